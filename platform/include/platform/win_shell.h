@@ -1,0 +1,4 @@
+// Shell "open" and the clipboard. Implemented in src/shell and src/clipboard.
+#pragma once
+
+#include "platform/win_types.h"

@@ -1,0 +1,39 @@
+// A 32-bit pixel surface. Every window paints into one of its own; the screen compositor
+// stacks them. Pixels are 0x00RRGGBB in a uint32_t (in memory B, G, R, 0: the layout of a
+// 32-bit top-down DIB).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace platform::detail {
+
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // width * height, row-major, top row first
+  std::mutex lock;               // held while drawing into or reading from the surface
+
+  void resize(int w, int h, uint32_t fill) {
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
+    std::vector<uint32_t> next(static_cast<size_t>(w) * h, fill);
+    for (int y = 0; y < h && y < height; ++y)
+      for (int x = 0; x < w && x < width; ++x) next[static_cast<size_t>(y) * w + x] = pixels[static_cast<size_t>(y) * width + x];
+    pixels.swap(next);
+    width = w;
+    height = h;
+  }
+  uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+inline uint32_t pixelFromColorref(COLORREF c) {
+  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | uint32_t(GetBValue(c));
+}
+inline COLORREF colorrefFromPixel(uint32_t p) { return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff); }
+
+}  // namespace platform::detail
