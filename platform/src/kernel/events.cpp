@@ -1,0 +1,140 @@
+// Events, waits and handles.
+#include <algorithm>
+#include <map>
+
+#include "kernel/kernel_objects.h"
+#include "platform/kernel_automation.h"
+
+using platform::kernel::Event;
+using platform::kernel::Object;
+
+namespace {
+
+struct NamedEvents {
+  std::mutex lock;
+  std::map<std::string, std::weak_ptr<Event>> byName;
+};
+
+NamedEvents& namedEvents() {
+  static NamedEvents* n = new NamedEvents;
+  return *n;
+}
+
+std::shared_ptr<Event> eventOf(HANDLE handle) {
+  auto object = platform::kernel::lookupHandle(handle);
+  if (!object || object->kind != Object::Kind::Event) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return std::static_pointer_cast<Event>(object);
+}
+
+thread_local DWORD tLastError = ERROR_SUCCESS;
+
+}  // namespace
+
+DWORD GetLastError() { return tLastError; }
+
+void SetLastError(DWORD error) { tLastError = error; }
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+  std::shared_ptr<Event> event;
+  bool existed = false;
+  if (name && *name) {
+    auto& named = namedEvents();
+    std::lock_guard<std::mutex> hold(named.lock);
+    auto& slot = named.byName[name];
+    event = slot.lock();
+    if (event) {
+      existed = true;
+    } else {
+      event = std::make_shared<Event>();
+      event->name = name;
+      event->manualReset = manualReset != FALSE;
+      event->signalled = initialState != FALSE;
+      slot = event;
+    }
+  } else {
+    event = std::make_shared<Event>();
+    event->manualReset = manualReset != FALSE;
+    event->signalled = initialState != FALSE;
+  }
+  HANDLE handle = platform::kernel::insertHandle(event);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL SetEvent(HANDLE handle) {
+  auto event = eventOf(handle);
+  if (!event) return FALSE;
+  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  platform::kernel::signalLocked(*event);
+  return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle) {
+  auto event = eventOf(handle);
+  if (!event) return FALSE;
+  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  event->signalled = false;
+  return TRUE;
+}
+
+BOOL PulseEvent(HANDLE handle) {
+  auto event = eventOf(handle);
+  if (!event) return FALSE;
+  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  // Releases the threads waiting right now (one for an auto-reset event), then resets.
+  platform::kernel::signalLocked(*event);
+  event->signalled = false;
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle == GetCurrentProcess() || handle == GetCurrentThread()) return TRUE;
+  if (!platform::kernel::closeHandle(handle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<Object>> objects;
+  objects.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    auto object = platform::kernel::lookupHandle(handles[i]);
+    if (!object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    if (std::find(objects.begin(), objects.end(), object) != objects.end()) {
+      // The same object twice is refused, as the platform does.
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
+    }
+    objects.push_back(std::move(object));
+  }
+  return platform::kernel::waitObjects(objects, waitAll != FALSE, milliseconds);
+}
+
+DWORD SetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) { return ERROR_SUCCESS; }
+
+namespace platform {
+
+int threadsWaitingOn(HANDLE handle) {
+  auto object = kernel::lookupHandle(handle);
+  if (!object) return -1;
+  std::lock_guard<std::mutex> hold(kernel::kernelLock());
+  return static_cast<int>(object->waiters.size());
+}
+
+}  // namespace platform

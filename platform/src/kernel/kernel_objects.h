@@ -1,0 +1,67 @@
+// Waitable kernel objects and the handle table. Every object's signal state, and every waiter,
+// is guarded by one kernel lock, so a wait on several objects is decided atomically.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win_kernel.h"
+
+namespace platform::kernel {
+
+struct Waiter;
+
+struct Object {
+  enum class Kind { Event, Thread };
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+
+  const Kind kind;
+  bool signalled = false;  // guarded by kernelLock()
+  bool manualReset = true;  // an auto-reset object is reset by the wait it satisfies
+  std::vector<Waiter*> waiters;  // FIFO
+};
+
+struct Event : Object {
+  Event() : Object(Kind::Event) {}
+  std::string name;
+};
+
+struct Thread : Object {
+  Thread() : Object(Kind::Thread) {}
+  // Written once before the object is published.
+  DWORD tid = 0;
+  // Guarded by kernelLock().
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  int priority = THREAD_PRIORITY_NORMAL;
+  bool realtime = false;
+  int suspendCount = 0;
+  std::condition_variable resumed;
+};
+
+std::mutex& kernelLock();
+
+// Handles are never reused while the process runs, so a closed handle stays invalid.
+HANDLE insertHandle(std::shared_ptr<Object> object);
+// Resolves a handle (GetCurrentThread's pseudo handle included); null when invalid.
+std::shared_ptr<Object> lookupHandle(HANDLE handle);
+bool closeHandle(HANDLE handle);
+
+// The current thread's object (created on first use for threads not started by CreateThread).
+std::shared_ptr<Thread> currentThread();
+// Makes `thread` the calling thread's object (called first thing on a CreateThread thread).
+void adoptCurrentThread(std::shared_ptr<Thread> thread);
+
+// Caller holds kernelLock(): marks the object signalled and lets waiting threads take it.
+void signalLocked(Object& object);
+
+// Waits until one (waitAll false) or all objects are signalled, or the timeout passes on the
+// platform clock. Returns WAIT_OBJECT_0 + index or WAIT_TIMEOUT. With no objects it only sleeps.
+DWORD waitObjects(const std::vector<std::shared_ptr<Object>>& objects, bool waitAll, DWORD milliseconds);
+
+}  // namespace platform::kernel
