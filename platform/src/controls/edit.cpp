@@ -1,0 +1,671 @@
+// "EDIT": single-line and basic multi-line text entry with selection, limits, notifications
+// and the read-only, number, password, upper/lower case and alignment styles.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "controls/common.h"
+
+namespace platform::detail::controls {
+namespace {
+
+constexpr size_t kDefaultLimit = 32767;
+
+struct EditState {
+  HWND hwnd = nullptr;
+  HFONT font = nullptr;
+  std::string text;
+  size_t anchor = 0;  // selection runs from anchor to caret, in either order
+  size_t caret = 0;
+  size_t limit = kDefaultLimit;
+  bool modified = false;
+  bool created = false;    // no notifications until creation is complete
+  bool tracking = false;   // mouse selection in progress
+  char passwordChar = 0;
+  int scrollX = 0;         // horizontal scroll of a single-line edit, in pixels
+  int firstLine = 0;       // first visible line of a multi-line edit
+  int leftMargin = 1;
+  int rightMargin = 1;
+  std::string undoText;
+  size_t undoCaret = 0;
+  bool canUndo = false;
+};
+
+bool isMultiline(HWND hwnd) { return (styleOf(hwnd) & ES_MULTILINE) != 0; }
+
+size_t selStart(const EditState* st) { return std::min(st->anchor, st->caret); }
+size_t selEnd(const EditState* st) { return std::max(st->anchor, st->caret); }
+
+std::vector<size_t> lineStarts(const std::string& text) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  return starts;
+}
+
+// Length of the line beginning at start, without its line break.
+size_t lineLength(const std::string& text, size_t start) {
+  size_t end = text.find('\n', start);
+  if (end == std::string::npos) end = text.size();
+  if (end > start && text[end - 1] == '\r') --end;
+  return end - start;
+}
+
+size_t lineOfChar(const std::vector<size_t>& starts, size_t pos) {
+  auto it = std::upper_bound(starts.begin(), starts.end(), pos);
+  return static_cast<size_t>(it - starts.begin()) - 1;
+}
+
+std::string displayText(const EditState* st, const std::string& s) {
+  if (st->passwordChar) return std::string(s.size(), st->passwordChar);
+  return s;
+}
+
+int lineHeight(EditState* st) { return fontLineHeight(st->hwnd, st->font); }
+
+RECT formatRect(EditState* st) {
+  RECT r{};
+  GetClientRect(st->hwnd, &r);
+  r.left += st->leftMargin;
+  r.right -= st->rightMargin;
+  if (!isMultiline(st->hwnd)) r.top += 1;
+  return r;
+}
+
+// Pixel offset of character index pos within the line starting at lineStart (no scrolling).
+int offsetInLine(EditState* st, HDC dc, size_t lineStart, size_t pos) {
+  std::string shown = displayText(st, st->text.substr(lineStart, pos - lineStart));
+  return textWidth(dc, shown);
+}
+
+struct MeasureDC {
+  HWND hwnd;
+  HDC dc;
+  HGDIOBJ old;
+  MeasureDC(HWND h, HFONT font) : hwnd(h), dc(GetDC(h)), old(dc ? useFont(dc, font) : nullptr) {}
+  ~MeasureDC() {
+    if (dc) {
+      SelectObject(dc, old);
+      ReleaseDC(hwnd, dc);
+    }
+  }
+};
+
+// Left edge of the text of a line, given alignment and scrolling.
+int lineOrigin(EditState* st, HDC dc, size_t lineStart) {
+  RECT fr = formatRect(st);
+  DWORD style = styleOf(st->hwnd);
+  int width = textWidth(dc, displayText(st, st->text.substr(lineStart, lineLength(st->text, lineStart))));
+  int avail = fr.right - fr.left;
+  if ((style & ES_RIGHT) && !(style & ES_CENTER)) return fr.right - width;
+  if (style & ES_CENTER) return fr.left + (avail - width) / 2;
+  return fr.left - (isMultiline(st->hwnd) ? 0 : st->scrollX);
+}
+
+void ensureCaretVisible(EditState* st) {
+  if (isMultiline(st->hwnd)) {
+    auto starts = lineStarts(st->text);
+    int line = static_cast<int>(lineOfChar(starts, st->caret));
+    RECT fr = formatRect(st);
+    int visible = std::max(1, static_cast<int>((fr.bottom - fr.top) / std::max(1, lineHeight(st))));
+    if (line < st->firstLine) st->firstLine = line;
+    if (line >= st->firstLine + visible) st->firstLine = line - visible + 1;
+    return;
+  }
+  DWORD style = styleOf(st->hwnd);
+  if (style & (ES_CENTER | ES_RIGHT)) {
+    st->scrollX = 0;
+    return;
+  }
+  MeasureDC m(st->hwnd, st->font);
+  if (!m.dc) return;
+  RECT fr = formatRect(st);
+  int width = fr.right - fr.left;
+  int caretX = offsetInLine(st, m.dc, 0, st->caret);
+  if (caretX - st->scrollX > width - 1) st->scrollX = caretX - width + std::max(1, width / 3);
+  if (caretX < st->scrollX) st->scrollX = std::max(0, caretX - width / 3);
+  if (st->scrollX < 0) st->scrollX = 0;
+}
+
+void changed(EditState* st) {
+  ensureCaretVisible(st);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  if (!st->created) return;
+  notifyCommand(st->hwnd, EN_UPDATE);
+  notifyCommand(st->hwnd, EN_CHANGE);
+}
+
+void selectionMoved(EditState* st) {
+  ensureCaretVisible(st);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+}
+
+void rememberUndo(EditState* st) {
+  st->undoText = st->text;
+  st->undoCaret = st->caret;
+  st->canUndo = true;
+}
+
+// Replaces the selection with s as typing or EM_REPLACESEL does: the text limit applies and
+// a single-line edit without ES_AUTOHSCROLL takes no more than fits its width.
+bool replaceSelection(EditState* st, std::string s, bool byUser) {
+  size_t a = selStart(st), b = selEnd(st);
+  size_t remaining = st->text.size() - (b - a);
+  bool truncated = false;
+  if (remaining + s.size() > st->limit) {
+    s.resize(st->limit > remaining ? st->limit - remaining : 0);
+    truncated = true;
+  }
+  if (byUser && !isMultiline(st->hwnd) && !(styleOf(st->hwnd) & ES_AUTOHSCROLL) && !s.empty()) {
+    MeasureDC m(st->hwnd, st->font);
+    if (m.dc) {
+      RECT fr = formatRect(st);
+      int avail = fr.right - fr.left;
+      while (!s.empty()) {
+        std::string next = st->text.substr(0, a) + s + st->text.substr(b);
+        if (textWidth(m.dc, displayText(st, next)) <= avail) break;
+        s.pop_back();
+        truncated = true;
+      }
+    }
+  }
+  if (truncated && st->created) notifyCommand(st->hwnd, EN_MAXTEXT);
+  if (s.empty() && a == b) return false;
+  rememberUndo(st);
+  st->text.replace(a, b - a, s);
+  st->caret = st->anchor = a + s.size();
+  st->modified = true;
+  changed(st);
+  return true;
+}
+
+void deleteRange(EditState* st, size_t a, size_t b) {
+  if (a >= b) return;
+  rememberUndo(st);
+  st->text.erase(a, b - a);
+  st->caret = st->anchor = a;
+  st->modified = true;
+  changed(st);
+}
+
+size_t charFromPoint(EditState* st, int x, int y) {
+  MeasureDC m(st->hwnd, st->font);
+  auto starts = lineStarts(st->text);
+  size_t line = 0;
+  if (isMultiline(st->hwnd)) {
+    RECT fr = formatRect(st);
+    int h = std::max(1, lineHeight(st));
+    int l = st->firstLine + (y - fr.top) / h;
+    if (y < fr.top) l = st->firstLine - 1;
+    line = static_cast<size_t>(std::clamp(l, 0, static_cast<int>(starts.size()) - 1));
+  }
+  size_t start = starts[line];
+  size_t len = lineLength(st->text, start);
+  if (!m.dc) return start;
+  int origin = lineOrigin(st, m.dc, start);
+  size_t best = start;
+  int prev = 0;
+  for (size_t i = 1; i <= len; ++i) {
+    int w = offsetInLine(st, m.dc, start, start + i);
+    if (origin + (prev + w) / 2 > x) return start + i - 1;
+    prev = w;
+    best = start + i;
+  }
+  return best;
+}
+
+void moveCaret(EditState* st, size_t pos, bool extend) {
+  st->caret = std::min(pos, st->text.size());
+  if (!extend) st->anchor = st->caret;
+  selectionMoved(st);
+}
+
+bool shiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+
+void keyDown(EditState* st, WPARAM vk) {
+  bool extend = shiftDown();
+  auto starts = lineStarts(st->text);
+  size_t line = lineOfChar(starts, st->caret);
+  size_t lineStart = starts[line];
+  switch (vk) {
+    case VK_LEFT:
+      if (!extend && st->anchor != st->caret) moveCaret(st, selStart(st), false);
+      else if (st->caret > 0) {
+        size_t p = st->caret - 1;
+        if (p > 0 && st->text[p] == '\n' && st->text[p - 1] == '\r') --p;
+        moveCaret(st, p, extend);
+      }
+      break;
+    case VK_RIGHT:
+      if (!extend && st->anchor != st->caret) moveCaret(st, selEnd(st), false);
+      else if (st->caret < st->text.size()) {
+        size_t p = st->caret + 1;
+        if (st->text[st->caret] == '\r' && p < st->text.size() && st->text[p] == '\n') ++p;
+        moveCaret(st, p, extend);
+      }
+      break;
+    case VK_HOME:
+      moveCaret(st, isMultiline(st->hwnd) ? lineStart : 0, extend);
+      break;
+    case VK_END:
+      moveCaret(st, isMultiline(st->hwnd) ? lineStart + lineLength(st->text, lineStart) : st->text.size(), extend);
+      break;
+    case VK_UP:
+    case VK_DOWN: {
+      if (!isMultiline(st->hwnd)) {
+        // A single-line edit treats up and down as left and right.
+        keyDown(st, vk == VK_UP ? VK_LEFT : VK_RIGHT);
+        return;
+      }
+      size_t column = st->caret - lineStart;
+      if (vk == VK_UP && line == 0) break;
+      if (vk == VK_DOWN && line + 1 >= starts.size()) break;
+      size_t target = vk == VK_UP ? line - 1 : line + 1;
+      size_t ts = starts[target];
+      moveCaret(st, ts + std::min(column, lineLength(st->text, ts)), extend);
+      break;
+    }
+    case VK_DELETE:
+      if (styleOf(st->hwnd) & ES_READONLY) break;
+      if (st->anchor != st->caret) {
+        deleteRange(st, selStart(st), selEnd(st));
+      } else if (st->caret < st->text.size()) {
+        size_t end = st->caret + 1;
+        if (st->text[st->caret] == '\r' && end < st->text.size() && st->text[end] == '\n') ++end;
+        deleteRange(st, st->caret, end);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void typeChar(EditState* st, char c) {
+  DWORD style = styleOf(st->hwnd);
+  unsigned char uc = static_cast<unsigned char>(c);
+  if (uc == 1) {  // Ctrl+A
+    st->anchor = 0;
+    st->caret = st->text.size();
+    selectionMoved(st);
+    return;
+  }
+  if (style & ES_READONLY) return;
+  if (uc == VK_BACK) {
+    if (st->anchor != st->caret) {
+      deleteRange(st, selStart(st), selEnd(st));
+    } else if (st->caret > 0) {
+      size_t a = st->caret - 1;
+      if (a > 0 && st->text[a] == '\n' && st->text[a - 1] == '\r') --a;
+      deleteRange(st, a, st->caret);
+    }
+    return;
+  }
+  if (uc == '\r' || uc == '\n') {
+    if (style & ES_MULTILINE) replaceSelection(st, "\r\n", true);
+    return;
+  }
+  if (uc == '\t') {
+    if (style & ES_MULTILINE) replaceSelection(st, "\t", true);
+    return;
+  }
+  if (uc < 0x20 || uc == 0x7f) return;
+  if ((style & ES_NUMBER) && !(c >= '0' && c <= '9')) {
+    MessageBeep(0);
+    return;
+  }
+  if (style & ES_UPPERCASE) c = static_cast<char>(std::toupper(uc));
+  else if (style & ES_LOWERCASE) c = static_cast<char>(std::tolower(uc));
+  replaceSelection(st, std::string(1, c), true);
+}
+
+void paintEdit(EditState* st, HDC hdc) {
+  HWND hwnd = st->hwnd;
+  DWORD style = styleOf(hwnd);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  bool enabled = IsWindowEnabled(hwnd);
+  bool readOnly = (style & ES_READONLY) != 0;
+  int saved = SaveDC(hdc);
+  HBRUSH brush = controlColor(hwnd, hdc, (readOnly || !enabled) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  COLORREF textColor = GetTextColor(hdc);
+  FillRect(hdc, &client, brush);
+  HGDIOBJ oldFont = useFont(hdc, st->font);
+  RECT fr = formatRect(st);
+  IntersectClipRect(hdc, client.left, client.top, client.right, client.bottom);
+  int h = std::max(1, lineHeight(st));
+  bool focused = hasFocus(hwnd);
+  bool showSel = (focused || (style & ES_NOHIDESEL)) && st->anchor != st->caret;
+  size_t sa = selStart(st), sb = selEnd(st);
+  auto starts = lineStarts(st->text);
+  bool multi = isMultiline(hwnd);
+  size_t firstLine = multi ? static_cast<size_t>(std::max(0, st->firstLine)) : 0;
+  SetBkMode(hdc, TRANSPARENT);
+  for (size_t line = firstLine; line < starts.size(); ++line) {
+    int y = fr.top + static_cast<int>(line - firstLine) * h;
+    if (y >= client.bottom) break;
+    size_t start = starts[line];
+    size_t len = lineLength(st->text, start);
+    std::string shown = displayText(st, st->text.substr(start, len));
+    int x = lineOrigin(st, hdc, start);
+    if (showSel && sb > start && sa < start + len + (multi ? 1 : 0)) {
+      size_t a = std::max(sa, start), b = std::min(sb, start + len);
+      int xa = x + offsetInLine(st, hdc, start, a), xb = x + offsetInLine(st, hdc, start, b);
+      if (b < sb && multi) xb += 4;  // the line break is selected too
+      fillSys(hdc, RECT{xa, y, xb, y + h}, COLOR_HIGHLIGHT);
+      SetTextColor(hdc, enabled ? textColor : sysColor(COLOR_GRAYTEXT));
+      TextOutA(hdc, x, y, shown.c_str(), static_cast<int>(a - start));
+      SetTextColor(hdc, sysColor(COLOR_HIGHLIGHTTEXT));
+      TextOutA(hdc, xa, y, shown.c_str() + (a - start), static_cast<int>(b - a));
+      SetTextColor(hdc, enabled ? textColor : sysColor(COLOR_GRAYTEXT));
+      TextOutA(hdc, xb, y, shown.c_str() + (b - start), static_cast<int>(start + len - b));
+    } else {
+      SetTextColor(hdc, enabled ? textColor : sysColor(COLOR_GRAYTEXT));
+      TextOutA(hdc, x, y, shown.c_str(), static_cast<int>(shown.size()));
+    }
+    if (focused && !showSel && st->caret >= start && st->caret <= start + len) {
+      int cx = x + offsetInLine(st, hdc, start, st->caret);
+      fillSolid(hdc, RECT{cx, y, cx + 1, y + h}, textColor);
+    }
+    if (!multi) break;
+  }
+  SelectObject(hdc, oldFont);
+  RestoreDC(hdc, saved);
+}
+
+LRESULT getLine(EditState* st, WPARAM line, LPARAM buffer) {
+  char* out = reinterpret_cast<char*>(buffer);
+  if (!out) return 0;
+  WORD size = *reinterpret_cast<WORD*>(out);
+  auto starts = lineStarts(st->text);
+  if (!isMultiline(st->hwnd)) line = 0;
+  if (line >= starts.size()) return 0;
+  size_t len = std::min<size_t>(lineLength(st->text, starts[line]), size);
+  std::copy_n(st->text.data() + starts[line], len, out);
+  if (len < size) out[len] = '\0';
+  return static_cast<LRESULT>(len);
+}
+
+LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  EditState* st = lifecycle<EditState>(hwnd, msg);
+  if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  DWORD style = styleOf(hwnd);
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) st->text = cs->lpszName;
+      if (style & ES_PASSWORD) st->passwordChar = '*';
+      if (style & ES_MULTILINE) st->limit = kDefaultLimit;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    case WM_CREATE:
+      st->created = true;
+      return 0;
+    case WM_NCDESTROY: {
+      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+      destroyState<EditState>(hwnd);
+      return r;
+    }
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if (style & ES_MULTILINE) {
+        code |= DLGC_WANTALLKEYS;
+        auto* m = reinterpret_cast<MSG*>(lParam);
+        if (m && m->message == WM_KEYDOWN && (m->wParam == VK_ESCAPE || m->wParam == VK_TAB)) code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+      }
+      return code;
+    }
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      st->text = text ? text : "";
+      st->anchor = st->caret = 0;
+      st->scrollX = 0;
+      st->firstLine = 0;
+      st->modified = false;
+      st->canUndo = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      // A multi-line edit does not report a programmatic text change.
+      if (st->created && !(style & ES_MULTILINE)) {
+        notifyCommand(hwnd, EN_UPDATE);
+        notifyCommand(hwnd, EN_CHANGE);
+      }
+      return TRUE;
+    }
+    case WM_GETTEXT:
+      return copyText(st->text, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(st->text.size());
+    case WM_SETFONT:
+      st->font = reinterpret_cast<HFONT>(wParam);
+      ensureCaretVisible(st);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(st->font);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      if (hdc) paintEdit(st, hdc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SIZE:
+      ensureCaretVisible(st);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      notifyCommand(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (st->tracking && GetCapture() == hwnd) ReleaseCapture();
+      st->tracking = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      notifyCommand(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_CHAR:
+      typeChar(st, static_cast<char>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      keyDown(st, wParam);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      moveCaret(st, pos, (wParam & MK_SHIFT) != 0);
+      st->tracking = true;
+      SetCapture(hwnd);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (st->tracking) moveCaret(st, charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
+      return 0;
+    case WM_LBUTTONUP:
+      if (st->tracking) {
+        st->tracking = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      // Selects the word under the pointer.
+      size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      auto isWord = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
+      size_t a = pos, b = pos;
+      while (a > 0 && isWord(st->text[a - 1])) --a;
+      while (b < st->text.size() && isWord(st->text[b])) ++b;
+      st->anchor = a;
+      st->caret = b;
+      selectionMoved(st);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      st->tracking = false;
+      return 0;
+    case WM_CLEAR:
+      if (!(style & ES_READONLY)) deleteRange(st, selStart(st), selEnd(st));
+      return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+      if (!st->canUndo) return FALSE;
+      {
+        std::string current = st->text;
+        size_t caret = st->caret;
+        st->text = st->undoText;
+        st->caret = st->anchor = std::min(st->undoCaret, st->text.size());
+        st->undoText = current;
+        st->undoCaret = caret;
+        st->modified = true;
+        changed(st);
+      }
+      return TRUE;
+    case EM_CANUNDO:
+      return st->canUndo ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER:
+      st->canUndo = false;
+      return 0;
+    case EM_GETSEL: {
+      DWORD a = static_cast<DWORD>(selStart(st)), b = static_cast<DWORD>(selEnd(st));
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
+      if (a > 0xFFFF || b > 0xFFFF) return -1;
+      return MAKELRESULT(a, b);
+    }
+    case EM_SETSEL: {
+      int a = static_cast<int>(wParam), b = static_cast<int>(lParam);
+      size_t len = st->text.size();
+      if (a == -1) {
+        st->anchor = st->caret;
+      } else {
+        size_t from = a < 0 ? len : std::min<size_t>(static_cast<size_t>(a), len);
+        size_t to = b < 0 ? len : std::min<size_t>(static_cast<size_t>(b), len);
+        st->anchor = from;
+        st->caret = to;
+      }
+      selectionMoved(st);
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      replaceSelection(st, text ? text : "", false);
+      if (!wParam) st->canUndo = false;
+      return 0;
+    }
+    case EM_LIMITTEXT: {
+      size_t n = static_cast<size_t>(wParam);
+      if (n == 0) n = (style & ES_MULTILINE) ? 0xFFFFFFFFu : 0x7FFFFFFEu;
+      st->limit = n;
+      return 0;
+    }
+    case EM_GETLIMITTEXT:
+      return static_cast<LRESULT>(st->limit);
+    case EM_GETMODIFY:
+      return st->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      st->modified = wParam != 0;
+      return 0;
+    case EM_SETREADONLY: {
+      DWORD next = wParam ? (style | ES_READONLY) : (style & ~static_cast<DWORD>(ES_READONLY));
+      SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(next));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case EM_GETLINECOUNT:
+      return (style & ES_MULTILINE) ? static_cast<LRESULT>(lineStarts(st->text).size()) : 1;
+    case EM_LINEINDEX: {
+      auto starts = lineStarts(st->text);
+      int line = static_cast<int>(wParam);
+      if (line == -1) line = static_cast<int>(lineOfChar(starts, st->caret));
+      if (!(style & ES_MULTILINE)) return line == 0 ? 0 : -1;
+      if (line < 0 || static_cast<size_t>(line) >= starts.size()) return -1;
+      return static_cast<LRESULT>(starts[static_cast<size_t>(line)]);
+    }
+    case EM_LINELENGTH: {
+      auto starts = lineStarts(st->text);
+      int index = static_cast<int>(wParam);
+      if (index == -1) {
+        // Characters on the selected lines that are not selected.
+        size_t la = starts[lineOfChar(starts, selStart(st))], lb = starts[lineOfChar(starts, selEnd(st))];
+        size_t lenB = lineLength(st->text, lb);
+        return static_cast<LRESULT>((selStart(st) - la) + (lb + lenB - std::min(lb + lenB, selEnd(st))));
+      }
+      size_t pos = std::min<size_t>(static_cast<size_t>(std::max(index, 0)), st->text.size());
+      return static_cast<LRESULT>(lineLength(st->text, starts[lineOfChar(starts, pos)]));
+    }
+    case EM_LINEFROMCHAR: {
+      auto starts = lineStarts(st->text);
+      int index = static_cast<int>(wParam);
+      size_t pos = index < 0 ? selStart(st) : std::min<size_t>(static_cast<size_t>(index), st->text.size());
+      return static_cast<LRESULT>(lineOfChar(starts, pos));
+    }
+    case EM_GETLINE:
+      return getLine(st, wParam, lParam);
+    case EM_GETFIRSTVISIBLELINE:
+      return (style & ES_MULTILINE) ? st->firstLine : 0;
+    case EM_LINESCROLL:
+      if (style & ES_MULTILINE) {
+        int lines = static_cast<int>(lineStarts(st->text).size());
+        st->firstLine = std::clamp(st->firstLine + static_cast<int>(lParam), 0, std::max(0, lines - 1));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+      }
+      return FALSE;
+    case EM_SCROLLCARET:
+      ensureCaretVisible(st);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    case EM_SETPASSWORDCHAR:
+      st->passwordChar = static_cast<char>(wParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case EM_GETPASSWORDCHAR:
+      return static_cast<unsigned char>(st->passwordChar);
+    case EM_SETMARGINS:
+      if (wParam & 1) st->leftMargin = LOWORD(lParam);
+      if (wParam & 2) st->rightMargin = HIWORD(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case EM_GETMARGINS:
+      return MAKELRESULT(st->leftMargin, st->rightMargin);
+    case EM_GETRECT:
+      if (lParam) *reinterpret_cast<RECT*>(lParam) = formatRect(st);
+      return 0;
+    case EM_POSFROMCHAR: {
+      size_t pos = static_cast<size_t>(wParam);
+      if (pos > st->text.size()) return -1;
+      MeasureDC m(hwnd, st->font);
+      if (!m.dc) return -1;
+      auto starts = lineStarts(st->text);
+      size_t line = lineOfChar(starts, pos);
+      int x = lineOrigin(st, m.dc, starts[line]) + offsetInLine(st, m.dc, starts[line], pos);
+      int y = formatRect(st).top + (static_cast<int>(line) - st->firstLine) * lineHeight(st);
+      return MAKELRESULT(x, y);
+    }
+    case EM_CHARFROMPOS: {
+      size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      auto starts = lineStarts(st->text);
+      return MAKELRESULT(pos, lineOfChar(starts, pos));
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void registerEditClass() {
+  WNDCLASSA wc{};
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+  wc.lpfnWndProc = editProc;
+  wc.cbWndExtra = kExtraBytes;
+  wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+  wc.lpszClassName = "Edit";
+  RegisterClassA(&wc);
+}
+
+}  // namespace platform::detail::controls
