@@ -1,0 +1,27 @@
+// Hardware-like input for tests and the testkit: mouse and keyboard events that go through
+// hit testing, capture, double-click detection, activation and the message queue of the
+// window's thread, as a person's input would.
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace platform {
+
+// A mouse event at a screen point: msg is WM_MOUSEMOVE, WM_LBUTTONDOWN/UP, WM_RBUTTONDOWN/UP,
+// WM_MBUTTONDOWN/UP (a double click is two downs: the second one becomes WM_xBUTTONDBLCLK for
+// CS_DBLCLKS classes when it comes within GetDoubleClickTime() on the platform clock and
+// SM_CXDOUBLECLK x SM_CYDOUBLECLK of the first). keys is the MK_* state sent as wParam. The
+// cursor moves to the point and the button state follows msg.
+void injectMouse(UINT msg, POINT screenPt, WPARAM keys);
+
+// A key going down or up: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP with Alt or F10) for the focus
+// window, posted to its thread; GetKeyState/GetAsyncKeyState follow.
+void injectKey(UINT vk, bool down);
+
+// A typed character: WM_CHAR for the focus window.
+void injectChar(char c);
+
+// Forgets the pressed keys and buttons, the capture and the double-click history.
+void resetInputState();
+
+}  // namespace platform

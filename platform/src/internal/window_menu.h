@@ -1,0 +1,17 @@
+// The menu bar of a top-level window, kept by the window core; the menu code (GetMenu,
+// SetMenu, DrawMenuBar) reads and changes it through these.
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace platform::detail {
+
+// The menu bar of hwnd (the HMENU given to CreateWindowEx for a top-level window), or nullptr.
+HMENU windowMenu(HWND hwnd);
+// Replaces the menu bar; the client area shrinks or grows by the menu bar height and the
+// window receives WM_SIZE as for any client size change; the non-client area is repainted.
+void setWindowMenu(HWND hwnd, HMENU menu);
+// Repaints the non-client area (caption, frame, menu bar).
+void redrawNonClient(HWND hwnd);
+
+}  // namespace platform::detail

@@ -1,0 +1,209 @@
+// The default window procedure.
+#include <algorithm>
+#include <cstring>
+
+#include "window/core.h"
+#include "window/external.h"
+
+#ifndef WM_CANCELMODE
+#define WM_CANCELMODE 0x001F
+#endif
+
+using namespace platform::detail;
+
+namespace {
+
+LRESULT sendToParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& sent) {
+  HWND parent = nullptr;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (w && (w->style & WS_CHILD) && w->parent) parent = w->parent->handle;
+  }
+  sent = parent != nullptr;
+  return parent ? SendMessageA(parent, msg, wParam, lParam) : 0;
+}
+
+}  // namespace
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!IsWindow(hwnd) || hwnd == GetDesktopWindow()) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        CoreLock hold(coreMutex());
+        if (Window* w = findWindow(hwnd)) w->text = cs->lpszName;
+      }
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      bool caption;
+      {
+        CoreLock hold(coreMutex());
+        Window* w = findWindow(hwnd);
+        if (!w) return FALSE;
+        w->text = text ? text : "";
+        caption = hasCaption(w);
+      }
+      if (caption) paintNonClient(hwnd);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buf = reinterpret_cast<char*>(lParam);
+      if (!buf || wParam == 0) return 0;
+      CoreLock hold(coreMutex());
+      Window* w = findWindow(hwnd);
+      if (!w) {
+        buf[0] = 0;
+        return 0;
+      }
+      size_t n = std::min(w->text.size(), static_cast<size_t>(wParam - 1));
+      memcpy(buf, w->text.data(), n);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      CoreLock hold(coreMutex());
+      Window* w = findWindow(hwnd);
+      return w ? static_cast<LRESULT>(w->text.size()) : 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush;
+      {
+        CoreLock hold(coreMutex());
+        Window* w = findWindow(hwnd);
+        brush = w ? w->cls->background : nullptr;
+      }
+      if (!brush || !wParam || !&FillRect) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+      return 1;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (!pos) return 0;
+      LPARAM sizeParam = 0, moveParam = 0;
+      WPARAM sizeType = SIZE_RESTORED;
+      {
+        CoreLock hold(coreMutex());
+        Window* w = findWindow(hwnd);
+        if (!w) return 0;
+        sizeParam = MAKELPARAM(clientWidth(w), clientHeight(w));
+        POINT o = clientOriginScreen(w);
+        if (w->parent) {
+          POINT p = clientOriginScreen(w->parent);
+          o.x -= p.x;
+          o.y -= p.y;
+        }
+        moveParam = MAKELPARAM(static_cast<WORD>(o.x), static_cast<WORD>(o.y));
+        if (w->style & WS_MAXIMIZE) sizeType = SIZE_MAXIMIZED;
+        if (w->style & WS_MINIMIZE) sizeType = SIZE_MINIMIZED;
+      }
+      if (!(pos->flags & SWP_NOMOVE)) SendMessageA(hwnd, WM_MOVE, 0, moveParam);
+      if (!(pos->flags & SWP_NOSIZE)) SendMessageA(hwnd, WM_SIZE, sizeType, sizeParam);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
+      return 0;
+    case WM_NCACTIVATE:
+      paintNonClient(hwnd);
+      return TRUE;
+    case WM_MOUSEACTIVATE: {
+      bool sent;
+      LRESULT r = sendToParent(hwnd, WM_MOUSEACTIVATE, wParam, lParam, sent);
+      if (sent && r) return r;
+      return 1;  // MA_ACTIVATE
+    }
+    case WM_SETCURSOR: {
+      bool sent;
+      if (sendToParent(hwnd, WM_SETCURSOR, wParam, lParam, sent)) return TRUE;
+      if (LOWORD(lParam) == HTCLIENT) {
+        HCURSOR c;
+        {
+          CoreLock hold(coreMutex());
+          Window* w = findWindow(hwnd);
+          c = w ? w->cls->cursor : nullptr;
+        }
+        if (c) {
+          SetCursor(c);
+          return TRUE;
+        }
+        return FALSE;
+      }
+      SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+      return FALSE;
+    }
+    case WM_NCHITTEST: {
+      CoreLock hold(coreMutex());
+      Window* w = findWindow(hwnd);
+      if (!w) return HTNOWHERE;
+      return hitTestGeometry(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    }
+    case WM_NCLBUTTONDOWN: {
+      CoreLock hold(coreMutex());
+      if (Window* w = findWindow(hwnd)) w->closePressed = wParam == HTCLOSE;
+      return 0;
+    }
+    case WM_NCLBUTTONUP: {
+      bool close;
+      {
+        CoreLock hold(coreMutex());
+        Window* w = findWindow(hwnd);
+        close = w && w->closePressed && wParam == HTCLOSE;
+        if (w) w->closePressed = false;
+      }
+      if (close) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      bool window = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
+      if (dc && &SetTextColor && &GetSysColor) SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      if (dc && &SetBkColor && &GetSysColor) SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
+      if (!&GetSysColorBrush) return 0;
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE));
+    }
+    case WM_CANCELMODE:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_MOUSEWHEEL: {
+      bool sent;
+      return sendToParent(hwnd, msg, wParam, lParam, sent);
+    }
+    default:
+      return 0;
+  }
+}
