@@ -1,0 +1,39 @@
+// What tests can see of GDI beyond the documented calls: how many objects are alive (leak checks)
+// and a log of the texts drawn (string, position, font, colours).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win_gdi.h"
+
+namespace platform {
+
+// Objects created and not yet freed, stock objects excluded. DCs count too (OBJ_DC and OBJ_MEMDC).
+int liveGdiObjects();
+// The same for one object type (OBJ_PEN, OBJ_BRUSH, OBJ_FONT, OBJ_BITMAP, OBJ_PAL, OBJ_REGION,
+// OBJ_DC, OBJ_MEMDC).
+int liveGdiObjects(int objectType);
+
+// One TextOutA/ExtTextOutA/DrawTextA line as it was drawn.
+struct TextRecord {
+  HDC hdc = nullptr;
+  HWND hwnd = nullptr;  // the window of a window DC, else NULL
+  std::string text;
+  int x = 0;  // logical coordinates passed to the call (DrawTextA: where the line starts)
+  int y = 0;
+  RECT box{};  // the text's cell box in device coordinates
+  std::string face;  // the face name asked for ("Arial", "System", ...)
+  int height = 0;    // LOGFONT height
+  int weight = 0;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0;
+  int bkMode = 0;
+};
+
+// The most recent records (the log keeps the last 20,000), oldest first. hwnd != NULL keeps only
+// the texts drawn into that window.
+std::vector<TextRecord> recordedTexts(HWND hwnd = nullptr);
+void clearRecordedTexts();
+
+}  // namespace platform

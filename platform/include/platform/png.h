@@ -1,0 +1,16 @@
+// PNG files of pixel buffers (0x00RRGGBB, top row first): screenshots, printed pages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Writes an opaque RGB PNG. False if the file cannot be written.
+bool writePng(const char* path, int width, int height, const uint32_t* pixels0x00RRGGBB);
+
+// Reads a PNG of any colour type into 0x00RRGGBB pixels (alpha dropped). False on failure.
+bool readPng(const char* path, int& width, int& height, std::vector<uint32_t>& pixels);
+
+}  // namespace platform

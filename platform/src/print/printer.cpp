@@ -1,0 +1,315 @@
+// The simulated printer: printer DCs with a page surface, the document and page calls, pages
+// written as PNG files into the spool folder, and the records tests read.
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+
+#include "gdi/gdi_internal.h"
+#include "internal/gdi_dc.h"
+#include "platform/png.h"
+#include "platform/print_automation.h"
+
+namespace platform::detail::gdi {
+
+struct PrintJob {
+  int width = 0, height = 0, dpiX = 300, dpiY = 300;
+  std::shared_ptr<Surface> page;
+  bool inDoc = false;
+  bool inPage = false;
+  std::string docName;
+  int pageNo = 0;
+};
+
+namespace {
+
+struct Settings {
+  int width = 2480, height = 3508, dpiX = 300, dpiY = 300;
+  std::string folder;
+  bool startDocFails = false;
+  bool endPageFails = false;
+};
+
+std::mutex gLock;
+Settings gSettings;
+std::vector<platform::PrinterStretchRecord> gStretches;
+std::vector<std::string> gLog;
+std::vector<std::string> gPages;
+
+void log(const std::string& s) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gLog.push_back(s);
+}
+
+std::string folderLocked() {
+  if (!gSettings.folder.empty()) return gSettings.folder;
+  char buf[4096];
+  std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
+  return cwd + "/spool";
+}
+
+std::string safeName(const char* name) {
+  std::string s = name && *name ? name : "document";
+  for (char& c : s)
+    if (!(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ' ')) c = '_';
+  return s;
+}
+
+Dc* printerDc(HDC hdc) {
+  Dc* dc = lookupDc(hdc);
+  return dc && dc->kind == DcKind::Printer && dc->job ? dc : nullptr;
+}
+
+void clearPage(PrintJob& job) {
+  std::lock_guard<std::mutex> hold(job.page->lock);
+  std::fill(job.page->pixels.begin(), job.page->pixels.end(), 0xFFFFFF);
+}
+
+}  // namespace
+
+bool lockPrinterTarget(Dc* dc, DrawTarget& t) {
+  if (!dc->job || !dc->job->page) return false;
+  Surface& s = *dc->job->page;
+  t.hold = std::unique_lock<std::mutex>(s.lock);
+  t.canvas = canvasOf(s);
+  t.devX = t.devY = 0;
+  t.clip = RECT{0, 0, s.width, s.height};
+  return true;
+}
+
+int printerCaps(Dc* dc, int index) {
+  const PrintJob& j = *dc->job;
+  switch (index) {
+    case DRIVERVERSION:
+      return 0x400;
+    case TECHNOLOGY:
+      return DT_RASPRINTER;
+    case HORZSIZE:
+      return int(j.width * 25.4 / j.dpiX + 0.5);
+    case VERTSIZE:
+      return int(j.height * 25.4 / j.dpiY + 0.5);
+    case HORZRES:
+    case PHYSICALWIDTH:
+      return j.width;
+    case VERTRES:
+    case PHYSICALHEIGHT:
+      return j.height;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY:
+      return 0;
+    case BITSPIXEL:
+      return 24;
+    case PLANES:
+      return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS:
+      return -1;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BANDING | RC_SCALING | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV |
+             RC_BIGFONT | RC_STRETCHBLT | RC_STRETCHDIB;
+    case ASPECTX:
+    case ASPECTY:
+      return j.dpiX;
+    case ASPECTXY:
+      return int(j.dpiX * 1.41421356 + 0.5);
+    case LOGPIXELSX:
+      return j.dpiX;
+    case LOGPIXELSY:
+      return j.dpiY;
+    case COLORRES:
+      return 24;
+    default:
+      return 0;
+  }
+}
+
+void recordPrinterStretch(Dc* dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                          int srcWidth, int srcHeight, const BITMAPINFOHEADER& header,
+                          const std::vector<uint32_t>& pixels) {
+  platform::PrinterStretchRecord r;
+  r.hdc = reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
+  r.page = dc->job->inPage ? dc->job->pageNo : 0;
+  r.xDest = xDest;
+  r.yDest = yDest;
+  r.destWidth = destWidth;
+  r.destHeight = destHeight;
+  r.xSrc = xSrc;
+  r.ySrc = ySrc;
+  r.srcWidth = srcWidth;
+  r.srcHeight = srcHeight;
+  r.dibWidth = header.biWidth;
+  r.dibHeight = header.biHeight;
+  r.dibBitCount = header.biBitCount;
+  r.pixels = pixels;
+  std::lock_guard<std::mutex> hold(gLock);
+  gStretches.push_back(std::move(r));
+}
+
+}  // namespace platform::detail::gdi
+
+using namespace platform::detail;
+using namespace platform::detail::gdi;
+
+HDC platform::detail::createPrinterDC() {
+  auto job = std::make_shared<PrintJob>();
+  {
+    std::lock_guard<std::mutex> hold(gLock);
+    job->width = gSettings.width;
+    job->height = gSettings.height;
+    job->dpiX = gSettings.dpiX;
+    job->dpiY = gSettings.dpiY;
+  }
+  job->page = std::make_shared<Surface>();
+  job->page->resize(job->width, job->height, 0xFFFFFF);
+  auto* dc = new Dc(DcKind::Printer);
+  dc->job = job;
+  initDcState(dc);
+  registerObject(dc);
+  return reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
+}
+
+int StartDocA(HDC hdc, const DOCINFOA* info) {
+  Dc* dc = printerDc(hdc);
+  std::string name = safeName(info ? info->lpszDocName : nullptr);
+  bool fail;
+  {
+    std::lock_guard<std::mutex> hold(gLock);
+    fail = gSettings.startDocFails;
+  }
+  if (!dc || fail || dc->job->inDoc) {
+    log("StartDoc " + name + " failed");
+    return SP_ERROR;
+  }
+  dc->job->inDoc = true;
+  dc->job->docName = name;
+  dc->job->pageNo = 0;
+  log("StartDoc " + name);
+  static std::atomic<int> nextJob{1};
+  return nextJob.fetch_add(1);
+}
+
+int StartPage(HDC hdc) {
+  Dc* dc = printerDc(hdc);
+  if (!dc || !dc->job->inDoc || dc->job->inPage) {
+    log("StartPage failed");
+    return SP_ERROR;
+  }
+  clearPage(*dc->job);
+  dc->job->inPage = true;
+  ++dc->job->pageNo;
+  log("StartPage");
+  return 1;
+}
+
+int EndPage(HDC hdc) {
+  Dc* dc = printerDc(hdc);
+  bool fail;
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> hold(gLock);
+    fail = gSettings.endPageFails;
+    folder = folderLocked();
+  }
+  if (!dc || !dc->job->inPage || fail) {
+    log("EndPage failed");
+    return SP_ERROR;
+  }
+  PrintJob& job = *dc->job;
+  job.inPage = false;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string path = folder + "/" + job.docName + "-" + std::to_string(job.pageNo) + ".png";
+  bool ok;
+  {
+    std::lock_guard<std::mutex> hold(job.page->lock);
+    ok = platform::writePng(path.c_str(), job.page->width, job.page->height, job.page->pixels.data());
+  }
+  if (!ok) {
+    log("EndPage " + path + " failed");
+    return SP_ERROR;
+  }
+  {
+    std::lock_guard<std::mutex> hold(gLock);
+    gPages.push_back(path);
+  }
+  log("EndPage " + path);
+  return 1;
+}
+
+int EndDoc(HDC hdc) {
+  Dc* dc = printerDc(hdc);
+  if (!dc || !dc->job->inDoc) {
+    log("EndDoc failed");
+    return SP_ERROR;
+  }
+  if (dc->job->inPage) EndPage(hdc);
+  dc->job->inDoc = false;
+  dc->job->inPage = false;
+  log("EndDoc");
+  return 1;
+}
+
+int AbortDoc(HDC hdc) {
+  Dc* dc = printerDc(hdc);
+  if (!dc || !dc->job->inDoc) {
+    log("AbortDoc failed");
+    return SP_ERROR;
+  }
+  dc->job->inDoc = false;
+  dc->job->inPage = false;
+  log("AbortDoc");
+  return 1;
+}
+
+int SetAbortProc(HDC hdc, ABORTPROC proc) { return printerDc(hdc) ? 1 : SP_ERROR; }
+
+void platform::setPrinterPage(int horzRes, int vertRes, int dpiX, int dpiY) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gSettings.width = horzRes > 0 ? horzRes : 1;
+  gSettings.height = vertRes > 0 ? vertRes : 1;
+  gSettings.dpiX = dpiX > 0 ? dpiX : 300;
+  gSettings.dpiY = dpiY > 0 ? dpiY : 300;
+}
+
+void platform::setSpoolFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gSettings.folder = folder;
+}
+
+std::string platform::spoolFolder() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return folderLocked();
+}
+
+void platform::setStartDocFails(bool fail) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gSettings.startDocFails = fail;
+}
+
+void platform::setEndPageFails(bool fail) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gSettings.endPageFails = fail;
+}
+
+std::vector<platform::PrinterStretchRecord> platform::printerStretchRecords() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gStretches;
+}
+
+std::vector<std::string> platform::printerLog() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gLog;
+}
+
+std::vector<std::string> platform::printedPages() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gPages;
+}
+
+void platform::resetPrinter() {
+  std::lock_guard<std::mutex> hold(gLock);
+  gSettings = Settings{};
+  gStretches.clear();
+  gLog.clear();
+  gPages.clear();
+}
