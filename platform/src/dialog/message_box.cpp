@@ -1,0 +1,245 @@
+// Message boxes: asked of the test's answerer when one is installed, otherwise shown as a modal
+// dialog of our own (icon, text, a row of buttons) whose loop calls the MSGF_MESSAGEBOX filter.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dialog/dialog_internal.h"
+#include "platform/win_controls.h"
+#include "platform/win_kernel.h"
+
+namespace platform::detail {
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr int kButtonGap = 6;
+constexpr int kMaxTextWidth = 420;
+constexpr int kMinClientWidth = 180;
+
+struct Button {
+  int id;
+  const char* text;
+};
+
+struct MessageBoxData {
+  std::string text;
+  UINT type = 0;
+  std::vector<Button> buttons;
+  HFONT font = nullptr;
+  RECT textRect{};
+  RECT iconRect{};
+};
+
+std::vector<Button> buttonsFor(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+bool hasButton(const MessageBoxData& d, int id) {
+  return std::any_of(d.buttons.begin(), d.buttons.end(), [&](const Button& b) { return b.id == id; });
+}
+
+MessageBoxData* dataOf(HWND hDlg) { return reinterpret_cast<MessageBoxData*>(GetWindowLongPtrA(hDlg, DWLP_USER)); }
+
+SIZE measureText(HWND hDlg, MessageBoxData& d) {
+  RECT r{0, 0, kMaxTextWidth, 0};
+  HDC dc = GetDC(hDlg);
+  HGDIOBJ old = SelectObject(dc, d.font);
+  DrawTextA(dc, d.text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, old);
+  ReleaseDC(hDlg, dc);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// Places the icon, the text and the buttons, and sizes the box around them.
+void layout(HWND hDlg, MessageBoxData& d) {
+  const bool icon = (d.type & MB_ICONMASK) != 0;
+  SIZE text = measureText(hDlg, d);
+  const int textLeft = kMargin + (icon ? kIconSize + kMargin : 0);
+  const int top = kMargin + 6;
+  const int contentHeight = std::max<int>(text.cy, icon ? kIconSize : 0);
+  const int buttonsWidth = static_cast<int>(d.buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+  const int width = std::max({kMinClientWidth, textLeft + static_cast<int>(text.cx) + kMargin * 2, buttonsWidth + kMargin * 2});
+  const int buttonTop = top + contentHeight + kMargin + 6;
+  const int height = buttonTop + kButtonHeight + kMargin;
+
+  d.iconRect = RECT{kMargin, top, kMargin + kIconSize, top + kIconSize};
+  const int textTop = top + (icon && text.cy < kIconSize ? (kIconSize - text.cy) / 2 : 0);
+  d.textRect = RECT{textLeft, textTop, textLeft + text.cx, textTop + text.cy};
+
+  int x = (width - buttonsWidth) / 2;
+  for (const Button& b : d.buttons) {
+    HWND button = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "BUTTON", b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                  x, buttonTop, kButtonWidth, kButtonHeight, hDlg,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
+    if (button && d.font) SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
+    x += kButtonWidth + kButtonGap;
+  }
+
+  RECT frame{0, 0, width, height};
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hDlg, GWL_STYLE));
+  DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hDlg, GWL_EXSTYLE));
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  MoveWindow(hDlg, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, w, h, FALSE);
+}
+
+void drawIcon(HDC dc, UINT type, const RECT& r) {
+  COLORREF fill;
+  const char* mark;
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: fill = RGB(200, 30, 30); mark = "X"; break;
+    case MB_ICONQUESTION: fill = RGB(30, 90, 200); mark = "?"; break;
+    case MB_ICONEXCLAMATION: fill = RGB(240, 190, 20); mark = "!"; break;
+    default: fill = RGB(30, 90, 200); mark = "i"; break;
+  }
+  HBRUSH brush = CreateSolidBrush(fill);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION) {
+    POINT triangle[3] = {{(r.left + r.right) / 2, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    Polygon(dc, triangle, 3);
+  } else {
+    Ellipse(dc, r.left, r.top, r.right, r.bottom);
+  }
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(brush);
+
+  HFONT bold = CreateFontA(-20, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+  HGDIOBJ oldFont = SelectObject(dc, bold);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, (type & MB_ICONMASK) == MB_ICONEXCLAMATION ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  RECT markRect = r;
+  markRect.top += (type & MB_ICONMASK) == MB_ICONEXCLAMATION ? 6 : 0;
+  DrawTextA(dc, mark, -1, &markRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  DeleteObject(bold);
+}
+
+void paint(HWND hDlg) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hDlg, &ps);
+  MessageBoxData* d = dataOf(hDlg);
+  if (d) {
+    if (d->type & MB_ICONMASK) drawIcon(dc, d->type, d->iconRect);
+    HGDIOBJ old = SelectObject(dc, d->font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    RECT r = d->textRect;
+    DrawTextA(dc, d->text.c_str(), -1, &r, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+  }
+  EndPaint(hDlg, &ps);
+}
+
+INT_PTR onInit(HWND hDlg, MessageBoxData* d) {
+  SetWindowLongPtrA(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(d));
+  d->font = reinterpret_cast<HFONT>(SendMessageA(hDlg, WM_GETFONT, 0, 0));
+  layout(hDlg, *d);
+  size_t index = ((d->type & MB_DEFMASK) >> 8);
+  if (index >= d->buttons.size()) index = 0;
+  const int defId = d->buttons[index].id;
+  SendMessageA(hDlg, DM_SETDEFID, static_cast<WPARAM>(defId), 0);
+  SetFocus(GetDlgItem(hDlg, defId));
+  return FALSE;
+}
+
+// Escape and the close box mean Cancel; a box without Cancel takes them as OK when OK is its
+// only button, and ignores them otherwise.
+INT_PTR onCommand(HWND hDlg, int id) {
+  MessageBoxData* d = dataOf(hDlg);
+  if (!d) return FALSE;
+  if (id == IDCANCEL && !hasButton(*d, IDCANCEL)) {
+    if ((d->type & MB_TYPEMASK) == MB_OK) EndDialog(hDlg, IDOK);
+    return TRUE;
+  }
+  if (hasButton(*d, id)) EndDialog(hDlg, id);
+  return TRUE;
+}
+
+INT_PTR CALLBACK messageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      return onInit(hDlg, reinterpret_cast<MessageBoxData*>(lParam));
+    case WM_COMMAND:
+      return onCommand(hDlg, LOWORD(wParam));
+    case WM_PAINT:
+      paint(hDlg);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+struct TaskDisable {
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK disableThreadWindow(HWND hwnd, LPARAM lParam) {
+  auto* list = reinterpret_cast<TaskDisable*>(lParam);
+  if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    list->windows.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+int showMessageBoxWindow(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  MessageBoxData data;
+  data.text = text;
+  data.type = type;
+  data.buttons = buttonsFor(type);
+
+  DialogTemplate t;
+  t.name = "";
+  t.caption = caption.c_str();
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.cx = 100;
+  t.cy = 40;
+  t.fontFace = "MS Shell Dlg";
+  t.pointSize = 8;
+
+  // Task modal with no owner: every window of the thread waits for the answer.
+  TaskDisable disabled;
+  if (!owner && (type & MB_MODEMASK) == MB_TASKMODAL)
+    EnumThreadWindows(GetCurrentThreadId(), disableThreadWindow, reinterpret_cast<LPARAM>(&disabled));
+
+  int result = 0;
+  HWND hDlg = createDialogFromTemplate(nullptr, t, "", owner, messageBoxProc, reinterpret_cast<LPARAM>(&data), true);
+  if (hDlg) result = static_cast<int>(runModalDialog(hDlg, owner, MSGF_MESSAGEBOX, false));
+  for (HWND h : disabled.windows)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  return result;
+}
+
+}  // namespace
+}  // namespace platform::detail
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  const std::string body = text ? text : "";
+  const std::string title = caption ? caption : "Error";
+  if (auto answerer = platform::detail::messageBoxAnswerer()) {
+    platform::MessageBoxRequest request;
+    request.owner = owner;
+    request.text = body;
+    request.caption = title;
+    request.flags = type;
+    return answerer(request);
+  }
+  return platform::detail::showMessageBoxWindow(owner, body, title, type);
+}
