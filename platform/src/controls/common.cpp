@@ -29,14 +29,15 @@ LRESULT notifyParent(HWND hwnd, UINT code, NMHDR* hdr) {
   return SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(hdr));
 }
 
-HBRUSH controlColor(HWND hwnd, HDC hdc, UINT msg) {
+HBRUSH controlColor(HWND hwnd, HDC hdc, UINT msg) { return controlColorFrom(GetParent(hwnd), hwnd, hdc, msg); }
+
+HBRUSH controlColorFrom(HWND parent, HWND hwnd, HDC hdc, UINT msg) {
   int bk = COLOR_BTNFACE;
   if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) bk = COLOR_WINDOW;
   bool enabled = IsWindowEnabled(hwnd);
   SetTextColor(hdc, sysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   SetBkColor(hdc, sysColor(bk));
   SetBkMode(hdc, OPAQUE);
-  HWND parent = GetParent(hwnd);
   HBRUSH brush = nullptr;
   if (parent) brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
   if (!brush) brush = GetSysColorBrush(bk);

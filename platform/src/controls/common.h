@@ -50,6 +50,8 @@ LRESULT notifyParent(HWND hwnd, UINT code, NMHDR* hdr);
 // Sends msg (a WM_CTLCOLOR* message) to the parent after putting the default colours into hdc.
 // Returns the parent's brush, or the default brush for the message when the parent has none.
 HBRUSH controlColor(HWND hwnd, HDC hdc, UINT msg);
+// The same, asking target (instead of hwnd's parent) on behalf of hwnd.
+HBRUSH controlColorFrom(HWND target, HWND hwnd, HDC hdc, UINT msg);
 
 // The font a control draws with: the one set by WM_SETFONT, else the default GUI font.
 HFONT effectiveFont(HFONT font);
