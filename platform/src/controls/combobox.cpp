@@ -9,6 +9,7 @@ namespace platform::detail::controls {
 namespace {
 
 constexpr int kEditId = 1001;
+constexpr WPARAM kVkF4 = 0x73;
 
 struct ComboState {
   HWND hwnd = nullptr;
@@ -238,7 +239,7 @@ void paintField(ComboState* st, HDC hdc) {
 void layoutEdit(ComboState* st) {
   if (!st->edit) return;
   RECT tr = textRect(st);
-  MoveWindow(st->edit, tr.left + 1, tr.top + 1, std::max(0L, tr.right - tr.left - 2), std::max(0L, tr.bottom - tr.top - 2), TRUE);
+  MoveWindow(st->edit, tr.left + 1, tr.top + 1, std::max<LONG>(0, tr.right - tr.left - 2), std::max<LONG>(0, tr.bottom - tr.top - 2), TRUE);
 }
 
 int addItem(ComboState* st, LPARAM lParam, int index, bool sortable) {
@@ -288,8 +289,8 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         RECT tr = textRect(st);
         DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0) |
                    ((style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) | ((style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
-        st->edit = CreateWindowExA(0, "Edit", "", es, tr.left + 1, tr.top + 1, std::max(0L, tr.right - tr.left - 2),
-                                   std::max(0L, tr.bottom - tr.top - 2), hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)),
+        st->edit = CreateWindowExA(0, "Edit", "", es, tr.left + 1, tr.top + 1, std::max<LONG>(0, tr.right - tr.left - 2),
+                                   std::max<LONG>(0, tr.bottom - tr.top - 2), hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)),
                                    nullptr, nullptr);
         if (st->edit && st->font) SendMessageA(st->edit, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
       }
@@ -443,13 +444,13 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           case VK_DOWN: st->hot = std::min(st->model.count() - 1, st->hot + 1); listEnsureVisible(st, st->hot); InvalidateRect(st->list, nullptr, TRUE); return 0;
           case VK_RETURN: if (st->model.valid(st->hot)) pickFromList(st, st->hot); else closeList(st, false); return 0;
           case VK_ESCAPE: closeList(st, false); return 0;
-          case VK_F4: closeList(st, true); return 0;
+          case kVkF4: closeList(st, true); return 0;
           default: return 0;
         }
       }
       if (st->model.count() == 0) return 0;
       switch (wParam) {
-        case VK_F4: openList(st); return 0;
+        case kVkF4: openList(st); return 0;
         case VK_UP: case VK_LEFT: keySelect(st, st->sel < 0 ? 0 : st->sel - 1); return 0;
         case VK_DOWN: case VK_RIGHT:
           if (GetKeyState(VK_MENU) < 0) openList(st);
