@@ -72,13 +72,13 @@ TEST_F(WindowCoreTest, CreationSendsNcCreateCreateSizeMoveWithTheCreateStruct) {
   HWND parent = top();
   CREATESTRUCTA seen{};
   std::string seenName;
-  probe().handler = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT&) {
+  probe().set([&](HWND, UINT m, WPARAM, LPARAM l, LRESULT&) {
     if (m == WM_CREATE) {
       seen = *reinterpret_cast<CREATESTRUCTA*>(l);
       seenName = seen.lpszName;
     }
     return false;
-  };
+  });
   probe().clear();
   int param = 5;
   HWND c = CreateWindowExA(WS_EX_CLIENTEDGE, "CoreProbe", "kid", WS_CHILD | WS_BORDER, 10, 20, 100, 50, parent,
@@ -111,11 +111,11 @@ TEST_F(WindowCoreTest, CreationSendsNcCreateCreateSizeMoveWithTheCreateStruct) {
 
 TEST_F(WindowCoreTest, CreationFailsWhenCreateReturnsMinusOneOrNcCreateFalse) {
   for (UINT refuse : {static_cast<UINT>(WM_CREATE), static_cast<UINT>(WM_NCCREATE)}) {
-    probe().handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    probe().set([&](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
       if (m != refuse) return false;
       r = m == WM_CREATE ? -1 : FALSE;
       return true;
-    };
+    });
     probe().clear();
     HWND h = top();
     EXPECT_EQ(h, nullptr);
@@ -134,10 +134,10 @@ TEST_F(WindowCoreTest, DestroyOrderIsDestroyParentFirstAndNcDestroyChildrenFirst
   HWND grandkid = child(kid, 3, {0, 0, 5, 5});
   HWND owned = top("owned", WS_POPUP | WS_CAPTION, {0, 0, 50, 50}, owner);
   bool validDuringDestroy = false;
-  probe().handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+  probe().set([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
     if (m == WM_DESTROY && h == grandkid) validDuringDestroy = IsWindow(owner) && IsWindow(grandkid);
     return false;
-  };
+  });
   probe().clear();
   EXPECT_TRUE(DestroyWindow(owner));
   auto seq = probe().sequence({WM_DESTROY, WM_NCDESTROY});
@@ -170,13 +170,13 @@ TEST_F(WindowCoreTest, StaleHandlesAreHarmless) {
 
 TEST_F(WindowCoreTest, WindowProcedureMayDestroyItselfAndCallDefaultAfterwards) {
   LRESULT after = -1;
-  probe().handler = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+  probe().set([&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT& r) {
     if (m != WM_CLOSE) return false;
     DestroyWindow(h);
     after = DefWindowProcA(h, m, w, l);
     r = 0;
     return true;
-  };
+  });
   HWND h = top();
   SendMessageA(h, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(h));
@@ -259,10 +259,10 @@ TEST_F(WindowCoreTest, MoveWindowReportsClientOriginAndSizeAsWindowsDoes) {
   EXPECT_EQ(r.bottom - r.top, 0);
 
   // A procedure that does not pass WM_WINDOWPOSCHANGED on gets no WM_SIZE.
-  probe().handler = [](HWND, UINT m, WPARAM, LPARAM, LRESULT& res) {
+  probe().set([](HWND, UINT m, WPARAM, LPARAM, LRESULT& res) {
     res = 0;
     return m == WM_WINDOWPOSCHANGED;
-  };
+  });
   probe().clear();
   MoveWindow(kid, 5, 5, 50, 50, TRUE);
   EXPECT_TRUE(probe().of(WM_SIZE).empty());

@@ -55,6 +55,10 @@ struct Probe {
     std::lock_guard<std::mutex> hold(lock);
     events.clear();
   }
+  void set(std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)> h) {
+    std::lock_guard<std::mutex> hold(lock);
+    handler = std::move(h);
+  }
 };
 
 inline Probe& probe() {
@@ -68,7 +72,11 @@ inline LRESULT CALLBACK probeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     probe().events.push_back(Event{hwnd, msg, wParam, lParam, GetCurrentThreadId()});
   }
   LRESULT result = 0;
-  auto handler = probe().handler;
+  std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)> handler;
+  {
+    std::lock_guard<std::mutex> hold(probe().lock);
+    handler = probe().handler;
+  }
   if (handler && handler(hwnd, msg, wParam, lParam, result)) return result;
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -108,11 +116,11 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     platform::useVirtualClock(1'000'000'000);
     registerProbeClasses();
-    probe().handler = nullptr;
+    probe().set(nullptr);
     probe().clear();
   }
   void TearDown() override {
-    probe().handler = nullptr;
+    probe().set(nullptr);
     destroyAllWindows();
     probe().clear();
   }

@@ -68,12 +68,12 @@ TEST_F(WindowMessagesTest, PaintRepeatsWhileTheProcedureLeavesTheWindowInvalid) 
   HWND h = top("p", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   drain();
   int paints = 0;
-  probe().handler = [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+  probe().set([&](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
     if (msg != WM_PAINT) return false;
     ++paints;
     r = 0;
     return true;  // no BeginPaint: still invalid
-  };
+  });
   InvalidateRect(h, nullptr, TRUE);
   MSG m;
   for (int i = 0; i < 3 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
@@ -153,12 +153,12 @@ TEST_F(WindowMessagesTest, TimersFireOnlyWhenTheVirtualClockMovesAndNeverBacklog
 
 TEST_F(WindowMessagesTest, KillTimerInsideWmTimerStopsTheRepetition) {
   HWND h = top();
-  probe().handler = [](HWND hwnd, UINT msg, WPARAM w, LPARAM, LRESULT& r) {
+  probe().set([](HWND hwnd, UINT msg, WPARAM w, LPARAM, LRESULT& r) {
     if (msg != WM_TIMER) return false;
     KillTimer(hwnd, w);
     r = 0;
     return true;
-  };
+  });
   SetTimer(h, 5040, 3000, nullptr);
   for (int i = 0; i < 3; ++i) {
     platform::advanceVirtualClockMs(3000);
@@ -263,11 +263,11 @@ TEST_F(WindowMessagesTest, MessageFilterHooksChainMostRecentFirst) {
 
 TEST_F(WindowMessagesTest, SendMessageOnTheSameThreadCallsTheProcedureDirectly) {
   HWND h = top();
-  probe().handler = [](HWND, UINT msg, WPARAM w, LPARAM l, LRESULT& r) {
+  probe().set([](HWND, UINT msg, WPARAM w, LPARAM l, LRESULT& r) {
     if (msg != WM_USER) return false;
     r = static_cast<LRESULT>(w + l);
     return true;
-  };
+  });
   EXPECT_EQ(SendMessageA(h, WM_USER, 40, 2), 42);
   EXPECT_FALSE(InSendMessage());
   EXPECT_TRUE(drain().empty()) << "a send is not queued";
