@@ -247,6 +247,13 @@ TEST_F(KernelThreads, NamedEventsShareOneObject) {
   SetEvent(a);
   EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+  // The name goes away with the last handle.
+  CloseHandle(a);
+  CloseHandle(b);
+  HANDLE c = CreateEventA(nullptr, FALSE, FALSE, "orvanta-test-event");
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(c, 0), (DWORD)WAIT_TIMEOUT);
+  CloseHandle(c);
 }
 
 struct ThreadInfo {
