@@ -1,0 +1,289 @@
+// Focus, activation, capture, and injected mouse and keyboard input.
+#include "platform/input.h"
+#include "window_fixture.h"
+
+using namespace wintest;
+
+namespace {
+
+class WindowInputTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    platform::resetInputState();
+  }
+  void TearDown() override {
+    ReleaseCapture();
+    WindowTest::TearDown();
+    platform::resetInputState();
+  }
+  static void click(POINT pt, UINT down = WM_LBUTTONDOWN) {
+    platform::injectMouse(down, pt, down == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON);
+    platform::injectMouse(down + 1, pt, 0);
+    pump();
+  }
+  static std::vector<UINT> mouseSequence(HWND hwnd) {
+    std::vector<UINT> out;
+    for (auto& e : probe().take())
+      if (e.hwnd == hwnd && ((e.msg >= WM_MOUSEFIRST && e.msg <= WM_MOUSELAST) ||
+                             (e.msg >= WM_NCMOUSEMOVE && e.msg <= WM_NCMOUSEMOVE + 9)))
+        out.push_back(e.msg);
+    return out;
+  }
+};
+
+TEST_F(WindowInputTest, SetFocusNotifiesBothWindowsAndReturnsThePrevious) {
+  HWND frame = top("f", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND a = child(frame, 1, {0, 0, 10, 10});
+  HWND b = child(frame, 2, {20, 0, 30, 10});
+  SetFocus(a);
+  probe().clear();
+  EXPECT_EQ(SetFocus(b), a);
+  EXPECT_EQ(GetFocus(), b);
+  auto seq = probe().sequence({WM_KILLFOCUS, WM_SETFOCUS});
+  ASSERT_EQ(seq.size(), 2u);
+  EXPECT_EQ(seq[0], std::make_pair(a, static_cast<UINT>(WM_KILLFOCUS)));
+  EXPECT_EQ(seq[1], std::make_pair(b, static_cast<UINT>(WM_SETFOCUS)));
+  EXPECT_EQ(reinterpret_cast<HWND>(probe().of(WM_KILLFOCUS)[0].wParam), b);
+  EXPECT_EQ(reinterpret_cast<HWND>(probe().of(WM_SETFOCUS)[0].wParam), a);
+  probe().clear();
+  EXPECT_EQ(SetFocus(b), b) << "same window: no notifications";
+  EXPECT_TRUE(probe().of(WM_SETFOCUS).empty());
+
+  // Focus goes only to windows of the calling thread.
+  HWND result = reinterpret_cast<HWND>(1);
+  std::thread([&] { result = SetFocus(a); }).join();
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(GetFocus(), b);
+
+  // Destroying the focus window takes the focus away from it with WM_KILLFOCUS.
+  probe().clear();
+  DestroyWindow(b);
+  EXPECT_EQ(probe().of(WM_KILLFOCUS).size(), 1u);
+  EXPECT_NE(GetFocus(), b);
+}
+
+TEST_F(WindowInputTest, ActivationNotifiesOldAndNewAndDefaultProcedureTakesFocus) {
+  HWND one = top("1", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND two = top("2", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  EXPECT_EQ(GetActiveWindow(), two);
+  EXPECT_EQ(GetFocus(), two);
+  probe().clear();
+  EXPECT_EQ(SetActiveWindow(one), two);
+  auto seq = probe().sequence({WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS});
+  std::vector<std::pair<HWND, UINT>> expected = {
+      {two, WM_NCACTIVATE}, {two, WM_ACTIVATE}, {one, WM_NCACTIVATE}, {one, WM_ACTIVATE}, {one, WM_SETFOCUS}};
+  EXPECT_EQ(seq, expected);
+  auto acts = probe().of(WM_ACTIVATE);
+  EXPECT_EQ(LOWORD(acts[0].wParam), WA_INACTIVE);
+  EXPECT_EQ(reinterpret_cast<HWND>(acts[0].lParam), one);
+  EXPECT_EQ(LOWORD(acts[1].wParam), WA_ACTIVE);
+  EXPECT_EQ(reinterpret_cast<HWND>(acts[1].lParam), two);
+  EXPECT_EQ(GetFocus(), one);
+  EXPECT_EQ(GetTopWindow(nullptr), one) << "the active window comes to the top";
+
+  // Destroying an active owned pop-up activates its owner.
+  HWND popup = top("p", WS_POPUP | WS_CAPTION | WS_VISIBLE, {0, 0, 50, 50}, two);
+  EXPECT_EQ(GetActiveWindow(), popup);
+  DestroyWindow(popup);
+  EXPECT_EQ(GetActiveWindow(), two);
+  EXPECT_EQ(GetFocus(), two);
+}
+
+TEST_F(WindowInputTest, CaptureChangesAreAnnounced) {
+  HWND a = top("a");
+  HWND b = top("b");
+  EXPECT_EQ(SetCapture(a), nullptr);
+  probe().clear();
+  EXPECT_EQ(SetCapture(b), a);
+  auto changed = probe().of(WM_CAPTURECHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].hwnd, a);
+  EXPECT_EQ(reinterpret_cast<HWND>(changed[0].lParam), b);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(probe().of(WM_CAPTURECHANGED).back().hwnd, b);
+}
+
+TEST_F(WindowInputTest, ClickGoesToTheWindowUnderTheCursorInClientCoordinates) {
+  HWND back = top("back", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 600, 500});
+  HWND front = top("front", WS_POPUP | WS_VISIBLE, {550, 300, 700, 450});
+  HWND kid = child(back, 5, {50, 60, 150, 160});
+  SetActiveWindow(front);
+  pump();
+  probe().clear();
+  // (4, 27) is the client origin of the frame
+  POINT at{4 + 50 + 7, 27 + 60 + 9};
+  platform::injectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON | MK_SHIFT);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, kid);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT));
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 7);
+  EXPECT_EQ(GET_Y_LPARAM(m.lParam), 9);
+  EXPECT_EQ(m.pt.x, at.x);
+  // A click in an inactive window asks it (WM_MOUSEACTIVATE) and activates its top-level window.
+  auto asked = probe().of(WM_MOUSEACTIVATE);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].hwnd, kid);
+  EXPECT_EQ(reinterpret_cast<HWND>(asked[0].wParam), back);
+  EXPECT_EQ(LOWORD(asked[0].lParam), HTCLIENT);
+  EXPECT_EQ(HIWORD(asked[0].lParam), WM_LBUTTONDOWN);
+  EXPECT_EQ(GetActiveWindow(), back);
+  EXPECT_TRUE(GetKeyState(VK_LBUTTON) < 0);
+  // Over the other window that window gets it.
+  probe().clear();
+  click(POINT{650, 310});
+  EXPECT_EQ(mouseSequence(front), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  EXPECT_FALSE(GetKeyState(VK_LBUTTON) < 0);
+}
+
+struct DoubleClickCase {
+  const char* cls;
+  int64_t gapMs;
+  int dx;
+  bool expectDouble;
+};
+
+TEST_F(WindowInputTest, SecondClickBecomesDoubleClickOnlyWhenCloseInTimeAndPlace) {
+  const DoubleClickCase cases[] = {
+      {"CoreProbeDbl", 100, 0, true},    {"CoreProbeDbl", 500, 2, true},   {"CoreProbeDbl", 501, 0, false},
+      {"CoreProbeDbl", 100, 3, false},   {"CoreProbe", 100, 0, false},
+  };
+  for (const auto& c : cases) {
+    HWND h = top("d", WS_POPUP | WS_VISIBLE, {100, 100, 300, 300}, nullptr, c.cls);
+    pump();
+    probe().clear();
+    click(POINT{150, 150});
+    platform::advanceVirtualClockMs(c.gapMs);
+    click(POINT{150 + c.dx, 150});
+    std::vector<UINT> expected = {WM_LBUTTONDOWN, WM_LBUTTONUP,
+                                  c.expectDouble ? static_cast<UINT>(WM_LBUTTONDBLCLK) : static_cast<UINT>(WM_LBUTTONDOWN),
+                                  WM_LBUTTONUP};
+    EXPECT_EQ(mouseSequence(h), expected) << c.cls << " gap " << c.gapMs << " dx " << c.dx;
+    if (c.expectDouble) {  // a third click right away starts a new pair
+      click(POINT{150, 150});
+      EXPECT_EQ(mouseSequence(h)[0], static_cast<UINT>(WM_LBUTTONDOWN));
+    }
+    DestroyWindow(h);
+    platform::advanceVirtualClockMs(1000);
+  }
+  // The right button pairs the same way.
+  HWND h = top("r", WS_POPUP | WS_VISIBLE, {100, 100, 300, 300}, nullptr, "CoreProbeDbl");
+  pump();
+  probe().clear();
+  click(POINT{120, 120}, WM_RBUTTONDOWN);
+  click(POINT{120, 120}, WM_RBUTTONDOWN);
+  EXPECT_EQ(mouseSequence(h), (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}));
+}
+
+TEST_F(WindowInputTest, CaptureGetsMouseInputEverywhereInItsClientCoordinates) {
+  HWND a = top("a", WS_POPUP | WS_VISIBLE, {100, 100, 200, 200});
+  HWND b = top("b", WS_POPUP | WS_VISIBLE, {400, 100, 500, 200});
+  pump();
+  SetCapture(a);
+  probe().clear();
+  platform::injectMouse(WM_MOUSEMOVE, POINT{450, 90}, MK_LBUTTON);
+  pump();
+  auto moves = probe().of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].hwnd, a);
+  EXPECT_EQ(moves[0].wParam, static_cast<WPARAM>(MK_LBUTTON));
+  EXPECT_EQ(GET_X_LPARAM(moves[0].lParam), 350);
+  EXPECT_EQ(GET_Y_LPARAM(moves[0].lParam), -10);
+  ReleaseCapture();
+  probe().clear();
+  platform::injectMouse(WM_MOUSEMOVE, POINT{450, 150}, 0);
+  pump();
+  EXPECT_EQ(probe().of(WM_MOUSEMOVE).at(0).hwnd, b);
+}
+
+TEST_F(WindowInputTest, NonClientClicksAndTheCloseBox) {
+  HWND h = top("t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 400, 300});
+  pump();
+  probe().clear();
+  click(POINT{150, 110});  // caption
+  auto downs = probe().of(WM_NCLBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>(HTCAPTION));
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lParam), 150) << "screen coordinates";
+  EXPECT_TRUE(probe().of(WM_LBUTTONDOWN).empty());
+  // The close box (right end of the caption) closes the window through WM_SYSCOMMAND and WM_CLOSE.
+  probe().clear();
+  click(POINT{400 - 4 - 10, 100 + 4 + 10});
+  EXPECT_EQ(probe().of(WM_SYSCOMMAND).size(), 1u);
+  EXPECT_EQ(probe().of(WM_CLOSE).size(), 1u);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(WindowInputTest, TransparentAndDisabledChildrenLetTheClickThrough) {
+  HWND frame = top("f", WS_POPUP | WS_VISIBLE, {0, 0, 400, 400});
+  HWND group = child(frame, 10, {10, 10, 200, 200});   // on top: created first
+  HWND button = child(frame, 11, {20, 20, 80, 50});
+  HWND disabled = child(frame, 12, {250, 250, 300, 300}, WS_CHILD | WS_VISIBLE | WS_DISABLED);
+  probe().set([&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+    if (msg == WM_NCHITTEST && hwnd == group) {
+      r = HTTRANSPARENT;
+      return true;
+    }
+    return false;
+  });
+  pump();
+  probe().clear();
+  click(POINT{30, 30});
+  EXPECT_EQ(mouseSequence(button), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  click(POINT{260, 270});
+  EXPECT_TRUE(mouseSequence(disabled).empty());
+  probe().clear();
+  click(POINT{260, 270});
+  auto parentDowns = probe().of(WM_LBUTTONDOWN);
+  ASSERT_EQ(parentDowns.size(), 1u);
+  EXPECT_EQ(parentDowns[0].hwnd, frame);
+  EXPECT_EQ(GET_X_LPARAM(parentDowns[0].lParam), 260);
+
+  // A disabled top-level window (the owner of a modal dialog) gets no clicks at all.
+  EnableWindow(frame, FALSE);
+  probe().clear();
+  click(POINT{390, 390});
+  EXPECT_TRUE(probe().of(WM_LBUTTONDOWN).empty());
+}
+
+TEST_F(WindowInputTest, KeysGoToTheFocusWindowAndUpdateTheKeyState) {
+  HWND frame = top("f", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND edit = child(frame, 1, {0, 0, 50, 20});
+  SetFocus(edit);
+  pump();
+  probe().clear();
+  platform::injectKey(VK_SHIFT, true);
+  platform::injectKey('A', true);
+  EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) < 0);
+  EXPECT_FALSE(GetKeyState('A') < 0) << "the message has not been taken yet";
+  pump();
+  EXPECT_TRUE(GetKeyState('A') < 0);
+  platform::injectKey('A', false);
+  platform::injectKey(VK_SHIFT, false);
+  platform::injectChar('x');
+  pump();
+  EXPECT_FALSE(GetKeyState(VK_SHIFT) < 0);
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (auto& e : probe().take())
+    if (e.hwnd == edit && e.msg >= WM_KEYFIRST && e.msg <= WM_KEYLAST) got.emplace_back(e.msg, e.wParam);
+  std::vector<std::pair<UINT, WPARAM>> expected = {{WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 'A'},
+                                                   {WM_KEYUP, 'A'},        {WM_KEYUP, VK_SHIFT}, {WM_CHAR, 'x'}};
+  EXPECT_EQ(got, expected);
+
+  // Alt makes system keys.
+  probe().clear();
+  platform::injectKey(VK_MENU, true);
+  platform::injectKey('F', true);
+  platform::injectKey('F', false);
+  platform::injectKey(VK_MENU, false);
+  pump();
+  auto sys = probe().of(WM_SYSKEYDOWN);
+  ASSERT_EQ(sys.size(), 2u);
+  EXPECT_EQ(sys[1].wParam, static_cast<WPARAM>('F'));
+  EXPECT_TRUE(sys[1].lParam & (1 << 29)) << "context code: Alt is down";
+}
+
+}  // namespace
