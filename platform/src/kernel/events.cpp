@@ -1,5 +1,6 @@
 // Events, waits and handles.
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "kernel/kernel_objects.h"
@@ -108,22 +109,22 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<Object>> objects;
-  objects.reserve(count);
+  // On the stack: waits happen on audio threads, which must not allocate.
+  std::array<std::shared_ptr<Object>, MAXIMUM_WAIT_OBJECTS> objects;
   for (DWORD i = 0; i < count; ++i) {
     auto object = platform::kernel::lookupHandle(handles[i]);
     if (!object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    if (std::find(objects.begin(), objects.end(), object) != objects.end()) {
+    if (std::find(objects.begin(), objects.begin() + i, object) != objects.begin() + i) {
       // The same object twice is refused, as the platform does.
       SetLastError(ERROR_INVALID_PARAMETER);
       return WAIT_FAILED;
     }
-    objects.push_back(std::move(object));
+    objects[i] = std::move(object);
   }
-  return platform::kernel::waitObjects(objects, waitAll != FALSE, milliseconds);
+  return platform::kernel::waitObjects(objects.data(), count, waitAll != FALSE, milliseconds);
 }
 
 DWORD SetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) { return ERROR_SUCCESS; }

@@ -13,7 +13,8 @@ namespace platform::kernel {
 
 struct Waiter {
   std::condition_variable wake;
-  const std::vector<std::shared_ptr<Object>>* objects = nullptr;
+  const std::shared_ptr<Object>* objects = nullptr;
+  size_t count = 0;
   bool waitAll = false;
   int result = -1;  // index of the object that satisfied the wait
 };
@@ -49,15 +50,16 @@ struct CurrentThreadHolder {
 thread_local CurrentThreadHolder tCurrent;
 
 // Any: the first signalled object. All: every object signalled. Consumes auto-reset objects.
-int tryAcquire(const std::vector<std::shared_ptr<Object>>& objects, bool waitAll) {
+int tryAcquire(const std::shared_ptr<Object>* objects, size_t count, bool waitAll) {
   if (waitAll) {
-    for (auto& o : objects)
-      if (!o->signalled) return -1;
-    for (auto& o : objects)
-      if (!o->manualReset) o->signalled = false;
+    if (count == 0) return -1;
+    for (size_t i = 0; i < count; ++i)
+      if (!objects[i]->signalled) return -1;
+    for (size_t i = 0; i < count; ++i)
+      if (!objects[i]->manualReset) objects[i]->signalled = false;
     return 0;
   }
-  for (size_t i = 0; i < objects.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (objects[i]->signalled) {
       if (!objects[i]->manualReset) objects[i]->signalled = false;
       return static_cast<int>(i);
@@ -67,8 +69,8 @@ int tryAcquire(const std::vector<std::shared_ptr<Object>>& objects, bool waitAll
 }
 
 void unregisterWaiter(Waiter& w) {
-  for (auto& o : *w.objects) {
-    auto& list = o->waiters;
+  for (size_t i = 0; i < w.count; ++i) {
+    auto& list = w.objects[i]->waiters;
     list.erase(std::remove(list.begin(), list.end(), &w), list.end());
   }
 }
@@ -122,35 +124,38 @@ void adoptCurrentThread(std::shared_ptr<Thread> thread) { tCurrent.thread = std:
 void signalLocked(Object& object) {
   object.signalled = true;
   // Hand the object to waiters in arrival order until it is consumed (auto-reset) or all
-  // waiters that it can satisfy have it (manual reset).
-  std::vector<Waiter*> candidates = object.waiters;
-  for (Waiter* w : candidates) {
-    if (w->result >= 0) continue;
-    int index = tryAcquire(*w->objects, w->waitAll);
-    if (index < 0) continue;
-    w->result = index;
-    unregisterWaiter(*w);
-    w->wake.notify_one();
-    if (!object.signalled) break;
+  // waiters that it can satisfy have it (manual reset). A satisfied waiter leaves the list.
+  while (object.signalled) {
+    Waiter* satisfied = nullptr;
+    for (Waiter* w : object.waiters) {
+      if (w->result >= 0) continue;
+      int index = tryAcquire(w->objects, w->count, w->waitAll);
+      if (index < 0) continue;
+      w->result = index;
+      satisfied = w;
+      break;
+    }
+    if (!satisfied) break;
+    unregisterWaiter(*satisfied);
+    satisfied->wake.notify_one();
   }
 }
 
-DWORD waitObjects(const std::vector<std::shared_ptr<Object>>& objects, bool waitAll, DWORD milliseconds) {
+DWORD waitObjects(const std::shared_ptr<Object>* objects, size_t count, bool waitAll, DWORD milliseconds) {
   const bool infinite = milliseconds == INFINITE;
   if (!infinite) ensureClockListener();
 
   auto& s = state();
   std::unique_lock<std::mutex> lk(s.lock);
-  if (!objects.empty()) {
-    int index = tryAcquire(objects, waitAll);
-    if (index >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(index);
-  }
+  int ready = tryAcquire(objects, count, waitAll);
+  if (ready >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(ready);
   if (milliseconds == 0) return WAIT_TIMEOUT;
 
   Waiter w;
-  w.objects = &objects;
+  w.objects = objects;
+  w.count = count;
   w.waitAll = waitAll;
-  for (auto& o : objects) o->waiters.push_back(&w);
+  for (size_t i = 0; i < count; ++i) objects[i]->waiters.push_back(&w);
   if (!infinite) s.timedWaiters.push_back(&w);
 
   // The timeout runs on the platform clock. When the clock switches between real and virtual the

@@ -62,6 +62,7 @@ void signalLocked(Object& object);
 
 // Waits until one (waitAll false) or all objects are signalled, or the timeout passes on the
 // platform clock. Returns WAIT_OBJECT_0 + index or WAIT_TIMEOUT. With no objects it only sleeps.
-DWORD waitObjects(const std::vector<std::shared_ptr<Object>>& objects, bool waitAll, DWORD milliseconds);
+// Allocates nothing once the objects' waiter lists have grown to their usual size.
+DWORD waitObjects(const std::shared_ptr<Object>* objects, size_t count, bool waitAll, DWORD milliseconds);
 
 }  // namespace platform::kernel

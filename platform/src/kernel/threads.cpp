@@ -243,8 +243,7 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return;
   }
-  static const std::vector<std::shared_ptr<platform::kernel::Object>> nothing;
-  platform::kernel::waitObjects(nothing, false, milliseconds);
+  platform::kernel::waitObjects(nullptr, 0, false, milliseconds);
 }
 
 BOOL SwitchToThread() {
