@@ -165,12 +165,14 @@ TEST_F(WindowThreadTest, ChangesFromAnotherThreadRunTheProcedureOnTheOwnerThread
   UiThread ui([&] { h = top("ui", WS_OVERLAPPEDWINDOW | WS_VISIBLE); });
   ASSERT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
   probe().clear();
-  // UpdateWindow paints synchronously, on the owner thread, before it returns.
+  // UpdateWindow paints synchronously, on the owner thread, before it returns (the owner may
+  // also have found the paint in its own loop meanwhile).
   InvalidateRect(h, nullptr, TRUE);
   UpdateWindow(h);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
   auto paints = probe().of(WM_PAINT);
-  ASSERT_EQ(paints.size(), 1u);
-  EXPECT_EQ(paints[0].thread, ui.id());
+  ASSERT_FALSE(paints.empty());
+  for (auto& p : paints) EXPECT_EQ(p.thread, ui.id());
 
   probe().clear();
   EXPECT_TRUE(DestroyWindow(h));
