@@ -1,0 +1,869 @@
+// "SysListView32": the report view: a header with column titles over rows of item and
+// sub-item texts, item states (selected, focused), texts supplied by the parent on demand
+// (LPSTR_TEXTCALLBACK), grid lines and full-row selection. Other views are shown as reports.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/common.h"
+
+namespace platform::detail::controls {
+namespace {
+
+struct Column {
+  std::string text;
+  int cx = 50;
+  int fmt = LVCFMT_LEFT;
+  int subItem = 0;
+};
+
+struct Cell {
+  std::string text;
+  bool callback = false;
+};
+
+struct Item {
+  std::vector<Cell> cells;  // indexed by sub-item
+  UINT state = 0;
+  LPARAM param = 0;
+  int image = 0;
+};
+
+struct ListViewState {
+  HWND hwnd = nullptr;
+  HFONT font = nullptr;
+  std::vector<Column> columns;
+  std::vector<Item> items;
+  DWORD exStyle = 0;
+  int top = 0;
+  int scrollX = 0;
+  int selectionMark = -1;
+  bool pressed = false;
+  int downItem = -1;
+  int downSubItem = -1;
+  POINT downPoint{};
+  COLORREF bkColor = CLR_DEFAULT;
+  COLORREF textColor = CLR_DEFAULT;
+  COLORREF textBkColor = CLR_DEFAULT;
+  bool updatingScroll = false;
+};
+
+int itemCount(ListViewState* st) { return static_cast<int>(st->items.size()); }
+bool validItem(ListViewState* st, int i) { return i >= 0 && i < itemCount(st); }
+
+int lineHeight(ListViewState* st) { return fontLineHeight(st->hwnd, st->font); }
+int headerHeight(ListViewState* st) {
+  if (styleOf(st->hwnd) & LVS_NOCOLUMNHEADER) return 0;
+  return lineHeight(st) + 8;
+}
+int rowHeight(ListViewState* st) { return lineHeight(st) + 4; }
+
+int totalWidth(ListViewState* st) {
+  int w = 0;
+  for (const Column& c : st->columns) w += c.cx;
+  return w;
+}
+
+RECT clientOf(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return r;
+}
+
+int rowsPerPage(ListViewState* st) {
+  RECT r = clientOf(st->hwnd);
+  return std::max(1, static_cast<int>((r.bottom - headerHeight(st)) / rowHeight(st)));
+}
+
+COLORREF colorOr(COLORREF c, int sys) { return (c == CLR_DEFAULT || c == CLR_NONE) ? sysColor(sys) : c; }
+
+void updateScrollBars(ListViewState* st) {
+  if (st->updatingScroll || (styleOf(st->hwnd) & LVS_NOSCROLL)) return;
+  st->updatingScroll = true;
+  RECT r = clientOf(st->hwnd);
+  int rows = rowsPerPage(st);
+  st->top = std::clamp(st->top, 0, std::max(0, itemCount(st) - rows));
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = std::max(0, itemCount(st) - 1);
+  si.nPage = static_cast<UINT>(rows);
+  si.nPos = st->top;
+  SetScrollInfo(st->hwnd, SB_VERT, &si, TRUE);
+  int width = totalWidth(st);
+  st->scrollX = std::clamp(st->scrollX, 0, std::max(0, width - static_cast<int>(r.right)));
+  si.nMax = std::max(0, width - 1);
+  si.nPage = static_cast<UINT>(std::max(0L, static_cast<long>(r.right)));
+  si.nPos = st->scrollX;
+  SetScrollInfo(st->hwnd, SB_HORZ, &si, TRUE);
+  st->updatingScroll = false;
+}
+
+void invalidate(ListViewState* st) { InvalidateRect(st->hwnd, nullptr, TRUE); }
+
+// Text of item i, sub-item sub: stored, or asked from the parent with LVN_GETDISPINFO.
+std::string cellText(ListViewState* st, int i, int sub) {
+  if (!validItem(st, i)) return {};
+  Item& item = st->items[static_cast<size_t>(i)];
+  const Cell* cell = static_cast<size_t>(sub) < item.cells.size() ? &item.cells[static_cast<size_t>(sub)] : nullptr;
+  if (!cell) return {};
+  if (!cell->callback) return cell->text;
+  char buffer[1024];
+  buffer[0] = '\0';
+  NMLVDISPINFOA info{};
+  info.item.mask = LVIF_TEXT;
+  info.item.iItem = i;
+  info.item.iSubItem = sub;
+  info.item.state = item.state;
+  info.item.lParam = item.param;
+  info.item.pszText = buffer;
+  info.item.cchTextMax = static_cast<int>(sizeof(buffer));
+  notifyParent(st->hwnd, LVN_GETDISPINFOA, &info.hdr);
+  if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKA) return {};
+  if (info.item.pszText == buffer) {
+    buffer[sizeof(buffer) - 1] = '\0';
+    return buffer;
+  }
+  return info.item.pszText;
+}
+
+void notifyItem(ListViewState* st, UINT code, int item, int sub, UINT newState, UINT oldState, UINT changed, POINT pt = {}) {
+  NMLISTVIEW nm{};
+  nm.iItem = item;
+  nm.iSubItem = sub;
+  nm.uNewState = newState;
+  nm.uOldState = oldState;
+  nm.uChanged = changed;
+  nm.ptAction = pt;
+  nm.lParam = validItem(st, item) ? st->items[static_cast<size_t>(item)].param : 0;
+  notifyParent(st->hwnd, code, &nm.hdr);
+}
+
+// Changes the state bits in mask of item i to value; the parent hears LVN_ITEMCHANGING (and
+// may refuse) and LVN_ITEMCHANGED.
+bool changeState(ListViewState* st, int i, UINT value, UINT mask) {
+  if (!validItem(st, i)) return false;
+  UINT old = st->items[static_cast<size_t>(i)].state;
+  UINT next = (old & ~mask) | (value & mask);
+  if (next == old) return true;
+  NMLISTVIEW nm{};
+  nm.iItem = i;
+  nm.uNewState = next;
+  nm.uOldState = old;
+  nm.uChanged = LVIF_STATE;
+  nm.lParam = st->items[static_cast<size_t>(i)].param;
+  if (notifyParent(st->hwnd, LVN_ITEMCHANGING, &nm.hdr)) return false;
+  if (!IsWindow(st->hwnd) || !validItem(st, i)) return false;
+  st->items[static_cast<size_t>(i)].state = next;
+  notifyItem(st, LVN_ITEMCHANGED, i, 0, next, old, LVIF_STATE);
+  return true;
+}
+
+// Sets state on item i (or every item for -1), keeping the focus unique and, with
+// LVS_SINGLESEL, the selection too.
+void setItemState(ListViewState* st, int i, UINT value, UINT mask) {
+  HWND hwnd = st->hwnd;
+  if (i == -1) {
+    for (int k = 0; k < itemCount(st) && IsWindow(hwnd); ++k) {
+      UINT m = mask;
+      if ((value & mask & LVIS_FOCUSED)) m &= ~static_cast<UINT>(LVIS_FOCUSED);  // focus cannot go on all
+      changeState(st, k, value, m);
+    }
+    invalidate(st);
+    return;
+  }
+  if (!validItem(st, i)) return;
+  if ((mask & LVIS_FOCUSED) && (value & LVIS_FOCUSED))
+    for (int k = 0; k < itemCount(st) && IsWindow(hwnd); ++k)
+      if (k != i && (st->items[static_cast<size_t>(k)].state & LVIS_FOCUSED)) changeState(st, k, 0, LVIS_FOCUSED);
+  if ((mask & LVIS_SELECTED) && (value & LVIS_SELECTED) && (styleOf(hwnd) & LVS_SINGLESEL))
+    for (int k = 0; k < itemCount(st) && IsWindow(hwnd); ++k)
+      if (k != i && (st->items[static_cast<size_t>(k)].state & LVIS_SELECTED)) changeState(st, k, 0, LVIS_SELECTED);
+  if (IsWindow(hwnd)) changeState(st, i, value, mask);
+  if (IsWindow(hwnd)) invalidate(st);
+}
+
+// Column index whose cells hold sub-item sub, and the x range of column c.
+int columnLeft(ListViewState* st, int c) {
+  int x = -st->scrollX;
+  for (int k = 0; k < c; ++k) x += st->columns[static_cast<size_t>(k)].cx;
+  return x;
+}
+
+RECT rowRect(ListViewState* st, int i) {
+  int y = headerHeight(st) + (i - st->top) * rowHeight(st);
+  int width = std::max(totalWidth(st), 0);
+  return RECT{-st->scrollX, y, -st->scrollX + width, y + rowHeight(st)};
+}
+
+RECT labelRect(ListViewState* st, int i) {
+  RECT r = rowRect(st, i);
+  if (!st->columns.empty()) r.right = r.left + st->columns[0].cx;
+  return r;
+}
+
+int hitItem(ListViewState* st, POINT p, int* subItem) {
+  if (subItem) *subItem = -1;
+  if (p.y < headerHeight(st)) return -1;
+  int i = st->top + (p.y - headerHeight(st)) / rowHeight(st);
+  if (!validItem(st, i)) return -1;
+  RECT r = (st->exStyle & LVS_EX_FULLROWSELECT) ? rowRect(st, i) : labelRect(st, i);
+  if (st->columns.empty()) r.right = r.left + clientOf(st->hwnd).right;
+  if (p.x < r.left || p.x >= r.right) {
+    if (!(st->exStyle & LVS_EX_FULLROWSELECT)) return -1;
+  }
+  if (subItem) {
+    int x = -st->scrollX;
+    for (size_t c = 0; c < st->columns.size(); ++c) {
+      if (p.x >= x && p.x < x + st->columns[c].cx) {
+        *subItem = st->columns[c].subItem;
+        break;
+      }
+      x += st->columns[c].cx;
+    }
+  }
+  return i;
+}
+
+void ensureVisible(ListViewState* st, int i) {
+  if (!validItem(st, i)) return;
+  int rows = rowsPerPage(st);
+  if (i < st->top) st->top = i;
+  else if (i >= st->top + rows) st->top = i - rows + 1;
+  updateScrollBars(st);
+  invalidate(st);
+}
+
+void selectOnly(ListViewState* st, int i) {
+  HWND hwnd = st->hwnd;
+  for (int k = 0; k < itemCount(st) && IsWindow(hwnd); ++k)
+    if (k != i && (st->items[static_cast<size_t>(k)].state & LVIS_SELECTED)) changeState(st, k, 0, LVIS_SELECTED);
+  if (!IsWindow(hwnd) || i < 0) return;
+  setItemState(st, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  st->selectionMark = i;
+}
+
+void drawCellText(HDC hdc, const std::string& text, RECT r, int fmt, int pad) {
+  r.left += pad;
+  r.right -= pad;
+  if (r.right <= r.left) return;
+  UINT align = DT_LEFT;
+  if ((fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT) align = DT_RIGHT;
+  else if ((fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER) align = DT_CENTER;
+  DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void paintListView(ListViewState* st, HDC hdc) {
+  HWND hwnd = st->hwnd;
+  RECT client = clientOf(hwnd);
+  int saved = SaveDC(hdc);
+  COLORREF bk = colorOr(st->bkColor, COLOR_WINDOW);
+  fillSolid(hdc, client, bk);
+  HGDIOBJ oldFont = useFont(hdc, st->font);
+  SetBkMode(hdc, TRANSPARENT);
+  int hh = headerHeight(st);
+  int rh = rowHeight(st);
+  bool focused = hasFocus(hwnd);
+  bool showSelAlways = (styleOf(hwnd) & LVS_SHOWSELALWAYS) != 0;
+  bool fullRow = (st->exStyle & LVS_EX_FULLROWSELECT) != 0;
+  COLORREF text = colorOr(st->textColor, COLOR_WINDOWTEXT);
+  bool enabled = IsWindowEnabled(hwnd);
+
+  // Rows.
+  int saved2 = SaveDC(hdc);
+  IntersectClipRect(hdc, client.left, client.top + hh, client.right, client.bottom);
+  for (int i = st->top; i < itemCount(st); ++i) {
+    RECT row = rowRect(st, i);
+    if (row.top >= client.bottom) break;
+    const Item& item = st->items[static_cast<size_t>(i)];
+    bool selected = (item.state & LVIS_SELECTED) && (focused || showSelAlways);
+    COLORREF selBk = focused ? sysColor(COLOR_HIGHLIGHT) : sysColor(COLOR_BTNFACE);
+    COLORREF selText = focused ? sysColor(COLOR_HIGHLIGHTTEXT) : text;
+    if (selected) {
+      RECT sel = fullRow ? row : labelRect(st, i);
+      if (!fullRow) {
+        std::string label = cellText(st, i, 0);
+        sel.right = std::min<LONG>(sel.right, sel.left + textWidth(hdc, label) + 8);
+      }
+      fillSolid(hdc, sel, selBk);
+    }
+    for (size_t c = 0; c < st->columns.size(); ++c) {
+      const Column& col = st->columns[c];
+      int x = columnLeft(st, static_cast<int>(c));
+      RECT cell{x, row.top, x + col.cx, row.bottom};
+      if (cell.right <= client.left || cell.left >= client.right) continue;
+      std::string s = cellText(st, i, col.subItem);
+      if (!IsWindow(hwnd)) return;
+      bool highlighted = selected && (fullRow || c == 0);
+      SetTextColor(hdc, !enabled ? sysColor(COLOR_GRAYTEXT) : highlighted ? selText : text);
+      drawCellText(hdc, s, cell, c == 0 ? col.fmt & ~LVCFMT_JUSTIFYMASK : col.fmt, c == 0 ? 4 : 6);
+    }
+    if (st->columns.empty()) {
+      SetTextColor(hdc, selected ? selText : text);
+      drawCellText(hdc, cellText(st, i, 0), row, LVCFMT_LEFT, 4);
+    }
+    if (focused && (item.state & LVIS_FOCUSED)) {
+      RECT f = fullRow ? row : labelRect(st, i);
+      focusRect(hdc, f);
+    }
+  }
+  if (st->exStyle & LVS_EX_GRIDLINES) {
+    COLORREF grid = sysColor(COLOR_BTNFACE);
+    int right = std::min<int>(client.right, totalWidth(st) - st->scrollX);
+    for (int y = hh + rh - 1; y < client.bottom; y += rh) fillSolid(hdc, RECT{client.left, y, right, y + 1}, grid);
+    int x = -st->scrollX;
+    for (const Column& col : st->columns) {
+      x += col.cx;
+      fillSolid(hdc, RECT{x - 1, hh, x, client.bottom}, grid);
+    }
+  }
+  RestoreDC(hdc, saved2);
+
+  // Header.
+  if (hh > 0) {
+    int x = -st->scrollX;
+    SetTextColor(hdc, sysColor(COLOR_BTNTEXT));
+    for (const Column& col : st->columns) {
+      RECT cell{x, 0, x + col.cx, hh};
+      fillSys(hdc, cell, COLOR_BTNFACE);
+      frame3d(hdc, cell, sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_3DDKSHADOW));
+      fillSolid(hdc, RECT{cell.left + 1, cell.bottom - 2, cell.right - 1, cell.bottom - 1}, sysColor(COLOR_BTNSHADOW));
+      fillSolid(hdc, RECT{cell.right - 2, cell.top + 1, cell.right - 1, cell.bottom - 1}, sysColor(COLOR_BTNSHADOW));
+      drawCellText(hdc, col.text, cell, col.fmt, 6);
+      x += col.cx;
+    }
+    if (x < client.right) {
+      RECT rest{x, 0, client.right, hh};
+      fillSys(hdc, rest, COLOR_BTNFACE);
+      frame3d(hdc, rest, sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_3DDKSHADOW));
+    }
+  }
+  SelectObject(hdc, oldFont);
+  RestoreDC(hdc, saved);
+}
+
+void storeText(Cell& cell, LPSTR text) {
+  if (text == LPSTR_TEXTCALLBACKA) {
+    cell.callback = true;
+    cell.text.clear();
+  } else {
+    cell.callback = false;
+    cell.text = text ? text : "";
+  }
+}
+
+Cell& cellOf(Item& item, int sub) {
+  if (item.cells.size() <= static_cast<size_t>(sub)) item.cells.resize(static_cast<size_t>(sub) + 1);
+  return item.cells[static_cast<size_t>(sub)];
+}
+
+LRESULT getItemText(ListViewState* st, int i, LVITEMA* out) {
+  if (!out || !validItem(st, i) || !out->pszText || out->cchTextMax <= 0) return 0;
+  std::string s = cellText(st, i, out->iSubItem);
+  return copyText(s, static_cast<WPARAM>(out->cchTextMax), reinterpret_cast<LPARAM>(out->pszText));
+}
+
+void clickAt(ListViewState* st, POINT p, WPARAM keys) {
+  int sub = -1;
+  int i = hitItem(st, p, &sub);
+  bool multi = !(styleOf(st->hwnd) & LVS_SINGLESEL);
+  if (i >= 0 && (keys & MK_CONTROL) && multi) {
+    bool selected = (st->items[static_cast<size_t>(i)].state & LVIS_SELECTED) != 0;
+    setItemState(st, i, (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    st->selectionMark = i;
+  } else if (i >= 0 && (keys & MK_SHIFT) && multi && validItem(st, st->selectionMark)) {
+    int a = std::min(i, st->selectionMark), b = std::max(i, st->selectionMark);
+    for (int k = 0; k < itemCount(st); ++k) changeState(st, k, (k >= a && k <= b) ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    setItemState(st, i, LVIS_FOCUSED, LVIS_FOCUSED);
+  } else if (i >= 0) {
+    selectOnly(st, i);
+  } else if (!(keys & (MK_CONTROL | MK_SHIFT))) {
+    selectOnly(st, -1);
+  }
+  st->downItem = i;
+  st->downSubItem = i >= 0 ? sub : -1;
+  st->downPoint = p;
+  if (i >= 0) ensureVisible(st, i);
+  invalidate(st);
+}
+
+void sendActivate(ListViewState* st, UINT code, WPARAM keys) {
+  NMITEMACTIVATE nm{};
+  nm.iItem = st->downItem;
+  nm.iSubItem = st->downSubItem < 0 ? 0 : st->downSubItem;
+  nm.ptAction = st->downPoint;
+  nm.lParam = validItem(st, st->downItem) ? st->items[static_cast<size_t>(st->downItem)].param : 0;
+  nm.uKeyFlags = ((keys & MK_CONTROL) ? 0x0008u : 0u) | ((keys & MK_SHIFT) ? 0x0004u : 0u);  // LVKF_CONTROL, LVKF_SHIFT
+  notifyParent(st->hwnd, code, &nm.hdr);
+}
+
+void keyDown(ListViewState* st, WPARAM vk) {
+  NMLVKEYDOWN kd{};
+  kd.wVKey = static_cast<WORD>(vk);
+  notifyParent(st->hwnd, LVN_KEYDOWN, &kd.hdr);
+  if (!IsWindow(st->hwnd) || itemCount(st) == 0) return;
+  int focus = -1;
+  for (int k = 0; k < itemCount(st); ++k)
+    if (st->items[static_cast<size_t>(k)].state & LVIS_FOCUSED) focus = k;
+  int next;
+  int rows = rowsPerPage(st);
+  switch (vk) {
+    case VK_UP: next = focus < 0 ? 0 : focus - 1; break;
+    case VK_DOWN: next = focus + 1; break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = itemCount(st) - 1; break;
+    case VK_PRIOR: next = focus - std::max(1, rows - 1); break;
+    case VK_NEXT: next = focus + std::max(1, rows - 1); break;
+    case VK_SPACE:
+      if (focus >= 0) setItemState(st, focus, LVIS_SELECTED, LVIS_SELECTED);
+      return;
+    default: return;
+  }
+  next = std::clamp(next, 0, itemCount(st) - 1);
+  selectOnly(st, next);
+  ensureVisible(st, next);
+}
+
+LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ListViewState* st = lifecycle<ListViewState>(hwnd, msg);
+  if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_CREATE:
+      updateScrollBars(st);
+      return 0;
+    case WM_NCDESTROY: {
+      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+      destroyState<ListViewState>(hwnd);
+      return r;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      if (hdc) paintListView(st, hdc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SIZE:
+      updateScrollBars(st);
+      invalidate(st);
+      return 0;
+    case WM_SETFONT:
+      st->font = reinterpret_cast<HFONT>(wParam);
+      updateScrollBars(st);
+      if (LOWORD(lParam)) invalidate(st);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(st->font);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS: {
+      invalidate(st);
+      NMHDR hdr{};
+      notifyParent(hwnd, NM_SETFOCUS, &hdr);
+      return 0;
+    }
+    case WM_KILLFOCUS: {
+      invalidate(st);
+      NMHDR hdr{};
+      notifyParent(hwnd, NM_KILLFOCUS, &hdr);
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (!IsWindow(hwnd)) return 0;
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (p.y < headerHeight(st)) {
+        int x = -st->scrollX;
+        for (size_t c = 0; c < st->columns.size(); ++c) {
+          if (p.x >= x && p.x < x + st->columns[c].cx) {
+            notifyItem(st, LVN_COLUMNCLICK, -1, static_cast<int>(c), 0, 0, 0, p);
+            break;
+          }
+          x += st->columns[c].cx;
+        }
+        return 0;
+      }
+      clickAt(st, p, wParam);
+      if (!IsWindow(hwnd)) return 0;
+      st->pressed = true;
+      SetCapture(hwnd);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (st->pressed) {
+        st->pressed = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        sendActivate(st, NM_CLICK, wParam);
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      st->pressed = false;
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (p.y < headerHeight(st)) return 0;
+      clickAt(st, p, wParam);
+      if (!IsWindow(hwnd)) return 0;
+      sendActivate(st, NM_DBLCLK, wParam);
+      if (IsWindow(hwnd) && st->downItem >= 0) sendActivate(st, LVN_ITEMACTIVATE, wParam);
+      return 0;
+    }
+    case WM_RBUTTONDOWN: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      int sub = -1;
+      int i = hitItem(st, p, &sub);
+      if (i >= 0 && !(st->items[static_cast<size_t>(i)].state & LVIS_SELECTED)) selectOnly(st, i);
+      st->downItem = i;
+      st->downSubItem = sub;
+      st->downPoint = p;
+      sendActivate(st, NM_RCLICK, wParam);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      keyDown(st, wParam);
+      return 0;
+    case WM_VSCROLL: {
+      int rows = rowsPerPage(st);
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: st->top -= 1; break;
+        case SB_LINEDOWN: st->top += 1; break;
+        case SB_PAGEUP: st->top -= rows; break;
+        case SB_PAGEDOWN: st->top += rows; break;
+        case SB_TOP: st->top = 0; break;
+        case SB_BOTTOM: st->top = itemCount(st); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO si{};
+          si.cbSize = sizeof(si);
+          si.fMask = SIF_TRACKPOS;
+          st->top = GetScrollInfo(hwnd, SB_VERT, &si) ? si.nTrackPos : HIWORD(wParam);
+          break;
+        }
+        default: break;
+      }
+      updateScrollBars(st);
+      invalidate(st);
+      return 0;
+    }
+    case WM_HSCROLL: {
+      RECT r = clientOf(hwnd);
+      switch (LOWORD(wParam)) {
+        case SB_LINELEFT: st->scrollX -= 16; break;
+        case SB_LINERIGHT: st->scrollX += 16; break;
+        case SB_PAGELEFT: st->scrollX -= r.right; break;
+        case SB_PAGERIGHT: st->scrollX += r.right; break;
+        case SB_LEFT: st->scrollX = 0; break;
+        case SB_RIGHT: st->scrollX = totalWidth(st); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO si{};
+          si.cbSize = sizeof(si);
+          si.fMask = SIF_TRACKPOS;
+          st->scrollX = GetScrollInfo(hwnd, SB_HORZ, &si) ? si.nTrackPos : HIWORD(wParam);
+          break;
+        }
+        default: break;
+      }
+      updateScrollBars(st);
+      invalidate(st);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      st->top -= static_cast<short>(HIWORD(wParam)) / 120 * 3;
+      updateScrollBars(st);
+      invalidate(st);
+      return 0;
+
+    case LVM_GETITEMCOUNT:
+      return itemCount(st);
+    case LVM_INSERTITEMA: {
+      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
+      if (!in || in->iItem < 0 || in->iSubItem != 0) return -1;
+      Item item;
+      Cell& cell = cellOf(item, 0);
+      if (in->mask & LVIF_TEXT) storeText(cell, in->pszText);
+      if (in->mask & LVIF_PARAM) item.param = in->lParam;
+      if (in->mask & LVIF_IMAGE) item.image = in->iImage;
+      if (in->mask & LVIF_STATE) item.state = in->state & in->stateMask;
+      int at = std::min(in->iItem, itemCount(st));
+      DWORD style = styleOf(hwnd);
+      if ((style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) && !cell.callback) {
+        bool asc = (style & LVS_SORTASCENDING) != 0;
+        at = 0;
+        while (at < itemCount(st)) {
+          int cmp = compareNoCase(st->items[static_cast<size_t>(at)].cells.empty() ? std::string() : st->items[static_cast<size_t>(at)].cells[0].text, cell.text);
+          if (asc ? cmp > 0 : cmp < 0) break;
+          ++at;
+        }
+      }
+      st->items.insert(st->items.begin() + at, std::move(item));
+      if (st->selectionMark >= at) ++st->selectionMark;
+      updateScrollBars(st);
+      invalidate(st);
+      notifyItem(st, LVN_INSERTITEM, at, 0, 0, 0, 0);
+      return at;
+    }
+    case LVM_SETITEMA: {
+      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
+      if (!in || !validItem(st, in->iItem)) return FALSE;
+      Item& item = st->items[static_cast<size_t>(in->iItem)];
+      if (in->mask & LVIF_TEXT) storeText(cellOf(item, in->iSubItem), in->pszText);
+      if (in->iSubItem == 0) {
+        if (in->mask & LVIF_PARAM) item.param = in->lParam;
+        if (in->mask & LVIF_IMAGE) item.image = in->iImage;
+        if (in->mask & LVIF_STATE) setItemState(st, in->iItem, in->state, in->stateMask);
+      }
+      invalidate(st);
+      return TRUE;
+    }
+    case LVM_GETITEMA: {
+      auto* out = reinterpret_cast<LVITEMA*>(lParam);
+      if (!out || !validItem(st, out->iItem)) return FALSE;
+      const Item& item = st->items[static_cast<size_t>(out->iItem)];
+      if (out->mask & LVIF_TEXT) getItemText(st, out->iItem, out);
+      if (out->mask & LVIF_PARAM) out->lParam = item.param;
+      if (out->mask & LVIF_IMAGE) out->iImage = item.image;
+      if (out->mask & LVIF_STATE) out->state = item.state & out->stateMask;
+      return TRUE;
+    }
+    case LVM_SETITEMTEXTA: {
+      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
+      int i = static_cast<int>(wParam);
+      if (!in || !validItem(st, i) || in->iSubItem < 0) return FALSE;
+      storeText(cellOf(st->items[static_cast<size_t>(i)], in->iSubItem), in->pszText);
+      invalidate(st);
+      return TRUE;
+    }
+    case LVM_GETITEMTEXTA: {
+      auto* out = reinterpret_cast<LVITEMA*>(lParam);
+      return getItemText(st, static_cast<int>(wParam), out);
+    }
+    case LVM_DELETEITEM: {
+      int i = static_cast<int>(wParam);
+      if (!validItem(st, i)) return FALSE;
+      notifyItem(st, LVN_DELETEITEM, i, 0, 0, 0, 0);
+      if (!IsWindow(hwnd) || !validItem(st, i)) return FALSE;
+      st->items.erase(st->items.begin() + i);
+      if (st->selectionMark == i) st->selectionMark = -1;
+      else if (st->selectionMark > i) --st->selectionMark;
+      updateScrollBars(st);
+      invalidate(st);
+      return TRUE;
+    }
+    case LVM_DELETEALLITEMS: {
+      NMLISTVIEW nm{};
+      nm.iItem = -1;
+      bool quiet = notifyParent(hwnd, LVN_DELETEALLITEMS, &nm.hdr) != 0;
+      if (!IsWindow(hwnd)) return FALSE;
+      if (!quiet)
+        for (int i = 0; i < itemCount(st) && IsWindow(hwnd); ++i) notifyItem(st, LVN_DELETEITEM, i, 0, 0, 0, 0);
+      if (!IsWindow(hwnd)) return FALSE;
+      st->items.clear();
+      st->selectionMark = -1;
+      st->top = 0;
+      updateScrollBars(st);
+      invalidate(st);
+      return TRUE;
+    }
+    case LVM_GETNEXTITEM: {
+      int start = static_cast<int>(wParam);
+      UINT flags = static_cast<UINT>(LOWORD(lParam));
+      UINT want = flags & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
+      int step = (flags & LVNI_ABOVE) ? -1 : 1;
+      int i = start < 0 ? (step > 0 ? 0 : itemCount(st) - 1) : start + step;
+      if (start < 0 && step < 0) return -1;
+      for (; i >= 0 && i < itemCount(st); i += step)
+        if ((st->items[static_cast<size_t>(i)].state & want) == want) return i;
+      return -1;
+    }
+    case LVM_SETITEMSTATE: {
+      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
+      int i = static_cast<int>(wParam);
+      if (!in || (i != -1 && !validItem(st, i))) return FALSE;
+      setItemState(st, i, in->state, in->stateMask);
+      if (i >= 0 && (in->stateMask & in->state & LVIS_SELECTED)) st->selectionMark = i;
+      return TRUE;
+    }
+    case LVM_GETITEMSTATE: {
+      int i = static_cast<int>(wParam);
+      if (!validItem(st, i)) return 0;
+      return st->items[static_cast<size_t>(i)].state & static_cast<UINT>(lParam);
+    }
+    case LVM_GETSELECTEDCOUNT:
+      return std::count_if(st->items.begin(), st->items.end(), [](const Item& it) { return (it.state & LVIS_SELECTED) != 0; });
+    case LVM_GETSELECTIONMARK:
+      return st->selectionMark;
+    case LVM_SETSELECTIONMARK: {
+      int previous = st->selectionMark;
+      st->selectionMark = static_cast<int>(lParam);
+      return previous;
+    }
+    case LVM_ENSUREVISIBLE:
+      if (!validItem(st, static_cast<int>(wParam))) return FALSE;
+      ensureVisible(st, static_cast<int>(wParam));
+      return TRUE;
+    case LVM_GETITEMRECT: {
+      int i = static_cast<int>(wParam);
+      RECT* r = reinterpret_cast<RECT*>(lParam);
+      if (!r || !validItem(st, i)) return FALSE;
+      int code = r->left;
+      if (code == LVIR_LABEL || code == LVIR_ICON) *r = labelRect(st, i);
+      else if (code == LVIR_SELECTBOUNDS && !(st->exStyle & LVS_EX_FULLROWSELECT)) *r = labelRect(st, i);
+      else *r = rowRect(st, i);
+      if (code == LVIR_ICON) r->right = r->left;
+      return TRUE;
+    }
+    case LVM_HITTEST:
+    case LVM_SUBITEMHITTEST: {
+      auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+      if (!info) return -1;
+      int sub = -1;
+      int i = hitItem(st, info->pt, &sub);
+      info->iItem = i;
+      info->iSubItem = sub < 0 ? 0 : sub;
+      info->flags = i >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+      if (i < 0 && info->pt.y >= headerHeight(st) + (itemCount(st) - st->top) * rowHeight(st)) info->flags = LVHT_NOWHERE;
+      return i;
+    }
+    case LVM_GETTOPINDEX:
+      return st->top;
+    case LVM_GETCOUNTPERPAGE:
+      return rowsPerPage(st);
+    case LVM_INSERTCOLUMNA: {
+      auto* in = reinterpret_cast<const LVCOLUMNA*>(lParam);
+      int i = static_cast<int>(wParam);
+      if (!in || i < 0) return -1;
+      i = std::min(i, static_cast<int>(st->columns.size()));
+      Column col;
+      col.subItem = i;
+      if (in->mask & LVCF_TEXT) col.text = in->pszText ? in->pszText : "";
+      if (in->mask & LVCF_WIDTH) col.cx = std::max(0, in->cx);
+      if (in->mask & LVCF_FMT) col.fmt = in->fmt;
+      if (in->mask & LVCF_SUBITEM) col.subItem = in->iSubItem;
+      st->columns.insert(st->columns.begin() + i, std::move(col));
+      updateScrollBars(st);
+      invalidate(st);
+      return i;
+    }
+    case LVM_SETCOLUMNA: {
+      auto* in = reinterpret_cast<const LVCOLUMNA*>(lParam);
+      int i = static_cast<int>(wParam);
+      if (!in || i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
+      Column& col = st->columns[static_cast<size_t>(i)];
+      if (in->mask & LVCF_TEXT) col.text = in->pszText ? in->pszText : "";
+      if (in->mask & LVCF_WIDTH) col.cx = std::max(0, in->cx);
+      if (in->mask & LVCF_FMT) col.fmt = in->fmt;
+      if (in->mask & LVCF_SUBITEM) col.subItem = in->iSubItem;
+      updateScrollBars(st);
+      invalidate(st);
+      return TRUE;
+    }
+    case LVM_GETCOLUMNA: {
+      auto* out = reinterpret_cast<LVCOLUMNA*>(lParam);
+      int i = static_cast<int>(wParam);
+      if (!out || i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
+      const Column& col = st->columns[static_cast<size_t>(i)];
+      if ((out->mask & LVCF_TEXT) && out->pszText && out->cchTextMax > 0)
+        copyText(col.text, static_cast<WPARAM>(out->cchTextMax), reinterpret_cast<LPARAM>(out->pszText));
+      if (out->mask & LVCF_WIDTH) out->cx = col.cx;
+      if (out->mask & LVCF_FMT) out->fmt = col.fmt;
+      if (out->mask & LVCF_SUBITEM) out->iSubItem = col.subItem;
+      return TRUE;
+    }
+    case LVM_DELETECOLUMN: {
+      int i = static_cast<int>(wParam);
+      if (i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
+      st->columns.erase(st->columns.begin() + i);
+      updateScrollBars(st);
+      invalidate(st);
+      return TRUE;
+    }
+    case LVM_GETCOLUMNWIDTH: {
+      int i = static_cast<int>(wParam);
+      if (i < 0 || static_cast<size_t>(i) >= st->columns.size()) return 0;
+      return st->columns[static_cast<size_t>(i)].cx;
+    }
+    case LVM_SETCOLUMNWIDTH: {
+      int i = static_cast<int>(wParam);
+      if (i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
+      Column& col = st->columns[static_cast<size_t>(i)];
+      int cx = static_cast<short>(LOWORD(lParam));
+      if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+        HDC dc = GetDC(hwnd);
+        HGDIOBJ old = dc ? useFont(dc, st->font) : nullptr;
+        int w = 0;
+        if (dc) {
+          for (int k = 0; k < itemCount(st); ++k) w = std::max(w, textWidth(dc, cellText(st, k, col.subItem)));
+          if (cx == LVSCW_AUTOSIZE_USEHEADER) w = std::max(w, textWidth(dc, col.text));
+          SelectObject(dc, old);
+          ReleaseDC(hwnd, dc);
+        }
+        cx = w + 12;
+        if (static_cast<short>(LOWORD(lParam)) == LVSCW_AUTOSIZE_USEHEADER && static_cast<size_t>(i) + 1 == st->columns.size()) {
+          int rest = static_cast<int>(clientOf(hwnd).right) - (totalWidth(st) - col.cx);
+          cx = std::max(cx, rest);
+        }
+      }
+      col.cx = std::max(0, cx);
+      updateScrollBars(st);
+      invalidate(st);
+      return TRUE;
+    }
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      DWORD previous = st->exStyle;
+      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+      st->exStyle = (st->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+      invalidate(st);
+      return static_cast<LRESULT>(previous);
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+      return static_cast<LRESULT>(st->exStyle);
+    case LVM_SETBKCOLOR:
+      st->bkColor = static_cast<COLORREF>(lParam);
+      invalidate(st);
+      return TRUE;
+    case LVM_GETBKCOLOR:
+      return static_cast<LRESULT>(colorOr(st->bkColor, COLOR_WINDOW));
+    case LVM_SETTEXTCOLOR:
+      st->textColor = static_cast<COLORREF>(lParam);
+      invalidate(st);
+      return TRUE;
+    case LVM_GETTEXTCOLOR:
+      return static_cast<LRESULT>(colorOr(st->textColor, COLOR_WINDOWTEXT));
+    case LVM_SETTEXTBKCOLOR:
+      st->textBkColor = static_cast<COLORREF>(lParam);
+      invalidate(st);
+      return TRUE;
+    case LVM_GETTEXTBKCOLOR:
+      return static_cast<LRESULT>(st->textBkColor == CLR_DEFAULT ? colorOr(st->bkColor, COLOR_WINDOW) : st->textBkColor);
+    case LVM_REDRAWITEMS:
+    case LVM_UPDATE:
+      invalidate(st);
+      return TRUE;
+    case LVM_SETITEMCOUNT:
+      st->items.reserve(static_cast<size_t>(wParam));
+      return TRUE;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void registerListViewClass() {
+  WNDCLASSA wc{};
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+  wc.lpfnWndProc = listViewProc;
+  wc.cbWndExtra = kExtraBytes;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = WC_LISTVIEWA;
+  RegisterClassA(&wc);
+}
+
+}  // namespace platform::detail::controls
