@@ -46,7 +46,8 @@ class Shell : public ::testing::Test {
 
 TEST_F(Shell, OpenPassesTheDocumentAsOneUninterpretedArgument) {
   fs::path doc = dir / "help file; $(touch PWNED) 'q\" `id`.chm";
-  std::ofstream(doc) << "x";
+  std::ofstream(doc) << "ITSF";
+  chmod(doc.c_str(), 0755);  // still a document, not a program to start
   HINSTANCE r = ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   EXPECT_GT(reinterpret_cast<INT_PTR>(r), 32);
   ASSERT_TRUE(platform::waitForShellChildren(10000));

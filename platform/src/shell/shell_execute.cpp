@@ -1,6 +1,7 @@
 // ShellExecuteA: "open" hands a document to the desktop's open command, or starts a program,
 // with the arguments passed as a list (no command shell is involved).
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -62,6 +63,18 @@ std::vector<std::string> splitParameters(const char* text) {
   return out;
 }
 
+// A program is an executable file in a format the system starts: a binary or a script with an
+// interpreter line. Anything else (a help file that merely has the executable bit) is a document.
+bool isProgram(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return false;
+  char magic[4] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  size_t n = std::fread(magic, 1, sizeof magic, f);
+  std::fclose(f);
+  return (n >= 2 && magic[0] == '#' && magic[1] == '!') || (n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0);
+}
+
 bool isUrl(const std::string& s) { return s.find("://") != std::string::npos || s.rfind("mailto:", 0) == 0; }
 
 INT_PTR spawnError(int e, bool opener) {
@@ -85,6 +98,8 @@ INT_PTR spawn(const std::vector<std::string>& args, const char* directory, bool 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (directory && *directory) posix_spawn_file_actions_addchdir_np(&actions, directory);
+  // The child gets the standard streams only, none of our other files.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -143,7 +158,7 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR paramet
     if (errno == ENOTDIR) return result(SE_ERR_PNF);
     return result(errno == EACCES ? SE_ERR_ACCESSDENIED : SE_ERR_FNF);
   }
-  if (S_ISREG(st.st_mode) && access(target.c_str(), X_OK) == 0) {
+  if (isProgram(target, st)) {
     // A program: started with the parameters as its arguments.
     std::vector<std::string> args{target};
     for (auto& a : splitParameters(parameters)) args.push_back(a);
