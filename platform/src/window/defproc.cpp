@@ -87,7 +87,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Window* w = findWindow(hwnd);
         brush = w ? w->cls->background : nullptr;
       }
-      if (!brush || !wParam || !&FillRect) return 0;
+      if (!brush || !wParam) return 0;
       RECT r;
       GetClientRect(hwnd, &r);
       FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
@@ -191,9 +191,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       bool window = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
-      if (dc && &SetTextColor && &GetSysColor) SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      if (dc && &SetBkColor && &GetSysColor) SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
-      if (!&GetSysColorBrush) return 0;
+      if (dc) SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      if (dc) SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE));
     }
     case WM_CANCELMODE:

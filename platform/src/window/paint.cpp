@@ -73,10 +73,7 @@ bool windowTarget(HWND hwnd, bool wholeWindow, WindowTarget& target) {
 
 namespace {
 
-uint32_t sysPixel(int index, uint32_t fallback) {
-  if (&GetSysColor) return pixelFromColorref(GetSysColor(index));
-  return fallback;
-}
+uint32_t sysPixel(int index) { return pixelFromColorref(GetSysColor(index)); }
 
 struct Painter {
   Surface& s;
@@ -170,12 +167,12 @@ void paintNonClient(HWND hwnd) {
   }
   if (n.insets.left == 0 && n.insets.top == 0 && n.insets.right == 0 && n.insets.bottom == 0) return;
 
-  const uint32_t face = sysPixel(COLOR_BTNFACE, 0xF0F0F0);
-  const uint32_t light = sysPixel(COLOR_3DLIGHT, 0xE3E3E3);
-  const uint32_t hi = sysPixel(COLOR_BTNHIGHLIGHT, 0xFFFFFF);
-  const uint32_t shadow = sysPixel(COLOR_BTNSHADOW, 0xA0A0A0);
-  const uint32_t dark = sysPixel(COLOR_3DDKSHADOW, 0x696969);
-  const uint32_t frameColor = sysPixel(COLOR_WINDOWFRAME, 0x646464);
+  const uint32_t face = sysPixel(COLOR_BTNFACE);
+  const uint32_t light = sysPixel(COLOR_3DLIGHT);
+  const uint32_t hi = sysPixel(COLOR_BTNHIGHLIGHT);
+  const uint32_t shadow = sysPixel(COLOR_BTNSHADOW);
+  const uint32_t dark = sysPixel(COLOR_3DDKSHADOW);
+  const uint32_t frameColor = sysPixel(COLOR_WINDOWFRAME);
   std::vector<std::pair<RECT, int>> menuItems;  // laid out below, drawn with GDI text afterwards
   {
     std::lock_guard<std::mutex> hold(n.surface->lock);
@@ -215,8 +212,8 @@ void paintNonClient(HWND hwnd) {
     }
     if (!IsRectEmpty(&n.caption)) {
       // caption: a left-to-right gradient, the line below it in the face colour
-      uint32_t from = n.active ? sysPixel(COLOR_ACTIVECAPTION, 0x000080) : sysPixel(COLOR_INACTIVECAPTION, 0x808080);
-      uint32_t to = n.active ? 0x1084D0 : 0xC0C0C0;
+      uint32_t from = n.active ? sysPixel(COLOR_ACTIVECAPTION) : sysPixel(COLOR_INACTIVECAPTION);
+      uint32_t to = sysPixel(n.active ? 27 /* COLOR_GRADIENTACTIVECAPTION */ : 28 /* COLOR_GRADIENTINACTIVECAPTION */);
       int w = std::max<int>(1, n.caption.right - n.caption.left);
       for (int x = n.caption.left; x < n.caption.right; ++x) {
         int t = x - n.caption.left;
@@ -242,9 +239,9 @@ void paintNonClient(HWND hwnd) {
         }
       }
     }
-    if (!IsRectEmpty(&n.menuBar)) p.fill(n.menuBar, sysPixel(COLOR_MENU, 0xF0F0F0));
+    if (!IsRectEmpty(&n.menuBar)) p.fill(n.menuBar, sysPixel(COLOR_MENU));
     int cxv = GetSystemMetrics(SM_CXVSCROLL), cyh = GetSystemMetrics(SM_CYHSCROLL);
-    uint32_t track = sysPixel(COLOR_SCROLLBAR, 0xC8C8C8);
+    uint32_t track = sysPixel(COLOR_SCROLLBAR);
     if (n.style & WS_VSCROLL) {
       RECT bar{n.client.right, n.client.top, n.client.right + cxv, n.client.bottom};
       p.fill(bar, track);
@@ -267,18 +264,18 @@ void paintNonClient(HWND hwnd) {
 
   // Texts through GDI: the title and the menu bar items.
   bool wantTitle = !IsRectEmpty(&n.caption) && !n.text.empty();
-  bool wantMenu = !IsRectEmpty(&n.menuBar) && n.menu && &GetMenuItemCount && &GetMenuStringA;
-  if (!(wantTitle || wantMenu) || !&createWindowDC || !&CreateFontA || !&SelectObject || !&TextOutA) return;
+  bool wantMenu = !IsRectEmpty(&n.menuBar) && n.menu;
+  if (!(wantTitle || wantMenu)) return;
   HDC dc = createWindowDC(hwnd, true);
   if (!dc) return;
-  if (&SetBkMode) SetBkMode(dc, TRANSPARENT);
+  SetBkMode(dc, TRANSPARENT);
   if (wantTitle) {
     HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
     HGDIOBJ old = SelectObject(dc, font);
-    if (&SetTextColor) SetTextColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, GetSysColor(n.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     int right = IsRectEmpty(&n.close) ? n.caption.right : n.close.left - 2;
     std::string title = n.text;
-    if (&GetTextExtentPoint32A) {
+    {
       SIZE sz{};
       while (!title.empty() && GetTextExtentPoint32A(dc, title.c_str(), static_cast<int>(title.size()), &sz) &&
              n.caption.left + 4 + sz.cx > right)
@@ -287,12 +284,12 @@ void paintNonClient(HWND hwnd) {
     int y = n.caption.top + ((n.caption.bottom - n.caption.top) - 14) / 2;
     TextOutA(dc, n.caption.left + 4, y, title.c_str(), static_cast<int>(title.size()));
     SelectObject(dc, old);
-    if (&DeleteObject) DeleteObject(font);
+    DeleteObject(font);
   }
   if (wantMenu) {
     HFONT font = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
     HGDIOBJ old = SelectObject(dc, font);
-    if (&SetTextColor) SetTextColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
     int count = GetMenuItemCount(n.menu);
     int x = n.menuBar.left + 1;
     for (int i = 0; i < count; ++i) {
@@ -300,7 +297,7 @@ void paintNonClient(HWND hwnd) {
       GetMenuStringA(n.menu, static_cast<UINT>(i), buf, sizeof buf, 0x400 /* MF_BYPOSITION */);
       std::string label = stripAmpersands(buf);
       int width = static_cast<int>(label.size()) * 7;
-      if (&GetTextExtentPoint32A) {
+      {
         SIZE sz{};
         if (GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &sz)) width = sz.cx;
       }
@@ -309,9 +306,9 @@ void paintNonClient(HWND hwnd) {
       x += width + 12;
     }
     SelectObject(dc, old);
-    if (&DeleteObject) DeleteObject(font);
+    DeleteObject(font);
   }
-  if (&releaseWindowDC) releaseWindowDC(dc);
+  releaseWindowDC(dc);
 }
 
 }  // namespace platform::detail
@@ -471,21 +468,19 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
 // Device contexts ---------------------------------------------------------------------------------
 
 HDC GetDC(HWND hwnd) {
-  if (!&createWindowDC) return nullptr;
   if (!hwnd || hwnd == desktopHandle()) return createWindowDC(nullptr, false);
   if (!IsWindow(hwnd)) return nullptr;
   return createWindowDC(hwnd, false);
 }
 
 HDC GetWindowDC(HWND hwnd) {
-  if (!&createWindowDC) return nullptr;
   if (!hwnd || hwnd == desktopHandle()) return createWindowDC(nullptr, true);
   if (!IsWindow(hwnd)) return nullptr;
   return createWindowDC(hwnd, true);
 }
 
 int ReleaseDC(HWND, HDC hdc) {
-  if (!hdc || !&releaseWindowDC) return 0;
+  if (!hdc) return 0;
   return releaseWindowDC(hdc) ? 1 : 0;
 }
 
@@ -504,8 +499,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->erasePending = false;
     w->internalPaint = false;
   }
-  HDC dc = &createWindowDC ? createWindowDC(hwnd, false) : nullptr;
-  if (dc && !IsRectEmpty(&update) && &limitWindowDC) limitWindowDC(dc, update);
+  HDC dc = createWindowDC(hwnd, false);
+  if (dc && !IsRectEmpty(&update)) limitWindowDC(dc, update);
   ps->hdc = dc;
   ps->rcPaint = update;
   ps->fErase = FALSE;
@@ -515,6 +510,6 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
-  if (ps->hdc && &releaseWindowDC) releaseWindowDC(ps->hdc);
+  if (ps->hdc) releaseWindowDC(ps->hdc);
   return TRUE;
 }

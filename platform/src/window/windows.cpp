@@ -179,7 +179,7 @@ bool isDescendant(const Window* ancestor, const Window* w) {
 
 uint32_t classBackgroundPixel(const WindowClass* cls) {
   uintptr_t b = cls ? reinterpret_cast<uintptr_t>(cls->background) : 0;
-  if (b >= 1 && b <= 31 && &GetSysColor) return pixelFromColorref(GetSysColor(static_cast<int>(b - 1)));
+  if (b >= 1 && b <= 31) return pixelFromColorref(GetSysColor(static_cast<int>(b - 1)));
   return 0xFFFFFF;
 }
 
