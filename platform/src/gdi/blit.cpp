@@ -128,17 +128,20 @@ void writeBlock(Dc* dst, int x, int y, int w, int h, const std::vector<uint32_t>
     }
 }
 
-// Nearest-neighbour resampling of a sw x sh block to |dw| x |dh|, mirrored for negative sizes.
+// Nearest-neighbour resampling of a sw x sh block to dw x dh (destination pixel i takes source
+// pixel i * sw / dw, so shrinking keeps the first of each group), mirrored when asked. A negative
+// width or height names the rectangle from x + w + 1 to x (the mirroring idiom
+// StretchBlt(dc, w - 1, 0, -w, h, ...) fills columns 0..w-1).
 std::vector<uint32_t> stretch(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh, bool flipX,
                               bool flipY) {
   std::vector<uint32_t> out(size_t(dw) * size_t(dh));
   std::vector<int> xs(static_cast<size_t>(dw));
   for (int i = 0; i < dw; ++i) {
-    int j = int((int64_t(2 * i + 1) * sw) / (2 * int64_t(dw)));
+    int j = int((int64_t(i) * sw) / int64_t(dw));
     xs[size_t(i)] = flipX ? sw - 1 - j : j;
   }
   for (int r = 0; r < dh; ++r) {
-    int j = int((int64_t(2 * r + 1) * sh) / (2 * int64_t(dh)));
+    int j = int((int64_t(r) * sh) / int64_t(dh));
     if (flipY) j = sh - 1 - j;
     const uint32_t* row = src.data() + size_t(j) * sw;
     for (int i = 0; i < dw; ++i) out[size_t(r) * dw + i] = row[xs[size_t(i)]];
@@ -159,9 +162,9 @@ bool blit(HDC hdcDst, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, in
   Dc* src = lookupDc(hdcSrc);
   if (!src) return false;
   bool flipX = (w < 0) != (sw < 0), flipY = (h < 0) != (sh < 0);
-  int dx0 = w < 0 ? x + w : x, dy0 = h < 0 ? y + h : y;
+  int dx0 = w < 0 ? x + w + 1 : x, dy0 = h < 0 ? y + h + 1 : y;
   int aw = std::abs(w), ah = std::abs(h);
-  int sx0 = sw < 0 ? xs + sw : xs, sy0 = sh < 0 ? ys + sh : ys;
+  int sx0 = sw < 0 ? xs + sw + 1 : xs, sy0 = sh < 0 ? ys + sh + 1 : ys;
   int asw = std::abs(sw), ash = std::abs(sh);
   if (aw == 0 || ah == 0 || asw == 0 || ash == 0) return true;
   std::vector<uint32_t> px;
@@ -210,9 +213,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   if (!dc || usage != DIB_RGB_COLORS || !v.init(info, bits)) return 0;
   rop &= 0x00FFFFFF;
   bool flipX = (destWidth < 0) != (srcWidth < 0), flipY = (destHeight < 0) != (srcHeight < 0);
-  int dx0 = destWidth < 0 ? xDest + destWidth : xDest, dy0 = destHeight < 0 ? yDest + destHeight : yDest;
+  int dx0 = destWidth < 0 ? xDest + destWidth + 1 : xDest, dy0 = destHeight < 0 ? yDest + destHeight + 1 : yDest;
   int aw = std::abs(destWidth), ah = std::abs(destHeight);
-  int sx0 = srcWidth < 0 ? xSrc + srcWidth : xSrc, sy0 = srcHeight < 0 ? ySrc + srcHeight : ySrc;
+  int sx0 = srcWidth < 0 ? xSrc + srcWidth + 1 : xSrc, sy0 = srcHeight < 0 ? ySrc + srcHeight + 1 : ySrc;
   int asw = std::abs(srcWidth), ash = std::abs(srcHeight);
   if (aw == 0 || ah == 0 || asw == 0 || ash == 0) return 0;
   std::vector<uint32_t> px;
