@@ -1,0 +1,177 @@
+// The simulated printer: device caps, documents and pages written as PNG files, failure switches,
+// the record of StretchDIBits calls, and the PNG writer and reader themselves.
+#include <filesystem>
+#include <unistd.h>
+
+#include "gdi_fixture.h"
+#include "internal/gdi_dc.h"
+#include "platform/png.h"
+#include "platform/print_automation.h"
+
+namespace {
+
+class PrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::resetPrinter();
+    dir = std::filesystem::temp_directory_path() / ("gdi_print_" + std::to_string(getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    platform::setSpoolFolder((dir / "spool").string());
+    platform::setPrinterPage(200, 300, 100, 100);
+  }
+  void TearDown() override {
+    platform::resetPrinter();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(PrintTest, PrinterDcReportsThePageItWasMadeWith) {
+  HDC dc = CreateDCA("WINSPOOL", "Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 200);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 300);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 100);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 100);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_NE(GetDeviceCaps(dc, RASTERCAPS) & RC_STRETCHDIB, 0);
+  platform::setPrinterPage(50, 60);
+  HDC other = platform::detail::createPrinterDC();
+  EXPECT_EQ(GetDeviceCaps(other, HORZRES), 50);
+  EXPECT_EQ(GetDeviceCaps(other, LOGPIXELSX), 300);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 200) << "an existing DC keeps its page";
+  DeleteDC(other);
+  DeleteDC(dc);
+}
+
+TEST_F(PrintTest, APrintedPageIsWrittenAsPngAndReadsBack) {
+  int live = platform::liveGdiObjects();
+  HDC dc = CreateDCA("WINSPOOL", "Printer", nullptr, nullptr);
+  DOCINFOA di{sizeof(DOCINFOA), "Tembrik", nullptr, nullptr, 0};
+  EXPECT_GT(StartDocA(dc, &di), 0);
+  EXPECT_GT(StartPage(dc), 0);
+  // A 4 x 2 bottom-up 24-bit image, stretched 10x onto the page.
+  const uint32_t colours[2][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0x000000}, {0x808080, 0xFFFF00, 0x00FFFF, 0xFF00FF}};
+  std::vector<uint8_t> dib(12 * 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      uint8_t* q = dib.data() + (1 - y) * 12 + x * 3;
+      q[0] = uint8_t(colours[y][x]);
+      q[1] = uint8_t(colours[y][x] >> 8);
+      q[2] = uint8_t(colours[y][x] >> 16);
+    }
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  SetStretchBltMode(dc, COLORONCOLOR);
+  EXPECT_EQ(StretchDIBits(dc, 10, 20, 40, 20, 0, 0, 4, 2, dib.data(), &bi, DIB_RGB_COLORS, SRCCOPY), 2);
+  Rectangle(dc, 100, 100, 150, 130);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  EXPECT_EQ(platform::liveGdiObjects(), live);
+
+  auto pages = platform::printedPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], (dir / "spool" / "Tembrik-1.png").string());
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(platform::readPng(pages[0].c_str(), w, h, px));
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(h, 300);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(px[size_t((20 + y * 10) * w + 10 + x * 10)], colours[y][x]) << x << "," << y;
+      EXPECT_EQ(px[size_t((29 + y * 10) * w + 19 + x * 10)], colours[y][x]) << x << "," << y;
+    }
+  EXPECT_EQ(px[size_t(19 * w + 10)], 0xFFFFFFu) << "page background is white";
+  EXPECT_EQ(px[size_t(100 * w + 120)], 0u) << "rectangle outline";
+  EXPECT_EQ(px[size_t(129 * w + 149)], 0u);
+  EXPECT_EQ(px[size_t(130 * w + 150)], 0xFFFFFFu);
+
+  auto rec = platform::printerStretchRecords();
+  ASSERT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec[0].page, 1);
+  EXPECT_EQ(rec[0].xDest, 10);
+  EXPECT_EQ(rec[0].yDest, 20);
+  EXPECT_EQ(rec[0].destWidth, 40);
+  EXPECT_EQ(rec[0].destHeight, 20);
+  EXPECT_EQ(rec[0].srcWidth, 4);
+  EXPECT_EQ(rec[0].srcHeight, 2);
+  EXPECT_EQ(rec[0].dibWidth, 4);
+  EXPECT_EQ(rec[0].dibHeight, 2);
+  EXPECT_EQ(rec[0].dibBitCount, 24);
+  ASSERT_EQ(rec[0].pixels.size(), 8u);
+  EXPECT_EQ(rec[0].pixels[0], colours[0][0]);
+  EXPECT_EQ(rec[0].pixels[7], colours[1][3]);
+  auto log = platform::printerLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "StartDoc Tembrik");
+  EXPECT_EQ(log[1], "StartPage");
+  EXPECT_EQ(log[3], "EndDoc");
+}
+
+TEST_F(PrintTest, PagesAreNumberedAndEachStartsWhite) {
+  HDC dc = platform::detail::createPrinterDC();
+  DOCINFOA di{sizeof(DOCINFOA), "Two pages", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  StartPage(dc);
+  RECT r{0, 0, 200, 300};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EndPage(dc);
+  StartPage(dc);
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
+  auto pages = platform::printedPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(pages[1]).filename(), "Two pages-2.png");
+  int w, h;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(platform::readPng(pages[0].c_str(), w, h, px));
+  EXPECT_EQ(px[0], 0u);
+  ASSERT_TRUE(platform::readPng(pages[1].c_str(), w, h, px));
+  EXPECT_EQ(px[0], 0xFFFFFFu);
+}
+
+TEST_F(PrintTest, FailureSwitchesAndCallsOutOfOrder) {
+  HDC dc = CreateDCA("WINSPOOL", "Printer", nullptr, nullptr);
+  DOCINFOA di{sizeof(DOCINFOA), "Tembrik", nullptr, nullptr, 0};
+  EXPECT_LT(StartPage(dc), 0) << "no document started";
+  platform::setStartDocFails(true);
+  EXPECT_LT(StartDocA(dc, &di), 0);
+  platform::setStartDocFails(false);
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  EXPECT_LT(StartDocA(dc, &di), 0) << "one document at a time";
+  StartPage(dc);
+  platform::setEndPageFails(true);
+  EXPECT_LT(EndPage(dc), 0);
+  EXPECT_TRUE(platform::printedPages().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "spool" / "Tembrik-1.png"));
+  EXPECT_GT(AbortDoc(dc), 0);
+  EXPECT_LT(EndDoc(dc), 0) << "aborted";
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_LT(StartDocA(nullptr, &di), 0);
+  auto log = platform::printerLog();
+  EXPECT_EQ(log.front(), "StartPage failed");
+  EXPECT_EQ(log[1], "StartDoc Tembrik failed");
+}
+
+TEST(Png, WriteAndReadBack) {
+  const int w = 7, h = 3;
+  std::vector<uint32_t> px(w * h);
+  for (int i = 0; i < w * h; ++i) px[size_t(i)] = uint32_t(i * 0x0A0B0C) & 0xFFFFFF;
+  auto path = std::filesystem::temp_directory_path() / ("gdi_png_" + std::to_string(getpid()) + ".png");
+  ASSERT_TRUE(platform::writePng(path.c_str(), w, h, px.data()));
+  int rw = 0, rh = 0;
+  std::vector<uint32_t> back;
+  ASSERT_TRUE(platform::readPng(path.c_str(), rw, rh, back));
+  EXPECT_EQ(rw, w);
+  EXPECT_EQ(rh, h);
+  EXPECT_EQ(back, px);
+  std::filesystem::remove(path);
+  EXPECT_FALSE(platform::writePng("/nonexistent-dir/x.png", w, h, px.data()));
+  EXPECT_FALSE(platform::readPng("/nonexistent-dir/x.png", rw, rh, back));
+}
+
+}  // namespace
