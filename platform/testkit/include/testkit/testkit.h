@@ -1,0 +1,187 @@
+// The testkit: operates the program, or any windows made on a user-interface thread of its own,
+// the way a person would, and reads back what a person would see.
+//
+//   testkit::Program program;            // temporary start directory, virtual clock
+//   program.start();                     // runs WinMain on its UI thread, pumps until idle
+//   program.expectMessageBox(IDYES, "DO YOU WISH TO EXIT ?");
+//   program.chooseMenu(program.frame(), 503);
+//   EXPECT_EQ(program.messageBoxes().back().caption, "OV Message");
+//
+// Every modal dialog, message box, file dialog and print set-up that opens must have been
+// scripted with an expect...() call first; an unscripted one fails the test and is cancelled,
+// so nothing ever waits for a person.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace testkit {
+
+// A message box the program showed.
+struct MessageBoxRecord {
+  HWND owner = nullptr;
+  std::string text;
+  std::string caption;
+  UINT flags = 0;
+  int answer = 0;
+};
+
+// A file dialog the program showed.
+struct FileDialogRecord {
+  bool save = false;
+  HWND owner = nullptr;
+  std::string initialFile;
+  std::string filter;
+  std::string defExt;
+  DWORD flags = 0;
+};
+
+// A user-interface thread with a message loop. Work handed to it runs on it, as the program's
+// own code would; the test thread waits until it is idle.
+class UiThread {
+ public:
+  UiThread();
+  virtual ~UiThread();
+  UiThread(const UiThread&) = delete;
+  UiThread& operator=(const UiThread&) = delete;
+
+  // Starts the thread running body (by default a plain GetMessage loop) and waits until idle.
+  void start(std::function<int()> body = {});
+  // Runs fn on the UI thread (through a sent message) and returns when it has run.
+  void run(const std::function<void()>& fn);
+  // Waits until the UI thread has nothing left to do; fails the test after timeoutMs.
+  bool waitIdle(int timeoutMs = 10000);
+  // Moves the virtual clock forward in steps of at most 10 ms, letting due timers run.
+  void advance(int64_t ms);
+  // Ends the thread: posts WM_QUIT and waits for its body to return. Returns the exit code.
+  std::optional<int> stop(int timeoutMs = 10000);
+  bool running() const { return running_.load(); }
+  DWORD threadId() const { return threadId_; }
+  std::optional<int> exitCode() const;
+
+  // --- Scripts for what opens modally ---
+  // The next message box is answered with answer; if textContains is given it must match.
+  void expectMessageBox(int answer, std::string textContains = {});
+  // The next open/save dialog chooses path (title = its file name), or cancels for nullopt.
+  void expectFileDialog(std::optional<std::string> path);
+  // The next print set-up is confirmed (true) or cancelled.
+  void expectPrintSetup(bool ok);
+  // The next modal dialog made from templateName is expected; while it is open the test
+  // operates it with the functions below and ends it with a button.
+  void expectDialog(std::string templateName);
+  const std::vector<MessageBoxRecord>& messageBoxes() const { return messageBoxes_; }
+  const std::vector<FileDialogRecord>& fileDialogs() const { return fileDialogs_; }
+  // The modal dialog open now (innermost), or null.
+  HWND modalDialog() const;
+  // Fails the test if a scripted answer was not used.
+  void expectScriptsUsed();
+
+  // --- Finding windows ---
+  std::vector<HWND> topLevelWindows() const;
+  HWND findWindow(const std::string& className, const std::string& title = {}) const;
+  HWND findChild(HWND parent, const std::string& className, const std::string& title = {}) const;
+  HWND control(HWND dialog, int id) const { return GetDlgItem(dialog, id); }
+
+  // --- Operating, as a person does (each waits until idle afterwards) ---
+  void click(HWND window, int x, int y, UINT button = WM_LBUTTONDOWN);
+  void doubleClick(HWND window, int x, int y);
+  void rightClick(HWND window, int x, int y) { click(window, x, y, WM_RBUTTONDOWN); }
+  void mouseMove(HWND window, int x, int y, WPARAM keys = 0);
+  void drag(HWND window, POINT from, POINT to, int steps = 4);
+  void clickControl(HWND control);               // the centre of a button, check box, ...
+  void clickControl(HWND dialog, int id) { clickControl(control(dialog, id)); }
+  bool chooseMenu(HWND window, UINT id);        // false when the item is missing or grayed
+  void key(UINT vk);                             // down and up to the focus window
+  void keyDown(UINT vk);
+  void keyUp(UINT vk);
+  void typeText(HWND edit, const std::string& text, bool replace = true);
+  void chooseListItem(HWND list, int index);     // clicks the item (scrolls it into view first)
+  void chooseComboItem(HWND combo, int index);   // opens the drop-down and clicks the item
+  void chooseTab(HWND tab, int index);
+  LRESULT send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+  void post(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  // --- Reading ---
+  std::string text(HWND window) const;
+  std::string text(HWND dialog, int id) const { return text(control(dialog, id)); }
+  bool checked(HWND button) const;
+  bool checked(HWND dialog, int id) const { return checked(control(dialog, id)); }
+  int listSelection(HWND list) const;
+  std::vector<std::string> listItems(HWND list) const;
+  std::string menuText(HMENU menu, UINT id) const;
+  // What a person sees over a window's client area (or whole window), 0x00RRGGBB pixels.
+  std::vector<uint32_t> pixels(HWND window, int& width, int& height, bool wholeWindow = false) const;
+  uint32_t pixel(HWND window, int x, int y) const;  // client coordinates
+  // PNG of a window or the whole screen, for a person to look at.
+  bool writePng(HWND window, const std::filesystem::path& path, bool wholeWindow = true) const;
+  bool writeScreenPng(const std::filesystem::path& path) const;
+
+ protected:
+  virtual int defaultBody();
+
+ private:
+  struct Script;
+  void installAnswerers();
+  void clearAnswerers();
+  int answerMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+  void onModal(HWND dialog, const std::string& templateName, bool opened);
+
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  DWORD threadId_ = 0;
+  HWND runner_ = nullptr;
+  std::optional<int> exitCode_;
+  mutable std::mutex lock_;
+  std::deque<std::pair<int, std::string>> boxAnswers_;
+  std::deque<std::optional<std::string>> fileAnswers_;
+  std::deque<bool> printAnswers_;
+  std::deque<std::string> expectedDialogs_;
+  std::vector<HWND> modalStack_;
+  std::vector<MessageBoxRecord> messageBoxes_;
+  std::vector<FileDialogRecord> fileDialogs_;
+};
+
+// The program itself: WinMain on its UI thread, started in a fresh temporary start directory
+// with the virtual clock.
+class Program : public UiThread {
+ public:
+  explicit Program(std::filesystem::path startDirectory = {});
+  ~Program() override;
+
+  // Runs the program's start-up and pumps until idle.
+  void start();
+  const std::filesystem::path& startDirectory() const { return startDirectory_; }
+  // The program's main window (class "Frame"), or null.
+  HWND frame() const;
+
+ protected:
+  int defaultBody() override;
+
+ private:
+  std::filesystem::path startDirectory_;
+  std::filesystem::path previousDirectory_;
+  bool ownsDirectory_ = false;
+};
+
+// A fresh empty directory under the system's temporary folder, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace testkit

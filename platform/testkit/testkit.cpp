@@ -1,0 +1,565 @@
+#include "testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <cctype>
+
+#include <unistd.h>
+
+#include "internal/window_target.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/png.h"
+#include "platform/ui_automation.h"
+#include "platform/ui_thread.h"
+
+namespace testkit {
+namespace {
+
+constexpr UINT kRunMessage = WM_APP + 0x3F0;
+constexpr char kRunnerClass[] = "TestkitRunner";
+
+LRESULT CALLBACK runnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kRunMessage) {
+    (*reinterpret_cast<const std::function<void()>*>(lParam))();
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+std::string windowClass(HWND hwnd) {
+  char name[256] = {0};
+  GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+POINT centreOnScreen(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The answer that changes nothing, for a box nobody scripted.
+int safestAnswer(UINT flags) {
+  switch (flags & 0x0F) {
+    case 0x01: return IDCANCEL;  // MB_OKCANCEL
+    case 0x03: return IDCANCEL;  // MB_YESNOCANCEL
+    case 0x04: return IDNO;      // MB_YESNO
+    case 0x05: return IDCANCEL;  // MB_RETRYCANCEL
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// UiThread
+
+UiThread::UiThread() {
+  if (!platform::clockIsVirtual()) platform::useVirtualClock(int64_t(60) * 1000000000);
+}
+
+UiThread::~UiThread() {
+  if (running_) stop();
+  if (thread_.joinable()) thread_.detach();
+  clearAnswerers();
+}
+
+int UiThread::defaultBody() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+void UiThread::start(std::function<int()> body) {
+  installAnswerers();
+  std::atomic<bool> ready{false};
+  running_ = true;
+  thread_ = std::thread([this, body = std::move(body), &ready] {
+    threadId_ = GetCurrentThreadId();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = runnerProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kRunnerClass;
+    RegisterClassA(&wc);
+    runner_ = CreateWindowExA(0, kRunnerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    ready = true;
+    int code = body ? body() : defaultBody();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      exitCode_ = code;
+    }
+    if (IsWindow(runner_)) DestroyWindow(runner_);
+    running_ = false;
+  });
+  while (!ready) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  waitIdle();
+}
+
+void UiThread::run(const std::function<void()>& fn) {
+  ASSERT_TRUE(running_) << "the UI thread is not running";
+  SendMessageA(runner_, kRunMessage, 0, reinterpret_cast<LPARAM>(&fn));
+}
+
+bool UiThread::waitIdle(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (running_) {
+    if (platform::waitForThreadIdle(threadId_, 50)) return true;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the UI thread did not become idle within " << timeoutMs << " ms";
+      return false;
+    }
+  }
+  return true;
+}
+
+void UiThread::advance(int64_t ms) {
+  while (ms > 0) {
+    int64_t step = ms < 10 ? ms : 10;
+    platform::advanceVirtualClockMs(step);
+    ms -= step;
+    if (!waitIdle()) return;
+  }
+}
+
+std::optional<int> UiThread::stop(int timeoutMs) {
+  if (running_) {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (running_ && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (running_) {
+      ADD_FAILURE() << "the UI thread did not end after WM_QUIT";
+      thread_.detach();
+      return std::nullopt;
+    }
+  }
+  if (thread_.joinable()) thread_.join();
+  clearAnswerers();
+  return exitCode();
+}
+
+std::optional<int> UiThread::exitCode() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return exitCode_;
+}
+
+// --- scripts ---------------------------------------------------------------------------------
+
+void UiThread::expectMessageBox(int answer, std::string textContains) {
+  std::lock_guard<std::mutex> hold(lock_);
+  boxAnswers_.emplace_back(answer, std::move(textContains));
+}
+
+void UiThread::expectFileDialog(std::optional<std::string> path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  fileAnswers_.push_back(std::move(path));
+}
+
+void UiThread::expectPrintSetup(bool ok) {
+  std::lock_guard<std::mutex> hold(lock_);
+  printAnswers_.push_back(ok);
+}
+
+void UiThread::expectDialog(std::string templateName) {
+  std::lock_guard<std::mutex> hold(lock_);
+  expectedDialogs_.push_back(std::move(templateName));
+}
+
+HWND UiThread::modalDialog() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return modalStack_.empty() ? nullptr : modalStack_.back();
+}
+
+void UiThread::expectScriptsUsed() {
+  std::lock_guard<std::mutex> hold(lock_);
+  EXPECT_TRUE(boxAnswers_.empty()) << boxAnswers_.size() << " scripted message box answer(s) unused";
+  EXPECT_TRUE(fileAnswers_.empty()) << fileAnswers_.size() << " scripted file dialog answer(s) unused";
+  EXPECT_TRUE(printAnswers_.empty()) << printAnswers_.size() << " scripted print set-up answer(s) unused";
+  EXPECT_TRUE(expectedDialogs_.empty()) << expectedDialogs_.size() << " expected dialog(s) never opened";
+}
+
+int UiThread::answerMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+  MessageBoxRecord record{owner, text, caption, flags, 0};
+  std::optional<std::pair<int, std::string>> script;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!boxAnswers_.empty()) {
+      script = boxAnswers_.front();
+      boxAnswers_.pop_front();
+    }
+  }
+  if (!script) {
+    ADD_FAILURE() << "unexpected message box: \"" << text << "\" (caption \"" << caption << "\")";
+    record.answer = safestAnswer(flags);
+  } else {
+    if (!script->second.empty())
+      EXPECT_NE(text.find(script->second), std::string::npos)
+          << "message box \"" << text << "\" does not contain \"" << script->second << "\"";
+    record.answer = script->first;
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  messageBoxes_.push_back(record);
+  return record.answer;
+}
+
+void UiThread::onModal(HWND dialog, const std::string& templateName, bool opened) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!opened) {
+    std::erase(modalStack_, dialog);
+    return;
+  }
+  if (!expectedDialogs_.empty() && sameText(expectedDialogs_.front(), templateName)) {
+    expectedDialogs_.pop_front();
+    modalStack_.push_back(dialog);
+    return;
+  }
+  ADD_FAILURE() << "unexpected modal dialog \"" << templateName << "\"";
+  modalStack_.push_back(dialog);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+void UiThread::installAnswerers() {
+  platform::setMessageBoxAnswerer([this](const platform::MessageBoxRequest& r) {
+    return answerMessageBox(r.owner, r.text, r.caption, r.flags);
+  });
+  platform::setFileDialogAnswerer([this](const platform::FileDialogRequest& r) {
+    FileDialogRecord record{r.save, r.owner, r.initialFile, r.filter, r.defExt, r.flags};
+    std::optional<std::optional<std::string>> script;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      fileDialogs_.push_back(record);
+      if (!fileAnswers_.empty()) {
+        script = fileAnswers_.front();
+        fileAnswers_.pop_front();
+      }
+    }
+    platform::FileDialogAnswer answer{};
+    if (!script) {
+      ADD_FAILURE() << "unexpected " << (r.save ? "save" : "open") << " file dialog";
+      answer.ok = false;
+      return answer;
+    }
+    answer.ok = script->has_value();
+    if (answer.ok) {
+      answer.path = **script;
+      answer.title = std::filesystem::path(answer.path).filename().string();
+      answer.filterIndex = r.filterIndex;
+    }
+    return answer;
+  });
+  platform::setPrintSetupAnswerer([this]() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (printAnswers_.empty()) {
+      ADD_FAILURE() << "unexpected print set-up";
+      return false;
+    }
+    bool ok = printAnswers_.front();
+    printAnswers_.pop_front();
+    return ok;
+  });
+  platform::setModalDialogObserver(
+      [this](HWND dialog, const std::string& name, bool opened) { onModal(dialog, name, opened); });
+}
+
+void UiThread::clearAnswerers() { platform::clearUiAutomation(); }
+
+// --- finding -----------------------------------------------------------------------------------
+
+std::vector<HWND> UiThread::topLevelWindows() const {
+  std::vector<HWND> found;
+  EnumThreadWindows(
+      threadId_,
+      [](HWND hwnd, LPARAM list) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  std::erase(found, runner_);
+  return found;
+}
+
+HWND UiThread::findWindow(const std::string& className, const std::string& title) const {
+  for (HWND hwnd : topLevelWindows()) {
+    if (!className.empty() && !sameText(windowClass(hwnd), className)) continue;
+    if (!title.empty() && text(hwnd) != title) continue;
+    return hwnd;
+  }
+  return nullptr;
+}
+
+HWND UiThread::findChild(HWND parent, const std::string& className, const std::string& title) const {
+  struct Query {
+    const std::string* className;
+    const std::string* title;
+    const UiThread* self;
+    HWND found = nullptr;
+  } query{&className, &title, this};
+  EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM lp) {
+        auto* q = reinterpret_cast<Query*>(lp);
+        if (!q->className->empty() && !sameText(windowClass(hwnd), *q->className)) return TRUE;
+        if (!q->title->empty() && q->self->text(hwnd) != *q->title) return TRUE;
+        q->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&query));
+  return query.found;
+}
+
+// --- operating ---------------------------------------------------------------------------------
+
+void UiThread::click(HWND window, int x, int y, UINT button) {
+  POINT pt{x, y};
+  ClientToScreen(window, &pt);
+  UINT up = button == WM_RBUTTONDOWN ? WM_RBUTTONUP : button == WM_MBUTTONDOWN ? WM_MBUTTONUP : WM_LBUTTONUP;
+  WPARAM keys = button == WM_RBUTTONDOWN ? MK_RBUTTON : button == WM_MBUTTONDOWN ? MK_MBUTTON : MK_LBUTTON;
+  platform::injectMouse(WM_MOUSEMOVE, pt, 0);
+  platform::injectMouse(button, pt, keys);
+  waitIdle();
+  platform::injectMouse(up, pt, 0);
+  waitIdle();
+}
+
+void UiThread::doubleClick(HWND window, int x, int y) {
+  POINT pt{x, y};
+  ClientToScreen(window, &pt);
+  platform::injectMouse(WM_MOUSEMOVE, pt, 0);
+  for (int i = 0; i < 2; ++i) {
+    platform::injectMouse(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    platform::injectMouse(WM_LBUTTONUP, pt, 0);
+  }
+  waitIdle();
+}
+
+void UiThread::mouseMove(HWND window, int x, int y, WPARAM keys) {
+  POINT pt{x, y};
+  ClientToScreen(window, &pt);
+  platform::injectMouse(WM_MOUSEMOVE, pt, keys);
+  waitIdle();
+}
+
+void UiThread::drag(HWND window, POINT from, POINT to, int steps) {
+  POINT a = from, b = to;
+  ClientToScreen(window, &a);
+  ClientToScreen(window, &b);
+  platform::injectMouse(WM_MOUSEMOVE, a, 0);
+  platform::injectMouse(WM_LBUTTONDOWN, a, MK_LBUTTON);
+  waitIdle();
+  for (int i = 1; i <= steps; ++i) {
+    POINT p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
+    platform::injectMouse(WM_MOUSEMOVE, p, MK_LBUTTON);
+    waitIdle();
+  }
+  platform::injectMouse(WM_LBUTTONUP, b, 0);
+  waitIdle();
+}
+
+void UiThread::clickControl(HWND control) {
+  EXPECT_TRUE(IsWindow(control)) << "no such control";
+  if (!IsWindow(control)) return;
+  POINT pt = centreOnScreen(control);
+  platform::injectMouse(WM_MOUSEMOVE, pt, 0);
+  platform::injectMouse(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+  waitIdle();
+  platform::injectMouse(WM_LBUTTONUP, pt, 0);
+  waitIdle();
+}
+
+bool UiThread::chooseMenu(HWND window, UINT id) {
+  bool chosen = platform::chooseMenuItem(window, id);
+  waitIdle();
+  return chosen;
+}
+
+void UiThread::keyDown(UINT vk) {
+  platform::injectKey(vk, true);
+  waitIdle();
+}
+
+void UiThread::keyUp(UINT vk) {
+  platform::injectKey(vk, false);
+  waitIdle();
+}
+
+void UiThread::key(UINT vk) {
+  platform::injectKey(vk, true);
+  platform::injectKey(vk, false);
+  waitIdle();
+}
+
+void UiThread::typeText(HWND edit, const std::string& text, bool replace) {
+  clickControl(edit);
+  if (replace) send(edit, EM_SETSEL, 0, -1);
+  for (char c : text) platform::injectChar(c);
+  waitIdle();
+}
+
+void UiThread::chooseListItem(HWND list, int index) {
+  RECT item{}, client{};
+  GetClientRect(list, &client);
+  send(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+  if (item.top < client.top || item.bottom > client.bottom) {
+    send(list, LB_SETTOPINDEX, index);
+    send(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+  }
+  click(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+}
+
+void UiThread::chooseComboItem(HWND combo, int index) {
+  clickControl(combo);
+  HWND dropDown = nullptr;
+  for (HWND hwnd : topLevelWindows())
+    if (sameText(windowClass(hwnd), "ComboLBox") && IsWindowVisible(hwnd)) dropDown = hwnd;
+  if (!dropDown) {
+    ADD_FAILURE() << "the combo box's list did not drop down";
+    return;
+  }
+  chooseListItem(dropDown, index);
+}
+
+void UiThread::chooseTab(HWND tab, int index) {
+  RECT item{};
+  send(tab, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+  click(tab, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+}
+
+LRESULT UiThread::send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = SendMessageA(hwnd, msg, wParam, lParam);
+  waitIdle();
+  return result;
+}
+
+void UiThread::post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  PostMessageA(hwnd, msg, wParam, lParam);
+  waitIdle();
+}
+
+// --- reading -----------------------------------------------------------------------------------
+
+std::string UiThread::text(HWND window) const {
+  int length = GetWindowTextLengthA(window);
+  std::string s(static_cast<size_t>(length) + 1, '\0');
+  int got = GetWindowTextA(window, s.data(), length + 1);
+  s.resize(static_cast<size_t>(got < 0 ? 0 : got));
+  return s;
+}
+
+bool UiThread::checked(HWND button) const { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+int UiThread::listSelection(HWND list) const { return static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)); }
+
+std::vector<std::string> UiThread::listItems(HWND list) const {
+  std::vector<std::string> items;
+  int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    int length = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
+    std::string s(static_cast<size_t>(length < 0 ? 0 : length) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(length < 0 ? 0 : length));
+    items.push_back(s);
+  }
+  return items;
+}
+
+std::string UiThread::menuText(HMENU menu, UINT id) const {
+  char buffer[512] = {0};
+  GetMenuStringA(menu, id, buffer, sizeof buffer, MF_BYCOMMAND);
+  return buffer;
+}
+
+std::vector<uint32_t> UiThread::pixels(HWND window, int& width, int& height, bool wholeWindow) const {
+  RECT r{};
+  if (wholeWindow) {
+    GetWindowRect(window, &r);
+    OffsetRect(&r, -r.left, -r.top);
+  } else {
+    GetClientRect(window, &r);
+  }
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  std::vector<uint32_t> out(static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0));
+  if (!out.empty()) platform::detail::composeWindowArea(window, wholeWindow, r, out.data());
+  return out;
+}
+
+uint32_t UiThread::pixel(HWND window, int x, int y) const {
+  RECT r{x, y, x + 1, y + 1};
+  uint32_t value = 0;
+  platform::detail::composeWindowArea(window, false, r, &value);
+  return value;
+}
+
+bool UiThread::writePng(HWND window, const std::filesystem::path& path, bool wholeWindow) const {
+  int width = 0, height = 0;
+  auto px = pixels(window, width, height, wholeWindow);
+  return !px.empty() && platform::writePng(path.string().c_str(), width, height, px.data());
+}
+
+bool UiThread::writeScreenPng(const std::filesystem::path& path) const {
+  platform::detail::Surface screen;
+  platform::detail::composeScreen(screen);
+  return platform::writePng(path.string().c_str(), screen.width, screen.height, screen.pixels.data());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program
+
+Program::Program(std::filesystem::path startDirectory) : startDirectory_(std::move(startDirectory)) {
+  if (startDirectory_.empty()) {
+    std::random_device seed;
+    startDirectory_ = std::filesystem::temp_directory_path() /
+                      ("orvanta-test-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
+    ownsDirectory_ = true;
+  }
+  std::filesystem::create_directories(startDirectory_);
+  previousDirectory_ = std::filesystem::current_path();
+  std::filesystem::current_path(startDirectory_);
+}
+
+Program::~Program() {
+  if (running()) stop();
+  std::error_code ignored;
+  std::filesystem::current_path(previousDirectory_, ignored);
+  if (ownsDirectory_) std::filesystem::remove_all(startDirectory_, ignored);
+}
+
+void Program::start() { UiThread::start(); }
+
+int Program::defaultBody() {
+  char commandLine[1] = {0};
+  return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+}
+
+HWND Program::frame() const { return findWindow("Frame"); }
+
+// ---------------------------------------------------------------------------------------------
+// TempDir
+
+TempDir::TempDir() {
+  std::random_device seed;
+  path_ = std::filesystem::temp_directory_path() /
+          ("orvanta-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace testkit
