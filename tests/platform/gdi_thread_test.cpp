@@ -1,0 +1,96 @@
+// GDI used from several threads at once: objects made and deleted, text through the shared font
+// caches, and drawing through window DCs into one window's surface.
+#include <atomic>
+#include <thread>
+
+#include "gdi_fixture.h"
+
+namespace {
+
+// Draws the same picture every time: text in a thread-specific font, a wide line, an ellipse.
+void drawScene(HDC dc, int variant) {
+  static const char* faces[] = {"Arial", "Times New Roman", "Courier New", "Helv"};
+  HFONT font = CreateFontA(10 + 2 * variant, variant, 0, 0, variant % 2 ? 700 : 400, 0, 0, 0, 0, 0, 0, 0, 0,
+                           faces[variant % 4]);
+  HPEN pen = CreatePen(PS_SOLID, 1 + variant, RGB(40 * variant, 0, 200));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 50 * variant, 100));
+  HGDIOBJ of = SelectObject(dc, font), op = SelectObject(dc, pen), ob = SelectObject(dc, brush);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 4, 4, "Thread text 0123", 16);
+  MoveToEx(dc, 5, 50, nullptr);
+  LineTo(dc, 110, 70);
+  Ellipse(dc, 60, 20, 110, 45);
+  SelectObject(dc, of);
+  SelectObject(dc, op);
+  SelectObject(dc, ob);
+  DeleteObject(font);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
+TEST(GdiThreads, ConcurrentDrawingIntoMemoryDcsMatchesSerialDrawing) {
+  constexpr int kThreads = 4;
+  int base = platform::liveGdiObjects();
+  std::vector<std::vector<uint32_t>> reference;
+  for (int t = 0; t < kThreads; ++t) {
+    DibCanvas cv(120, 80);
+    drawScene(cv.dc, t);
+    reference.push_back(cv.snapshot());
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &reference, &mismatches] {
+      DibCanvas cv(120, 80);
+      for (int i = 0; i < 30; ++i) {
+        cv.clear(0xFFFFFF);
+        drawScene(cv.dc, t);
+        if (cv.snapshot() != reference[size_t(t)]) ++mismatches;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(platform::liveGdiObjects(), base);
+}
+
+LRESULT CALLBACK plainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd, msg, wp, lp); }
+
+TEST(GdiThreads, WindowDcsFromSeveralThreadsShareOneSurfaceSafely) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = plainProc;
+  wc.lpszClassName = "GdiThreadProbe";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassA(&wc);
+  HWND hwnd = CreateWindowExA(0, "GdiThreadProbe", "", WS_POPUP | WS_VISIBLE, 40, 40, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  int base = platform::liveGdiObjects();
+  constexpr int kThreads = 4;
+  const COLORREF colours[kThreads] = {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255), RGB(200, 200, 0)};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      HBRUSH brush = CreateSolidBrush(colours[t]);
+      for (int i = 0; i < 50; ++i) {
+        HDC dc = GetDC(hwnd);
+        ASSERT_NE(dc, nullptr);
+        RECT band{0, t * 25, 200, t * 25 + 25};
+        FillRect(dc, &band, brush);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutA(dc, 80, t * 25 + 4, "busy", 4);
+        ReleaseDC(hwnd, dc);
+      }
+      DeleteObject(brush);
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(platform::liveGdiObjects(), base);
+  HDC dc = GetDC(hwnd);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(GetPixel(dc, 5, t * 25 + 2), colours[t]) << "band " << t;
+    EXPECT_EQ(GetPixel(dc, 195, t * 25 + 22), colours[t]) << "band " << t;
+  }
+  ReleaseDC(hwnd, dc);
+  DestroyWindow(hwnd);
+}
+
+}  // namespace
