@@ -431,8 +431,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       owner = rootOf(findWindow(parent));
       if (!owner) return nullptr;
     }
-    // Default positions and sizes apply to overlapped and pop-up windows only.
-    if (!(style & WS_CHILD)) {
+    // Default positions and sizes apply to overlapped windows only.
+    if (!(style & (WS_CHILD | WS_POPUP))) {
       RECT work{};
       SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
       if (x == CW_USEDEFAULT) {
@@ -1077,6 +1077,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   callWindowProc(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   bool sizeChanged = false, clientSizeChanged = false, moved = false, shown = false, hidden = false, activate = false;
   bool child = false;
+  std::vector<HWND> mdiSiblings;  // their captions show which MDI child is on top
   {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
@@ -1094,6 +1095,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                   (nr.bottom - nr.top) != (w->rect.bottom - w->rect.top);
     w->rect = nr;
     if (!(pos.flags & SWP_NOZORDER)) {
+      if (w->exStyle & WS_EX_MDICHILD)
+        for (Window* sib : siblingsOf(w))
+          if (sib->exStyle & WS_EX_MDICHILD) mdiSiblings.push_back(sib->handle);
       Window* after = findWindow(pos.hwndInsertAfter);
       if (pos.hwndInsertAfter == HWND_TOPMOST) {
         w->exStyle |= WS_EX_TOPMOST;
@@ -1144,6 +1148,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!clientSizeChanged) pos.flags |= SWP_NOSIZE;
   }
   if (sizeChanged || (flags & SWP_FRAMECHANGED) || shown) paintNonClient(hwnd);
+  for (HWND sib : mdiSiblings) paintNonClient(sib);
   callWindowProc(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   if (hidden) {
     bool wasActive;
