@@ -146,6 +146,28 @@ TEST_F(DialogModalTest, QuitMessageEndsTheModalLoopAndIsPostedAgain) {
   EXPECT_EQ(m.wParam, 5u);
 }
 
+TEST_F(DialogModalTest, DialogDestroyedInsideItsLoopEndsItAndFreesTheOwner) {
+  HWND owner = host();
+  struct Local {
+    static INT_PTR CALLBACK proc(HWND hDlg, UINT msg, WPARAM, LPARAM) {
+      if (msg == WM_INITDIALOG) {
+        gDialog = hDlg;
+        PostMessageA(hDlg, WM_APP, 0, 0);
+        return TRUE;
+      }
+      if (msg == WM_APP) {
+        DestroyWindow(hDlg);
+        return TRUE;
+      }
+      return FALSE;
+    }
+  };
+  ModalWatchdog watchdog;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "ModalProbe", owner, Local::proc, 0), 0);
+  EXPECT_FALSE(IsWindow(gDialog));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
 TEST_F(DialogModalTest, UnknownTemplateFails) {
   EXPECT_EQ(DialogBoxParamA(nullptr, "NoSuchTemplate", nullptr, recordingProc, 0), -1);
   EXPECT_EQ(CreateDialogParamA(nullptr, "NoSuchTemplate", nullptr, recordingProc, 0), nullptr);

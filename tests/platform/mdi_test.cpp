@@ -158,6 +158,22 @@ TEST_F(MdiTest, FrameSizeResizesTheClientToTheFrameClientArea) {
   EXPECT_TRUE(EqualRect(&frameClient, &clientRect));
 }
 
+TEST_F(MdiTest, MaximisedChildFillsTheClientAreaAndFollowsItsSize) {
+  HWND a = create("Alpha");
+  SendMessageA(gClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
+  BOOL maximised = FALSE;
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised))), a);
+  EXPECT_TRUE(maximised);
+  MoveWindow(frame_, 0, 0, 500, 400, TRUE);
+  RECT clientArea, childClient;
+  GetClientRect(gClient, &clientArea);
+  GetClientRect(a, &childClient);
+  MapWindowPoints(a, gClient, reinterpret_cast<POINT*>(&childClient), 2);
+  EXPECT_TRUE(EqualRect(&clientArea, &childClient));
+  SendMessageA(gClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
+  EXPECT_FALSE(IsZoomed(a));
+}
+
 TEST_F(MdiTest, CloseAndRetitleThroughDefMdiChildProc) {
   HWND a = create("Alpha");
   HWND b = create("Beta");

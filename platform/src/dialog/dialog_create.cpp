@@ -78,20 +78,23 @@ void placeInitialFocus(HWND hDlg, HWND candidate, LRESULT initResult) {
     SetFocus(focus);
 }
 
-void disableOwner(HWND hDlg, HWND owner) {
+// Returns the window it disabled (the owner's top-level window, if it was enabled).
+HWND disableOwner(HWND hDlg, HWND owner) {
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  if (!root || !IsWindowEnabled(root)) return;
+  if (!root || !IsWindowEnabled(root)) return nullptr;
   EnableWindow(root, FALSE);
   withDialogState(hDlg, [&](DialogState& s) { s.disabledOwner = root; });
+  return root;
 }
 
-void enableOwner(HWND hDlg) {
-  HWND owner = nullptr;
-  withDialogState(hDlg, [&](DialogState& s) {
-    owner = s.disabledOwner;
+// EndDialog enables the owner itself; a dialog destroyed without it leaves that to the loop.
+void enableOwner(HWND hDlg, HWND disabled) {
+  bool pending = false;
+  bool known = withDialogState(hDlg, [&](DialogState& s) {
+    pending = s.disabledOwner != nullptr;
     s.disabledOwner = nullptr;
   });
-  if (owner && IsWindow(owner)) EnableWindow(owner, TRUE);
+  if (disabled && (pending || !known) && IsWindow(disabled)) EnableWindow(disabled, TRUE);
 }
 
 bool dialogEnded(HWND hDlg) {
@@ -181,7 +184,7 @@ HWND createDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, const
 
 INT_PTR runModalDialog(HWND hDlg, HWND owner, int filterCode, bool observed) {
   const std::string name = dialogTemplateName(hDlg);
-  disableOwner(hDlg, owner);
+  HWND disabled = dialogEnded(hDlg) ? nullptr : disableOwner(hDlg, owner);
   if (!dialogEnded(hDlg) && IsWindow(hDlg)) {
     ShowWindow(hDlg, SW_SHOWNORMAL);
     HWND focus = GetFocus();
@@ -211,7 +214,7 @@ INT_PTR runModalDialog(HWND hDlg, HWND owner, int filterCode, bool observed) {
   INT_PTR result = 0;
   withDialogState(hDlg, [&](DialogState& s) { result = s.result; });
   if (observed) notifyModalDialog(hDlg, name, false);
-  enableOwner(hDlg);
+  enableOwner(hDlg, disabled);
   if (IsWindow(hDlg)) DestroyWindow(hDlg);
   return result;
 }

@@ -240,6 +240,19 @@ LRESULT onSetMenu(HWND client, HMENU frameMenu, HMENU windowMenu) {
   return reinterpret_cast<LRESULT>(oldFrameMenu);
 }
 
+// A maximised child keeps filling the client area, its frame outside it.
+void refitMaximized(HWND client, int width, int height) {
+  MdiClient c;
+  if (!readClient(client, c)) return;
+  for (HWND child : c.children) {
+    if (!IsWindow(child) || !IsZoomed(child)) continue;
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(child, GWL_EXSTYLE)));
+    MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+}
+
 LRESULT CALLBACK mdiClientProc(HWND client, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
@@ -290,6 +303,9 @@ LRESULT CALLBACK mdiClientProc(HWND client, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_PARENTNOTIFY:
       if (LOWORD(wParam) == WM_DESTROY) forgetChild(client, reinterpret_cast<HWND>(lParam));
       return 0;
+    case WM_SIZE:
+      refitMaximized(client, LOWORD(lParam), HIWORD(lParam));
+      break;
     case WM_SETFOCUS: {
       MdiClient c;
       if (readClient(client, c) && c.active && IsWindow(c.active) && !IsIconic(c.active)) SetFocus(c.active);
