@@ -215,6 +215,32 @@ TEST(GdiBlit, MonochromeConversions) {
   DeleteDC(mono);
 }
 
+TEST(GdiBlit, DrawingIntoBottomUpAndTwentyFourBitDibSections) {
+  for (int bpp : {24, 32}) {
+    BITMAPINFO bi = header(5, 4, bpp);
+    void* p = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    std::memset(p, 0xFF, size_t(((5 * bpp + 31) / 32) * 4 * 4));
+    HGDIOBJ old = SelectObject(dc, dib);
+    SetPixel(dc, 1, 0, RGB(10, 20, 30));
+    SetPixel(dc, 4, 3, RGB(40, 50, 60));
+    int stride = ((5 * bpp + 31) / 32) * 4, bytes = bpp / 8;
+    const uint8_t* bits = static_cast<const uint8_t*>(p);
+    const uint8_t* top = bits + 3 * stride + 1 * bytes;  // the top row is the last one in memory
+    EXPECT_EQ(top[0], 30);
+    EXPECT_EQ(top[1], 20);
+    EXPECT_EQ(top[2], 10);
+    const uint8_t* bottom = bits + 4 * bytes;
+    EXPECT_EQ(bottom[2], 40);
+    EXPECT_EQ(GetPixel(dc, 4, 3), RGB(40, 50, 60));
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+  }
+}
+
 TEST(GdiBlit, CaptureThroughACompatibleBitmap) {
   // The clipboard path: a memory DC with a compatible bitmap, BitBlt from the drawing, GetDIBits.
   DibCanvas window(30, 20);

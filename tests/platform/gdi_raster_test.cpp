@@ -486,6 +486,29 @@ TEST(GdiFills, FillRectFrameRectInvertRectAndPatBlt) {
   DeleteObject(red);
 }
 
+TEST(GdiFills, HatchBrushesDrawLinesOverTheBackgroundOrLeaveIt) {
+  HBRUSH cross = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+  DibCanvas cv(16, 16, 0x00FF00);
+  RECT r{0, 0, 16, 16};
+  SetBkColor(cv.dc, RGB(0, 0, 255));
+  FillRect(cv.dc, &r, cross);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool line = (x % 8) == 7 || (y % 8) == 7;
+      ASSERT_EQ(cv.at(x, y), line ? kRed : kBlue) << x << "," << y;
+    }
+  cv.clear(0x00FF00);
+  SetBkMode(cv.dc, TRANSPARENT);
+  FillRect(cv.dc, &r, cross);
+  EXPECT_EQ(cv.at(7, 3), kRed);
+  EXPECT_EQ(cv.at(3, 3), 0x00FF00u) << "transparent gaps";
+  LOGBRUSH lb{};
+  GetObjectA(cross, sizeof lb, &lb);
+  EXPECT_EQ(lb.lbStyle, UINT(BS_HATCHED));
+  EXPECT_EQ(lb.lbHatch, ULONG_PTR(HS_CROSS));
+  DeleteObject(cross);
+}
+
 TEST(GdiFills, EdgesUseTheClassicThreeDColours) {
   DibCanvas cv(20, 20);
   RECT r{2, 2, 12, 10};

@@ -127,6 +127,20 @@ bool brushPixel(const BrushInfo& b, const DcState& st, int devx, int devy, uint3
 void fillRectRop3(DrawTarget& t, const RECT& rIn, const BrushInfo& b, const DcState& st, DWORD rop) {
   RECT r = intersect(normalized(rIn), t.clip);
   if (rectEmpty(r)) return;
+  if (b.style == BS_SOLID && ((rop >> 16) & 0xFF) == 0xF0) {
+    // Solid PATCOPY (FillRect, erasing backgrounds): plain stores.
+    uint32_t c = pixelFromColorref(b.color);
+    if (t.canvas.mono) c = Canvas::monoOf(c);
+    for (int y = r.top; y < r.bottom; ++y) {
+      if (t.canvas.bpp == 32) {
+        auto* row = reinterpret_cast<uint32_t*>(t.canvas.base + y * t.canvas.stride);
+        std::fill(row + r.left, row + r.right, c);
+      } else {
+        for (int x = r.left; x < r.right; ++x) t.canvas.set(x, y, c);
+      }
+    }
+    return;
+  }
   bool usesPat = ropUsesPattern(rop);
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
