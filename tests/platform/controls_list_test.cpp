@@ -1,0 +1,293 @@
+// List boxes and combo boxes: contents, sorting, selection and caret, notifications from the
+// mouse, the keyboard and focus changes, and the drop-down list of a combo box.
+#include "controls_fixture.h"
+
+namespace {
+
+using ctltest::ControlsTest;
+using ctltest::rec;
+
+class ListTest : public ControlsTest {
+ protected:
+  HWND list(DWORD style = LBS_NOTIFY, int id = 809, RECT r = {10, 10, 160, 130}) {
+    return make("listbox", "", WS_BORDER | WS_VSCROLL | style, r, id);
+  }
+  static int add(HWND h, const char* s) { return static_cast<int>(SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }
+  static std::vector<std::string> items(HWND h) {
+    std::vector<std::string> out;
+    int n = static_cast<int>(SendMessageA(h, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char buf[64] = {};
+      int len = static_cast<int>(SendMessageA(h, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf)));
+      EXPECT_EQ(len, SendMessageA(h, LB_GETTEXTLEN, i, 0));
+      out.emplace_back(buf);
+    }
+    return out;
+  }
+  static int itemHeight(HWND h) { return static_cast<int>(SendMessageA(h, LB_GETITEMHEIGHT, 0, 0)); }
+};
+
+TEST_F(ListTest, SortedListOrdersCaseInsensitivelyByCharacter) {
+  HWND h = list(LBS_NOTIFY | LBS_SORT);
+  EXPECT_EQ(add(h, "80 %"), 0);
+  EXPECT_EQ(add(h, "100 %"), 0);
+  EXPECT_EQ(add(h, "50 %"), 1);
+  EXPECT_EQ(add(h, "30 %"), 1);
+  EXPECT_EQ(add(h, "apple"), 4);
+  EXPECT_EQ(add(h, "Banana"), 5);
+  EXPECT_EQ(add(h, "berry"), 6);
+  EXPECT_EQ(items(h), (std::vector<std::string>{"100 %", "30 %", "50 %", "80 %", "apple", "Banana", "berry"}));
+  // LB_INSERTSTRING puts the item where it is told, sorted or not.
+  EXPECT_EQ(SendMessageA(h, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("zzz")), 0);
+  EXPECT_EQ(items(h).front(), "zzz");
+  // Unsorted lists keep the order of addition.
+  HWND u = list(LBS_NOTIFY, 810, {200, 10, 300, 100});
+  add(u, "b");
+  add(u, "a");
+  EXPECT_EQ(items(u), (std::vector<std::string>{"b", "a"}));
+  EXPECT_TRUE(rec().commands(809).empty()) << "filling a list notifies nothing";
+}
+
+TEST_F(ListTest, SetCurSelMovesTheCaretWithoutNotifying) {
+  HWND h = list();
+  for (const char* s : {"a", "b", "c", "d"}) add(h, s);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(h, LB_GETCARETINDEX, 0, 0), 2);
+  EXPECT_TRUE(rec().commands(809).empty());
+  // The next focus notification sees the new caret.
+  int caretAtFocus = -1;
+  rec().answer = [&](UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+    if (msg == WM_COMMAND && HIWORD(wParam) == LBN_SETFOCUS) caretAtFocus = static_cast<int>(SendMessageA(h, LB_GETCARETINDEX, 0, 0));
+    return false;
+  };
+  SetFocus(h);
+  EXPECT_EQ(caretAtFocus, 2);
+  rec().answer = nullptr;
+  // Out of range and -1: LB_ERR; -1 clears the selection.
+  EXPECT_EQ(SendMessageA(h, LB_SETCURSEL, 9, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(h, LB_SETCURSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+TEST_F(ListTest, DeletingAndInsertingKeepTheSelectionOnItsItem) {
+  HWND h = list();
+  for (const char* s : {"a", "b", "c", "d"}) add(h, s);
+  SendMessageA(h, LB_SETCURSEL, 2, 0);  // "c"
+  EXPECT_EQ(SendMessageA(h, LB_DELETESTRING, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(h, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("x")), 1);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(h, LB_GETCARETINDEX, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(h, LB_DELETESTRING, 2, 0), 3);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), LB_ERR) << "the selected item went away";
+  // Errors.
+  char buf[8];
+  EXPECT_EQ(SendMessageA(h, LB_DELETESTRING, 3, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(buf)), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_GETTEXTLEN, static_cast<WPARAM>(-1), 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_INSERTSTRING, 9, reinterpret_cast<LPARAM>("y")), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("end")), 3);
+  EXPECT_EQ(SendMessageA(h, LB_RESETCONTENT, 0, 0), LB_OKAY);
+  EXPECT_EQ(SendMessageA(h, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+TEST_F(ListTest, FindAndSelectStrings) {
+  HWND h = list();
+  for (const char* s : {"Port 1", "Port 10", "port 2", "ALL"}) add(h, s);
+  EXPECT_EQ(SendMessageA(h, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("port")), 0);
+  EXPECT_EQ(SendMessageA(h, LB_FINDSTRING, 0, reinterpret_cast<LPARAM>("port")), 1) << "search starts after the index";
+  EXPECT_EQ(SendMessageA(h, LB_FINDSTRING, 2, reinterpret_cast<LPARAM>("port")), 0) << "and wraps around";
+  EXPECT_EQ(SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("PORT 2")), 2);
+  EXPECT_EQ(SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Port")), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("al")), 3);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(h, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("none")), LB_ERR);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 3);
+  SendMessageA(h, LB_SETITEMDATA, 1, 1234);
+  EXPECT_EQ(SendMessageA(h, LB_GETITEMDATA, 1, 0), 1234);
+  EXPECT_TRUE(rec().commands(809).empty());
+}
+
+TEST_F(ListTest, ClickSelectsTheItemUnderThePointer) {
+  HWND h = list();
+  for (const char* s : {"a", "b", "c", "d"}) add(h, s);
+  int ih = itemHeight(h);
+  ASSERT_GT(ih, 0);
+  click(h, 20, ih * 2 + ih / 2);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(h, LB_GETCARETINDEX, 0, 0), 2);
+  EXPECT_EQ(rec().commands(809), (std::vector<int>{LBN_SETFOCUS, LBN_SELCHANGE}));
+  RECT r{};
+  ASSERT_EQ(SendMessageA(h, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r)), LB_OKAY);
+  EXPECT_EQ(r.top, 2 * ih);
+  EXPECT_EQ(r.bottom, 3 * ih);
+  // A double click reports LBN_DBLCLK.
+  rec().notes.clear();
+  platform::advanceVirtualClockMs(1000);
+  doubleClick(h, 20, ih / 2);
+  std::vector<int> codes = rec().commands(809);
+  EXPECT_EQ(codes.back(), LBN_DBLCLK);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 0);
+  // Arrow keys move the selection and notify.
+  rec().notes.clear();
+  key(VK_DOWN);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(h, LB_GETCARETINDEX, 0, 0), 1);
+  EXPECT_EQ(rec().commands(809), std::vector<int>{LBN_SELCHANGE});
+  key(VK_END);
+  EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), 3);
+}
+
+TEST_F(ListTest, FocusIsReportedEvenWithoutNotifyButSelectionIsNot) {
+  HWND quiet = list(0, 1, {10, 10, 160, 80});
+  HWND other = list(LBS_NOTIFY, 2, {200, 10, 350, 80});
+  add(quiet, "a");
+  add(quiet, "b");
+  click(quiet, 10, itemHeight(quiet) + 2);
+  EXPECT_EQ(SendMessageA(quiet, LB_GETCURSEL, 0, 0), 1);
+  SetFocus(other);
+  EXPECT_EQ(rec().commands(1), (std::vector<int>{LBN_SETFOCUS, LBN_KILLFOCUS}));
+  EXPECT_EQ(rec().commands(2), std::vector<int>{LBN_SETFOCUS});
+}
+
+TEST_F(ListTest, ScrollingFollowsTheSelection) {
+  HWND h = list(LBS_NOTIFY, 5, {10, 10, 160, 70});
+  for (int i = 0; i < 30; ++i) add(h, ("item " + std::to_string(i)).c_str());
+  int rows = (60 - 0) / itemHeight(h);  // roughly what fits
+  ASSERT_GT(rows, 0);
+  SendMessageA(h, LB_SETCURSEL, 20, 0);
+  int top = static_cast<int>(SendMessageA(h, LB_GETTOPINDEX, 0, 0));
+  EXPECT_LE(top, 20);
+  EXPECT_GT(top + rows + 1, 20);
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), top) << "the list's scroll bar shows the top item";
+  SendMessageA(h, LB_SETTOPINDEX, 0, 0);
+  EXPECT_EQ(SendMessageA(h, LB_GETTOPINDEX, 0, 0), 0);
+  SendMessageA(h, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(SendMessageA(h, LB_GETTOPINDEX, 0, 0), 1);
+}
+
+TEST_F(ListTest, SelectedItemIsPaintedHighlighted) {
+  HWND h = list(LBS_NOTIFY, 6, {10, 10, 160, 130});
+  add(h, "a");
+  add(h, "b");
+  int ih = itemHeight(h);
+  EXPECT_EQ(pixel(h, 100, ih + ih / 2), GetSysColor(COLOR_WINDOW));
+  SendMessageA(h, LB_SETCURSEL, 1, 0);
+  EXPECT_EQ(pixel(h, 100, ih + ih / 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(pixel(h, 100, ih / 2), GetSysColor(COLOR_WINDOW));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ComboTest : public ControlsTest {
+ protected:
+  HWND combo(DWORD kind, int id = 5037) {
+    HWND h = make("combobox", "", kind | WS_VSCROLL, {10, 10, 160, 200}, id);
+    for (const char* s : {"NONE", "Port 1", "Port 2", "ALL"}) SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    return h;
+  }
+};
+
+TEST_F(ComboTest, SetCurSelShowsTheTextWithoutNotifying) {
+  HWND h = combo(CBS_DROPDOWNLIST);
+  EXPECT_EQ(SendMessageA(h, CB_GETCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(SendMessageA(h, CB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(text(h), "Port 2");
+  EXPECT_TRUE(rec().commands(5037).empty());
+  char buf[16] = {};
+  EXPECT_EQ(SendMessageA(h, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(buf)), 3);
+  EXPECT_STREQ(buf, "ALL");
+  EXPECT_EQ(SendMessageA(h, CB_GETLBTEXTLEN, 1, 0), 6);
+  EXPECT_EQ(SendMessageA(h, CB_GETLBTEXT, 4, reinterpret_cast<LPARAM>(buf)), CB_ERR);
+  EXPECT_EQ(SendMessageA(h, CB_SETCURSEL, 7, 0), CB_ERR);
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(text(h), "");
+  EXPECT_EQ(SendMessageA(h, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("port 1")), 1);
+  EXPECT_EQ(SendMessageA(h, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("A")), 3);
+  EXPECT_EQ(text(h), "ALL");
+  // The window keeps the height of its selection field; the rest was the list's.
+  RECT r{};
+  GetWindowRect(h, &r);
+  EXPECT_LT(r.bottom - r.top, 40);
+}
+
+TEST_F(ComboTest, ChoosingFromTheDroppedListNotifiesInOrder) {
+  HWND h = combo(CBS_DROPDOWNLIST);
+  RECT c{};
+  GetClientRect(h, &c);
+  click(h, c.right - 5, c.bottom / 2);
+  EXPECT_TRUE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(GetFocus(), h);
+  EXPECT_EQ(rec().commands(5037), (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN}));
+  rec().notes.clear();
+  // The list lies under the field: its third row is "Port 2".
+  RECT wr{};
+  GetWindowRect(h, &wr);
+  int ih = static_cast<int>(SendMessageA(h, CB_GETITEMHEIGHT, 0, 0));
+  POINT p{wr.left + 20, wr.bottom + 1 + 2 * ih + ih / 2};
+  platform::injectMouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
+  pump();
+  platform::injectMouse(WM_LBUTTONUP, p, 0);
+  pump();
+  EXPECT_FALSE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(text(h), "Port 2");
+  EXPECT_EQ(rec().commands(5037), (std::vector<int>{CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ComboTest, ClickOutsideTheDroppedListCancels) {
+  HWND h = combo(CBS_DROPDOWNLIST);
+  SendMessageA(h, CB_SETCURSEL, 1, 0);
+  SendMessageA(h, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_TRUE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0));
+  rec().notes.clear();
+  mouse(WM_LBUTTONDOWN, parent, 500, 300, MK_LBUTTON);
+  mouse(WM_LBUTTONUP, parent, 500, 300, 0);
+  EXPECT_FALSE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(rec().commands(5037), (std::vector<int>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
+}
+
+TEST_F(ComboTest, KeysChangeTheSelectionOfAClosedList) {
+  HWND h = combo(CBS_DROPDOWNLIST);
+  SetFocus(h);
+  rec().notes.clear();
+  key(VK_DOWN);
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 0);
+  key(VK_DOWN);
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(rec().commands(5037), (std::vector<int>{CBN_SELCHANGE, CBN_SELCHANGE}));
+}
+
+TEST_F(ComboTest, DropDownComboEditsItsTextAndReportsEditChanges) {
+  HWND h = combo(CBS_DROPDOWN | CBS_AUTOHSCROLL);
+  SendMessageA(h, CB_SETCURSEL, 3, 0);
+  EXPECT_EQ(text(h), "ALL");
+  EXPECT_TRUE(rec().commands(5037).empty()) << "the combo's own text change is not an edit change";
+  SetFocus(h);
+  EXPECT_NE(GetFocus(), h) << "the edit inside takes the focus";
+  EXPECT_EQ(GetParent(GetFocus()), h);
+  EXPECT_EQ(rec().commands(5037), std::vector<int>{CBN_SETFOCUS});
+  rec().notes.clear();
+  SendMessageA(GetFocus(), EM_SETSEL, 0, -1);
+  type("440");
+  EXPECT_EQ(text(h), "440");
+  EXPECT_EQ(rec().commands(5037),
+            (std::vector<int>{CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE}));
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 3) << "typing does not change the list selection";
+  SendMessageA(h, CB_LIMITTEXT, 4, 0);
+  type("12");
+  EXPECT_EQ(text(h), "4401");
+  rec().notes.clear();
+  SetFocus(parent);
+  EXPECT_EQ(rec().commands(5037), std::vector<int>{CBN_KILLFOCUS});
+}
+
+}  // namespace
