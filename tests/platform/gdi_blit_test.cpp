@@ -241,6 +241,24 @@ TEST(GdiBlit, DrawingIntoBottomUpAndTwentyFourBitDibSections) {
   }
 }
 
+TEST(GdiBlit, SetDibitsToDevicePlacesTheImageOneToOne) {
+  auto dib = makeDib(5, 4, 24);
+  BITMAPINFO bi = header(5, 4, 24);
+  DibCanvas cv(12, 10);
+  EXPECT_EQ(SetDIBitsToDevice(cv.dc, 3, 2, 5, 4, 0, 0, 0, 4, dib.data(), &bi, DIB_RGB_COLORS), 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) ASSERT_EQ(cv.at(3 + x, 2 + y), pattern(x, y)) << x << "," << y;
+  EXPECT_EQ(cv.at(8, 2), 0xFFFFFFu);
+  EXPECT_EQ(cv.at(3, 6), 0xFFFFFFu);
+  HBITMAP bm = CreateDIBitmap(cv.dc, &bi.bmiHeader, CBM_INIT, dib.data(), &bi, DIB_RGB_COLORS);
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(platform::detail::bitmapPixels(bm, w, h, px));
+  EXPECT_EQ(h, 4);
+  EXPECT_EQ(px[size_t(3 * 5 + 4)], pattern(4, 3));
+  DeleteObject(bm);
+}
+
 TEST(GdiBlit, CaptureThroughACompatibleBitmap) {
   // The clipboard path: a memory DC with a compatible bitmap, BitBlt from the drawing, GetDIBits.
   DibCanvas window(30, 20);

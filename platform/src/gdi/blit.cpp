@@ -380,21 +380,8 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
                        UINT usage) {
   if (!header) return nullptr;
   int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-  HDC screen = hdc;
-  HBITMAP bm = nullptr;
-  if (!screen) {
-    screen = CreateCompatibleDC(nullptr);
-    HBITMAP probe = CreateBitmap(1, 1, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(screen, probe);
-    bm = CreateCompatibleBitmap(screen, header->biWidth, height);
-    SelectObject(screen, old);
-    DeleteObject(probe);
-    DeleteDC(screen);
-  } else {
-    Dc* dc = lookupDc(hdc);
-    if (!dc) return nullptr;
-    bm = CreateCompatibleBitmap(hdc, header->biWidth, height);
-  }
+  if (hdc && !lookupDc(hdc)) return nullptr;
+  HBITMAP bm = hdc ? CreateCompatibleBitmap(hdc, header->biWidth, height) : CreateBitmap(header->biWidth, height, 1, 32, nullptr);
   if (bm && (init & CBM_INIT) && bits && info) SetDIBits(hdc, bm, 0, UINT(height), bits, info, usage);
   return bm;
 }

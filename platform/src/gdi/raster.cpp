@@ -434,8 +434,8 @@ RECT unionRect(const RECT& a, const RECT& b) {
               std::max(a.bottom, b.bottom)};
 }
 
-// Draws an open or closed path (canvas coordinates) with the DC's pen. Pixels in `exclude` are
-// left for the caller (not used here: pen pixels go into `penMask` when it is given).
+// Draws an open or closed path (canvas coordinates) with the DC's pen, or, when penMask is given,
+// collects its pixels there (and the gaps of a styled pen in gapMask) for the caller to paint.
 void strokePath(DrawTarget& t, const Dc* dc, const std::vector<POINT>& pts, bool closed, Mask* penMask,
                 Mask* gapMask) {
   PenInfo p = penOf(dc);
@@ -447,8 +447,6 @@ void strokePath(DrawTarget& t, const Dc* dc, const std::vector<POINT>& pts, bool
     s.pen = penMask;
     s.gap = gapMask;
     int step = 0;
-    bool direct = !penMask && !ropIdempotent(dc->st.rop2) && closed;
-    (void)direct;
     for (size_t i = 0; i < segs; ++i) {
       const POINT& a = pts[i];
       const POINT& b = pts[(i + 1) % n];
