@@ -28,6 +28,8 @@ struct FileDialogRequest {
   std::string defExt;       // lpstrDefExt, "" if none
   DWORD flags = 0;          // OFN_*
   int filterIndex = 0;      // nFilterIndex on entry
+  std::string title;        // lpstrTitle, "" if none
+  std::string initialDir;   // lpstrInitialDir, "" if none
 };
 struct FileDialogAnswer {
   bool ok = false;        // false: the person cancelled

@@ -230,6 +230,8 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save) {
   request.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
   request.flags = ofn->Flags;
   request.filterIndex = static_cast<int>(ofn->nFilterIndex);
+  request.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+  request.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
 
   auto answerer = fileDialogAnswerer();
   FileDialogAnswer answer = answerer ? answerer(request) : showFileDialogWindow(request, *ofn);
