@@ -43,7 +43,9 @@ template <class T, std::size_t N>
 void expectContiguousSlots(T* const (&table)[N], std::size_t perSlot, const char* name) {
   for (std::size_t i = 0; i < N; ++i) {
     ASSERT_NE(table[i], nullptr) << name << " slot " << i;
-    if (i > 0) ASSERT_EQ(table[i] - table[i - 1], static_cast<std::ptrdiff_t>(perSlot)) << name << " slot " << i;
+    if (i > 0) {
+      ASSERT_EQ(table[i] - table[i - 1], static_cast<std::ptrdiff_t>(perSlot)) << name << " slot " << i;
+    }
   }
 }
 
