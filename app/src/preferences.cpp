@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/shared.h"
+#include "app/text_slot.h"
 
 // ---- Mirror definitions -------------------------------------------------------------------------
 
@@ -226,12 +227,6 @@ void copyText(char* destination, const char* source, std::size_t size) {
   destination[size - 1] = '\0';
 }
 
-template <std::size_t N>
-void setText(char (&slot)[N], const char* text) {
-  std::strncpy(slot, text, N - 1);
-  slot[N - 1] = '\0';
-}
-
 bool isValid(const IntMirror& mirror, int value) {
   if (mirror.rule == Rule::Sign) return value == 1 || value == -1;
   return value >= mirror.minValue && value <= mirror.maxValue;
@@ -320,15 +315,12 @@ int setDefaultPreferences(PreferencesRecord* record) {
   setText(r.reservedText4771, "0.0");
   const std::int32_t reserved4840[5] = {2, 0, 2, 0, 0};
   std::memcpy(r.reserved4840, reserved4840, sizeof(reserved4840));
-  const char* bandTexts[4] = {"1000.0", "4000.0", "100.0", "1000.0"};
-  for (int i = 0; i < 4; ++i) setText(r.mlsBandTexts[i], bandTexts[i]);
+  setTexts(r.mlsBandTexts, {"1000.0", "4000.0", "100.0", "1000.0"});
   r.mlsReservedWords[0] = 2;
   r.mlsReservedWords[1] = 1;
   r.mlsReservedFloat = 1.0f;
-  const char* mlsTexts[6] = {"180.0", "0.00", "6.10", "5.00", "4.00", "0.0"};
-  for (int i = 0; i < 6; ++i) setText(r.mlsReservedTexts[i], mlsTexts[i]);
-  const char* processTexts[5] = {"121", "131", "151", "161", "0.0"};
-  for (int i = 0; i < 5; ++i) setText(r.processReservedTexts[i], processTexts[i]);
+  setTexts(r.mlsReservedTexts, {"180.0", "0.00", "6.10", "5.00", "4.00", "0.0"});
+  setTexts(r.processReservedTexts, {"121", "131", "151", "161", "0.0"});
   r.reserved42780[2] = 1;
   return 0;
 }

@@ -7,19 +7,9 @@
 #include "app/frequency_grids.h"
 #include "app/preferences.h"
 #include "app/shared.h"
+#include "app/text_slot.h"
 
 namespace {
-
-template <std::size_t N>
-void setText(char (&slot)[N], const char* text) {
-  std::strncpy(slot, text, N - 1);
-  slot[N - 1] = '\0';
-}
-
-template <std::size_t Count, std::size_t N>
-void setTexts(char (&slots)[Count][N], const char* const (&texts)[Count]) {
-  for (std::size_t i = 0; i < Count; ++i) setText(slots[i], texts[i]);
-}
 
 // The MLS band texts the preferences carry (the first, third and fourth are copied into a
 // driver record); their defaults until a preferences record exists.
