@@ -21,6 +21,7 @@ struct Column {
 struct Cell {
   std::string text;
   bool callback = false;
+  bool set = false;  // given a text (or the callback marker) by the program
 };
 
 struct Item {
@@ -108,8 +109,10 @@ std::string cellText(ListViewState* st, int i, int sub) {
   if (!validItem(st, i)) return {};
   Item& item = st->items[static_cast<size_t>(i)];
   const Cell* cell = static_cast<size_t>(sub) < item.cells.size() ? &item.cells[static_cast<size_t>(sub)] : nullptr;
-  if (!cell) return {};
-  if (!cell->callback) return cell->text;
+  // Sub-items never given a text follow the item: an item whose text comes from the parent
+  // has its sub-item texts asked for too.
+  bool callback = (cell && cell->set) ? cell->callback : (!item.cells.empty() && item.cells[0].callback);
+  if (!callback) return cell ? cell->text : std::string();
   char buffer[1024];
   buffer[0] = '\0';
   NMLVDISPINFOA info{};
@@ -345,6 +348,7 @@ void paintListView(ListViewState* st, HDC hdc) {
 }
 
 void storeText(Cell& cell, LPSTR text) {
+  cell.set = true;
   if (text == LPSTR_TEXTCALLBACKA) {
     cell.callback = true;
     cell.text.clear();
