@@ -182,7 +182,7 @@ TEST_F(WindowThreadTest, ChangesFromAnotherThreadRunTheProcedureOnTheOwnerThread
   EXPECT_EQ(destroys[0].thread, ui.id());
 }
 
-TEST_F(WindowThreadTest, SendToAWindowWhoseThreadEndedReturnsAtOnce) {
+TEST_F(WindowThreadTest, WindowsGoWithTheirThread) {
   HWND h = nullptr;
   {
     std::thread worker([&] {
@@ -191,6 +191,8 @@ TEST_F(WindowThreadTest, SendToAWindowWhoseThreadEndedReturnsAtOnce) {
     worker.join();
   }
   ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(FindWindowA("CoreProbe", "orphan"), nullptr);
   EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 0);
   EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
 }

@@ -144,6 +144,7 @@ void wakeQueue(ThreadQueue* q);        // lock held
 void notifyIdleWaiters();              // lock held
 uint64_t nextSequence();
 void postInput(DWORD tid, const RawInput& raw);  // lock held
+void dropThreadWindows(DWORD tid);               // lock held
 
 // Calls the window procedure on the calling thread (no lock held); 0 for a stale handle.
 LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -65,6 +65,8 @@ struct QueueOwner {
     q->waiting = WaitKind::None;
     timers().erase(std::remove_if(timers().begin(), timers().end(), [&](const Timer& t) { return t.tid == tid; }),
                    timers().end());
+    dropThreadWindows(tid);
+    notifyIdleWaiters();
   }
 };
 thread_local QueueOwner tQueueOwner;

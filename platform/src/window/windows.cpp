@@ -587,7 +587,32 @@ void sendNcDestroy(HWND hwnd) {
   notifyIdleWaiters();
 }
 
+void dropTree(Window* w) {
+  while (!w->children.empty()) dropTree(w->children.front());
+  w->destroyed = true;
+  removeTimersOf(w->handle);
+  releaseWindowState(w);
+  unlinkFromSiblings(w);
+}
+
 }  // namespace
+
+namespace platform::detail {
+
+// The windows of a thread that ended go with it (no messages: nobody is left to handle them).
+void dropThreadWindows(DWORD tid) {
+  std::vector<Window*> gone;
+  for (auto& [h, w] : allWindows())
+    if (!w->destroyed && w->thread == tid && (!w->parent || w->parent->thread != tid)) gone.push_back(w.get());
+  for (Window* w : gone) {
+    if (w->destroyed) continue;
+    for (Window* t : topLevelWindows())
+      if (t->owner == w) t->owner = nullptr;
+    dropTree(w);
+  }
+}
+
+}  // namespace platform::detail
 
 BOOL DestroyWindow(HWND hwnd) {
   bool sameThread;
@@ -958,11 +983,13 @@ int GetWindowTextA(HWND hwnd, LPSTR text, int maxCount) {
   if (!text || maxCount <= 0) return 0;
   text[0] = 0;
   if (!IsWindow(hwnd)) return 0;
+
   return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
 }
 
 int GetWindowTextLengthA(HWND hwnd) {
   if (!IsWindow(hwnd)) return 0;
+
   return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
