@@ -272,6 +272,41 @@ TEST(GdiShapes, EllipseIsSymmetricAndTouchesItsBox) {
   }
 }
 
+TEST(GdiShapes, OutlineIsTheBoundaryOfTheShapeSampledAtPixelCentres) {
+  // Pixel (x, y) is in the figure when its centre lies in the ideal rounded rectangle (ellipse:
+  // corner radii of half the box); the pen takes the figure's pixels with a 4-neighbour outside it,
+  // the brush the rest.
+  struct Case {
+    int l, t, r, b, w, h;
+  };
+  const Case cases[] = {{2, 2, 5, 5, 3, 3},     {1, 1, 3, 7, 2, 6},     {4, 3, 41, 20, 37, 17},
+                        {0, 0, 30, 30, 30, 30}, {3, 5, 38, 27, 15, 15}, {2, 2, 22, 12, 5, 9}};
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  for (const Case& c : cases) {
+    double rx = c.w / 2.0, ry = c.h / 2.0;
+    auto inside = [&](int x, int y) {
+      double px = x + 0.5, py = y + 0.5;
+      if (px <= c.l || px >= c.r || py <= c.t || py >= c.b) return false;
+      double ex = std::clamp(px, c.l + rx, c.r - rx), ey = std::clamp(py, c.t + ry, c.b - ry);
+      double u = (px - ex) / rx, v = (py - ey) / ry;
+      return u * u + v * v <= 1.0 + 1e-9;
+    };
+    DibCanvas cv(45, 32);
+    {
+      Selected sb(cv.dc, brush);
+      RoundRect(cv.dc, c.l, c.t, c.r, c.b, c.w, c.h);
+    }
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 45; ++x) {
+        bool in = inside(x, y);
+        bool edge = in && !(inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1));
+        ASSERT_EQ(cv.at(x, y), !in ? kWhite : edge ? kBlack : kBlue)
+            << "box " << c.l << "," << c.t << "," << c.r << "," << c.b << " at " << x << "," << y;
+      }
+  }
+  DeleteObject(brush);
+}
+
 TEST(GdiShapes, RoundRectCutsItsCorners) {
   DibCanvas cv(30, 30);
   RoundRect(cv.dc, 2, 2, 22, 22, 10, 10);

@@ -612,3 +612,21 @@ int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
 int AbortDoc(HDC hdc);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
+
+// Names without the character-set suffix.
+#define CreateFont CreateFontA
+#define CreateFontIndirect CreateFontIndirectA
+#define GetObject GetObjectA
+#define CreateDC CreateDCA
+#define CreateIC CreateICA
+#define TextOut TextOutA
+#define ExtTextOut ExtTextOutA
+#define GetTextExtentPoint32 GetTextExtentPoint32A
+#define GetTextExtentPoint GetTextExtentPointA
+#define GetTextMetrics GetTextMetricsA
+#define GetTextFace GetTextFaceA
+#define GetCharWidth32 GetCharWidth32A
+#define StartDoc StartDocA
+#ifndef DrawText
+#define DrawText DrawTextA
+#endif

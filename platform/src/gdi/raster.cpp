@@ -509,6 +509,34 @@ struct RoundShape {
   bool interior(int px, int py) const {
     return inside(px, py) && inside(px - 1, py) && inside(px + 1, py) && inside(px, py - 1) && inside(px, py + 1);
   }
+  // The pixels of row py inside the shape, [xa, xb]; false if none. The shape is convex, so a row
+  // is one run; the estimate from the closed form is settled against inside() at both ends.
+  bool span(int py, int& xa, int& xb) const {
+    double y = py + 0.5;
+    if (y <= t || y >= b) return false;
+    double lo = l, hi = r;
+    if (rx > 0 && ry > 0 && (y < t + ry || y > b - ry)) {
+      double ey = y < t + ry ? t + ry : b - ry, v = (y - ey) / ry;
+      double w = v * v >= 1 ? 0 : rx * std::sqrt(1 - v * v);
+      lo = std::max(l, l + rx - w);
+      hi = std::min(r, r - rx + w);
+    }
+    xa = int(std::ceil(lo - 0.5));
+    xb = int(std::floor(hi - 0.5));
+    while (inside(xa - 1, py)) --xa;
+    while (xa <= xb + 1 && !inside(xa, py)) ++xa;
+    while (inside(xb + 1, py)) ++xb;
+    while (xb >= xa && !inside(xb, py)) --xb;
+    return xa <= xb;
+  }
+  // The interior pixels of row py (inside, with all four neighbours inside).
+  bool interiorSpan(int py, int& xa, int& xb) const {
+    int a0, b0, a1, b1, a2, b2;
+    if (!span(py, a1, b1) || !span(py - 1, a0, b0) || !span(py + 1, a2, b2)) return false;
+    xa = std::max({a1 + 1, a0, a2});
+    xb = std::min({b1 - 1, b0, b2});
+    return xa <= xb;
+  }
 };
 
 RoundShape makeShape(double l, double t, double r, double b, double rx, double ry) {
@@ -528,9 +556,10 @@ void roundFigure(DrawTarget& t, const Dc* dc, RECT box, double rx, double ry, bo
   if (p.null()) {
     RoundShape s = makeShape(L, T, R - 1, B - 1, rx, ry);
     if (fill)
-      for (int y = brush.b.top; y < brush.b.bottom; ++y)
-        for (int x = brush.b.left; x < brush.b.right; ++x)
-          if (s.inside(x, y)) brush.set(x, y);
+      for (int y = brush.b.top; y < brush.b.bottom; ++y) {
+        int xa, xb;
+        if (s.span(y, xa, xb)) brush.span(y, xa, xb);
+      }
     return;
   }
   int lo = p.width / 2, hi = (p.width - 1) / 2;
@@ -538,15 +567,17 @@ void roundFigure(DrawTarget& t, const Dc* dc, RECT box, double rx, double ry, bo
   if (p.width == 1) outer = makeShape(L, T, R, B, rx, ry);
   RoundShape inner = makeShape(L + lo, T + lo, R - lo, B - lo, std::max(0.0, rx - lo), std::max(0.0, ry - lo));
   if (p.width == 1) inner = outer;
-  for (int y = pen.b.top; y < pen.b.bottom; ++y)
-    for (int x = pen.b.left; x < pen.b.right; ++x) {
-      bool in = inner.interior(x, y);
-      if (in) {
-        if (fill) brush.set(x, y);
-      } else if (outer.inside(x, y)) {
-        pen.set(x, y);
-      }
+  for (int y = pen.b.top; y < pen.b.bottom; ++y) {
+    int oa, ob, ia, ib;
+    if (!outer.span(y, oa, ob)) continue;
+    if (inner.interiorSpan(y, ia, ib)) {
+      if (fill) brush.span(y, ia, ib);
+      pen.span(y, oa, ia - 1);
+      pen.span(y, ib + 1, ob);
+    } else {
+      pen.span(y, oa, ob);
     }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
