@@ -35,7 +35,19 @@ struct ComponentValues {
   float outputNet;                                      // w15 port: signal net, written by pane painting
 };
 static_assert(sizeof(ComponentValues) == 64);
+// Word wN of a component slot is at byte 4N, whatever the kind calls it.
+static_assert(offsetof(ComponentValues, inputPort) == 0 && offsetof(ComponentValues, outputPort) == 4);
+static_assert(offsetof(ComponentValues, f1Hz) == 8 && offsetof(ComponentValues, f2Hz) == 12);
+static_assert(offsetof(ComponentValues, filterType) == 16 && offsetof(ComponentValues, filterSlope) == 20);
+static_assert(offsetof(ComponentValues, frequencyHz) == 24);
 static_assert(offsetof(ComponentValues, includeInPlots) == 28 && offsetof(ComponentValues, correctWithPort) == 28);
+static_assert(offsetof(ComponentValues, bypass) == 32);
+static_assert(offsetof(ComponentValues, cabsDelayMs) == 36 && offsetof(ComponentValues, qOrR) == 36);
+static_assert(offsetof(ComponentValues, gainDb) == 40 && offsetof(ComponentValues, projectedSlopeDb) == 40);
+static_assert(offsetof(ComponentValues, delayMs) == 44);
+static_assert(offsetof(ComponentValues, polarity) == 48 && offsetof(ComponentValues, amplitudeOnly) == 48);
+static_assert(offsetof(ComponentValues, outputGainDb) == 52 && offsetof(ComponentValues, addDb) == 52);
+static_assert(offsetof(ComponentValues, inputNet) == 56 && offsetof(ComponentValues, scalarAverage) == 56);
 static_assert(offsetof(ComponentValues, outputNet) == 60);
 
 // An L-shaped wire from `start` via (end.x, start.y) to `end`.
@@ -46,6 +58,7 @@ struct Wire {
   std::int32_t reserved;
 };
 static_assert(sizeof(Wire) == 24);
+static_assert(offsetof(Wire, start) == 0 && offsetof(Wire, end) == 8 && offsetof(Wire, attachFlag) == 16);
 
 // One circuit node: the wire end points joined into it; a point with x = 0 ends the list.
 struct Net {
@@ -65,6 +78,7 @@ struct NetworkComponent {
   std::int32_t reserved[5];
 };
 static_assert(sizeof(NetworkComponent) == 64);
+static_assert(offsetof(NetworkComponent, terminalA) == 0 && offsetof(NetworkComponent, terminalB) == 8);
 static_assert(offsetof(NetworkComponent, kind) == 16 && offsetof(NetworkComponent, netA) == 20 &&
               offsetof(NetworkComponent, netB) == 24 && offsetof(NetworkComponent, terminalC) == 28 &&
               offsetof(NetworkComponent, selected) == 36 && offsetof(NetworkComponent, netC) == 40);

@@ -59,6 +59,7 @@ struct ProjectSettings {
 static_assert(kIsFileImage<ProjectSettings>);
 static_assert(sizeof(ProjectSettings) == 6872);
 static_assert(offsetof(ProjectSettings, projectPath) == 0);
+static_assert(offsetof(ProjectSettings, reserved2048) == 2048);
 static_assert(offsetof(ProjectSettings, reserved5228) == 5228);
 static_assert(offsetof(ProjectSettings, OV_Sampling) == 5244);
 static_assert(offsetof(ProjectSettings, reserved5248) == 5248);
