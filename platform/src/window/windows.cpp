@@ -1243,11 +1243,13 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     return TRUE;
   }
 
-  bool activate = !child && cmdShow != SW_SHOWNOACTIVATE && cmdShow != SW_SHOWNA &&
-                  cmdShow != SW_SHOWMINNOACTIVE && cmdShow != SW_MINIMIZE;
+  bool showActivates = cmdShow != SW_SHOWNOACTIVATE && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWMINNOACTIVE &&
+                       cmdShow != SW_MINIMIZE;
+  bool activate = !child && showActivates;
   if (!wasVisible) callWindowProc(hwnd, WM_SHOWWINDOW, TRUE, 0);
 
-  UINT flags = SWP_SHOWWINDOW | SWP_NOZORDER | (activate ? 0u : static_cast<UINT>(SWP_NOACTIVATE));
+  // Showing a child window that may be activated tells it (WM_CHILDACTIVATE), as for MDI children.
+  UINT flags = SWP_SHOWWINDOW | SWP_NOZORDER | (showActivates ? 0u : static_cast<UINT>(SWP_NOACTIVATE));
   int x = 0, y = 0, cx = 0, cy = 0;
   bool placed = false;
   WPARAM sizeType = SIZE_RESTORED;
