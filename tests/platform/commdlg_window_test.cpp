@@ -19,10 +19,12 @@ struct Step {
   const char* caption;
   const char* typed;  // put into the path edit first (nullptr: nothing)
   std::vector<UINT> keys;
+  int pickFilter = 0;  // 1-based entry chosen in "Files of type" first (0: none)
 };
 
 std::deque<Step> gScript;
 constexpr int kPathEdit = 1152;
+constexpr int kFilterCombo = 1136;
 
 // A key goes to the control focused when it is pressed, so the person presses one key at a time,
 // each once the previous one has been handled (no key-down waiting in the loop).
@@ -33,7 +35,9 @@ LRESULT CALLBACK person(int code, WPARAM wParam, LPARAM lParam) {
     HWND window = FindWindowA("#32770", step.caption);
     if (window && IsWindowVisible(window) && IsWindowEnabled(window)) {
       if (step.typed) SetDlgItemTextA(window, kPathEdit, step.typed);
+      if (step.pickFilter) SendDlgItemMessageA(window, kFilterCombo, CB_SETCURSEL, step.pickFilter - 1, 0);
       step.typed = nullptr;
+      step.pickFilter = 0;
       if (!step.keys.empty()) {
         platform::injectKey(step.keys.front(), true);
         platform::injectKey(step.keys.front(), false);
@@ -66,7 +70,7 @@ class CommDlgWindowTest : public DialogTest {
     ofn_ = OPENFILENAMEA{};
     ofn_.lStructSize = sizeof ofn_;
     ofn_.hwndOwner = owner_;
-    ofn_.lpstrFilter = "Playlist Files (*.ply)\0*.ply\0";
+    ofn_.lpstrFilter = "Playlist Files (*.ply)\0*.ply\0Wave Files (*.wav)\0*.wav\0";
     ofn_.nFilterIndex = 1;
     std::snprintf(file_, sizeof file_, "**");
     ofn_.lpstrFile = file_;
@@ -92,6 +96,14 @@ TEST_F(CommDlgWindowTest, TypedPathIsReturnedWithTheFilterExtension) {
   ASSERT_TRUE(run(true, OFN_HIDEREADONLY));
   EXPECT_EQ(std::string(file_), typed + ".ply");
   EXPECT_TRUE(gScript.empty());
+}
+
+TEST_F(CommDlgWindowTest, ChosenFileTypeDecidesTheExtensionAndIsReported) {
+  const std::string typed = (dir_ / "take").string();
+  gScript = {{MSGF_DIALOGBOX, "Pick", typed.c_str(), {VK_RETURN}, 2}};
+  ASSERT_TRUE(run(true, 0));
+  EXPECT_EQ(std::string(file_), typed + ".wav");
+  EXPECT_EQ(ofn_.nFilterIndex, 2u);
 }
 
 TEST_F(CommDlgWindowTest, OverwritePromptAnsweredNoKeepsTheDialogOpen) {

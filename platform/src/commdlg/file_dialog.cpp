@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commdlg/commdlg_internal.h"
 #include "dialog/dialog_internal.h"
@@ -17,7 +19,7 @@ namespace platform::detail {
 namespace {
 
 constexpr int kPathEditId = 1152;
-constexpr int kFilterTextId = 1089;
+constexpr int kFilterComboId = 1136;
 constexpr size_t kMaxDefExtChars = 3;
 
 bool acceptedSize(DWORD size) {
@@ -59,6 +61,19 @@ std::string filterExtension(LPCSTR filter, DWORD index) {
     return ext;
   }
   return {};
+}
+
+// The descriptions of the filter pairs, in order.
+std::vector<std::string> filterDescriptions(LPCSTR filter) {
+  std::vector<std::string> out;
+  if (!filter) return out;
+  for (const char* p = filter; *p;) {
+    out.emplace_back(p);
+    p += std::strlen(p) + 1;
+    if (!*p) break;
+    p += std::strlen(p) + 1;
+  }
+  return out;
 }
 
 bool isAbsolute(const std::string& path) {
@@ -118,7 +133,9 @@ bool folderExists(const std::string& path) {
 struct FileDialogSession {
   const FileDialogRequest* request = nullptr;
   LPCSTR initialDir = nullptr;
+  std::vector<std::string> filters;  // descriptions shown in the "Files of type" list
   std::string chosen;
+  int filterIndex = 0;  // 1-based; 0 when there is no filter
 };
 
 // The checks the flags ask for before a name is accepted; false keeps the dialog open.
@@ -153,7 +170,13 @@ INT_PTR CALLBACK fileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
       s = reinterpret_cast<FileDialogSession*>(lParam);
       SetWindowLongPtrA(hDlg, DWLP_USER, lParam);
       SetDlgItemTextA(hDlg, kPathEditId, s->request->initialFile.c_str());
-      SetDlgItemTextA(hDlg, kFilterTextId, s->request->filter.c_str());
+      for (const std::string& description : s->filters)
+        SendDlgItemMessageA(hDlg, kFilterComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(description.c_str()));
+      if (!s->filters.empty())
+        SendDlgItemMessageA(hDlg, kFilterComboId, CB_SETCURSEL,
+                            static_cast<WPARAM>(std::max(0, std::min<int>(s->request->filterIndex - 1,
+                                                                           static_cast<int>(s->filters.size()) - 1))),
+                            0);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK && s) {
@@ -163,6 +186,8 @@ INT_PTR CALLBACK fileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
         std::string path = completePath(text, s->initialDir);
         if (!confirmChoice(hDlg, *s, path)) return TRUE;
         s->chosen = path;
+        if (!s->filters.empty())
+          s->filterIndex = static_cast<int>(SendDlgItemMessageA(hDlg, kFilterComboId, CB_GETCURSEL, 0, 0)) + 1;
         EndDialog(hDlg, IDOK);
       } else if (LOWORD(wParam) == IDCANCEL) {
         EndDialog(hDlg, IDCANCEL);
@@ -185,18 +210,20 @@ FileDialogAnswer showFileDialogWindow(const FileDialogRequest& request, const OP
   t.items = {ltext("File &name:", -1, 7, 9, 40, 8),
              editText(kPathEditId, 50, 7, 203, 12, ES_AUTOHSCROLL),
              ltext("Files of type:", -1, 7, 27, 45, 8),
-             ltext("", kFilterTextId, 50, 27, 203, 8, SS_NOPREFIX),
+             comboBox(kFilterComboId, 50, 25, 203, 60, CBS_DROPDOWNLIST | WS_VSCROLL),
              defPushButton(request.save ? "&Save" : "&Open", IDOK, 149, 45, 50, 14),
              pushButton("Cancel", IDCANCEL, 203, 45, 50, 14)};
   FileDialogSession session;
   session.request = &request;
   session.initialDir = ofn.lpstrInitialDir;
+  session.filters = filterDescriptions(ofn.lpstrFilter);
   FileDialogAnswer answer;
   HWND hDlg = createDialogFromTemplate(nullptr, t, "", ofn.hwndOwner, fileDialogProc,
                                        reinterpret_cast<LPARAM>(&session), true);
   if (!hDlg) return answer;
   answer.ok = runModalDialog(hDlg, ofn.hwndOwner, MSGF_DIALOGBOX, false) == IDOK;
   answer.path = session.chosen;
+  answer.filterIndex = session.filterIndex;
   return answer;
 }
 

@@ -45,7 +45,12 @@ bool resultIsDirect(UINT msg) {
 
 HWND dialogFocusTarget(HWND hDlg) {
   HWND saved = nullptr;
-  withDialogState(hDlg, [&](DialogState& s) { saved = s.savedFocus; });
+  bool ended = false;
+  withDialogState(hDlg, [&](DialogState& s) {
+    saved = s.savedFocus;
+    ended = s.ended;
+  });
+  if (ended) return nullptr;  // an ended dialog gives no control the focus any more
   if (saved && IsWindow(saved) && IsChild(hDlg, saved) && IsWindowEnabled(saved)) return saved;
   return GetNextDlgTabItem(hDlg, nullptr, FALSE);
 }
