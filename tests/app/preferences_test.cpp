@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,48 @@ TEST_F(Preferences, DamagedFileStartsWithSaneValues) {
     EXPECT_LT(strnlen(gPreferences->preampCalFileName, kPathSize), kPathSize + 0u);
     EXPECT_TRUE(gPreferences->importColumnFormat[6] >= 2 && gPreferences->importColumnFormat[6] <= 5);
     EXPECT_GE(gPreferences->importColumnFormat[5], 0);
+  }
+}
+
+// Random files: whatever the bytes, the applied mirrors lie in their documented ranges and
+// every text used in place ends inside its slot.
+TEST_F(Preferences, RandomFilesAlwaysApplyInRange) {
+  struct Range {
+    const int* global;
+    int low, high;
+  };
+  const Range kRanges[] = {
+      {&gPlotRangeStart, 0, 7},   {&gPlotRangeEnd, 0, 7},         {&gOutputMode, 0, 2},
+      {&gInputMode, 0, 3},        {&gCaptureEndpointIndex, 0, 99}, {&gRenderEndpointIndex, 0, 99},
+      {&gCapture24Bit, 0, 1},     {&gWasapiDebugMode, 0, 1},      {&gMlsOutputLevel, 0, 100},
+      {&gMlsRateIndex, 0, 2},     {&gMlsLengthIndex, 0, 5},       {&gSplSmoothingIndex, 0, 5},
+      {&gMlsWindowType, 0, 9},    {&gImpulseZoomIndex, 0, 6},     {&gComplexSmoothingLevel, 0, 8},
+      {&gUseMikeCal, 0, 1},       {&gShowPhase, 0, 1},
+  };
+  std::mt19937 random(2024);
+  for (int trial = 0; trial < 50; ++trial) {
+    SCOPED_TRACE(trial);
+    // Half the words small (-2..12), so fields land in range or just outside; half noise.
+    for (std::size_t offset = 0; offset < kRecordSize; offset += 4) {
+      const auto word = static_cast<std::int32_t>(random() % 2 ? random() % 15 - 2 : random());
+      setIntAt(*gPreferences, offset, word);
+    }
+    applyPreferences();
+    for (const Range& r : kRanges) ASSERT_TRUE(*r.global >= r.low && *r.global <= r.high) << *r.global;
+    ASSERT_TRUE(gMlsDataPolarity == 1 || gMlsDataPolarity == -1);
+    int selected = 0;
+    for (int flag : gEditedPenFlags) {
+      ASSERT_TRUE(flag == 0 || flag == 1);
+      selected += flag;
+    }
+    ASSERT_LE(selected, 1);
+    for (const WindowRect& rect : gWindowRects) {
+      ASSERT_TRUE(rect.x >= 0 && rect.x <= kScreenWidth && rect.width >= 0 && rect.width <= kScreenWidth);
+      ASSERT_TRUE(rect.y >= 0 && rect.y <= kScreenHeight && rect.height >= 0 && rect.height <= kScreenHeight);
+    }
+    ASSERT_LT(strnlen(gPreferences->lastProjectPath, kPathSize), static_cast<std::size_t>(kPathSize));
+    ASSERT_LT(strnlen(gPreferences->profilePaths[9], kPathSize), static_cast<std::size_t>(kPathSize));
+    ASSERT_LT(std::strlen(gTimeWindowMsText), sizeof(gTimeWindowMsText));
   }
 }
 
