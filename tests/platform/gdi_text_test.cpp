@@ -123,6 +123,21 @@ TEST(GdiText, WidthScalesGlyphsAndWeightThickensThem) {
   EXPECT_GT(inkOf(700), inkOf(400) * 6 / 5) << "bold puts down more ink";
 }
 
+TEST(GdiText, NonAntialiasedQualityDrawsOnlyTheTextColour) {
+  DibCanvas cv(200, 40);
+  HFONT font = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           NONANTIALIASED_QUALITY, 0, "Arial");
+  Selected s(cv.dc, font);
+  SetBkMode(cv.dc, TRANSPARENT);
+  SetTextColor(cv.dc, RGB(0, 0, 128));
+  TextOutA(cv.dc, 5, 5, "Sharp edges 42", 14);
+  Pixels ink = cv.changed();
+  EXPECT_GT(ink.size(), 50u);
+  EXPECT_EQ(cv.withColour(0x000080), ink);
+  SelectObject(cv.dc, s.previous);
+  DeleteObject(font);
+}
+
 TEST(GdiText, CourierNewIsMonospaced) {
   DibCanvas cv(10, 10);
   for (int h : {12, -11, 24}) {

@@ -9,7 +9,8 @@
 // Heights follow the LOGFONT rules: a negative height is the character (em) height in pixels,
 // a positive one the cell height (ascent + descent), 0 a 16-pixel cell. A nonzero width scales
 // the glyphs horizontally so that the average character width is that many pixels.
-// Glyphs are antialiased and blended over the destination in the text colour.
+// Glyphs are antialiased and blended over the destination in the text colour, except for fonts
+// asking for NONANTIALIASED_QUALITY, whose pixels are the text colour or untouched.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -43,6 +44,7 @@ struct RealFont {
   int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
   int aveCharWidth = 0, maxCharWidth = 0, weight = FW_NORMAL;
   bool italic = false, underline = false, strikeOut = false, fixedPitch = false;
+  bool aliased = false;  // NONANTIALIASED_QUALITY: glyph pixels are on or off
   int underlinePos = 1, underlineThickness = 1, strikePos = 0;
   std::unordered_map<unsigned, std::shared_ptr<const Glyph>> glyphs;
 };
@@ -110,7 +112,7 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
   std::string key = std::string(lf.lfFaceName) + "|" + std::to_string(lf.lfHeight) + "|" + std::to_string(lf.lfWidth) +
                     "|" + std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic) + "|" +
                     std::to_string(lf.lfUnderline) + "|" + std::to_string(lf.lfStrikeOut) + "|" +
-                    std::to_string(lf.lfPitchAndFamily);
+                    std::to_string(lf.lfPitchAndFamily) + "|" + std::to_string(lf.lfQuality);
   auto it = gFonts.find(key);
   if (it != gFonts.end()) return it->second;
   auto rf = std::make_shared<RealFont>();
@@ -119,6 +121,7 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
   rf->italic = lf.lfItalic;
   rf->underline = lf.lfUnderline;
   rf->strikeOut = lf.lfStrikeOut;
+  rf->aliased = lf.lfQuality == NONANTIALIASED_QUALITY;
   if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) gLibrary = nullptr;
   std::string file = fontFile(lf);
   if (gLibrary && !file.empty() && FT_New_Face(gLibrary, file.c_str(), 0, &rf->face) != 0) rf->face = nullptr;
@@ -177,7 +180,8 @@ std::shared_ptr<const Glyph> glyphLocked(RealFont& f, unsigned char c) {
   auto it = f.glyphs.find(c);
   if (it != f.glyphs.end()) return it->second;
   auto g = std::make_shared<Glyph>();
-  if (f.face && FT_Load_Char(f.face, unicodeOf(c), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+  FT_Int32 flags = FT_LOAD_RENDER | (f.aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
+  if (f.face && FT_Load_Char(f.face, unicodeOf(c), flags) == 0) {
     FT_GlyphSlot s = f.face->glyph;
     g->left = s->bitmap_left;
     g->top = s->bitmap_top;
