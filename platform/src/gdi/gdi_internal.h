@@ -74,7 +74,7 @@ struct GdiObject {
 struct Pen : GdiObject {
   Pen() : GdiObject(OBJ_PEN) {}
   int style = PS_SOLID;
-  int width = 1;
+  int width = 1;  // as created; 0 and 1 both draw one pixel wide
   COLORREF color = 0;
 };
 

@@ -298,7 +298,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   if (style > PS_INSIDEFRAME) return nullptr;
   auto* p = new Pen;
   p->style = style;
-  p->width = width < 1 ? 1 : width;
+  p->width = width < 0 ? 0 : width;  // 0 draws one pixel wide, as 1 does
   p->color = color & 0xFFFFFF;
   registerObject(p);
   return reinterpret_cast<HPEN>(handleOf(p));
