@@ -208,7 +208,9 @@ HDC CreateCompatibleDC(HDC hdc) {
 }
 
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* init) {
-  if (driver && strcasecmp(driver, "DISPLAY") == 0) {
+  bool display = (driver && strcasecmp(driver, "DISPLAY") == 0) ||
+                 (!driver && device && (strcasecmp(device, "DISPLAY") == 0 || strncmp(device, "\\\\.\\DISPLAY", 11) == 0));
+  if (display) {
     auto* dc = new Dc(DcKind::Display);
     initDcState(dc);
     registerObject(dc);
