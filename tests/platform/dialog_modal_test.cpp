@@ -110,7 +110,9 @@ TEST_F(DialogModalTest, ModalLoopRunsTimersOfOtherWindowsAndReturnsEndDialogValu
   std::vector<std::pair<std::string, bool>> observed;
   platform::setModalDialogObserver([&](HWND dlg, const std::string& name, bool opened) {
     EXPECT_EQ(dlg, gDialog);
-    if (opened) EXPECT_TRUE(IsWindowVisible(dlg));
+    if (opened) {
+      EXPECT_TRUE(IsWindowVisible(dlg));
+    }
     observed.emplace_back(name, opened);
   });
   // The timer belongs to the owner, which the loop disables: timers still reach it.
