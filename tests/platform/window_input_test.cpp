@@ -287,3 +287,25 @@ TEST_F(WindowInputTest, KeysGoToTheFocusWindowAndUpdateTheKeyState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowInputTest, ClicksOnWindowScrollBarsScrollTheWindow) {
+  HWND h = top("s", WS_POPUP | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, {100, 100, 300, 300});
+  SetScrollRange(h, SB_VERT, 0, 100, TRUE);
+  SetScrollRange(h, SB_HORZ, 0, 100, TRUE);
+  pump();
+  probe().clear();
+  // The bottom arrow of the vertical bar and the left arrow of the horizontal bar.
+  click(POINT{300 - 8, 300 - 17 - 8});
+  click(POINT{100 + 8, 300 - 8});
+  auto v = probe().of(WM_VSCROLL);
+  auto hs = probe().of(WM_HSCROLL);
+  ASSERT_FALSE(v.empty());
+  ASSERT_FALSE(hs.empty());
+  EXPECT_EQ(LOWORD(v[0].wParam), SB_LINEDOWN);
+  EXPECT_EQ(LOWORD(hs[0].wParam), SB_LINELEFT);
+  EXPECT_TRUE(probe().of(WM_LBUTTONDOWN).empty()) << "the bars are not in the client area";
+}
+
+}  // namespace

@@ -90,6 +90,7 @@ bool hasCaption(const Window* w);
 RECT captionRect(const Window* w);      // window coordinates; empty without a caption
 RECT closeButtonRect(const Window* w);  // window coordinates; empty without a close box
 RECT menuBarRect(const Window* w);      // window coordinates; empty without a menu bar
+RECT scrollBarRect(const Window* w, int bar);  // SB_HORZ / SB_VERT, window coordinates; empty without
 void raiseWindow(Window* w);            // to the top of its siblings, owned windows above it
 uint32_t classBackgroundPixel(const WindowClass* cls);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/scroll_bars.h"
 #include "window/core.h"
 #include "window/external.h"
 
@@ -158,8 +159,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return hitTestGeometry(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     }
     case WM_NCLBUTTONDOWN: {
-      CoreLock hold(coreMutex());
-      if (Window* w = findWindow(hwnd)) w->closePressed = wParam == HTCLOSE;
+      RECT bar{};
+      int which = wParam == HTVSCROLL ? SB_VERT : SB_HORZ;
+      {
+        CoreLock hold(coreMutex());
+        Window* w = findWindow(hwnd);
+        if (!w) return 0;
+        w->closePressed = wParam == HTCLOSE;
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+          bar = scrollBarRect(w, which);
+          RECT wr = windowRectScreen(w);
+          OffsetRect(&bar, wr.left, wr.top);
+        }
+      }
+      if (!IsRectEmpty(&bar))
+        trackWindowScrollBar(hwnd, which, bar, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     }
     case WM_NCLBUTTONUP: {

@@ -97,6 +97,16 @@ RECT menuBarRect(const Window* w) {
   return RECT{in.left, top, width - in.right, top + GetSystemMetrics(SM_CYMENU)};
 }
 
+RECT scrollBarRect(const Window* w, int bar) {
+  RECT in = windowInsets(w);
+  RECT client{in.left, in.top, in.left + clientWidth(w), in.top + clientHeight(w)};
+  if (bar == 1 /* SB_VERT */ && (w->style & WS_VSCROLL))
+    return RECT{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom};
+  if (bar == 0 /* SB_HORZ */ && (w->style & WS_HSCROLL))
+    return RECT{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+  return RECT{};
+}
+
 int hitTestGeometry(const Window* w, POINT pt) {
   RECT wr = windowRectScreen(w);
   if (!PtInRect(&wr, pt)) return HTNOWHERE;
@@ -110,12 +120,9 @@ int hitTestGeometry(const Window* w, POINT pt) {
   if (PtInRect(&cap, local)) return HTCAPTION;
   RECT menu = menuBarRect(w);
   if (PtInRect(&menu, local)) return HTMENU;
-  if ((w->style & WS_VSCROLL) && pt.x >= cr.right && pt.x < cr.right + GetSystemMetrics(SM_CXVSCROLL) &&
-      pt.y >= cr.top && pt.y < cr.bottom)
-    return HTVSCROLL;
-  if ((w->style & WS_HSCROLL) && pt.y >= cr.bottom && pt.y < cr.bottom + GetSystemMetrics(SM_CYHSCROLL) &&
-      pt.x >= cr.left && pt.x < cr.right)
-    return HTHSCROLL;
+  RECT vbar = scrollBarRect(w, 1), hbar = scrollBarRect(w, 0);
+  if (PtInRect(&vbar, local)) return HTVSCROLL;
+  if (PtInRect(&hbar, local)) return HTHSCROLL;
   if (w->style & WS_THICKFRAME) {
     int f = GetSystemMetrics(SM_CXFRAME);
     bool left = local.x < f, right = local.x >= (wr.right - wr.left) - f;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/scroll_bars.h"
 #include "internal/window_target.h"
 #include "window/core.h"
 #include "window/external.h"
@@ -106,27 +107,11 @@ struct NcInfo {
   int width = 0, height = 0;
   RECT insets{}, client{};  // client in window coordinates
   RECT caption{}, close{}, menuBar{};
+  RECT vbar{}, hbar{};
   bool active = false;
   std::string text;
   HMENU menu = nullptr;
 };
-
-void drawArrowButton(Painter& p, RECT r, uint32_t face, uint32_t light, uint32_t hi, uint32_t shadow, uint32_t dark,
-                     int direction) {
-  p.fill(r, face);
-  RECT e = r;
-  p.ring(e, light, dark);
-  p.ring(e, hi, shadow);
-  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-  for (int i = 0; i < 4; ++i) {
-    switch (direction) {
-      case 0: p.hline(cx - i, cx + i + 1, cy - 2 + i, 0); break;          // up
-      case 1: p.hline(cx - 3 + i, cx + 4 - i, cy - 1 + i, 0); break;      // down
-      case 2: p.vline(cx - 2 + i, cy - i, cy + i + 1, 0); break;          // left
-      default: p.vline(cx - 1 + i, cy - 3 + i, cy + 4 - i, 0); break;     // right
-    }
-  }
-}
 
 std::string stripAmpersands(const char* s) {
   std::string out;
@@ -160,6 +145,8 @@ void paintNonClient(HWND hwnd) {
     n.caption = captionRect(w);
     n.close = closeButtonRect(w);
     n.menuBar = menuBarRect(w);
+    n.vbar = scrollBarRect(w, SB_VERT);
+    n.hbar = scrollBarRect(w, SB_HORZ);
     n.active = gActive == hwnd || (w->parent && (w->exStyle & WS_EX_MDICHILD) && !w->parent->children.empty() &&
                                    w->parent->children.front() == w);
     n.text = w->text;
@@ -240,34 +227,20 @@ void paintNonClient(HWND hwnd) {
       }
     }
     if (!IsRectEmpty(&n.menuBar)) p.fill(n.menuBar, sysPixel(COLOR_MENU));
-    int cxv = GetSystemMetrics(SM_CXVSCROLL), cyh = GetSystemMetrics(SM_CYHSCROLL);
-    uint32_t track = sysPixel(COLOR_SCROLLBAR);
-    if (n.style & WS_VSCROLL) {
-      RECT bar{n.client.right, n.client.top, n.client.right + cxv, n.client.bottom};
-      p.fill(bar, track);
-      if (bar.bottom - bar.top >= 2 * cxv) {
-        drawArrowButton(p, RECT{bar.left, bar.top, bar.right, bar.top + cxv}, face, light, hi, shadow, dark, 0);
-        drawArrowButton(p, RECT{bar.left, bar.bottom - cxv, bar.right, bar.bottom}, face, light, hi, shadow, dark, 1);
-      }
-    }
-    if (n.style & WS_HSCROLL) {
-      RECT bar{n.client.left, n.client.bottom, n.client.right, n.client.bottom + cyh};
-      p.fill(bar, track);
-      if (bar.right - bar.left >= 2 * cyh) {
-        drawArrowButton(p, RECT{bar.left, bar.top, bar.left + cyh, bar.bottom}, face, light, hi, shadow, dark, 2);
-        drawArrowButton(p, RECT{bar.right - cyh, bar.top, bar.right, bar.bottom}, face, light, hi, shadow, dark, 3);
-      }
-    }
     if ((n.style & WS_VSCROLL) && (n.style & WS_HSCROLL))
-      p.fill(RECT{n.client.right, n.client.bottom, n.client.right + cxv, n.client.bottom + cyh}, face);
+      p.fill(RECT{n.vbar.left, n.hbar.top, n.vbar.right, n.hbar.bottom}, face);
   }
 
-  // Texts through GDI: the title and the menu bar items.
+  // Through GDI: the window scroll bars (painted by the scroll bar code), the title and the
+  // menu bar items.
   bool wantTitle = !IsRectEmpty(&n.caption) && !n.text.empty();
   bool wantMenu = !IsRectEmpty(&n.menuBar) && n.menu;
-  if (!(wantTitle || wantMenu)) return;
+  bool wantBars = !IsRectEmpty(&n.vbar) || !IsRectEmpty(&n.hbar);
+  if (!(wantTitle || wantMenu || wantBars)) return;
   HDC dc = createWindowDC(hwnd, true);
   if (!dc) return;
+  if (!IsRectEmpty(&n.vbar)) paintWindowScrollBar(hwnd, SB_VERT, dc, n.vbar);
+  if (!IsRectEmpty(&n.hbar)) paintWindowScrollBar(hwnd, SB_HORZ, dc, n.hbar);
   SetBkMode(dc, TRANSPARENT);
   if (wantTitle) {
     HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
