@@ -79,12 +79,17 @@ TEST_F(CommDlgTest, NameWithoutExtensionGetsTheDefaultOrTheFilterExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::setFileDialogAnswerer([&](const platform::FileDialogRequest&) { return chosen(c.chosenPath); });
+    platform::setFileDialogAnswerer([&](const platform::FileDialogRequest&) {
+      platform::FileDialogAnswer a = chosen(c.chosenPath);
+      a.title = std::strrchr(c.chosenPath, '/') + 1;  // the name as typed, before any extension is added
+      return a;
+    });
     OpenFile f;
     f.ofn.lpstrDefExt = c.defExt;
     f.ofn.nFilterIndex = static_cast<DWORD>(c.filterIndex);
     ASSERT_TRUE(GetSaveFileNameA(&f.ofn));
     EXPECT_STREQ(f.file, c.expected);
+    EXPECT_STREQ(f.title, std::strrchr(c.expected, '/') + 1);
   }
 }
 

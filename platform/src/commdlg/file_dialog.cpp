@@ -287,7 +287,9 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save) {
     ofn->nFileExtension = 0;
   else
     ofn->nFileExtension = static_cast<WORD>(offset + dot + 1);
-  copyBounded(ofn->lpstrFileTitle, ofn->nMaxFileTitle, answer.title.empty() ? name : answer.title);
+  // The title is the final name (default extension included) unless the answer names another.
+  const bool ownTitle = !answer.title.empty() && answer.title != answer.path.substr(nameOffset(answer.path));
+  copyBounded(ofn->lpstrFileTitle, ofn->nMaxFileTitle, ownTitle ? answer.title : name);
 
   ofn->Flags &= ~static_cast<DWORD>(OFN_READONLY | OFN_EXTENSIONDIFFERENT);
   if (ofn->lpstrDefExt && dot != std::string::npos) {
