@@ -349,6 +349,18 @@ TEST(GdiShapes, PolygonFillRules) {
     EXPECT_EQ(cv.at(30, 32), mode == WINDING ? kBlue : kWhite) << "mode " << mode;
     EXPECT_EQ(cv.at(30, 10), kBlue) << "a point of the star";
   }
+  // Two nested squares in one PolyPolygon: ALTERNATE leaves a hole, WINDING (same direction) does not.
+  POINT nested[] = {{5, 5}, {45, 5}, {45, 45}, {5, 45}, {15, 15}, {35, 15}, {35, 35}, {15, 35}};
+  INT counts[] = {4, 4};
+  for (int mode : {ALTERNATE, WINDING}) {
+    DibCanvas cv(60, 60);
+    Selected sb(cv.dc, brush);
+    SetPolyFillMode(cv.dc, mode);
+    PolyPolygon(cv.dc, nested, counts, 2);
+    EXPECT_EQ(cv.at(25, 25), mode == WINDING ? kBlue : kWhite) << "mode " << mode;
+    EXPECT_EQ(cv.at(10, 25), kBlue);
+    EXPECT_EQ(cv.at(15, 25), kBlack) << "inner outline";
+  }
   // A square polygon: the closing edge is drawn and the outline includes every vertex.
   DibCanvas cv(12, 12);
   POINT sq[] = {{2, 2}, {8, 2}, {8, 8}, {2, 8}};
