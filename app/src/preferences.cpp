@@ -1,7 +1,7 @@
 // The preferences record: defaults, sanitising a file's image, mirroring it into the globals
 // and gathering the globals back.
 //
-// The mirrored fields are described once, in the two tables below, so the default, apply and
+// The mirrored fields are described once, in the tables below, so the default, apply and
 // gather directions cannot drift apart. Every enumerated field carries its accepted range and
 // the value that replaces anything outside it: a foreign or damaged file can never leave an
 // index that a table lookup or a loop bound would trust.

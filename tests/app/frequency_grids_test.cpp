@@ -131,6 +131,9 @@ TEST_F(FrequencyGrids, RateAndSizeChangesRelabelTheDriverAndClearTheirResults) {
   gCurrentDriver->linSplDb[100] = 77.0f;
   for (float* buffer : gIrBuffers) buffer[0] = buffer[524287] = buffer[524288] = 5.0f;
   gPlotCurves[3][10] = 1.0f;
+  changeSampleRate(kRate48000);  // choosing the rate already set still empties the results
+  EXPECT_EQ(gPlotCurves[3][10], 0.0f);
+  gPlotCurves[3][10] = 1.0f;
 
   changeSampleRate(kRate44100);
   EXPECT_EQ(sampling(), kRate44100);
