@@ -247,6 +247,7 @@ void paintGroupBox(ButtonState* st, HDC hdc, DWORD style, bool enabled) {
   RECT r = clientRect(st->hwnd);
   HBRUSH brush = controlColor(st->hwnd, hdc, WM_CTLCOLORSTATIC);
   COLORREF textColor = GetTextColor(hdc);
+  FillRect(hdc, &r, brush);  // the inside shows the parent's background
   HGDIOBJ oldFont = useFont(hdc, st->font);
   TEXTMETRICA tm{};
   GetTextMetricsA(hdc, &tm);
@@ -324,6 +325,13 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       destroyState<ButtonState>(hwnd);
       return r;
     }
+    case WM_CREATE:
+      // A group box frames the controls over it: it is painted beneath its siblings.
+      if (t == BS_GROUPBOX) {
+        LONG ex = GetWindowLongA(hwnd, GWL_EXSTYLE);
+        if (!(ex & WS_EX_TRANSPARENT)) SetWindowLongA(hwnd, GWL_EXSTYLE, ex | WS_EX_TRANSPARENT);
+      }
+      return 0;
     case WM_NCHITTEST:
       if (t == BS_GROUPBOX) return HTTRANSPARENT;
       break;

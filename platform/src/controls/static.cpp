@@ -21,6 +21,19 @@ void paintStatic(StaticState* st, HDC hdc) {
   bool enabled = IsWindowEnabled(hwnd);
   int saved = SaveDC(hdc);
   switch (type) {
+    case SS_BLACKFRAME:
+    case SS_GRAYFRAME:
+    case SS_WHITEFRAME:
+    case SS_ETCHEDFRAME:
+    case SS_ETCHEDHORZ:
+    case SS_ETCHEDVERT:
+      // Frames and lines leave their inside to the parent's background.
+      FillRect(hdc, &r, controlColor(hwnd, hdc, WM_CTLCOLORSTATIC));
+      break;
+    default:
+      break;
+  }
+  switch (type) {
     case SS_BLACKRECT: fillSys(hdc, r, COLOR_3DDKSHADOW); break;
     case SS_GRAYRECT: fillSys(hdc, r, COLOR_BTNSHADOW); break;
     case SS_WHITERECT: fillSys(hdc, r, COLOR_BTNHIGHLIGHT); break;
