@@ -18,6 +18,8 @@ const platform::ResourceRegistrar registrar{[] {
         platform::ltext("second", 20, 60, 30, 40, 8), platform::checkBox("A", 30, 10, 50, 40, 10),
         platform::radioButton("R1", 41, 10, 65, 40, 10, WS_GROUP), platform::radioButton("R2", 42, 60, 65, 40, 10),
         platform::radioButton("R3", 43, 110, 65, 40, 10)}});
+  platform::registerDialogTemplate({"SystemFontProbe", "System font", WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 50,
+                                    nullptr, 0, {platform::pushButton("OK", IDOK, 4, 8, 40, 12)}});
   platform::registerDialogTemplate({"PageProbe", "", WS_CHILD | DS_CONTROL | WS_VISIBLE, 0, 4, 6, 100, 50,
                                     "MS Shell Dlg", 8, {platform::editText(1, 2, 2, 40, 12)}});
 }};
@@ -60,6 +62,17 @@ TEST_F(DialogItemsTest, ControlsSitAtTheirTemplatePositionsInDialogUnits) {
   EXPECT_TRUE(IsWindowVisible(dlg));  // WS_VISIBLE in the template
   EXPECT_EQ(platform::dialogTemplateName(dlg), "ItemsProbe");
   EXPECT_EQ(platform::dialogTemplateName(GetDlgItem(dlg, 10)), "");
+}
+
+// Without a font the system font's base units apply: 8 x 16 pixels.
+TEST_F(DialogItemsTest, TemplateWithoutFontUsesSystemFontUnits) {
+  EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(8, 16));
+  HWND dlg = CreateDialogParamA(nullptr, "SystemFontProbe", host(), plainProc, 0);
+  ASSERT_TRUE(dlg);
+  RECT ok = rectInDialog(dlg, GetDlgItem(dlg, IDOK));
+  RECT expected{8, 16, 88, 40};
+  EXPECT_TRUE(EqualRect(&ok, &expected));
+  EXPECT_EQ(SendMessageA(dlg, WM_GETFONT, 0, 0), 0);  // no WM_SETFONT without a template font
 }
 
 TEST_F(DialogItemsTest, ChildPageKeepsItsTemplatePositionInsideItsParent) {

@@ -14,6 +14,8 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int kScreenDpi = 96;
 constexpr int kPointsPerInch = 72;
+constexpr int kSystemBaseUnitX = 8;
+constexpr int kSystemBaseUnitY = 16;
 
 HFONT createTemplateFont(const DialogTemplate& t) {
   if (t.fontFace == nullptr) return nullptr;
@@ -121,11 +123,13 @@ int mulDiv(int number, int numerator, int denominator) {
 }
 
 void fontBaseUnits(HFONT font, int& baseUnitX, int& baseUnitY) {
-  baseUnitX = 8;
-  baseUnitY = 16;
+  // The system font's base units are fixed at 8 x 16 at 96 dpi, whatever face stands in for it.
+  baseUnitX = kSystemBaseUnitX;
+  baseUnitY = kSystemBaseUnitY;
+  if (!font) return;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return;
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  HGDIOBJ old = SelectObject(dc, font);
   TEXTMETRICA tm{};
   SIZE size{};
   if (GetTextMetricsA(dc, &tm) && tm.tmHeight > 0) baseUnitY = tm.tmHeight;
@@ -288,11 +292,4 @@ BOOL MapDialogRect(HWND hDlg, LPRECT rect) {
   return TRUE;
 }
 
-LONG GetDialogBaseUnits() {
-  static const LONG units = [] {
-    int bx = 8, by = 16;
-    fontBaseUnits(nullptr, bx, by);
-    return MAKELONG(bx, by);
-  }();
-  return units;
-}
+LONG GetDialogBaseUnits() { return MAKELONG(kSystemBaseUnitX, kSystemBaseUnitY); }
