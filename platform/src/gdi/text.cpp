@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -54,6 +55,30 @@ namespace {
 std::mutex gText;  // serialises every FreeType call and the caches
 FT_Library gLibrary = nullptr;
 std::map<std::string, std::shared_ptr<RealFont>> gFonts;
+std::map<std::string, std::vector<FT_Byte>> gFiles;  // font files read once; faces share them
+
+// A face of the font file, from memory (no file stays open per face).
+FT_Face openFace(const std::string& file) {
+  auto it = gFiles.find(file);
+  if (it == gFiles.end()) {
+    std::vector<FT_Byte> bytes;
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+      std::fseek(f, 0, SEEK_END);
+      long n = std::ftell(f);
+      std::fseek(f, 0, SEEK_SET);
+      if (n > 0) {
+        bytes.resize(size_t(n));
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+      }
+      std::fclose(f);
+    }
+    it = gFiles.emplace(file, std::move(bytes)).first;
+  }
+  FT_Face face = nullptr;
+  if (it->second.empty() || FT_New_Memory_Face(gLibrary, it->second.data(), FT_Long(it->second.size()), 0, &face) != 0)
+    return nullptr;
+  return face;
+}
 
 bool fileExists(const std::string& p) {
   struct stat st;
@@ -124,7 +149,7 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
   rf->aliased = lf.lfQuality == NONANTIALIASED_QUALITY;
   if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) gLibrary = nullptr;
   std::string file = fontFile(lf);
-  if (gLibrary && !file.empty() && FT_New_Face(gLibrary, file.c_str(), 0, &rf->face) != 0) rf->face = nullptr;
+  if (gLibrary && !file.empty()) rf->face = openFace(file);
   double upem = 2048, winAsc = 1854, winDesc = 434, lineGap = 67, hheaAsc = 1854, hheaDesc = 434, avg = 1176;
   double bboxW = 4096;
   if (rf->face) {
