@@ -240,3 +240,48 @@ TEST_F(WindowPaintTest, FramesAndCaptionsLookClassic) {
 }
 
 }  // namespace
+
+#include "internal/window_menu.h"
+
+namespace {
+
+TEST_F(WindowPaintTest, MenuBarShowsItsItemsAndChangesTheClientArea) {
+  HWND h = top("m", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+  pump();
+  RECT before;
+  GetClientRect(h, &before);
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_STRING, 1, "&File");
+  AppendMenuA(bar, MF_STRING, 2, "&Edit");
+  AppendMenuA(bar, MF_STRING, 3, "&Help");
+  probe().clear();
+  ASSERT_TRUE(SetMenu(h, bar));
+  EXPECT_EQ(GetMenu(h), bar);
+  RECT after;
+  GetClientRect(h, &after);
+  EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));
+  auto sizes = probe().of(WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(HIWORD(sizes[0].lParam), after.bottom);
+
+  // Items are laid out left to right on the bar, below the caption, in black text.
+  int y = 100 + 4 + 23 + 10;
+  RECT file, help;
+  EXPECT_EQ(platform::detail::menuBarItemAt(h, POINT{100 + 4 + 8, y}, &file), 0);
+  EXPECT_EQ(platform::detail::menuBarItemAt(h, POINT{file.right + 2, y}, nullptr), 1);
+  int last = -1;
+  for (int x = file.right; x < 300 && last != 2; ++x) last = platform::detail::menuBarItemAt(h, POINT{x, y}, &help);
+  EXPECT_EQ(last, 2);
+  EXPECT_EQ(platform::detail::menuBarItemAt(h, POINT{450, y}, nullptr), -1);
+  Surface s;
+  composeScreen(s);
+  int dark = 0;
+  for (int yy = file.top; yy < file.bottom; ++yy)
+    for (int x = file.left; x < file.right; ++x)
+      if ((s.pixels[static_cast<size_t>(yy) * s.width + x] & 0x808080) == 0) ++dark;  // black, anti-aliased
+  EXPECT_GT(dark, 10) << "the item text is drawn";
+  SetMenu(h, nullptr);
+  DestroyMenu(bar);
+}
+
+}  // namespace

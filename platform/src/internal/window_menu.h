@@ -13,5 +13,8 @@ HMENU windowMenu(HWND hwnd);
 void setWindowMenu(HWND hwnd, HMENU menu);
 // Repaints the non-client area (caption, frame, menu bar).
 void redrawNonClient(HWND hwnd);
+// The position of the menu bar item of hwnd under a screen point (as last painted), or -1;
+// itemRect (optional) receives the item's rectangle in screen coordinates.
+int menuBarItemAt(HWND hwnd, POINT screenPt, RECT* itemRect);
 
 }  // namespace platform::detail

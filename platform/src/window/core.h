@@ -65,7 +65,9 @@ struct Window {
   bool internalPaint = false;
   std::shared_ptr<Surface> surface;
   RECT restoreRect{};
+  RECT knownClient{};  // client origin (in the parent) and size as last reported (left, top, width, height)
   bool closePressed = false;
+  std::vector<RECT> menuItems;  // menu bar items as last painted, window coordinates
 };
 
 // Handles --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/scroll_bars.h"
+#include "internal/window_menu.h"
 #include "internal/window_target.h"
 #include "window/core.h"
 #include "window/external.h"
@@ -264,6 +265,7 @@ void paintNonClient(HWND hwnd) {
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
     int count = GetMenuItemCount(n.menu);
+    std::vector<RECT> items;
     int x = n.menuBar.left + 1;
     for (int i = 0; i < count; ++i) {
       char buf[256] = {0};
@@ -276,12 +278,36 @@ void paintNonClient(HWND hwnd) {
       }
       if (x >= n.menuBar.right) break;
       TextOutA(dc, x + 6, n.menuBar.top + 3, label.c_str(), static_cast<int>(label.size()));
+      items.push_back(RECT{x, n.menuBar.top, std::min<LONG>(x + width + 12, n.menuBar.right), n.menuBar.bottom});
       x += width + 12;
     }
     SelectObject(dc, old);
     DeleteObject(font);
+    CoreLock hold(coreMutex());
+    if (Window* w = findWindow(hwnd)) w->menuItems = std::move(items);
   }
   releaseWindowDC(dc);
+}
+
+}  // namespace platform::detail
+
+namespace platform::detail {
+
+int menuBarItemAt(HWND hwnd, POINT screenPt, RECT* itemRect) {
+  CoreLock hold(coreMutex());
+  Window* w = findWindow(hwnd);
+  if (!w) return -1;
+  RECT wr = windowRectScreen(w);
+  POINT local{screenPt.x - wr.left, screenPt.y - wr.top};
+  for (size_t i = 0; i < w->menuItems.size(); ++i)
+    if (PtInRect(&w->menuItems[i], local)) {
+      if (itemRect) {
+        *itemRect = w->menuItems[i];
+        OffsetRect(itemRect, wr.left, wr.top);
+      }
+      return static_cast<int>(i);
+    }
+  return -1;
 }
 
 }  // namespace platform::detail

@@ -524,6 +524,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       o.y -= p.y;
     }
     moveParam = MAKELPARAM(o.x, o.y);
+    w->knownClient = RECT{o.x, o.y, clientWidth(w), clientHeight(w)};
   }
   callWindowProc(hwnd, WM_SIZE, SIZE_RESTORED, sizeParam);
   callWindowProc(hwnd, WM_MOVE, 0, moveParam);
@@ -1110,13 +1111,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     Window* w = findWindow(hwnd);
     if (!w) return FALSE;
     child = (w->style & WS_CHILD) != 0;
-    int oldCw = clientWidth(w), oldCh = clientHeight(w);
-    POINT oldOrigin = clientOriginScreen(w);
-    if (w->parent) {
-      POINT p = clientOriginScreen(w->parent);
-      oldOrigin.x -= p.x;
-      oldOrigin.y -= p.y;
-    }
+    // Compared with the client area the window last knew of: a frame change (menu bar, style)
+    // made before this call counts as a change.
+    int oldCw = w->knownClient.right, oldCh = w->knownClient.bottom;
+    POINT oldOrigin{w->knownClient.left, w->knownClient.top};
     RECT nr{pos.x, pos.y, pos.x + std::max(0, pos.cx), pos.y + std::max(0, pos.cy)};
     sizeChanged = (nr.right - nr.left) != (w->rect.right - w->rect.left) ||
                   (nr.bottom - nr.top) != (w->rect.bottom - w->rect.top);
@@ -1157,6 +1155,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       newOrigin.y -= p.y;
     }
     moved = newOrigin.x != oldOrigin.x || newOrigin.y != oldOrigin.y;
+    w->knownClient = RECT{newOrigin.x, newOrigin.y, newCw, newCh};
     if (sizeChanged) resizeSurface(w);
     if (!(pos.flags & SWP_NOREDRAW)) {
       if (clientSizeChanged && (w->cls->style & (CS_HREDRAW | CS_VREDRAW)))
