@@ -170,4 +170,30 @@ TEST_F(ScrollTest, WindowBarsKeepTheirValuesPerWindow) {
   EXPECT_TRUE(rec().of(WM_HSCROLL).empty());
 }
 
+TEST_F(ScrollTest, WindowBarClicksGoToTheWindowItself) {
+  HWND w = make("ControlsTestParent", "", WS_VSCROLL, {10, 10, 210, 210}, 3);
+  SetScrollRange(w, SB_VERT, 0, 50, TRUE);
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  // Both events are queued before the window handles the first: the bar follows the button
+  // in a loop of its own until the release.
+  POINT arrow{wr.right - 8, wr.bottom - 8};
+  platform::injectMouse(WM_LBUTTONDOWN, arrow, MK_LBUTTON);
+  platform::injectMouse(WM_LBUTTONUP, arrow, 0);
+  pump();
+  EXPECT_EQ(scrolls(WM_VSCROLL), (Codes{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+  for (const Note& n : rec().of(WM_VSCROLL)) EXPECT_EQ(n.from, nullptr) << "lParam is NULL for a window's bar";
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+  rec().notes.clear();
+  platform::advanceVirtualClockMs(1000);
+  POINT thumb{wr.right - 8, wr.top + 17 + 5};
+  platform::injectMouse(WM_LBUTTONDOWN, thumb, MK_LBUTTON);
+  platform::injectMouse(WM_MOUSEMOVE, POINT{thumb.x, wr.bottom + 50}, MK_LBUTTON);
+  platform::injectMouse(WM_LBUTTONUP, POINT{thumb.x, wr.bottom + 50}, 0);
+  pump();
+  EXPECT_EQ(scrolls(WM_VSCROLL), (Codes{{SB_THUMBTRACK, 50}, {SB_THUMBPOSITION, 50}, {SB_ENDSCROLL, 0}}));
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 }  // namespace
