@@ -244,7 +244,7 @@ inline int devY(const Dc* dc, int y) { return y - dc->st.windowOrg.y + dc->st.vi
 // (w*h pixels 0x00RRGGBB, top row first). Pixels outside the source are black.
 bool readDeviceRect(Dc* dc, int x, int y, int w, int h, std::vector<uint32_t>& out);
 
-// Window and display DCs: hooks the window-DC unit fills in; absent, window reads fail quietly.
+// What a window DC (through the compositor when it is linked in) or the screen shows.
 bool readWindowRect(Dc* dc, int x, int y, int w, int h, std::vector<uint32_t>& out);
 bool readScreenRect(int x, int y, int w, int h, std::vector<uint32_t>& out);
 int screenWidth();
@@ -279,9 +279,6 @@ void fillRectRop3(DrawTarget& t, const RECT& r, const BrushInfo& b, const DcStat
 
 // System colours.
 uint32_t sysColorPixel(int index);
-
-// Text drawing used by DrawTextA and TextOutA (text.cpp).
-struct TextRun;
 
 // Rectangles without the window core.
 inline bool rectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
