@@ -62,6 +62,12 @@ inline Recorder& rec() {
   return r;
 }
 
+inline bool isListView(HWND hwnd) {
+  char cls[64] = {};
+  GetClassNameA(hwnd, cls, sizeof(cls));
+  return std::string(cls) == WC_LISTVIEWA;
+}
+
 inline LRESULT CALLBACK parentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Recorder& r = rec();
   if (r.answer) {
@@ -117,7 +123,7 @@ inline LRESULT CALLBACK parentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         n.subItem = info->item.iSubItem;
         std::snprintf(r.dispText, sizeof(r.dispText), "row %d col %d", info->item.iItem, info->item.iSubItem);
         info->item.pszText = r.dispText;
-      } else if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK) {
+      } else if ((hdr->code == NM_CLICK || hdr->code == NM_DBLCLK) && isListView(hdr->hwndFrom)) {
         auto* nm = reinterpret_cast<NMITEMACTIVATE*>(lParam);
         n.item = nm->iItem;
         n.subItem = nm->iSubItem;
