@@ -229,6 +229,30 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   return ash;
 }
 
+namespace {
+
+int dibStride(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
+
+// A copy of a BITMAPINFO with as many colour-table bytes as its header says it has.
+std::vector<uint8_t> copyInfo(const BITMAPINFO* info) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  size_t extra = 0;
+  if (h.biBitCount <= 8) extra = (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) * sizeof(RGBQUAD);
+  else if (h.biCompression == BI_BITFIELDS) extra = 3 * sizeof(DWORD);
+  size_t n = std::max<size_t>(h.biSize, sizeof(BITMAPINFOHEADER)) + extra;
+  std::vector<uint8_t> out(std::max(n, sizeof(BITMAPINFO)), 0);
+  std::memcpy(out.data(), info, n);
+  return out;
+}
+
+// Fills the colour table GetDIBits reports for a 1-bit request.
+void monoColourTable(BITMAPINFO* info) {
+  info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+  (&info->bmiColors[0])[1] = RGBQUAD{255, 255, 255, 0};
+}
+
+}  // namespace
+
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
                       UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage) {
   Dc* dc = lookupDc(hdc);
@@ -238,8 +262,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
   int fullHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   if (int(startScan) >= fullHeight) return 0;
   int lines = std::min<int>(int(scanLines), fullHeight - int(startScan));
-  std::vector<uint8_t> header(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + 12);
-  std::memcpy(header.data(), info, std::min<size_t>(header.size(), info->bmiHeader.biSize + 256 * sizeof(RGBQUAD)));
+  std::vector<uint8_t> header = copyInfo(info);
   auto* bi = reinterpret_cast<BITMAPINFO*>(header.data());
   bi->bmiHeader.biHeight = h.biHeight < 0 ? -lines : lines;
   DibView v;
@@ -274,17 +297,6 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
   return lines;
 }
 
-namespace {
-
-int dibStride(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
-
-// Fills the colour table GetDIBits reports for a 1-bit request.
-void monoColourTable(BITMAPINFO* info) {
-  info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
-  (&info->bmiColors[0])[1] = RGBQUAD{255, 255, 255, 0};
-}
-
-}  // namespace
 
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPVOID bits, LPBITMAPINFO info, UINT usage) {
   Dc* dc = lookupDc(hdc);
@@ -359,8 +371,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, const voi
   int fullHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   if (int(startScan) >= fullHeight) return 0;
   int lines = std::min<int>(int(scanLines), fullHeight - int(startScan));
-  std::vector<uint8_t> header(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + 12);
-  std::memcpy(header.data(), info, std::min<size_t>(header.size(), info->bmiHeader.biSize + 256 * sizeof(RGBQUAD)));
+  std::vector<uint8_t> header = copyInfo(info);
   auto* bi = reinterpret_cast<BITMAPINFO*>(header.data());
   bi->bmiHeader.biHeight = h.biHeight < 0 ? -lines : lines;
   if (!v.init(bi, bits)) return 0;
