@@ -9,6 +9,12 @@
 
 #include "app/records.h"
 
+// The other shared globals live beside the operations that own them; including this header
+// brings them all: the preference mirrors, N and the frequency grids, the working network.
+#include "app/channel_network.h"
+#include "app/frequency_grids.h"
+#include "app/preferences.h"
+
 // ---- Sizes of the shared buffers ---------------------------------------------------------------
 
 inline constexpr int kOutputPorts = 16;
