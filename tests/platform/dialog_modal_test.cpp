@@ -15,6 +15,12 @@ const platform::ResourceRegistrar registrar{[] {
         platform::editText(102, 50, 25, 60, 40, ES_MULTILINE | ES_WANTRETURN),
         platform::pushButton("Apply", 103, 7, 60, 50, 14), platform::defPushButton("OK", IDOK, 65, 60, 50, 14),
         platform::pushButton("Cancel", IDCANCEL, 123, 60, 50, 14)}});
+  platform::registerDialogTemplate(
+      {"KeysProbe", "Keys", WS_POPUP | WS_CAPTION, 0, 10, 10, 180, 60, "MS Shell Dlg", 8,
+       {platform::ltext("&Value:", -1, 7, 9, 40, 8), platform::editText(201, 50, 7, 60, 12),
+        platform::autoRadioButton("&Left", 202, 7, 25, 40, 10, WS_GROUP | WS_TABSTOP),
+        platform::autoRadioButton("&Right", 203, 50, 25, 40, 10), platform::pushButton("&Apply", 204, 7, 40, 50, 14),
+        platform::defPushButton("OK", IDOK, 65, 40, 50, 14)}});
 }};
 
 HWND gDialog = nullptr;
@@ -259,6 +265,40 @@ TEST_F(ModelessDialogTest, EnterAndEscapeBecomeCommands) {
     EXPECT_TRUE(key(dlg, GetDlgItem(dlg, c.control), c.key));
     EXPECT_EQ(commandIds(), c.expected);
   }
+}
+
+// A typed mnemonic acts on its control unless the focused control takes characters itself;
+// arrows move through a radio group and check the automatic radio button they land on.
+TEST_F(ModelessDialogTest, MnemonicsAndArrowsInARadioGroup) {
+  HWND dlg = CreateDialogParamA(nullptr, "KeysProbe", host(), recordingProc, 0);
+  ASSERT_TRUE(dlg);
+  ShowWindow(dlg, SW_SHOW);
+  HWND edit = GetDlgItem(dlg, 201), left = GetDlgItem(dlg, 202), right = GetDlgItem(dlg, 203);
+  HWND apply = GetDlgItem(dlg, 204);
+  auto type = [&](HWND target, UINT msg, char c) {
+    MSG m{target, msg, static_cast<WPARAM>(c), 0, 0, {0, 0}};
+    return IsDialogMessageA(dlg, &m);
+  };
+
+  SetFocus(left);
+  calls().clear();
+  type(left, WM_CHAR, 'A');
+  EXPECT_EQ(commandIds(), std::vector<int>{204});
+
+  SetFocus(apply);
+  type(apply, WM_SYSCHAR, 'v');  // a label hands the focus on to the control after it
+  EXPECT_EQ(GetFocus(), edit);
+
+  calls().clear();
+  type(edit, WM_CHAR, 'a');  // the edit takes the character
+  EXPECT_TRUE(commandIds().empty());
+
+  SetFocus(left);
+  SendMessageA(left, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_TRUE(key(dlg, left, VK_DOWN));
+  EXPECT_EQ(GetFocus(), right);
+  EXPECT_EQ(SendMessageA(right, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(left, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
 TEST_F(ModelessDialogTest, DefaultIdFollowsDmSetDefId) {

@@ -85,8 +85,9 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* dialogTemplate, 
 // Ends a modal dialog with result (its loop returns after the current message); a modeless
 // dialog is hidden. FALSE if hDlg is not a dialog.
 BOOL EndDialog(HWND hDlg, INT_PTR result);
-// Keyboard handling of a dialog (Tab, arrows, Enter, Escape) for a message to hDlg or one of its
-// descendants; the message is dispatched and TRUE returned. FALSE for any other message.
+// Keyboard handling of a dialog (Tab, arrows, Enter, Escape, mnemonics) for a message to hDlg or
+// one of its descendants; any other such message is translated and dispatched. TRUE for every
+// message to the dialog, FALSE for messages to other windows.
 BOOL IsDialogMessageA(HWND hDlg, LPMSG msg);
 #define IsDialogMessage IsDialogMessageA
 // The dialog class's window procedure: calls the dialog procedure, then the default handling.

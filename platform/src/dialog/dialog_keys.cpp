@@ -1,6 +1,7 @@
 // Keyboard handling of dialogs: Tab and Shift+Tab among the tab stops, arrows within a group,
-// Enter for the default button and Escape for Cancel.
+// Enter for the default button, Escape for Cancel, and the '&' mnemonics of control texts.
 
+#include <cctype>
 #include <vector>
 
 #include "dialog/dialog_internal.h"
@@ -68,9 +69,74 @@ bool pressEscape(HWND hDlg) {
   return true;
 }
 
+// Arrows move within a group; landing on an unchecked automatic radio button checks it.
+bool pressArrow(HWND hDlg, HWND from, bool previous) {
+  HWND next = GetNextDlgGroupItem(hDlg, from == hDlg ? nullptr : from, previous);
+  if (!next || next == from) return true;
+  SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+  const UINT code = static_cast<UINT>(SendMessageA(next, WM_GETDLGCODE, 0, 0));
+  if ((code & DLGC_RADIOBUTTON) && (styleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+      SendMessageA(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
+    SendMessageA(next, BM_CLICK, 0, 0);
+  return true;
+}
+
+// The character after a single '&' in text (0 if none).
+char mnemonicOf(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    if (*p != '&') continue;
+    if (p[1] == '&') {
+      ++p;
+      continue;
+    }
+    return p[1];
+  }
+  return 0;
+}
+
+// A typed character that is the mnemonic of a control (searched from the one after the focus)
+// acts on it: a button is clicked, a label or group box passes the focus to the next control.
+bool pressMnemonic(HWND hDlg, HWND focus, char typed) {
+  std::vector<HWND> controls;
+  collectControls(hDlg, controls);
+  const int n = static_cast<int>(controls.size());
+  const int at = indexOf(controls, focus);
+  const int lower = std::tolower(static_cast<unsigned char>(typed));
+  for (int k = 1; k <= n; ++k) {
+    HWND c = controls[static_cast<size_t>(wrap(at + k, n))];
+    if (!isShownAndEnabled(c)) continue;
+    char text[256] = "";
+    GetWindowTextA(c, text, static_cast<int>(sizeof text));
+    const char m = mnemonicOf(text);
+    if (!m || std::tolower(static_cast<unsigned char>(m)) != lower) continue;
+    const UINT code = static_cast<UINT>(SendMessageA(c, WM_GETDLGCODE, 0, 0));
+    if (code & DLGC_STATIC) {
+      HWND next = GetNextDlgTabItem(hDlg, c, FALSE);
+      if (next) SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+    } else if (code & DLGC_BUTTON) {
+      if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+        SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+      SendMessageA(c, BM_CLICK, 0, 0);
+    } else {
+      SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool handleDialogKey(HWND hDlg, const MSG& msg) {
+  if (msg.message == WM_SYSCHAR || msg.message == WM_CHAR) {
+    MSG copy = msg;
+    const UINT code =
+        static_cast<UINT>(SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)));
+    if (msg.message == WM_CHAR && (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE))) return false;
+    const char typed = static_cast<char>(msg.wParam);
+    if (typed == '\t' || typed == '\r' || typed == 0x1B) return false;
+    return pressMnemonic(hDlg, msg.hwnd, typed);
+  }
   if (msg.message != WM_KEYDOWN) return false;
   MSG copy = msg;
   const UINT code = static_cast<UINT>(SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)));
@@ -83,13 +149,9 @@ bool handleDialogKey(HWND hDlg, const MSG& msg) {
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
-    case VK_DOWN: {
+    case VK_DOWN:
       if (code & DLGC_WANTARROWS) return false;
-      HWND next = GetNextDlgGroupItem(hDlg, msg.hwnd == hDlg ? nullptr : msg.hwnd,
-                                      msg.wParam == VK_LEFT || msg.wParam == VK_UP);
-      if (next && next != msg.hwnd) SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
-      return true;
-    }
+      return pressArrow(hDlg, msg.hwnd, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
     case VK_RETURN:
       return pressEnter(hDlg, msg.hwnd, code);
     case VK_ESCAPE:
