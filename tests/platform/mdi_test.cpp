@@ -187,6 +187,22 @@ TEST_F(MdiTest, CloseAndRetitleThroughDefMdiChildProc) {
   EXPECT_EQ(listed(), Listed{});
 }
 
+TEST_F(MdiTest, NextChildAndMovingTheListToAnotherMenu) {
+  HWND a = create("Alpha"), b = create("Beta");
+  SendMessageA(gClient, WM_MDINEXT, reinterpret_cast<WPARAM>(b), 0);
+  EXPECT_EQ(active(), a);
+  SendMessageA(gClient, WM_MDINEXT, 0, 0);  // from the active child, wrapping
+  EXPECT_EQ(active(), b);
+
+  HMENU other = CreatePopupMenu();
+  AppendMenuA(other, MF_STRING, 500, "&Tile");
+  SendMessageA(gClient, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(other));
+  EXPECT_EQ(GetMenuItemCount(windowMenu_), 1);  // only its own item is left
+  EXPECT_EQ(GetMenuItemCount(other), 4);
+  EXPECT_EQ(GetMenuItemID(other, 3), 41u);
+  DestroyMenu(other);
+}
+
 TEST_F(MdiTest, DefaultPositionAndSizeAndCreateMdiWindow) {
   HWND a = CreateMDIWindowA("MdiTestChild", "Default", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             gClient, nullptr, 77);
