@@ -56,11 +56,14 @@ TEST_F(WindowInputTest, SetFocusNotifiesBothWindowsAndReturnsThePrevious) {
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(GetFocus(), b);
 
-  // Destroying the focus window takes the focus away from it with WM_KILLFOCUS.
+  // Destroying the focus window first hides it, which hands the focus to its parent.
   probe().clear();
   DestroyWindow(b);
-  EXPECT_EQ(probe().of(WM_KILLFOCUS).size(), 1u);
-  EXPECT_NE(GetFocus(), b);
+  auto order = probe().sequence({WM_SHOWWINDOW, WM_KILLFOCUS, WM_SETFOCUS, WM_DESTROY});
+  std::vector<std::pair<HWND, UINT>> expectedOrder = {
+      {b, WM_SHOWWINDOW}, {b, WM_KILLFOCUS}, {frame, WM_SETFOCUS}, {b, WM_DESTROY}};
+  EXPECT_EQ(order, expectedOrder);
+  EXPECT_EQ(GetFocus(), frame);
 }
 
 TEST_F(WindowInputTest, ActivationNotifiesOldAndNewAndDefaultProcedureTakesFocus) {

@@ -235,9 +235,14 @@ void activateAfterLoss(HWND lost) {
     auto it = allWindows().find(lost);
     Window* w = it == allWindows().end() ? nullptr : it->second.get();
     DWORD tid = currentThreadId();
+    auto ownedByLost = [&](Window* c) {
+      for (Window* o = c->owner; o; o = o->owner)
+        if (o == w) return true;
+      return false;
+    };
     auto usable = [&](Window* c) {
       return c && c != w && !c->destroyed && !c->destroying && (c->style & WS_VISIBLE) &&
-             !(c->style & WS_DISABLED) && !c->messageOnly && c->thread == tid;
+             !(c->style & WS_DISABLED) && !c->messageOnly && c->thread == tid && !ownedByLost(c);
     };
     if (w && usable(w->owner)) next = w->owner->handle;
     if (!next)
@@ -247,20 +252,7 @@ void activateAfterLoss(HWND lost) {
           break;
         }
   }
-  if (next) {
-    SetActiveWindow(next);
-  } else {
-    HWND old;
-    {
-      CoreLock hold(coreMutex());
-      if (gActive == lost) gActive = nullptr;
-      Window* f = findWindow(gFocus);
-      Window* l = findWindow(lost);
-      old = (f && l && (f == l || isDescendant(l, f))) ? gFocus : nullptr;
-      if (old) gFocus = nullptr;
-    }
-    if (old) SendMessageA(old, WM_KILLFOCUS, 0, 0);
-  }
+  SetActiveWindow(next);  // nullptr: nothing is active any more
 }
 
 bool cookInput(QueuedMessage& m) {

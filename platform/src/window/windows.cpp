@@ -625,14 +625,31 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (!sameThread) return static_cast<BOOL>(runOnOwnerThread(hwnd, [hwnd] { return (LRESULT)DestroyWindow(hwnd); }));
 
+  // First the window disappears, as when it is hidden: a child hands the focus to its parent,
+  // a top-level window hands the activation on.
+  bool visible, child;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w || w->destroying) return w ? TRUE : FALSE;
+    w->destroying = true;
+    visible = (w->style & WS_VISIBLE) != 0;
+    child = (w->style & WS_CHILD) != 0;
+  }
+  if (visible) {
+    if (child)
+      ShowWindow(hwnd, SW_HIDE);
+    else
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
   HWND focusOld = nullptr;
   bool wasActive = false;
   std::vector<HWND> owned;
   {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
-    if (!w || w->destroying) return w ? TRUE : FALSE;
-    w->destroying = true;
+    if (!w) return TRUE;
     Window* f = findWindow(gFocus);
     if (f && (f == w || isDescendant(w, f))) {
       focusOld = gFocus;
@@ -640,19 +657,13 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     if (gCapture && (gCapture == hwnd || isDescendant(w, findWindow(gCapture)))) gCapture = nullptr;
     wasActive = gActive == hwnd;
-    if (wasActive) gActive = nullptr;
     w->style &= ~WS_VISIBLE;
     if (!w->parent)
       for (Window* t : topLevelWindows())
         if (t->owner == w) owned.push_back(t->handle);
   }
-  if (focusOld && focusOld != hwnd) callWindowProc(focusOld, WM_KILLFOCUS, 0, 0);
-  if (focusOld == hwnd) callWindowProc(hwnd, WM_KILLFOCUS, 0, 0);
-  if (wasActive) {
-    callWindowProc(hwnd, WM_NCACTIVATE, FALSE, 0);
-    callWindowProc(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
-    activateAfterLoss(hwnd);
-  }
+  if (focusOld) callWindowProc(focusOld, WM_KILLFOCUS, 0, 0);
+  if (wasActive) activateAfterLoss(hwnd);
   for (HWND o : owned) DestroyWindow(o);
   sendDestroy(hwnd);
   sendNcDestroy(hwnd);
