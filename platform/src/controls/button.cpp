@@ -314,38 +314,126 @@ LRESULT dlgCode(DWORD style) {
   }
 }
 
+void onCreate(ButtonState* st) {
+  // A group box frames the controls over it: it is painted beneath its siblings.
+  if (typeOf(styleOf(st->hwnd)) != BS_GROUPBOX) return;
+  LONG ex = GetWindowLongA(st->hwnd, GWL_EXSTYLE);
+  if (!(ex & WS_EX_TRANSPARENT)) SetWindowLongA(st->hwnd, GWL_EXSTYLE, ex | WS_EX_TRANSPARENT);
+}
+
+void onFocus(ButtonState* st, bool gained) {
+  DWORD style = styleOf(st->hwnd);
+  if (!gained) {
+    if (st->tracking) {
+      st->tracking = false;
+      if (GetCapture() == st->hwnd) ReleaseCapture();
+    }
+    st->spaceDown = false;
+    setPushed(st, false);
+  }
+  if (typeOf(style) != BS_GROUPBOX) redrawNow(st, ODA_FOCUS);
+  if (style & BS_NOTIFY) notifyCommand(st->hwnd, gained ? BN_SETFOCUS : BN_KILLFOCUS);
+}
+
+void onButtonDown(ButtonState* st) {
+  if (typeOf(styleOf(st->hwnd)) == BS_GROUPBOX) return;
+  SetFocus(st->hwnd);
+  SetCapture(st->hwnd);
+  st->tracking = true;
+  setPushed(st, true);
+}
+
+// Radio, owner-drawn and BS_NOTIFY buttons report a double click; others take it as a press.
+void onDoubleClick(ButtonState* st) {
+  DWORD style = styleOf(st->hwnd);
+  UINT t = typeOf(style);
+  if ((style & BS_NOTIFY) || isRadioType(t) || t == BS_OWNERDRAW || t == BS_USERBUTTON)
+    notifyCommand(st->hwnd, BN_DOUBLECLICKED);
+  else
+    onButtonDown(st);
+}
+
+bool pointInside(HWND hwnd, LPARAM lParam) {
+  RECT r = clientRect(hwnd);
+  return PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != 0;
+}
+
+void onMouseMove(ButtonState* st, LPARAM lParam) {
+  if (st->tracking) setPushed(st, pointInside(st->hwnd, lParam));
+}
+
+void onButtonUp(ButtonState* st, LPARAM lParam) {
+  if (!st->tracking) return;
+  st->tracking = false;
+  bool inside = pointInside(st->hwnd, lParam);
+  if (GetCapture() == st->hwnd) ReleaseCapture();
+  setPushed(st, false);
+  if (inside) clicked(st);
+}
+
+void onCaptureChanged(ButtonState* st, HWND newCapture) {
+  if (!st->tracking || newCapture == st->hwnd) return;
+  st->tracking = false;
+  setPushed(st, false);
+}
+
+bool onKey(ButtonState* st, WPARAM vk, bool down) {
+  if (vk != VK_SPACE || typeOf(styleOf(st->hwnd)) == BS_GROUPBOX) return false;
+  if (down && !st->spaceDown) {
+    st->spaceDown = true;
+    setPushed(st, true);
+  } else if (!down && st->spaceDown) {
+    st->spaceDown = false;
+    setPushed(st, false);
+    clicked(st);
+  }
+  return true;
+}
+
+LRESULT getState(ButtonState* st) {
+  LRESULT s = st->check;
+  if (st->pushed) s |= BST_PUSHED;
+  if (hasFocus(st->hwnd)) s |= BST_FOCUS;
+  return s;
+}
+
+// BM_SETSTYLE replaces the kind and the BS_ flags, keeping the window style bits.
+void setStyle(ButtonState* st, WPARAM style, bool redraw) {
+  DWORD current = styleOf(st->hwnd);
+  DWORD next = (current & 0xFFFF0000u) | (static_cast<DWORD>(style) & 0xFFFFu);
+  SetWindowLongA(st->hwnd, GWL_STYLE, static_cast<LONG>(next));
+  if (redraw) redrawNow(st, ODA_DRAWENTIRE);
+}
+
+// BM_CLICK: a press and a release, as the mouse would make them.
+void simulateClick(ButtonState* st) {
+  if (!IsWindowEnabled(st->hwnd) || typeOf(styleOf(st->hwnd)) == BS_GROUPBOX) return;
+  SetFocus(st->hwnd);
+  setPushed(st, true);
+  setPushed(st, false);
+  clicked(st);
+}
+
+HANDLE setImage(ButtonState* st, HANDLE image) {
+  HANDLE old = st->image;
+  st->image = image;
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  return old;
+}
+
+// "BUTTON" window procedure.
 LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ButtonState* st = lifecycle<ButtonState>(hwnd, msg);
   if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  DWORD style = styleOf(hwnd);
-  UINT t = typeOf(style);
   switch (msg) {
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      destroyState<ButtonState>(hwnd);
-      return r;
-    }
-    case WM_CREATE:
-      // A group box frames the controls over it: it is painted beneath its siblings.
-      if (t == BS_GROUPBOX) {
-        LONG ex = GetWindowLongA(hwnd, GWL_EXSTYLE);
-        if (!(ex & WS_EX_TRANSPARENT)) SetWindowLongA(hwnd, GWL_EXSTYLE, ex | WS_EX_TRANSPARENT);
-      }
-      return 0;
+    case WM_CREATE: onCreate(st); return 0;
+    case WM_NCDESTROY: return onNcDestroy<ButtonState>(hwnd, wParam, lParam);
     case WM_NCHITTEST:
-      if (t == BS_GROUPBOX) return HTTRANSPARENT;
+      if (typeOf(styleOf(hwnd)) == BS_GROUPBOX) return HTTRANSPARENT;
       break;
-    case WM_GETDLGCODE:
-      return dlgCode(style);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) paintButton(st, hdc, ODA_DRAWENTIRE);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_GETDLGCODE: return dlgCode(styleOf(hwnd));
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return paintWith(hwnd, [st](HDC hdc) { paintButton(st, hdc, ODA_DRAWENTIRE); });
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -355,133 +443,37 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       st->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(st->font);
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_SETFOCUS:
-      if (t != BS_GROUPBOX) redrawNow(st, ODA_FOCUS);
-      if (style & BS_NOTIFY) notifyCommand(hwnd, BN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (st->tracking) {
-        st->tracking = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
-      st->spaceDown = false;
-      setPushed(st, false);
-      if (t != BS_GROUPBOX) redrawNow(st, ODA_FOCUS);
-      if (style & BS_NOTIFY) notifyCommand(hwnd, BN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      if ((style & BS_NOTIFY) || isRadioType(t) || t == BS_OWNERDRAW || t == BS_USERBUTTON) {
-        notifyCommand(hwnd, BN_DOUBLECLICKED);
-        return 0;
-      }
-      [[fallthrough]];
-    case WM_LBUTTONDOWN:
-      if (t == BS_GROUPBOX) return 0;
-      SetFocus(hwnd);
-      SetCapture(hwnd);
-      st->tracking = true;
-      setPushed(st, true);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (st->tracking) {
-        RECT r = clientRect(hwnd);
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        setPushed(st, PtInRect(&r, p) != 0);
-      }
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!st->tracking) return 0;
-      st->tracking = false;
-      RECT r = clientRect(hwnd);
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      bool inside = PtInRect(&r, p) != 0;
-      if (GetCapture() == hwnd) ReleaseCapture();
-      setPushed(st, false);
-      if (inside) clicked(st);
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      if (st->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
-        st->tracking = false;
-        setPushed(st, false);
-      }
-      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_SETFOCUS: onFocus(st, true); return 0;
+    case WM_KILLFOCUS: onFocus(st, false); return 0;
+    case WM_LBUTTONDBLCLK: onDoubleClick(st); return 0;
+    case WM_LBUTTONDOWN: onButtonDown(st); return 0;
+    case WM_MOUSEMOVE: onMouseMove(st, lParam); return 0;
+    case WM_LBUTTONUP: onButtonUp(st, lParam); return 0;
+    case WM_CAPTURECHANGED: onCaptureChanged(st, reinterpret_cast<HWND>(lParam)); return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_SPACE && t != BS_GROUPBOX) {
-        if (!st->spaceDown) {
-          st->spaceDown = true;
-          setPushed(st, true);
-        }
-        return 0;
-      }
-      break;
     case WM_KEYUP:
-      if (wParam == VK_SPACE && st->spaceDown) {
-        st->spaceDown = false;
-        setPushed(st, false);
-        clicked(st);
-        return 0;
-      }
+      if (onKey(st, wParam, msg == WM_KEYDOWN)) return 0;
       break;
     case WM_CHAR:
       if (wParam == ' ') return 0;
       break;
-    case BM_GETCHECK:
-      return st->check;
-    case BM_SETCHECK:
-      setCheck(st, static_cast<UINT>(wParam));
-      return 0;
-    case BM_GETSTATE: {
-      LRESULT s = st->check;
-      if (st->pushed) s |= BST_PUSHED;
-      if (hasFocus(hwnd)) s |= BST_FOCUS;
-      return s;
-    }
-    case BM_SETSTATE:
-      setPushed(st, wParam != 0);
-      return 0;
-    case BM_SETSTYLE: {
-      DWORD next = (style & 0xFFFF0000u) | (static_cast<DWORD>(wParam) & 0xFFFFu);
-      SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(next));
-      if (lParam) redrawNow(st, ODA_DRAWENTIRE);
-      return 0;
-    }
-    case BM_CLICK:
-      if (!IsWindowEnabled(hwnd) || t == BS_GROUPBOX) return 0;
-      SetFocus(hwnd);
-      setPushed(st, true);
-      setPushed(st, false);
-      clicked(st);
-      return 0;
-    case BM_GETIMAGE:
-      return reinterpret_cast<LRESULT>(st->image);
-    case BM_SETIMAGE: {
-      HANDLE old = st->image;
-      st->image = reinterpret_cast<HANDLE>(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    default:
-      break;
+    case BM_GETCHECK: return st->check;
+    case BM_SETCHECK: setCheck(st, static_cast<UINT>(wParam)); return 0;
+    case BM_GETSTATE: return getState(st);
+    case BM_SETSTATE: setPushed(st, wParam != 0); return 0;
+    case BM_SETSTYLE: setStyle(st, wParam, lParam != 0); return 0;
+    case BM_CLICK: simulateClick(st); return 0;
+    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(st->image);
+    case BM_SETIMAGE: return reinterpret_cast<LRESULT>(setImage(st, reinterpret_cast<HANDLE>(lParam)));
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
-void registerButtonClass() {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = buttonProc;
-  wc.cbWndExtra = kExtraBytes;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = "Button";
-  RegisterClassA(&wc);
-}
+void registerButtonClass() { registerControlClass("Button", buttonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 
 }  // namespace platform::detail::controls

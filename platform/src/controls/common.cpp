@@ -8,6 +8,16 @@
 
 namespace platform::detail::controls {
 
+void registerControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor) {
+  WNDCLASSA wc{};
+  wc.style = CS_GLOBALCLASS | style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = kExtraBytes;
+  wc.hCursor = LoadCursorA(nullptr, cursor);
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+
 DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 
 bool hasFocus(HWND hwnd) { return hwnd && GetFocus() == hwnd; }

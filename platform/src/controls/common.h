@@ -39,6 +39,28 @@ void destroyState(HWND hwnd) {
   delete st;
 }
 
+// WM_NCDESTROY: lets the default procedure finish, then frees the state.
+template <class T>
+LRESULT onNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = DefWindowProcA(hwnd, WM_NCDESTROY, wParam, lParam);
+  destroyState<T>(hwnd);
+  return result;
+}
+
+// WM_PAINT: paint(hdc) between BeginPaint and EndPaint.
+template <class F>
+LRESULT paintWith(HWND hwnd, F paint) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (hdc) paint(hdc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// Registers a control class: global, one state pointer of extra bytes, no background brush
+// (every control paints all of its client area).
+void registerControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor = IDC_ARROW);
+
 DWORD styleOf(HWND hwnd);
 bool hasFocus(HWND hwnd);
 
