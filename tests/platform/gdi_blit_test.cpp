@@ -101,6 +101,20 @@ TEST(GdiBlit, StretchBltDoublesHalvesAndMirrors) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.at(x, 1), pattern(3 - x, 1)) << "mirrored column " << x;
 }
 
+TEST(GdiBlit, HugeTransfersOnlyTouchWhatShows) {
+  auto dib = makeDib(2, 2, 32);
+  BITMAPINFO bi = header(2, 2, 32);
+  DibCanvas cv(20, 20);
+  EXPECT_EQ(StretchDIBits(cv.dc, 0, 0, 200000000, 200000000, 0, 0, 2, 2, dib.data(), &bi, DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(cv.withColour(pattern(0, 0)).size(), 400u);
+  DibCanvas src(30, 30);
+  paint(src);
+  cv.clear(0xFFFFFF);
+  ASSERT_TRUE(BitBlt(cv.dc, -5, -7, 1000000000, 1000000000, src.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(cv.at(0, 0), pattern(5, 7));
+  EXPECT_EQ(cv.at(19, 19), pattern(24, 26));
+}
+
 TEST(GdiBlit, StretchDibitsReadsBothRowOrdersAndDepths) {
   struct Case {
     int bpp, h;

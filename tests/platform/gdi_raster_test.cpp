@@ -70,6 +70,20 @@ TEST(GdiLines, ShallowLineStepsOncePerColumn) {
   }
 }
 
+TEST(GdiLines, FarAwayEndPointsCostNothingAndKeepTheLineExact) {
+  // The visible part of a line with a distant end is the same as that of the full line.
+  DibCanvas near(40, 30), far(40, 30);
+  line(near.dc, 5, 5, 5 + 30 * 1000, 5 + 17 * 1000);
+  line(far.dc, 5, 5, 5 + 30 * 50000000, 5 + 17 * 50000000);
+  EXPECT_EQ(far.snapshot(), near.snapshot());
+  EXPECT_EQ(near.at(5, 5), kBlack);
+  DibCanvas a(40, 30), b(40, 30);
+  line(a.dc, -2000000000, 12, 2000000000, 12);
+  line(b.dc, 2000000035, -2000000000, -1999999965, 2000000000);
+  EXPECT_EQ(a.withColour(kBlack).size(), 40u);
+  EXPECT_EQ(b.changed().size(), 30u) << "the anti-diagonal crosses each row once";
+}
+
 TEST(GdiLines, FivePixelPenHasRoundCapsTwoPixelsDeep) {
   DibCanvas cv(40, 30);
   HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 164, 0));

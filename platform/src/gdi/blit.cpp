@@ -128,25 +128,72 @@ void writeBlock(Dc* dst, int x, int y, int w, int h, const std::vector<uint32_t>
     }
 }
 
-// Nearest-neighbour resampling of a sw x sh block to dw x dh (destination pixel i takes source
-// pixel i * sw / dw, so shrinking keeps the first of each group), mirrored when asked. A negative
-// width or height names the rectangle from x + w + 1 to x (the mirroring idiom
-// StretchBlt(dc, w - 1, 0, -w, h, ...) fills columns 0..w-1).
-std::vector<uint32_t> stretch(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh, bool flipX,
-                              bool flipY) {
-  std::vector<uint32_t> out(size_t(dw) * size_t(dh));
-  std::vector<int> xs(static_cast<size_t>(dw));
-  for (int i = 0; i < dw; ++i) {
-    int j = int((int64_t(i) * sw) / int64_t(dw));
-    xs[size_t(i)] = flipX ? sw - 1 - j : j;
+// Which part of a transfer can show: the destination rectangle cut to the destination's clip, and
+// the source pixels those destination pixels take (destination pixel i of a span of dw takes
+// source pixel i * sw / dw, counted from the far end when mirrored: a 2:1 stretch doubles every
+// pixel, shrinking keeps the first of each group). A negative width or height names the
+// rectangle from x + w + 1 to x, so the mirroring idiom StretchBlt(dc, w - 1, 0, -w, h, ...) fills
+// columns 0..w-1. Only the visible part is read and resampled.
+struct Plan {
+  int dx0 = 0, dy0 = 0, aw = 0, ah = 0;  // destination rectangle (logical)
+  int asw = 0, ash = 0;                  // source size
+  bool flipX = false, flipY = false;
+  RECT part{};                           // visible destination pixels, relative to (dx0, dy0)
+  int jx0 = 0, jx1 = 0, jy0 = 0, jy1 = 0;  // source pixels needed, relative to the source origin
+
+  int srcX(int i) const {
+    int j = int(int64_t(i) * asw / aw);
+    return flipX ? asw - 1 - j : j;
   }
-  for (int r = 0; r < dh; ++r) {
-    int j = int((int64_t(r) * sh) / int64_t(dh));
-    if (flipY) j = sh - 1 - j;
-    const uint32_t* row = src.data() + size_t(j) * sw;
-    for (int i = 0; i < dw; ++i) out[size_t(r) * dw + i] = row[xs[size_t(i)]];
+  int srcY(int r) const {
+    int j = int(int64_t(r) * ash / ah);
+    return flipY ? ash - 1 - j : j;
   }
-  return out;
+};
+
+bool makePlan(Dc* dst, int x, int y, int w, int h, int sw, int sh, Plan& p) {
+  p.flipX = (w < 0) != (sw < 0);
+  p.flipY = (h < 0) != (sh < 0);
+  p.dx0 = w < 0 ? x + w + 1 : x;
+  p.dy0 = h < 0 ? y + h + 1 : y;
+  p.aw = std::abs(w);
+  p.ah = std::abs(h);
+  p.asw = std::abs(sw);
+  p.ash = std::abs(sh);
+  if (p.aw == 0 || p.ah == 0 || p.asw == 0 || p.ash == 0) return false;
+  RECT clip;
+  {
+    DrawTarget t;
+    if (!lockTarget(dst, t)) return false;
+    clip = RECT{t.clip.left - t.dx, t.clip.top - t.dy, t.clip.right - t.dx, t.clip.bottom - t.dy};
+  }
+  RECT vis = intersect(RECT{p.dx0, p.dy0, int(std::min<int64_t>(int64_t(p.dx0) + p.aw, INT32_MAX)),
+                            int(std::min<int64_t>(int64_t(p.dy0) + p.ah, INT32_MAX))},
+                       clip);
+  if (rectEmpty(vis)) return false;
+  p.part = RECT{vis.left - p.dx0, vis.top - p.dy0, vis.right - p.dx0, vis.bottom - p.dy0};
+  int a = p.srcX(p.part.left), b = p.srcX(p.part.right - 1);
+  p.jx0 = std::min(a, b);
+  p.jx1 = std::max(a, b);
+  a = p.srcY(p.part.top);
+  b = p.srcY(p.part.bottom - 1);
+  p.jy0 = std::min(a, b);
+  p.jy1 = std::max(a, b);
+  return true;
+}
+
+// Resamples the needed source block (jx0..jx1 x jy0..jy1) onto the visible part and writes it.
+void drawPlan(Dc* dst, const Plan& p, const std::vector<uint32_t>& block, DWORD rop) {
+  int bw = p.jx1 - p.jx0 + 1;
+  int pw = p.part.right - p.part.left, ph = p.part.bottom - p.part.top;
+  std::vector<uint32_t> out(size_t(pw) * size_t(ph));
+  std::vector<int> cols(static_cast<size_t>(pw));
+  for (int i = 0; i < pw; ++i) cols[size_t(i)] = p.srcX(p.part.left + i) - p.jx0;
+  for (int r = 0; r < ph; ++r) {
+    const uint32_t* row = block.data() + size_t(p.srcY(p.part.top + r) - p.jy0) * bw;
+    for (int i = 0; i < pw; ++i) out[size_t(r) * pw + i] = row[cols[size_t(i)]];
+  }
+  writeBlock(dst, p.dx0 + p.part.left, p.dy0 + p.part.top, pw, ph, &out, rop);
 }
 
 bool blit(HDC hdcDst, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, int sw, int sh, DWORD rop) {
@@ -161,34 +208,30 @@ bool blit(HDC hdcDst, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, in
   }
   Dc* src = lookupDc(hdcSrc);
   if (!src) return false;
-  bool flipX = (w < 0) != (sw < 0), flipY = (h < 0) != (sh < 0);
-  int dx0 = w < 0 ? x + w + 1 : x, dy0 = h < 0 ? y + h + 1 : y;
-  int aw = std::abs(w), ah = std::abs(h);
+  Plan p;
+  if (!makePlan(dst, x, y, w, h, sw, sh, p)) return true;
   int sx0 = sw < 0 ? xs + sw + 1 : xs, sy0 = sh < 0 ? ys + sh + 1 : ys;
-  int asw = std::abs(sw), ash = std::abs(sh);
-  if (aw == 0 || ah == 0 || asw == 0 || ash == 0) return true;
-  std::vector<uint32_t> px;
-  if (!readDeviceRect(src, devX(src, sx0), devY(src, sy0), asw, ash, px)) return false;
-  convertForDestination(px, isMono(src), pixelFromColorref(src->st.bkColor), dst, isMono(dst));
-  if (asw != aw || ash != ah || flipX || flipY) px = stretch(px, asw, ash, aw, ah, flipX, flipY);
-  writeBlock(dst, dx0, dy0, aw, ah, &px, rop);
+  std::vector<uint32_t> block;
+  if (!readDeviceRect(src, devX(src, sx0 + p.jx0), devY(src, sy0 + p.jy0), p.jx1 - p.jx0 + 1, p.jy1 - p.jy0 + 1,
+                      block))
+    return false;
+  convertForDestination(block, isMono(src), pixelFromColorref(src->st.bkColor), dst, isMono(dst));
+  drawPlan(dst, p, block, rop);
   return true;
 }
 
-// Reads the source rectangle of a DIB (x, y from the DIB's first row in memory for bottom-up
-// DIBs, that is from the bottom-left corner, as StretchDIBits counts) into top-down pixels.
-bool readDib(const DibView& v, int xs, int ys, int sw, int sh, std::vector<uint32_t>& out) {
-  out.assign(size_t(sw) * size_t(sh), 0);
-  int top = v.topDown ? ys : v.height - ys - sh;
-  for (int j = 0; j < sh; ++j) {
-    int row = top + j;
+// Reads a block of a DIB, (x, yTop) counted from the image's top-left corner, into top-down
+// pixels; pixels outside the image are black.
+void readDib(const DibView& v, int x, int yTop, int w, int h, std::vector<uint32_t>& out) {
+  out.assign(size_t(w) * size_t(h), 0);
+  for (int j = 0; j < h; ++j) {
+    int64_t row = int64_t(yTop) + j;
     if (row < 0 || row >= v.height) continue;
-    for (int i = 0; i < sw; ++i) {
-      int col = xs + i;
-      if (col >= 0 && col < v.width) out[size_t(j) * sw + i] = v.get(col, row);
+    for (int i = 0; i < w; ++i) {
+      int64_t col = int64_t(x) + i;
+      if (col >= 0 && col < v.width) out[size_t(j) * w + i] = v.get(int(col), int(row));
     }
   }
-  return true;
 }
 
 }  // namespace
@@ -212,20 +255,24 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   DibView v;
   if (!dc || usage != DIB_RGB_COLORS || !v.init(info, bits)) return 0;
   rop &= 0x00FFFFFF;
-  bool flipX = (destWidth < 0) != (srcWidth < 0), flipY = (destHeight < 0) != (srcHeight < 0);
-  int dx0 = destWidth < 0 ? xDest + destWidth + 1 : xDest, dy0 = destHeight < 0 ? yDest + destHeight + 1 : yDest;
-  int aw = std::abs(destWidth), ah = std::abs(destHeight);
   int sx0 = srcWidth < 0 ? xSrc + srcWidth + 1 : xSrc, sy0 = srcHeight < 0 ? ySrc + srcHeight + 1 : ySrc;
   int asw = std::abs(srcWidth), ash = std::abs(srcHeight);
-  if (aw == 0 || ah == 0 || asw == 0 || ash == 0) return 0;
-  std::vector<uint32_t> px;
-  readDib(v, sx0, sy0, asw, ash, px);
-  if (dc->kind == DcKind::Printer)
-    recordPrinterStretch(dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, info->bmiHeader, px);
-  if (asw != aw || ash != ah || flipX || flipY) px = stretch(px, asw, ash, aw, ah, flipX, flipY);
+  if (destWidth == 0 || destHeight == 0 || asw == 0 || ash == 0) return 0;
+  // The source rectangle of a bottom-up DIB counts its y from the bottom row.
+  int top = v.topDown ? sy0 : v.height - sy0 - ash;
+  if (dc->kind == DcKind::Printer) {
+    std::vector<uint32_t> whole;
+    readDib(v, sx0, top, asw, ash, whole);
+    recordPrinterStretch(dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, info->bmiHeader,
+                         whole);
+  }
+  Plan p;
+  if (!makePlan(dc, xDest, yDest, destWidth, destHeight, srcWidth, srcHeight, p)) return ash;
+  std::vector<uint32_t> block;
+  readDib(v, sx0 + p.jx0, top + p.jy0, p.jx1 - p.jx0 + 1, p.jy1 - p.jy0 + 1, block);
   if (isMono(dc))
-    for (auto& p : px) p = p == pixelFromColorref(dc->st.bkColor) ? 0xFFFFFF : 0;
-  writeBlock(dc, dx0, dy0, aw, ah, &px, rop);
+    for (auto& px : block) px = px == pixelFromColorref(dc->st.bkColor) ? 0xFFFFFF : 0;
+  drawPlan(dc, p, block, rop);
   return ash;
 }
 

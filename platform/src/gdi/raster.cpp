@@ -226,35 +226,31 @@ void paintMaskBrush(DrawTarget& t, const Mask& m, const BrushInfo& b, const DcSt
 // ---------------------------------------------------------------------------------------------
 // One-pixel lines.
 
-// Calls f(x, y) for the pixels of the line from (x0, y0) up to but excluding (x1, y1).
+// Calls f(x, y, i) for the pixels of the line from (x0, y0) up to but excluding (x1, y1), i being
+// the pixel's step from the start; returns the number of steps. Only steps whose major-axis
+// coordinate falls inside `within` are visited, so far-away end points cost nothing.
+// Step i lies at major + i and minor + round-half-down(i * dminor / dmajor), which is what the
+// usual error-term recurrence produces.
 template <class F>
-void bresenham(int x0, int y0, int x1, int y1, F&& f) {
-  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+int64_t bresenham(int x0, int y0, int x1, int y1, const RECT& within, F&& f) {
+  int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
   int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-  int x = x0, y = y0;
-  if (dx >= dy) {
-    int err = 2 * dy - dx;
-    for (int i = 0; i < dx; ++i) {
-      f(x, y);
-      if (err > 0) {
-        y += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
-      x += sx;
-    }
-  } else {
-    int err = 2 * dx - dy;
-    for (int i = 0; i < dy; ++i) {
-      f(x, y);
-      if (err > 0) {
-        x += sx;
-        err -= 2 * dy;
-      }
-      err += 2 * dx;
-      y += sy;
-    }
+  bool xMajor = dx >= dy;
+  int64_t n = xMajor ? dx : dy, m = xMajor ? dy : dx;
+  if (n == 0) return 0;
+  int start = xMajor ? x0 : y0, dir = xMajor ? sx : sy;
+  int64_t lo = xMajor ? within.left : within.top, hi = (xMajor ? within.right : within.bottom) - 1;
+  // Steps whose major coordinate start + dir * i lies in [lo, hi].
+  int64_t a = dir > 0 ? lo - start : start - hi, b = dir > 0 ? hi - start : start - lo;
+  int64_t i0 = std::max<int64_t>(0, a), i1 = std::min<int64_t>(n - 1, b);
+  for (int64_t i = i0; i <= i1; ++i) {
+    int64_t k = int64_t((__int128(2) * m * i + n - 1) / (__int128(2) * n));
+    int64_t major = start + dir * i;
+    int64_t minor = (xMajor ? y0 : x0) + (xMajor ? sy : sx) * k;
+    if (xMajor) f(int(major), int(minor), i);
+    else f(int(minor), int(major), i);
   }
+  return n;
 }
 
 // Dash patterns of one-pixel styled pens, in pixels: on, off, on, off, ...
@@ -309,9 +305,9 @@ void thinLine(ThinSink& s, const PenInfo& p, const DcState& st, int x0, int y0, 
   DashPattern d = dashOf(p.style);
   uint32_t bk = pixelFromColorref(st.bkColor);
   bool opaque = st.bkMode == OPAQUE;
-  bresenham(x0, y0, x1, y1, [&](int x, int y) {
-    bool on = d.count == 0 || dashOn(d, styleStep);
-    ++styleStep;
+  RECT within = s.pen ? s.pen->b : s.t->clip;
+  int64_t n = bresenham(x0, y0, x1, y1, within, [&](int x, int y, int64_t i) {
+    bool on = d.count == 0 || dashOn(d, int((styleStep + i) % (d.total ? d.total : 1)));
     if (on) {
       if (s.pen) s.pen->set(x, y);
       else plot(*s.t, x, y, p.color, st.rop2);
@@ -320,6 +316,7 @@ void thinLine(ThinSink& s, const PenInfo& p, const DcState& st, int x0, int y0, 
       else plot(*s.t, x, y, bk, st.rop2);
     }
   });
+  styleStep = int((styleStep + n) % std::max(1, d.total));
 }
 
 // ---------------------------------------------------------------------------------------------
