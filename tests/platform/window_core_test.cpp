@@ -417,3 +417,34 @@ TEST_F(WindowCoreTest, CursorsAndIconsHaveStableDistinctHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowCoreTest, ParentsHearOfChildrenBeingCreatedAndDestroyed) {
+  HWND top1 = top("t");
+  HWND mid = child(top1, 1, {0, 0, 100, 100});
+  probe().clear();
+  HWND leaf = child(mid, 7, {0, 0, 10, 10});
+  auto notes = probe().of(WM_PARENTNOTIFY);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].hwnd, mid);
+  EXPECT_EQ(notes[1].hwnd, top1);
+  for (auto& n : notes) {
+    EXPECT_EQ(LOWORD(n.wParam), WM_CREATE);
+    EXPECT_EQ(HIWORD(n.wParam), 7);
+    EXPECT_EQ(reinterpret_cast<HWND>(n.lParam), leaf);
+  }
+  // The notice of destruction comes before the child's own WM_DESTROY.
+  probe().clear();
+  DestroyWindow(leaf);
+  auto seq = probe().sequence({WM_PARENTNOTIFY, WM_DESTROY});
+  std::vector<std::pair<HWND, UINT>> expected = {{mid, WM_PARENTNOTIFY}, {top1, WM_PARENTNOTIFY}, {leaf, WM_DESTROY}};
+  EXPECT_EQ(seq, expected);
+  // WS_EX_NOPARENTNOTIFY keeps the parent out of it.
+  probe().clear();
+  HWND quiet = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "CoreProbe", "", WS_CHILD, 0, 0, 5, 5, mid, nullptr, nullptr, nullptr);
+  DestroyWindow(quiet);
+  EXPECT_TRUE(probe().of(WM_PARENTNOTIFY).empty());
+}
+
+}  // namespace

@@ -135,6 +135,12 @@ TEST_F(WindowInputTest, ClickGoesToTheWindowUnderTheCursorInClientCoordinates) {
   EXPECT_EQ(HIWORD(asked[0].lParam), WM_LBUTTONDOWN);
   EXPECT_EQ(GetActiveWindow(), back);
   EXPECT_TRUE(GetKeyState(VK_LBUTTON) < 0);
+  auto notes = probe().of(WM_PARENTNOTIFY);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].hwnd, back);
+  EXPECT_EQ(LOWORD(notes[0].wParam), WM_LBUTTONDOWN);
+  EXPECT_EQ(GET_X_LPARAM(notes[0].lParam), 50 + 7) << "in the parent's client coordinates";
+  EXPECT_EQ(GET_Y_LPARAM(notes[0].lParam), 60 + 9);
   // Over the other window that window gets it.
   probe().clear();
   click(POINT{650, 310});

@@ -177,6 +177,10 @@ bool cookInput(QueuedMessage& q);     // no lock held; false = drop
 bool afterInputRemoved(const MSG& msg);  // no lock held: activation, cursor, key state; false = eaten
 HWND windowAtPoint(POINT screenPt, int* hit, bool sendHitTest);
 
+// Tells the ancestors of a child window (as far as WS_EX_NOPARENTNOTIFY allows) about an event
+// (WM_CREATE, WM_DESTROY, WM_xBUTTONDOWN at screenPt). No lock held.
+void notifyParents(HWND child, UINT event, POINT screenPt);
+
 // Class registry -------------------------------------------------------------------------
 std::shared_ptr<WindowClass> findClass(LPCSTR name);
 

@@ -346,6 +346,8 @@ bool afterInputRemoved(const MSG& msg) {
   if (!captured)
     SendMessageA(msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd), MAKELPARAM(hit, base));
   if (!isButtonDown(base)) return true;
+  if (client && (base == WM_LBUTTONDOWN || base == WM_RBUTTONDOWN || base == WM_MBUTTONDOWN))
+    notifyParents(msg.hwnd, base, msg.pt);
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   bool inactive;
   {

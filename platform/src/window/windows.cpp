@@ -264,6 +264,34 @@ HWND toHandle(Window* w) { return w ? w->handle : nullptr; }
 
 namespace platform::detail {
 void raiseWindow(Window* w) { bringToTopLocked(w); }
+
+void notifyParents(HWND child, UINT event, POINT screenPt) {
+  struct Step {
+    HWND parent;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::vector<Step> steps;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(child);
+    if (!w) return;
+    WORD id = static_cast<WORD>(w->id);
+    for (Window* c = w; c && (c->style & WS_CHILD) && c->parent && !(c->exStyle & WS_EX_NOPARENTNOTIFY); c = c->parent) {
+      Step st{c->parent->handle, 0, 0};
+      if (event == WM_CREATE || event == WM_DESTROY) {
+        st.wParam = MAKEWPARAM(event, id);
+        st.lParam = reinterpret_cast<LPARAM>(child);
+      } else {
+        POINT o = clientOriginScreen(c->parent);
+        st.wParam = MAKEWPARAM(event, 0);
+        st.lParam = MAKELPARAM(static_cast<WORD>(screenPt.x - o.x), static_cast<WORD>(screenPt.y - o.y));
+      }
+      steps.push_back(st);
+    }
+  }
+  for (const Step& st : steps) SendMessageA(st.parent, WM_PARENTNOTIFY, st.wParam, st.lParam);
+}
 }  // namespace platform::detail
 
 // Classes ---------------------------------------------------------------------------------
@@ -529,6 +557,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   callWindowProc(hwnd, WM_SIZE, SIZE_RESTORED, sizeParam);
   callWindowProc(hwnd, WM_MOVE, 0, moveParam);
   if (!IsWindow(hwnd)) return nullptr;
+  if (style & WS_CHILD) notifyParents(hwnd, WM_CREATE, POINT{});
+  if (!IsWindow(hwnd)) return nullptr;
   if (style & WS_VISIBLE) ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
   if (!IsWindow(hwnd)) return nullptr;
   return hwnd;
@@ -636,6 +666,7 @@ BOOL DestroyWindow(HWND hwnd) {
     visible = (w->style & WS_VISIBLE) != 0;
     child = (w->style & WS_CHILD) != 0;
   }
+  if (child) notifyParents(hwnd, WM_DESTROY, POINT{});
   if (visible) {
     if (child)
       ShowWindow(hwnd, SW_HIDE);
