@@ -386,286 +386,262 @@ LRESULT getLine(EditState* st, WPARAM line, LPARAM buffer) {
   return static_cast<LRESULT>(len);
 }
 
-LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  EditState* st = lifecycle<EditState>(hwnd, msg);
-  if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  DWORD style = styleOf(hwnd);
+void onNcCreate(EditState* st, const CREATESTRUCTA* cs) {
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) st->text = cs->lpszName;
+  if (styleOf(st->hwnd) & ES_PASSWORD) st->passwordChar = '*';
+}
+
+LRESULT dialogCode(EditState* st, const MSG* m) {
+  LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (!isMultiline(st->hwnd)) return code;
+  // A multi-line edit wants Enter too, but leaves Tab and Escape to the dialog.
+  bool dialogKey = m && m->message == WM_KEYDOWN && (m->wParam == VK_ESCAPE || m->wParam == VK_TAB);
+  return dialogKey ? code : code | DLGC_WANTALLKEYS;
+}
+
+// WM_SETTEXT: not held to the text limit, not a modification. A single-line edit reports it
+// with EN_UPDATE and EN_CHANGE before returning; a multi-line edit does not report it.
+void onSetText(EditState* st, const char* text) {
+  st->text = text ? text : "";
+  st->anchor = st->caret = 0;
+  st->scrollX = 0;
+  st->firstLine = 0;
+  st->modified = false;
+  st->canUndo = false;
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  if (!st->created || isMultiline(st->hwnd)) return;
+  notifyCommand(st->hwnd, EN_UPDATE);
+  notifyCommand(st->hwnd, EN_CHANGE);
+}
+
+void onFocus(EditState* st, bool gained) {
+  if (!gained) {
+    if (st->tracking && GetCapture() == st->hwnd) ReleaseCapture();
+    st->tracking = false;
+  }
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  notifyCommand(st->hwnd, gained ? EN_SETFOCUS : EN_KILLFOCUS);
+}
+
+void onButtonDown(EditState* st, WPARAM keys, LPARAM lParam) {
+  if (GetFocus() != st->hwnd) SetFocus(st->hwnd);
+  moveCaret(st, charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), (keys & MK_SHIFT) != 0);
+  st->tracking = true;
+  SetCapture(st->hwnd);
+}
+
+void onMouseMove(EditState* st, LPARAM lParam) {
+  if (st->tracking) moveCaret(st, charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
+}
+
+void onButtonUp(EditState* st) {
+  if (!st->tracking) return;
+  st->tracking = false;
+  if (GetCapture() == st->hwnd) ReleaseCapture();
+}
+
+// A double click selects the word under the pointer.
+void onDoubleClick(EditState* st, LPARAM lParam) {
+  size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  auto isWord = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
+  size_t a = pos, b = pos;
+  while (a > 0 && isWord(st->text[a - 1])) --a;
+  while (b < st->text.size() && isWord(st->text[b])) ++b;
+  st->anchor = a;
+  st->caret = b;
+  selectionMoved(st);
+}
+
+// One level of undo: the text before the last change, swapped with the current one.
+BOOL undo(EditState* st) {
+  if (!st->canUndo) return FALSE;
+  std::string current = st->text;
+  size_t caret = st->caret;
+  st->text = st->undoText;
+  st->caret = st->anchor = std::min(st->undoCaret, st->text.size());
+  st->undoText = current;
+  st->undoCaret = caret;
+  st->modified = true;
+  changed(st);
+  return TRUE;
+}
+
+LRESULT getSel(EditState* st, WPARAM startOut, LPARAM endOut) {
+  DWORD a = static_cast<DWORD>(selStart(st)), b = static_cast<DWORD>(selEnd(st));
+  if (startOut) *reinterpret_cast<DWORD*>(startOut) = a;
+  if (endOut) *reinterpret_cast<DWORD*>(endOut) = b;
+  if (a > 0xFFFF || b > 0xFFFF) return -1;
+  return MAKELRESULT(a, b);
+}
+
+// EM_SETSEL: start -1 removes the selection; an end of -1 (or past the text) means the end.
+void setSel(EditState* st, int start, int end) {
+  size_t len = st->text.size();
+  if (start == -1) {
+    st->anchor = st->caret;
+  } else {
+    st->anchor = start < 0 ? len : std::min<size_t>(static_cast<size_t>(start), len);
+    st->caret = end < 0 ? len : std::min<size_t>(static_cast<size_t>(end), len);
+  }
+  selectionMoved(st);
+}
+
+void setLimit(EditState* st, size_t limit) {
+  if (limit == 0) limit = isMultiline(st->hwnd) ? 0xFFFFFFFFu : 0x7FFFFFFEu;
+  st->limit = limit;
+}
+
+void setReadOnly(EditState* st, bool readOnly) {
+  DWORD style = styleOf(st->hwnd);
+  DWORD next = readOnly ? (style | ES_READONLY) : (style & ~static_cast<DWORD>(ES_READONLY));
+  SetWindowLongA(st->hwnd, GWL_STYLE, static_cast<LONG>(next));
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+}
+
+LRESULT lineIndex(EditState* st, int line) {
+  auto starts = lineStarts(st->text);
+  if (line == -1) line = static_cast<int>(lineOfChar(starts, st->caret));
+  if (!isMultiline(st->hwnd)) return line == 0 ? 0 : -1;
+  if (line < 0 || static_cast<size_t>(line) >= starts.size()) return -1;
+  return static_cast<LRESULT>(starts[static_cast<size_t>(line)]);
+}
+
+// EM_LINELENGTH: the length of the line holding index; for -1, the unselected characters on
+// the lines the selection touches.
+LRESULT lineLengthAt(EditState* st, int index) {
+  auto starts = lineStarts(st->text);
+  if (index == -1) {
+    size_t la = starts[lineOfChar(starts, selStart(st))], lb = starts[lineOfChar(starts, selEnd(st))];
+    size_t endB = lb + lineLength(st->text, lb);
+    return static_cast<LRESULT>((selStart(st) - la) + (endB - std::min(endB, selEnd(st))));
+  }
+  size_t pos = std::min<size_t>(static_cast<size_t>(std::max(index, 0)), st->text.size());
+  return static_cast<LRESULT>(lineLength(st->text, starts[lineOfChar(starts, pos)]));
+}
+
+LRESULT lineFromChar(EditState* st, int index) {
+  size_t pos = index < 0 ? selStart(st) : std::min<size_t>(static_cast<size_t>(index), st->text.size());
+  return static_cast<LRESULT>(lineOfChar(lineStarts(st->text), pos));
+}
+
+BOOL lineScroll(EditState* st, int lines) {
+  if (!isMultiline(st->hwnd)) return FALSE;
+  int count = static_cast<int>(lineStarts(st->text).size());
+  st->firstLine = std::clamp(st->firstLine + lines, 0, std::max(0, count - 1));
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT posFromChar(EditState* st, size_t pos) {
+  if (pos > st->text.size()) return -1;
+  MeasureDC m(st->hwnd, st->font);
+  if (!m.dc) return -1;
+  auto starts = lineStarts(st->text);
+  size_t line = lineOfChar(starts, pos);
+  int x = lineOrigin(st, m.dc, starts[line]) + offsetInLine(st, m.dc, starts[line], pos);
+  int y = formatRect(st).top + (static_cast<int>(line) - st->firstLine) * lineHeight(st);
+  return MAKELRESULT(x, y);
+}
+
+LRESULT charFromPos(EditState* st, LPARAM lParam) {
+  size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  return MAKELRESULT(pos, lineOfChar(lineStarts(st->text), pos));
+}
+
+void setMargins(EditState* st, WPARAM which, LPARAM widths) {
+  if (which & 1) st->leftMargin = LOWORD(widths);  // EC_LEFTMARGIN
+  if (which & 2) st->rightMargin = HIWORD(widths);  // EC_RIGHTMARGIN
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+}
+
+// The EM_ messages.
+LRESULT editMessage(EditState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) st->text = cs->lpszName;
-      if (style & ES_PASSWORD) st->passwordChar = '*';
-      if (style & ES_MULTILINE) st->limit = kDefaultLimit;
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    case WM_CREATE:
-      st->created = true;
-      return 0;
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      destroyState<EditState>(hwnd);
-      return r;
-    }
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      if (style & ES_MULTILINE) {
-        code |= DLGC_WANTALLKEYS;
-        auto* m = reinterpret_cast<MSG*>(lParam);
-        if (m && m->message == WM_KEYDOWN && (m->wParam == VK_ESCAPE || m->wParam == VK_TAB)) code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
-      }
-      return code;
-    }
-    case WM_SETTEXT: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      st->text = text ? text : "";
-      st->anchor = st->caret = 0;
-      st->scrollX = 0;
-      st->firstLine = 0;
-      st->modified = false;
-      st->canUndo = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      // A multi-line edit does not report a programmatic text change.
-      if (st->created && !(style & ES_MULTILINE)) {
-        notifyCommand(hwnd, EN_UPDATE);
-        notifyCommand(hwnd, EN_CHANGE);
-      }
-      return TRUE;
-    }
-    case WM_GETTEXT:
-      return copyText(st->text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(st->text.size());
-    case WM_SETFONT:
-      st->font = reinterpret_cast<HFONT>(wParam);
-      ensureCaretVisible(st);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(st->font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) paintEdit(st, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_SIZE:
-      ensureCaretVisible(st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_SETFOCUS:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notifyCommand(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (st->tracking && GetCapture() == hwnd) ReleaseCapture();
-      st->tracking = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notifyCommand(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_CHAR:
-      typeChar(st, static_cast<char>(wParam));
-      return 0;
-    case WM_KEYDOWN:
-      keyDown(st, wParam);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      moveCaret(st, pos, (wParam & MK_SHIFT) != 0);
-      st->tracking = true;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (st->tracking) moveCaret(st, charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
-      return 0;
-    case WM_LBUTTONUP:
-      if (st->tracking) {
-        st->tracking = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
-      return 0;
-    case WM_LBUTTONDBLCLK: {
-      // Selects the word under the pointer.
-      size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      auto isWord = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
-      size_t a = pos, b = pos;
-      while (a > 0 && isWord(st->text[a - 1])) --a;
-      while (b < st->text.size() && isWord(st->text[b])) ++b;
-      st->anchor = a;
-      st->caret = b;
-      selectionMoved(st);
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      st->tracking = false;
-      return 0;
-    case WM_CLEAR:
-      if (!(style & ES_READONLY)) deleteRange(st, selStart(st), selEnd(st));
-      return 0;
-    case WM_UNDO:
-    case EM_UNDO:
-      if (!st->canUndo) return FALSE;
-      {
-        std::string current = st->text;
-        size_t caret = st->caret;
-        st->text = st->undoText;
-        st->caret = st->anchor = std::min(st->undoCaret, st->text.size());
-        st->undoText = current;
-        st->undoCaret = caret;
-        st->modified = true;
-        changed(st);
-      }
-      return TRUE;
-    case EM_CANUNDO:
-      return st->canUndo ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER:
-      st->canUndo = false;
-      return 0;
-    case EM_GETSEL: {
-      DWORD a = static_cast<DWORD>(selStart(st)), b = static_cast<DWORD>(selEnd(st));
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-      if (a > 0xFFFF || b > 0xFFFF) return -1;
-      return MAKELRESULT(a, b);
-    }
-    case EM_SETSEL: {
-      int a = static_cast<int>(wParam), b = static_cast<int>(lParam);
-      size_t len = st->text.size();
-      if (a == -1) {
-        st->anchor = st->caret;
-      } else {
-        size_t from = a < 0 ? len : std::min<size_t>(static_cast<size_t>(a), len);
-        size_t to = b < 0 ? len : std::min<size_t>(static_cast<size_t>(b), len);
-        st->anchor = from;
-        st->caret = to;
-      }
-      selectionMoved(st);
-      return 0;
-    }
+    case EM_UNDO: return undo(st);
+    case EM_CANUNDO: return st->canUndo ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER: st->canUndo = false; return 0;
+    case EM_GETSEL: return getSel(st, wParam, lParam);
+    case EM_SETSEL: setSel(st, static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case EM_REPLACESEL: {
       const char* text = reinterpret_cast<const char*>(lParam);
       replaceSelection(st, text ? text : "", false);
       if (!wParam) st->canUndo = false;
       return 0;
     }
-    case EM_LIMITTEXT: {
-      size_t n = static_cast<size_t>(wParam);
-      if (n == 0) n = (style & ES_MULTILINE) ? 0xFFFFFFFFu : 0x7FFFFFFEu;
-      st->limit = n;
-      return 0;
-    }
-    case EM_GETLIMITTEXT:
-      return static_cast<LRESULT>(st->limit);
-    case EM_GETMODIFY:
-      return st->modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      st->modified = wParam != 0;
-      return 0;
-    case EM_SETREADONLY: {
-      DWORD next = wParam ? (style | ES_READONLY) : (style & ~static_cast<DWORD>(ES_READONLY));
-      SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(next));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case EM_GETLINECOUNT:
-      return (style & ES_MULTILINE) ? static_cast<LRESULT>(lineStarts(st->text).size()) : 1;
-    case EM_LINEINDEX: {
-      auto starts = lineStarts(st->text);
-      int line = static_cast<int>(wParam);
-      if (line == -1) line = static_cast<int>(lineOfChar(starts, st->caret));
-      if (!(style & ES_MULTILINE)) return line == 0 ? 0 : -1;
-      if (line < 0 || static_cast<size_t>(line) >= starts.size()) return -1;
-      return static_cast<LRESULT>(starts[static_cast<size_t>(line)]);
-    }
-    case EM_LINELENGTH: {
-      auto starts = lineStarts(st->text);
-      int index = static_cast<int>(wParam);
-      if (index == -1) {
-        // Characters on the selected lines that are not selected.
-        size_t la = starts[lineOfChar(starts, selStart(st))], lb = starts[lineOfChar(starts, selEnd(st))];
-        size_t lenB = lineLength(st->text, lb);
-        return static_cast<LRESULT>((selStart(st) - la) + (lb + lenB - std::min(lb + lenB, selEnd(st))));
-      }
-      size_t pos = std::min<size_t>(static_cast<size_t>(std::max(index, 0)), st->text.size());
-      return static_cast<LRESULT>(lineLength(st->text, starts[lineOfChar(starts, pos)]));
-    }
-    case EM_LINEFROMCHAR: {
-      auto starts = lineStarts(st->text);
-      int index = static_cast<int>(wParam);
-      size_t pos = index < 0 ? selStart(st) : std::min<size_t>(static_cast<size_t>(index), st->text.size());
-      return static_cast<LRESULT>(lineOfChar(starts, pos));
-    }
-    case EM_GETLINE:
-      return getLine(st, wParam, lParam);
-    case EM_GETFIRSTVISIBLELINE:
-      return (style & ES_MULTILINE) ? st->firstLine : 0;
-    case EM_LINESCROLL:
-      if (style & ES_MULTILINE) {
-        int lines = static_cast<int>(lineStarts(st->text).size());
-        st->firstLine = std::clamp(st->firstLine + static_cast<int>(lParam), 0, std::max(0, lines - 1));
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-      }
-      return FALSE;
-    case EM_SCROLLCARET:
-      ensureCaretVisible(st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
+    case EM_LIMITTEXT: setLimit(st, static_cast<size_t>(wParam)); return 0;
+    case EM_GETLIMITTEXT: return static_cast<LRESULT>(st->limit);
+    case EM_GETMODIFY: return st->modified ? TRUE : FALSE;
+    case EM_SETMODIFY: st->modified = wParam != 0; return 0;
+    case EM_SETREADONLY: setReadOnly(st, wParam != 0); return TRUE;
+    case EM_GETLINECOUNT: return isMultiline(st->hwnd) ? static_cast<LRESULT>(lineStarts(st->text).size()) : 1;
+    case EM_LINEINDEX: return lineIndex(st, static_cast<int>(wParam));
+    case EM_LINELENGTH: return lineLengthAt(st, static_cast<int>(wParam));
+    case EM_LINEFROMCHAR: return lineFromChar(st, static_cast<int>(wParam));
+    case EM_GETLINE: return getLine(st, wParam, lParam);
+    case EM_GETFIRSTVISIBLELINE: return isMultiline(st->hwnd) ? st->firstLine : 0;
+    case EM_LINESCROLL: return lineScroll(st, static_cast<int>(lParam));
+    case EM_SCROLLCARET: selectionMoved(st); return TRUE;
     case EM_SETPASSWORDCHAR:
       st->passwordChar = static_cast<char>(wParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      InvalidateRect(st->hwnd, nullptr, TRUE);
       return 0;
-    case EM_GETPASSWORDCHAR:
-      return static_cast<unsigned char>(st->passwordChar);
-    case EM_SETMARGINS:
-      if (wParam & 1) st->leftMargin = LOWORD(lParam);
-      if (wParam & 2) st->rightMargin = HIWORD(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case EM_GETMARGINS:
-      return MAKELRESULT(st->leftMargin, st->rightMargin);
+    case EM_GETPASSWORDCHAR: return static_cast<unsigned char>(st->passwordChar);
+    case EM_SETMARGINS: setMargins(st, wParam, lParam); return 0;
+    case EM_GETMARGINS: return MAKELRESULT(st->leftMargin, st->rightMargin);
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<RECT*>(lParam) = formatRect(st);
       return 0;
-    case EM_POSFROMCHAR: {
-      size_t pos = static_cast<size_t>(wParam);
-      if (pos > st->text.size()) return -1;
-      MeasureDC m(hwnd, st->font);
-      if (!m.dc) return -1;
-      auto starts = lineStarts(st->text);
-      size_t line = lineOfChar(starts, pos);
-      int x = lineOrigin(st, m.dc, starts[line]) + offsetInLine(st, m.dc, starts[line], pos);
-      int y = formatRect(st).top + (static_cast<int>(line) - st->firstLine) * lineHeight(st);
-      return MAKELRESULT(x, y);
-    }
-    case EM_CHARFROMPOS: {
-      size_t pos = charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      auto starts = lineStarts(st->text);
-      return MAKELRESULT(pos, lineOfChar(starts, pos));
-    }
-    default:
-      break;
+    case EM_POSFROMCHAR: return posFromChar(st, static_cast<size_t>(wParam));
+    case EM_CHARFROMPOS: return charFromPos(st, lParam);
+    default: return DefWindowProcA(st->hwnd, msg, wParam, lParam);
+  }
+}
+
+// "EDIT" window procedure.
+LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  EditState* st = lifecycle<EditState>(hwnd, msg);
+  if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg >= EM_GETSEL && msg <= EM_CHARFROMPOS) return editMessage(st, msg, wParam, lParam);
+  switch (msg) {
+    case WM_NCCREATE:
+      onNcCreate(st, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_CREATE: st->created = true; return 0;
+    case WM_NCDESTROY: return onNcDestroy<EditState>(hwnd, wParam, lParam);
+    case WM_GETDLGCODE: return dialogCode(st, reinterpret_cast<const MSG*>(lParam));
+    case WM_SETTEXT: onSetText(st, reinterpret_cast<const char*>(lParam)); return TRUE;
+    case WM_GETTEXT: return copyText(st->text, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(st->text.size());
+    case WM_SETFONT:
+      st->font = reinterpret_cast<HFONT>(wParam);
+      ensureCaretVisible(st);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return paintWith(hwnd, [st](HDC hdc) { paintEdit(st, hdc); });
+    case WM_SIZE: selectionMoved(st); return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_SETFOCUS: onFocus(st, true); return 0;
+    case WM_KILLFOCUS: onFocus(st, false); return 0;
+    case WM_CHAR: typeChar(st, static_cast<char>(wParam)); return 0;
+    case WM_KEYDOWN: keyDown(st, wParam); return 0;
+    case WM_LBUTTONDOWN: onButtonDown(st, wParam, lParam); return 0;
+    case WM_MOUSEMOVE: onMouseMove(st, lParam); return 0;
+    case WM_LBUTTONUP: onButtonUp(st); return 0;
+    case WM_LBUTTONDBLCLK: onDoubleClick(st, lParam); return 0;
+    case WM_CAPTURECHANGED: st->tracking = false; return 0;
+    case WM_CLEAR:
+      if (!(styleOf(hwnd) & ES_READONLY)) deleteRange(st, selStart(st), selEnd(st));
+      return 0;
+    case WM_UNDO: return undo(st);
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
-void registerEditClass() {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = editProc;
-  wc.cbWndExtra = kExtraBytes;
-  wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-  wc.lpszClassName = "Edit";
-  RegisterClassA(&wc);
-}
+void registerEditClass() { registerControlClass("Edit", editProc, CS_DBLCLKS, IDC_IBEAM); }
 
 }  // namespace platform::detail::controls
