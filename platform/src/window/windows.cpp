@@ -36,13 +36,19 @@ ClassRegistry& registry() {
   return r;
 }
 
-std::once_flag gSystemClassesOnce;
-
+// The system classes are registered once, before the first class lookup. A lookup made by the
+// registration code itself (same thread) does not wait for it; other threads do.
 void ensureSystemClasses() {
-  std::call_once(gSystemClassesOnce, [] {
-    if (&registerControlClasses) registerControlClasses();
-    if (&registerDialogClasses) registerDialogClasses();
-  });
+  static std::atomic<bool> done{false};
+  static std::recursive_mutex lock;
+  static bool started = false;
+  if (done.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  if (started) return;
+  started = true;
+  if (&registerControlClasses) registerControlClasses();
+  if (&registerDialogClasses) registerDialogClasses();
+  done.store(true, std::memory_order_release);
 }
 
 bool sameName(const std::string& a, LPCSTR b) { return strcasecmp(a.c_str(), b) == 0; }
