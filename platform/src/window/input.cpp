@@ -313,7 +313,11 @@ bool cookInput(QueuedMessage& m) {
   }
   m.msg.hwnd = target;
   m.msg.pt = raw.pt;
-  if (hit == HTCLIENT) {
+  if (msg == WM_MOUSEWHEEL) {  // screen coordinates, wherever it lands
+    m.msg.message = msg;
+    m.msg.wParam = raw.keys;
+    m.msg.lParam = MAKELPARAM(static_cast<WORD>(raw.pt.x), static_cast<WORD>(raw.pt.y));
+  } else if (hit == HTCLIENT) {
     POINT o = clientOriginScreen(w);
     m.msg.message = msg;
     m.msg.wParam = raw.keys;
