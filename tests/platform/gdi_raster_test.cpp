@@ -407,6 +407,35 @@ TEST(GdiShapes, ArcDrawsOnlyItsCounterClockwiseSpan) {
   EXPECT_FALSE(half.changed().empty());
 }
 
+TEST(GdiShapes, PieAndChordFillOnlyTheirPart) {
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  // The upper-right quarter: from the right-hand point counter-clockwise to the top point.
+  DibCanvas pie(40, 40), chord(40, 40), clockwise(40, 40);
+  {
+    Selected sb(pie.dc, brush);
+    Pie(pie.dc, 0, 0, 40, 40, 40, 20, 20, 0);
+  }
+  EXPECT_EQ(pie.at(28, 12), kBlue) << "inside the quarter";
+  EXPECT_EQ(pie.at(12, 12), kWhite);
+  EXPECT_EQ(pie.at(28, 28), kWhite);
+  EXPECT_EQ(pie.at(30, 20), kBlack) << "the radius to the start point";
+  EXPECT_EQ(pie.at(20, 10), kBlack) << "the radius to the end point";
+  {
+    Selected sb(chord.dc, brush);
+    Chord(chord.dc, 0, 0, 40, 40, 40, 20, 20, 0);
+  }
+  EXPECT_EQ(chord.at(32, 8), kBlue) << "between the arc and the chord";
+  EXPECT_EQ(chord.at(24, 16), kWhite) << "on the centre's side of the chord";
+  {
+    Selected sb(clockwise.dc, brush);
+    SetArcDirection(clockwise.dc, AD_CLOCKWISE);
+    Pie(clockwise.dc, 0, 0, 40, 40, 40, 20, 20, 0);
+  }
+  EXPECT_EQ(clockwise.at(28, 12), kWhite) << "clockwise takes the other three quarters";
+  EXPECT_EQ(clockwise.at(12, 28), kBlue);
+  DeleteObject(brush);
+}
+
 TEST(GdiRops, AllSixteenBinaryRasterOperations) {
   const uint32_t P = 0x00CC66, D = 0x3355AA, M = 0xFFFFFF;
   struct Case {

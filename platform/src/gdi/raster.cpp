@@ -694,7 +694,7 @@ bool arcFigure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys
         // Inside the chord: on the arc's side of the line from the start point to the end point.
         double side = double(pe.x - ps.x) * (y + 0.5 - ps.y) - double(pe.y - ps.y) * (x + 0.5 - ps.x);
         double mid = (a0 + std::fmod(a1 - a0 + 4 * M_PI, 2 * M_PI) / 2);
-        double mx = cx + std::cos(mid), my = cy - std::sin(mid);
+        double mx = cx + (box.right - box.left) / 2.0 * std::cos(mid), my = cy - (box.bottom - box.top) / 2.0 * std::sin(mid);
         double sideMid = double(pe.x - ps.x) * (my - ps.y) - double(pe.y - ps.y) * (mx - ps.x);
         if (side * sideMid < 0) brush.clear(x, y);
       }
