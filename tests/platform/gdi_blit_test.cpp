@@ -226,6 +226,17 @@ TEST(GdiBlit, MonochromeConversions) {
   EXPECT_EQ(out.at(1, 0), 0xFF0000u);
   SelectObject(mono, old);
   DeleteObject(mbm);
+  // Monochrome bits: rows padded to 16 bits, the high bit first, 1 = white.
+  const uint8_t bits[] = {0xA0, 0x00, 0x0F, 0x00};
+  HBITMAP init = CreateBitmap(8, 2, 1, 1, bits);
+  old = SelectObject(mono, init);
+  EXPECT_EQ(GetPixel(mono, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(mono, 1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(mono, 2, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(mono, 3, 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(mono, 4, 1), RGB(255, 255, 255));
+  SelectObject(mono, old);
+  DeleteObject(init);
   DeleteDC(mono);
 }
 

@@ -242,6 +242,21 @@ TEST(GdiShapes, WidePenRectangleOutlineIsCentredOnTheBorder) {
   EXPECT_EQ(b.top, 8);
   EXPECT_EQ(b.right, 32);
   EXPECT_EQ(b.bottom, 32);
+  // An inside-frame pen keeps the whole figure within the box.
+  HPEN inside = CreatePen(PS_INSIDEFRAME, 5, RGB(255, 0, 0));
+  cv.clear(kWhite);
+  {
+    Selected sp(cv.dc, inside), sb(cv.dc, brush);
+    Rectangle(cv.dc, 10, 10, 30, 30);
+  }
+  b = cv.bounds();
+  EXPECT_EQ(b.left, 10);
+  EXPECT_EQ(b.top, 10);
+  EXPECT_EQ(b.right, 30);
+  EXPECT_EQ(b.bottom, 30);
+  EXPECT_EQ(cv.at(14, 20), kRed);
+  EXPECT_EQ(cv.at(15, 20), kBlue);
+  DeleteObject(inside);
   DeleteObject(pen);
   DeleteObject(brush);
 }
@@ -662,6 +677,14 @@ TEST(GdiClip, ClipRectanglesOriginsAndSaveRestore) {
   EXPECT_EQ(cv.withColour(kRed).size(), 16u);
   SelectClipRgn(cv.dc, nullptr);
   DeleteObject(rgn);
+
+  // Excluding the right half of the DC leaves the left half.
+  cv.clear(kWhite);
+  ExcludeClipRect(cv.dc, 10, 0, 20, 20);
+  FillRect(cv.dc, &all, red);
+  EXPECT_EQ(cv.bounds().right, 10);
+  EXPECT_EQ(cv.withColour(kRed).size(), 200u);
+  SelectClipRgn(cv.dc, nullptr);
 
   cv.clear(kWhite);
   SetViewportOrgEx(cv.dc, 6, 7, nullptr);

@@ -300,6 +300,17 @@ TEST(GdiText, DrawTextPlacesLinesInItsRectangle) {
   b = cv.bounds();
   EXPECT_LE(b.right, 80);
   EXPECT_EQ(b.bottom, h);
+
+  // A line too long for its rectangle ends in an ellipsis and stays inside.
+  platform::clearRecordedTexts();
+  cv.clear(0xFFFFFF);
+  RECT narrow{0, 0, 60, 20};
+  DrawTextA(cv.dc, "C:\\measurements\\left speaker.frd", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  EXPECT_LE(cv.bounds().right, 60);
+  auto log = platform::recordedTexts();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text.substr(log[0].text.size() - 3), "...");
+  EXPECT_EQ(log[0].text.substr(0, 3), "C:\\");
   SelectObject(cv.dc, s.previous);
   DeleteObject(font);
 }
