@@ -183,6 +183,37 @@ void arrowGlyph(HDC hdc, const RECT& r, int direction, COLORREF color) {
   }
 }
 
+void setItemScrollBar(HWND hwnd, int bar, int count, int page, int pos, bool redraw, bool keepWhenUseless) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | (keepWhenUseless ? SIF_DISABLENOSCROLL : 0);
+  si.nMin = 0;
+  si.nMax = std::max(0, count - 1);
+  si.nPage = static_cast<UINT>(std::max(0, page));
+  si.nPos = pos;
+  SetScrollInfo(hwnd, bar, &si, redraw);
+}
+
+int scrolledPosition(HWND hwnd, int bar, WPARAM wParam, int pos, int page, int count) {
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: return pos - 1;
+    case SB_LINEDOWN: return pos + 1;
+    case SB_PAGEUP: return pos - std::max(1, page);
+    case SB_PAGEDOWN: return pos + std::max(1, page);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return count;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      // The 32-bit tracking position, not the 16 bits of the message.
+      SCROLLINFO si{};
+      si.cbSize = sizeof(si);
+      si.fMask = SIF_TRACKPOS;
+      return GetScrollInfo(hwnd, bar, &si) ? si.nTrackPos : HIWORD(wParam);
+    }
+    default: return pos;
+  }
+}
+
 HGDIOBJ useFont(HDC hdc, HFONT font) { return SelectObject(hdc, effectiveFont(font)); }
 
 }  // namespace platform::detail::controls

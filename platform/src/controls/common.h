@@ -105,6 +105,12 @@ COLORREF sysColor(int index);
 // Selects font and returns the previous one; restore with SelectObject.
 HGDIOBJ useFont(HDC hdc, HFONT font);
 
+// Scrolling by lines of items: sets a window bar (SB_HORZ / SB_VERT) to the range 0..count-1
+// with page rows visible and pos at the top.
+void setItemScrollBar(HWND hwnd, int bar, int count, int page, int pos, bool redraw, bool keepWhenUseless = false);
+// The first visible item after a WM_VSCROLL / WM_HSCROLL with wParam, one item a line.
+int scrolledPosition(HWND hwnd, int bar, WPARAM wParam, int pos, int page, int count);
+
 // Per-class registration (one per source file).
 void registerButtonClass();
 void registerStaticClass();

@@ -26,6 +26,17 @@ struct ListModel {
   // First item after start (wrapping, start -1 = from the top) whose text begins with (or
   // equals, when exact) text, ignoring case; -1 when none.
   int find(int start, const std::string& text, bool exact) const;
+
+  // The item messages shared by list boxes and combo boxes. strings tells whether items hold
+  // text (else the lParam of an addition is the item's data). Failures return -1 (LB_ERR,
+  // CB_ERR).
+  int add(LPARAM lParam, int index, bool sorted, bool strings);
+  LRESULT getText(int index, LPARAM buffer, bool strings) const;
+  LRESULT textLength(int index, bool strings) const;
+  // LB_FINDSTRING(EXACT) / CB_FINDSTRING(EXACT); items without text are matched by data.
+  int findItem(int start, LPARAM key, bool strings, bool exact) const;
+  LRESULT setData(int index, LPARAM data);
+  LRESULT getData(int index) const;
 };
 
 // Adjusts an index that refers to an item after an insertion at position at.
