@@ -10,8 +10,10 @@ namespace platform {
 // A mouse event at a screen point: msg is WM_MOUSEMOVE, WM_LBUTTONDOWN/UP, WM_RBUTTONDOWN/UP,
 // WM_MBUTTONDOWN/UP (a double click is two downs: the second one becomes WM_xBUTTONDBLCLK for
 // CS_DBLCLKS classes when it comes within GetDoubleClickTime() on the platform clock and
-// SM_CXDOUBLECLK x SM_CYDOUBLECLK of the first). keys is the MK_* state sent as wParam. The
-// cursor moves to the point and the button state follows msg.
+// SM_CXDOUBLECLK x SM_CYDOUBLECLK of the first). keys is the MK_* state sent as wParam (for
+// WM_MOUSEWHEEL with the wheel delta in the high word; its lParam stays in screen coordinates).
+// Over the non-client area the WM_NCxxx messages are sent instead. The cursor moves to the point
+// and the button state follows msg. Clicks activate the window as a person's click would.
 void injectMouse(UINT msg, POINT screenPt, WPARAM keys);
 
 // A key going down or up: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP with Alt or F10) for the focus

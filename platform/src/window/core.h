@@ -67,6 +67,7 @@ struct Window {
   RECT restoreRect{};
   RECT knownClient{};  // client origin (in the parent) and size as last reported (left, top, width, height)
   bool closePressed = false;
+  bool ncActive = false;  // caption drawn active (last WM_NCACTIVATE given to the default procedure)
   std::vector<RECT> menuItems;  // menu bar items as last painted, window coordinates
 };
 

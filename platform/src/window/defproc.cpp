@@ -124,9 +124,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
       return 0;
-    case WM_NCACTIVATE:
+    case WM_NCACTIVATE: {
+      CoreLock hold(coreMutex());
+      Window* w = findWindow(hwnd);
+      if (!w) return TRUE;
+      w->ncActive = wParam != 0;
+      hold.unlock();
       paintNonClient(hwnd);
       return TRUE;
+    }
     case WM_MOUSEACTIVATE: {
       bool sent;
       LRESULT r = sendToParent(hwnd, WM_MOUSEACTIVATE, wParam, lParam, sent);

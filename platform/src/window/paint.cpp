@@ -148,8 +148,7 @@ void paintNonClient(HWND hwnd) {
     n.menuBar = menuBarRect(w);
     n.vbar = scrollBarRect(w, SB_VERT);
     n.hbar = scrollBarRect(w, SB_HORZ);
-    n.active = gActive == hwnd || (w->parent && (w->exStyle & WS_EX_MDICHILD) && !w->parent->children.empty() &&
-                                   w->parent->children.front() == w);
+    n.active = w->ncActive;
     n.text = w->text;
     n.menu = w->menu;
   }

@@ -1153,7 +1153,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   callWindowProc(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   bool sizeChanged = false, clientSizeChanged = false, moved = false, shown = false, hidden = false, activate = false;
   bool child = false;
-  std::vector<HWND> mdiSiblings;  // their captions show which MDI child is on top
   {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
@@ -1168,9 +1167,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                   (nr.bottom - nr.top) != (w->rect.bottom - w->rect.top);
     w->rect = nr;
     if (!(pos.flags & SWP_NOZORDER)) {
-      if (w->exStyle & WS_EX_MDICHILD)
-        for (Window* sib : siblingsOf(w))
-          if (sib->exStyle & WS_EX_MDICHILD) mdiSiblings.push_back(sib->handle);
       Window* after = findWindow(pos.hwndInsertAfter);
       if (pos.hwndInsertAfter == HWND_TOPMOST) {
         w->exStyle |= WS_EX_TOPMOST;
@@ -1222,7 +1218,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!clientSizeChanged) pos.flags |= SWP_NOSIZE;
   }
   if (sizeChanged || (flags & SWP_FRAMECHANGED) || shown) paintNonClient(hwnd);
-  for (HWND sib : mdiSiblings) paintNonClient(sib);
   callWindowProc(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   if (hidden) {
     bool wasActive;
