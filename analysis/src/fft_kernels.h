@@ -1,0 +1,75 @@
+// Private to the FFT: the butterfly kernels behind complexFft and what they share.
+//
+// Every kernel computes the same transform the same way: the points are put in bit-reversed
+// order, then radix-4 stages of growing span (a final radix-2 stage when log2 P is odd) combine
+// them into the natural-order result. Each group of a stage is a sub-transform whose time origin
+// is offset by a fraction of a sample, so its twiddle is one constant t applied after the
+// butterfly (output p times t^p): group G of every radix-4 stage uses t = e^(2 pi i r / P),
+// r = log2(P)-2 bits of G reversed. That is the twiddle the cosine/sine table is laid out for:
+// its pair 2g holds e^(2 pi i r / P) for r = the log2(P)-3 bits of g reversed and pair 2g+1 the
+// square of it (pair 1 holds e^(i pi/4) instead of the trivial square of pair 0).
+#pragma once
+
+#include <bit>
+
+namespace fft_detail {
+
+inline constexpr float kSqrtHalf = 0.70710678118654752f;    // cos(pi/4), the eighth turn
+
+struct GroupTwiddles {
+  float r1, i1;             // t, positive direction
+  float r2, i2;             // t^2
+  float r3, i3;             // t^3
+};
+
+// Twiddle of radix-4 group G (G >= 1) from the cosine/sine table, positive direction. An odd
+// group's twiddle is an eighth turn past its even neighbour's: t = e^(i pi/4) t', t^2 = i t'^2.
+inline GroupTwiddles radix4Twiddles(const float* table, int group)
+{
+  const int g = group >> 1;
+  float pr = 1.0f, pi = 0.0f, qr = 1.0f, qi = 0.0f;
+  if (g != 0) {
+    pr = table[4 * g];
+    pi = table[4 * g + 1];
+    qr = table[4 * g + 2];
+    qi = table[4 * g + 3];
+  }
+  GroupTwiddles t;
+  if (group & 1) {
+    t.r1 = kSqrtHalf * (pr - pi);
+    t.i1 = kSqrtHalf * (pr + pi);
+    t.r2 = -qi;
+    t.i2 = qr;
+  } else {
+    t.r1 = pr;
+    t.i1 = pi;
+    t.r2 = qr;
+    t.i2 = qi;
+  }
+  t.r3 = t.r1 * t.r2 - t.i1 * t.i2;
+  t.i3 = t.r1 * t.i2 + t.i1 * t.r2;
+  return t;
+}
+
+// The low `bits` bits of x in reverse order (bits 0 to 31).
+inline unsigned reverseBits(unsigned x, int bits)
+{
+  x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+  x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+  x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+  x = ((x >> 8) & 0x00FF00FFu) | ((x & 0x00FF00FFu) << 8);
+  x = (x >> 16) | (x << 16);
+  return bits == 0 ? 0u : x >> (32 - bits);
+}
+
+inline int log2Points(int points) { return std::countr_zero(static_cast<unsigned>(points)); }
+
+// The portable kernel, for every size; the reference the vector kernels are checked against.
+void fftScalar(float* data, int points, bool forward, const float* table);
+
+// The AVX2/FMA kernel for points >= kAvx2MinPoints; only called when the processor has both.
+inline constexpr int kAvx2MinPoints = 64;
+void fftAvx2(float* data, int points, bool forward, const float* table);
+bool avx2Available();
+
+}  // namespace fft_detail
