@@ -311,6 +311,19 @@ TEST_F(ModelessDialogTest, DefaultIdFollowsDmSetDefId) {
   EXPECT_EQ(commandIds(), std::vector<int>{103});
 }
 
+TEST_F(ModelessDialogTest, FocusPassingOverAPushButtonLeavesTheDefaultButtonAlone) {
+  HWND dlg = create();
+  HWND apply = GetDlgItem(dlg, 103), ok = GetDlgItem(dlg, IDOK), edit = GetDlgItem(dlg, 101);
+  SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(apply), TRUE);
+  EXPECT_EQ(SendMessageA(apply, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);  // lent the look
+  EXPECT_EQ(SendMessageA(ok, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, 0);
+  SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+  EXPECT_EQ(SendMessageA(ok, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);  // back to OK
+  calls().clear();
+  key(dlg, edit, VK_RETURN);
+  EXPECT_EQ(commandIds(), std::vector<int>{IDOK});
+}
+
 TEST_F(ModelessDialogTest, MessagesForOtherWindowsAreNotDialogMessages) {
   HWND dlg = create();
   HWND other = host("other");

@@ -65,6 +65,21 @@ bool createControls(HWND hDlg, HINSTANCE instance, const DialogTemplate& t, HFON
   return true;
 }
 
+// The first BS_DEFPUSHBUTTON is the default button until DM_SETDEFID says otherwise; it is
+// remembered by id, since moving the focus over other push buttons lends them the default look.
+void rememberDefaultButton(HWND hDlg) {
+  UINT known = 0;
+  withDialogState(hDlg, [&](DialogState& s) { known = s.defaultId; });
+  if (known) return;
+  for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
+      const UINT id = static_cast<UINT>(GetDlgCtrlID(c));
+      withDialogState(hDlg, [&](DialogState& s) { s.defaultId = id; });
+      return;
+    }
+  }
+}
+
 // WM_INITDIALOG: TRUE asks the dialog manager to focus the candidate (the first tab stop);
 // FALSE keeps whatever focus the dialog procedure set.
 void placeInitialFocus(HWND hDlg, HWND candidate, LRESULT initResult) {
@@ -178,9 +193,11 @@ HWND createDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, const
     return nullptr;
   }
 
+  rememberDefaultButton(hDlg);
   HWND candidate = GetNextDlgTabItem(hDlg, nullptr, FALSE);
   LRESULT initResult = SendMessageA(hDlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(candidate), param);
   if (!IsWindow(hDlg)) return nullptr;
+  rememberDefaultButton(hDlg);  // the dialog procedure may have made its own buttons
   placeInitialFocus(hDlg, candidate, initResult);
   if ((t.style & WS_VISIBLE) && !modal) ShowWindow(hDlg, SW_SHOWNORMAL);
   return hDlg;

@@ -23,7 +23,7 @@ struct DialogState {
   HFONT ownedFont = nullptr;     // created from the template; deleted with the dialog
   int baseUnitX = 8;             // pixels per 4 horizontal dialog units
   int baseUnitY = 16;            // pixels per 8 vertical dialog units
-  UINT defaultId = 0;            // DM_SETDEFID; 0: the first BS_DEFPUSHBUTTON
+  UINT defaultId = 0;            // DM_SETDEFID, or the first BS_DEFPUSHBUTTON; 0: none (IDOK)
   bool modal = false;            // run by a modal loop (DialogBoxParam, message box)
   bool ended = false;            // EndDialog called
   INT_PTR result = 0;            // the EndDialog value
