@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "controls/list_model.h"
-#include "controls/scroll_bars.h"
 
 namespace platform::detail::controls {
 namespace {
@@ -93,14 +92,7 @@ void updateListScroll(ComboState* st) {
   if (!st->list) return;
   int rows = visibleListRows(st);
   st->listTop = std::clamp(st->listTop, 0, std::max(0, st->model.count() - rows));
-  SCROLLINFO si{};
-  si.cbSize = sizeof(si);
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  si.nMin = 0;
-  si.nMax = std::max(0, st->model.count() - 1);
-  si.nPage = static_cast<UINT>(rows);
-  si.nPos = st->listTop;
-  SetScrollInfo(st->list, SB_VERT, &si, TRUE);
+  setItemScrollBar(st->list, SB_VERT, st->model.count(), rows, st->listTop, true);
 }
 
 void listEnsureVisible(ComboState* st, int index) {
@@ -242,17 +234,9 @@ void layoutEdit(ComboState* st) {
   MoveWindow(st->edit, tr.left + 1, tr.top + 1, std::max<LONG>(0, tr.right - tr.left - 2), std::max<LONG>(0, tr.bottom - tr.top - 2), TRUE);
 }
 
-int addItem(ComboState* st, LPARAM lParam, int index, bool sortable) {
-  std::string text;
-  ULONG_PTR data = 0;
-  if (comboStoresStrings(st)) {
-    const char* s = reinterpret_cast<const char*>(lParam);
-    text = s ? s : "";
-  } else {
-    data = static_cast<ULONG_PTR>(lParam);
-  }
-  if (sortable && (comboStyle(st) & CBS_SORT) && comboStoresStrings(st)) index = st->model.sortedPosition(text);
-  int at = st->model.insert(index, std::move(text), data);
+LRESULT addItem(ComboState* st, LPARAM lParam, int index, bool sortable) {
+  bool sorted = sortable && (comboStyle(st) & CBS_SORT);
+  int at = st->model.add(lParam, index, sorted, comboStoresStrings(st));
   if (at < 0) return CB_ERR;
   if (st->sel >= 0) st->sel = shiftForInsert(st->sel, at);
   if (st->hot >= 0) st->hot = shiftForInsert(st->hot, at);
@@ -261,113 +245,331 @@ int addItem(ComboState* st, LPARAM lParam, int index, bool sortable) {
   return at;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The combo box window.
+
+void resizeToField(ComboState* st) {
+  RECT wr{};
+  GetWindowRect(st->hwnd, &wr);
+  SetWindowPos(st->hwnd, nullptr, 0, 0, wr.right - wr.left, fieldHeight(st), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void onCreate(ComboState* st) {
+  HWND hwnd = st->hwnd;
+  DWORD style = comboStyle(st);
+  if (ownerDrawCombo(st)) {
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ODT_COMBOBOX;
+    mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    mis.itemHeight = static_cast<UINT>(rowHeight(st));
+    if (HWND parent = GetParent(hwnd)) SendMessageA(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    if (mis.itemHeight > 0) st->itemHeight = static_cast<int>(mis.itemHeight);
+  }
+  st->created = true;
+  resizeToField(st);
+  if (!hasEdit(style)) return;
+  DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0) |
+             ((style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) | ((style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
+  st->edit = CreateWindowExA(0, "Edit", "", es, 0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)),
+                             nullptr, nullptr);
+  layoutEdit(st);
+  if (st->edit && st->font) SendMessageA(st->edit, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
+}
+
+// The window keeps the height of its selection field; a taller size asked for is the height
+// the list may drop down to.
+void onPosChanging(ComboState* st, WINDOWPOS* wp) {
+  if (!st->created || !wp || (wp->flags & SWP_NOSIZE)) return;
+  int field = fieldHeight(st);
+  if (wp->cy == field) return;
+  if (wp->cy > field) st->droppedHeight = wp->cy;
+  wp->cy = field;
+}
+
+void onDestroy(ComboState* st) {
+  if (!st->list) return;
+  HWND list = st->list;
+  st->list = nullptr;
+  DestroyWindow(list);
+}
+
+LRESULT dialogCode(ComboState* st, const MSG* m) {
+  LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  // While the list is down, Enter and Escape close it instead of the dialog.
+  if (st->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+    code |= DLGC_WANTMESSAGE;
+  return code;
+}
+
+void onSetFont(ComboState* st, WPARAM font, LPARAM redraw) {
+  st->font = reinterpret_cast<HFONT>(font);
+  if (!ownerDrawCombo(st)) st->itemHeight = 0;
+  if (st->edit) SendMessageA(st->edit, WM_SETFONT, font, redraw);
+  resizeToField(st);
+  if (LOWORD(redraw)) InvalidateRect(st->hwnd, nullptr, TRUE);
+}
+
+void onEnable(ComboState* st, bool enabled) {
+  if (st->edit) EnableWindow(st->edit, enabled);
+  if (!enabled) closeList(st, false);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+}
+
+// WM_SETTEXT: the edit's text, or for a drop-down list the item with exactly that text.
+LRESULT onSetText(ComboState* st, const char* text) {
+  if (st->edit) {
+    SetWindowTextA(st->edit, text ? text : "");
+    return TRUE;
+  }
+  int i = st->model.find(-1, text ? text : "", true);
+  if (i < 0) return CB_ERR;
+  setSelection(st, i);
+  return TRUE;
+}
+
+// What the edit inside reports becomes the combo's own notification.
+void onEditNotification(ComboState* st, int code) {
+  HWND hwnd = st->hwnd;
+  switch (code) {
+    case EN_SETFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      notifyCommand(hwnd, CBN_SETFOCUS);
+      break;
+    case EN_KILLFOCUS:
+      closeList(st, false);
+      if (GetFocus() != hwnd) notifyCommand(hwnd, CBN_KILLFOCUS);
+      break;
+    case EN_UPDATE:
+      if (!st->settingEditText) notifyCommand(hwnd, CBN_EDITUPDATE);
+      break;
+    case EN_CHANGE:
+      if (!st->settingEditText) notifyCommand(hwnd, CBN_EDITCHANGE);
+      break;
+    default:
+      break;
+  }
+}
+
+// A combo with an edit passes the focus on to it; the edit reports the focus for both.
+void onSetFocus(ComboState* st) {
+  if (st->edit) {
+    SetFocus(st->edit);
+    return;
+  }
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  notifyCommand(st->hwnd, CBN_SETFOCUS);
+}
+
+void onKillFocus(ComboState* st, HWND newFocus) {
+  if (st->edit && newFocus == st->edit) return;
+  closeList(st, false);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  if (!st->edit) notifyCommand(st->hwnd, CBN_KILLFOCUS);
+}
+
+// A click on the field of a drop-down list, or on the arrow button, opens or closes the list.
+void onButtonDown(ComboState* st, LPARAM lParam) {
+  HWND hwnd = st->hwnd;
+  HWND focusTarget = st->edit ? st->edit : hwnd;
+  if (GetFocus() != focusTarget) SetFocus(focusTarget);
+  if (!IsWindow(hwnd)) return;
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  RECT ar = arrowRect(st);
+  if (st->edit && !PtInRect(&ar, p)) return;
+  st->arrowPressed = true;
+  if (st->dropped) closeList(st, false);
+  else openList(st);
+}
+
+void moveHot(ComboState* st, int index) {
+  st->hot = std::clamp(index, 0, std::max(0, st->model.count() - 1));
+  listEnsureVisible(st, st->hot);
+  InvalidateRect(st->list, nullptr, TRUE);
+}
+
+void droppedKey(ComboState* st, WPARAM vk) {
+  switch (vk) {
+    case VK_UP: moveHot(st, st->hot - 1); break;
+    case VK_DOWN: moveHot(st, st->hot + 1); break;
+    case VK_RETURN:
+      if (st->model.valid(st->hot)) pickFromList(st, st->hot);
+      else closeList(st, false);
+      break;
+    case VK_ESCAPE: closeList(st, false); break;
+    case kVkF4: closeList(st, true); break;
+    default: break;
+  }
+}
+
+void onKeyDown(ComboState* st, WPARAM vk) {
+  if (st->dropped) {
+    droppedKey(st, vk);
+    return;
+  }
+  if (st->model.count() == 0) return;
+  int page = visibleListRows(st) - 1;
+  switch (vk) {
+    case kVkF4: openList(st); break;
+    case VK_UP: case VK_LEFT: keySelect(st, st->sel < 0 ? 0 : st->sel - 1); break;
+    case VK_DOWN: case VK_RIGHT:
+      if (GetKeyState(VK_MENU) < 0) openList(st);
+      else keySelect(st, st->sel + 1);
+      break;
+    case VK_HOME: keySelect(st, 0); break;
+    case VK_END: keySelect(st, st->model.count() - 1); break;
+    case VK_PRIOR: keySelect(st, std::max(0, st->sel - page)); break;
+    case VK_NEXT: keySelect(st, st->sel + page); break;
+    default: break;
+  }
+}
+
+void onChar(ComboState* st, char c) {
+  if (st->edit || static_cast<unsigned char>(c) < 0x20 || !comboStoresStrings(st)) return;
+  int i = st->model.find(st->sel, std::string(1, c), false);
+  if (i >= 0) keySelect(st, i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CB_ messages.
+
+LRESULT deleteString(ComboState* st, int i) {
+  if (!st->model.valid(i)) return CB_ERR;
+  st->model.items.erase(st->model.items.begin() + i);
+  st->sel = shiftForDelete(st->sel, i);
+  st->hot = shiftForDelete(st->hot, i);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  updateListScroll(st);
+  if (st->list) InvalidateRect(st->list, nullptr, TRUE);
+  return st->model.count();
+}
+
+void resetContent(ComboState* st) {
+  st->model.items.clear();
+  st->sel = -1;
+  st->hot = -1;
+  st->listTop = 0;
+  if (st->edit) setEditText(st, "");
+  updateListScroll(st);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+}
+
+// CB_SETCURSEL shows the item's text and tells the parent nothing; an invalid index clears.
+LRESULT setCurSel(ComboState* st, int i) {
+  if (!st->model.valid(i)) {
+    setSelection(st, -1);
+    return CB_ERR;
+  }
+  setSelection(st, i);
+  listEnsureVisible(st, i);
+  return i;
+}
+
+LRESULT selectString(ComboState* st, int start, LPARAM text) {
+  int i = st->model.findItem(start, text, comboStoresStrings(st), false);
+  if (i < 0) return CB_ERR;
+  setSelection(st, i);
+  return i;
+}
+
+LRESULT droppedControlRect(ComboState* st, RECT* r) {
+  if (!r) return CB_ERR;
+  RECT wr{};
+  GetWindowRect(st->hwnd, &wr);
+  *r = RECT{wr.left, wr.top, std::max(wr.right, wr.left + st->droppedWidth), wr.top + st->droppedHeight};
+  return CB_OKAY;
+}
+
+LRESULT setEditSel(ComboState* st, LPARAM range) {
+  if (!st->edit) return CB_ERR;
+  SendMessageA(st->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(range))), static_cast<short>(HIWORD(range)));
+  return TRUE;
+}
+
+LRESULT droppedWidth(ComboState* st) {
+  RECT wr{};
+  GetWindowRect(st->hwnd, &wr);
+  return std::max(static_cast<int>(wr.right - wr.left), st->droppedWidth);
+}
+
+LRESULT comboMessage(ComboState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
+  int index = static_cast<int>(wParam);
+  bool strings = comboStoresStrings(st);
+  switch (msg) {
+    case CB_ADDSTRING: return addItem(st, lParam, -1, true);
+    case CB_INSERTSTRING: return addItem(st, lParam, index, false);
+    case CB_DELETESTRING: return deleteString(st, index);
+    case CB_RESETCONTENT: resetContent(st); return CB_OKAY;
+    case CB_GETCOUNT: return st->model.count();
+    case CB_SETCURSEL: return setCurSel(st, index);
+    case CB_GETCURSEL: return st->sel;
+    case CB_GETLBTEXT: return st->model.getText(index, lParam, strings);
+    case CB_GETLBTEXTLEN: return st->model.textLength(index, strings);
+    case CB_FINDSTRING: return st->model.findItem(index, lParam, strings, false);
+    case CB_FINDSTRINGEXACT: return st->model.findItem(index, lParam, strings, true);
+    case CB_SELECTSTRING: return selectString(st, index, lParam);
+    case CB_SETITEMDATA: return st->model.setData(index, lParam);
+    case CB_GETITEMDATA: return st->model.getData(index);
+    case CB_SHOWDROPDOWN:
+      if (wParam) openList(st);
+      else closeList(st, false);
+      return TRUE;
+    case CB_GETDROPPEDSTATE: return st->dropped ? TRUE : FALSE;
+    case CB_GETDROPPEDCONTROLRECT: return droppedControlRect(st, reinterpret_cast<RECT*>(lParam));
+    case CB_LIMITTEXT:
+      if (st->edit) SendMessageA(st->edit, EM_LIMITTEXT, wParam, 0);
+      return TRUE;
+    case CB_GETEDITSEL: return st->edit ? SendMessageA(st->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL: return setEditSel(st, lParam);
+    case CB_GETITEMHEIGHT: return index == -1 ? fieldHeight(st) - 6 : rowHeight(st);
+    case CB_SETITEMHEIGHT:
+      if (LOWORD(lParam) == 0) return CB_ERR;
+      if (index != -1) st->itemHeight = LOWORD(lParam);
+      return CB_OKAY;
+    case CB_SETEXTENDEDUI: st->extendedUi = wParam != 0; return CB_OKAY;
+    case CB_GETEXTENDEDUI: return st->extendedUi ? TRUE : FALSE;
+    case CB_GETTOPINDEX: return st->listTop;
+    case CB_SETTOPINDEX:
+      if (!st->model.valid(index)) return CB_ERR;
+      st->listTop = index;
+      updateListScroll(st);
+      return CB_OKAY;
+    case CB_SETDROPPEDWIDTH: st->droppedWidth = index; return st->droppedWidth;
+    case CB_GETDROPPEDWIDTH: return droppedWidth(st);
+    case CB_INITSTORAGE:
+      st->model.items.reserve(st->model.items.size() + static_cast<size_t>(wParam));
+      return static_cast<LRESULT>(st->model.items.capacity());
+    case CB_SETLOCALE:
+    case CB_GETLOCALE: return 0x0409;
+    default: return 0;
+  }
+}
+
+// "COMBOBOX" window procedure.
 LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ComboState* st = lifecycle<ComboState>(hwnd, msg);
   if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  DWORD style = styleOf(hwnd);
+  if (msg >= CB_GETEDITSEL && msg <= CB_INITSTORAGE) return comboMessage(st, msg, wParam, lParam);
   switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-      if (cs) st->droppedHeight = cs->cy;
+    case WM_NCCREATE:
+      if (auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam)) st->droppedHeight = cs->cy;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    case WM_CREATE: {
-      if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-        MEASUREITEMSTRUCT mis{};
-        mis.CtlType = ODT_COMBOBOX;
-        mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-        mis.itemID = 0;
-        mis.itemHeight = static_cast<UINT>(rowHeight(st));
-        if (HWND parent = GetParent(hwnd)) SendMessageA(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-        if (mis.itemHeight > 0) st->itemHeight = static_cast<int>(mis.itemHeight);
-      }
-      RECT wr{};
-      GetWindowRect(hwnd, &wr);
-      st->created = true;
-      SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, fieldHeight(st), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      if (hasEdit(style)) {
-        RECT tr = textRect(st);
-        DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0) |
-                   ((style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) | ((style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
-        st->edit = CreateWindowExA(0, "Edit", "", es, tr.left + 1, tr.top + 1, std::max<LONG>(0, tr.right - tr.left - 2),
-                                   std::max<LONG>(0, tr.bottom - tr.top - 2), hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)),
-                                   nullptr, nullptr);
-        if (st->edit && st->font) SendMessageA(st->edit, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
-      }
-      return 0;
-    }
-    case WM_WINDOWPOSCHANGING: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (st->created && wp && !(wp->flags & SWP_NOSIZE)) {
-        int field = fieldHeight(st);
-        if (wp->cy != field) {
-          if (wp->cy > field) st->droppedHeight = wp->cy;
-          wp->cy = field;
-        }
-      }
+    case WM_CREATE: onCreate(st); return 0;
+    case WM_WINDOWPOSCHANGING:
+      onPosChanging(st, reinterpret_cast<WINDOWPOS*>(lParam));
       return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
     case WM_SIZE:
       layoutEdit(st);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_DESTROY:
-      if (st->list) {
-        HWND list = st->list;
-        st->list = nullptr;
-        DestroyWindow(list);
-      }
-      return 0;
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      destroyState<ComboState>(hwnd);
-      return r;
-    }
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      auto* m = reinterpret_cast<MSG*>(lParam);
-      if (st->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
-        code |= DLGC_WANTMESSAGE;
-      return code;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) paintField(st, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_SETFONT:
-      st->font = reinterpret_cast<HFONT>(wParam);
-      if (!ownerDrawCombo(st)) st->itemHeight = 0;
-      if (st->edit) SendMessageA(st->edit, WM_SETFONT, wParam, lParam);
-      {
-        RECT wr{};
-        GetWindowRect(hwnd, &wr);
-        SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, fieldHeight(st), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(st->font);
-    case WM_ENABLE:
-      if (st->edit) EnableWindow(st->edit, wParam != 0);
-      if (!wParam) closeList(st, false);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_SETTEXT: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      if (st->edit) {
-        SetWindowTextA(st->edit, text ? text : "");
-        return TRUE;
-      }
-      int i = st->model.find(-1, text ? text : "", true);
-      if (i < 0) return CB_ERR;
-      setSelection(st, i);
-      return TRUE;
-    }
+    case WM_DESTROY: onDestroy(st); return 0;
+    case WM_NCDESTROY: return onNcDestroy<ComboState>(hwnd, wParam, lParam);
+    case WM_GETDLGCODE: return dialogCode(st, reinterpret_cast<const MSG*>(lParam));
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return paintWith(hwnd, [st](HDC hdc) { paintField(st, hdc); });
+    case WM_SETFONT: onSetFont(st, wParam, lParam); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
+    case WM_ENABLE: onEnable(st, wParam != 0); return 0;
+    case WM_SETTEXT: return onSetText(st, reinterpret_cast<const char*>(lParam));
     case WM_GETTEXT:
       if (st->edit) return SendMessageA(st->edit, WM_GETTEXT, wParam, lParam);
       return copyText(selectedText(st), wParam, lParam);
@@ -379,255 +581,27 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
       // The edit and list inside ask the combo's parent for their colours.
       if (HWND parent = GetParent(hwnd)) return SendMessageA(parent, msg, wParam, lParam);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      break;
     case WM_COMMAND:
-      if (st->edit && reinterpret_cast<HWND>(lParam) == st->edit) {
-        switch (HIWORD(wParam)) {
-          case EN_SETFOCUS:
-            InvalidateRect(hwnd, nullptr, TRUE);
-            notifyCommand(hwnd, CBN_SETFOCUS);
-            break;
-          case EN_KILLFOCUS:
-            closeList(st, false);
-            if (GetFocus() != hwnd) notifyCommand(hwnd, CBN_KILLFOCUS);
-            break;
-          case EN_UPDATE:
-            if (!st->settingEditText) notifyCommand(hwnd, CBN_EDITUPDATE);
-            break;
-          case EN_CHANGE:
-            if (!st->settingEditText) notifyCommand(hwnd, CBN_EDITCHANGE);
-            break;
-          default:
-            break;
-        }
-        return 0;
-      }
+      if (st->edit && reinterpret_cast<HWND>(lParam) == st->edit) onEditNotification(st, HIWORD(wParam));
       return 0;
-    case WM_SETFOCUS:
-      if (st->edit) {
-        SetFocus(st->edit);
-        return 0;
-      }
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notifyCommand(hwnd, CBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (st->edit && reinterpret_cast<HWND>(wParam) == st->edit) return 0;
-      closeList(st, false);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (!st->edit) notifyCommand(hwnd, CBN_KILLFOCUS);
-      return 0;
+    case WM_SETFOCUS: onSetFocus(st); return 0;
+    case WM_KILLFOCUS: onKillFocus(st, reinterpret_cast<HWND>(wParam)); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (st->edit) {
-        if (GetFocus() != st->edit) SetFocus(st->edit);
-      } else if (GetFocus() != hwnd) {
-        SetFocus(hwnd);
-      }
-      if (!IsWindow(hwnd)) return 0;
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT ar = arrowRect(st);
-      if (st->edit && !PtInRect(&ar, p)) return 0;
-      st->arrowPressed = true;
-      if (st->dropped) closeList(st, false);
-      else openList(st);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: onButtonDown(st, lParam); return 0;
     case WM_LBUTTONUP:
       st->arrowPressed = false;
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_KEYDOWN: {
-      if (st->dropped) {
-        switch (wParam) {
-          case VK_UP: st->hot = std::max(0, st->hot - 1); listEnsureVisible(st, st->hot); InvalidateRect(st->list, nullptr, TRUE); return 0;
-          case VK_DOWN: st->hot = std::min(st->model.count() - 1, st->hot + 1); listEnsureVisible(st, st->hot); InvalidateRect(st->list, nullptr, TRUE); return 0;
-          case VK_RETURN: if (st->model.valid(st->hot)) pickFromList(st, st->hot); else closeList(st, false); return 0;
-          case VK_ESCAPE: closeList(st, false); return 0;
-          case kVkF4: closeList(st, true); return 0;
-          default: return 0;
-        }
-      }
-      if (st->model.count() == 0) return 0;
-      switch (wParam) {
-        case kVkF4: openList(st); return 0;
-        case VK_UP: case VK_LEFT: keySelect(st, st->sel < 0 ? 0 : st->sel - 1); return 0;
-        case VK_DOWN: case VK_RIGHT:
-          if (GetKeyState(VK_MENU) < 0) openList(st);
-          else keySelect(st, st->sel + 1);
-          return 0;
-        case VK_HOME: keySelect(st, 0); return 0;
-        case VK_END: keySelect(st, st->model.count() - 1); return 0;
-        case VK_PRIOR: keySelect(st, std::max(0, st->sel - visibleListRows(st) + 1)); return 0;
-        case VK_NEXT: keySelect(st, st->sel + visibleListRows(st) - 1); return 0;
-        default: break;
-      }
-      return 0;
-    }
-    case WM_CHAR: {
-      unsigned char c = static_cast<unsigned char>(wParam);
-      if (st->edit || c < 0x20 || !comboStoresStrings(st)) return 0;
-      int i = st->model.find(st->sel, std::string(1, static_cast<char>(c)), false);
-      if (i >= 0) keySelect(st, i);
-      return 0;
-    }
-
-    case CB_ADDSTRING:
-      return addItem(st, lParam, -1, true);
-    case CB_INSERTSTRING:
-      return addItem(st, lParam, static_cast<int>(wParam), false);
-    case CB_DELETESTRING: {
-      int i = static_cast<int>(wParam);
-      if (!st->model.valid(i)) return CB_ERR;
-      st->model.items.erase(st->model.items.begin() + i);
-      bool wasSelected = st->sel == i;
-      st->sel = shiftForDelete(st->sel, i);
-      st->hot = shiftForDelete(st->hot, i);
-      if (wasSelected && !st->edit) InvalidateRect(hwnd, nullptr, TRUE);
-      updateListScroll(st);
-      if (st->list) InvalidateRect(st->list, nullptr, TRUE);
-      return st->model.count();
-    }
-    case CB_RESETCONTENT:
-      st->model.items.clear();
-      st->sel = -1;
-      st->hot = -1;
-      st->listTop = 0;
-      if (st->edit) setEditText(st, "");
-      updateListScroll(st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return CB_OKAY;
-    case CB_GETCOUNT:
-      return st->model.count();
-    case CB_SETCURSEL: {
-      int i = static_cast<int>(wParam);
-      if (!st->model.valid(i)) {
-        setSelection(st, -1);
-        return CB_ERR;
-      }
-      setSelection(st, i);
-      listEnsureVisible(st, i);
-      return i;
-    }
-    case CB_GETCURSEL:
-      return st->sel;
-    case CB_GETLBTEXT: {
-      int i = static_cast<int>(wParam);
-      if (!st->model.valid(i) || !lParam) return CB_ERR;
-      const ListItem& item = st->model.items[static_cast<size_t>(i)];
-      if (!comboStoresStrings(st)) {
-        *reinterpret_cast<ULONG_PTR*>(lParam) = item.data;
-        return sizeof(ULONG_PTR);
-      }
-      return copyText(item.text, item.text.size() + 1, lParam);
-    }
-    case CB_GETLBTEXTLEN: {
-      int i = static_cast<int>(wParam);
-      if (!st->model.valid(i)) return CB_ERR;
-      if (!comboStoresStrings(st)) return sizeof(ULONG_PTR);
-      return static_cast<LRESULT>(st->model.items[static_cast<size_t>(i)].text.size());
-    }
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT: {
-      if (!comboStoresStrings(st)) {
-        for (int i = 0; i < st->model.count(); ++i)
-          if (st->model.items[static_cast<size_t>(i)].data == static_cast<ULONG_PTR>(lParam)) return i;
-        return CB_ERR;
-      }
-      const char* s = reinterpret_cast<const char*>(lParam);
-      int i = st->model.find(static_cast<int>(wParam), s ? s : "", msg == CB_FINDSTRINGEXACT);
-      return i < 0 ? CB_ERR : i;
-    }
-    case CB_SELECTSTRING: {
-      const char* s = reinterpret_cast<const char*>(lParam);
-      int i = st->model.find(static_cast<int>(wParam), s ? s : "", false);
-      if (i < 0) return CB_ERR;
-      setSelection(st, i);
-      return i;
-    }
-    case CB_SETITEMDATA: {
-      int i = static_cast<int>(wParam);
-      if (!st->model.valid(i)) return CB_ERR;
-      st->model.items[static_cast<size_t>(i)].data = static_cast<ULONG_PTR>(lParam);
-      return CB_OKAY;
-    }
-    case CB_GETITEMDATA: {
-      int i = static_cast<int>(wParam);
-      if (!st->model.valid(i)) return CB_ERR;
-      return static_cast<LRESULT>(st->model.items[static_cast<size_t>(i)].data);
-    }
-    case CB_SHOWDROPDOWN:
-      if (wParam) openList(st);
-      else closeList(st, false);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return st->dropped ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT: {
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return CB_ERR;
-      RECT wr{};
-      GetWindowRect(hwnd, &wr);
-      *r = RECT{wr.left, wr.top, std::max(wr.right, wr.left + st->droppedWidth), wr.top + st->droppedHeight};
-      return CB_OKAY;
-    }
-    case CB_LIMITTEXT:
-      if (st->edit) SendMessageA(st->edit, EM_LIMITTEXT, wParam, 0);
-      return TRUE;
-    case CB_GETEDITSEL:
-      if (!st->edit) return CB_ERR;
-      return SendMessageA(st->edit, EM_GETSEL, wParam, lParam);
-    case CB_SETEDITSEL:
-      if (!st->edit) return CB_ERR;
-      SendMessageA(st->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
-                   static_cast<short>(HIWORD(lParam)));
-      return TRUE;
-    case CB_GETITEMHEIGHT:
-      return static_cast<int>(wParam) == -1 ? fieldHeight(st) - 6 : rowHeight(st);
-    case CB_SETITEMHEIGHT: {
-      int h = LOWORD(lParam);
-      if (h <= 0) return CB_ERR;
-      if (static_cast<int>(wParam) != -1) st->itemHeight = h;
-      return CB_OKAY;
-    }
-    case CB_SETEXTENDEDUI:
-      st->extendedUi = wParam != 0;
-      return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-      return st->extendedUi ? TRUE : FALSE;
-    case CB_GETTOPINDEX:
-      return st->listTop;
-    case CB_SETTOPINDEX:
-      if (!st->model.valid(static_cast<int>(wParam))) return CB_ERR;
-      st->listTop = static_cast<int>(wParam);
-      updateListScroll(st);
-      return CB_OKAY;
-    case CB_SETDROPPEDWIDTH:
-      st->droppedWidth = static_cast<int>(wParam);
-      return st->droppedWidth;
-    case CB_GETDROPPEDWIDTH: {
-      RECT wr{};
-      GetWindowRect(hwnd, &wr);
-      return std::max(static_cast<int>(wr.right - wr.left), st->droppedWidth);
-    }
-    case CB_INITSTORAGE:
-      st->model.items.reserve(st->model.items.size() + static_cast<size_t>(wParam));
-      return static_cast<LRESULT>(st->model.items.capacity());
-    case CB_SETLOCALE:
-    case CB_GETLOCALE:
-      return 0x0409;
-    case CB_SETHORIZONTALEXTENT:
-    case CB_GETHORIZONTALEXTENT:
-      return 0;
-    default:
-      break;
+    case WM_KEYDOWN: onKeyDown(st, wParam); return 0;
+    case WM_CHAR: onChar(st, static_cast<char>(wParam)); return 0;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The drop-down list popup. Its extra bytes point to the owning combo's state.
-
-ComboState* comboOfList(HWND list) { return stateOf<ComboState>(list); }
 
 int listRowAt(ComboState* st, HWND list, POINT p) {
   RECT r = clientOf(list);
@@ -636,135 +610,104 @@ int listRowAt(ComboState* st, HWND list, POINT p) {
   return st->model.valid(i) ? i : -1;
 }
 
+void paintList(ComboState* st, HWND list, HDC hdc) {
+  RECT r = clientOf(list);
+  int saved = SaveDC(hdc);
+  FillRect(hdc, &r, controlColorFrom(GetParent(st->hwnd), st->hwnd, hdc, WM_CTLCOLORLISTBOX));
+  ListPaint p;
+  p.hwnd = list;
+  p.model = &st->model;
+  p.top = st->listTop;
+  p.itemHeight = rowHeight(st);
+  p.width = r.right;
+  p.height = r.bottom;
+  p.font = st->font;
+  if (ownerDrawCombo(st)) {
+    p.ownerDrawTarget = GetParent(st->hwnd);
+    p.ctlType = ODT_COMBOBOX;
+    p.ctlId = static_cast<UINT>(GetDlgCtrlID(st->hwnd));
+    p.ctlHwnd = st->hwnd;
+  }
+  int hot = st->hot;
+  paintListRows(hdc, p, [hot](int i) { return i == hot; });
+  RestoreDC(hdc, saved);
+}
+
+void scrollList(ComboState* st, HWND list, int top) {
+  st->listTop = top;
+  updateListScroll(st);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+void listMouseMove(ComboState* st, HWND list, POINT p) {
+  int i = listRowAt(st, list, p);
+  if (i < 0 || i == st->hot) return;
+  st->hot = i;
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+// The list holds the mouse while it is open: a press on a row highlights it, a press on the
+// list's scroll bar scrolls, and a press anywhere else closes the list without a choice.
+void listButtonDown(ComboState* st, HWND list, POINT p) {
+  RECT client = clientOf(list);
+  if (PtInRect(&client, p)) {
+    st->listPressed = true;
+    listMouseMove(st, list, p);
+    return;
+  }
+  POINT screen = p;
+  ClientToScreen(list, &screen);
+  RECT wr{};
+  GetWindowRect(list, &wr);
+  if (!PtInRect(&wr, screen)) {
+    closeList(st, false);
+    st->arrowPressed = false;
+    return;
+  }
+  if (!(styleOf(list) & WS_VSCROLL)) return;
+  int h = rowHeight(st), rows = visibleListRows(st);
+  if (p.y < client.top + h) scrollList(st, list, st->listTop - 1);
+  else if (p.y >= client.bottom - h) scrollList(st, list, st->listTop + 1);
+  else scrollList(st, list, st->listTop + (p.y < client.bottom / 2 ? -rows : rows));
+}
+
+void listButtonUp(ComboState* st, HWND list, POINT p) {
+  int i = listRowAt(st, list, p);
+  st->listPressed = false;
+  st->arrowPressed = false;
+  if (i >= 0) pickFromList(st, i);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+}
+
+// "ComboLBox" window procedure.
 LRESULT CALLBACK comboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
     attachState(hwnd, cs ? cs->lpCreateParams : nullptr);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
-  ComboState* st = comboOfList(hwnd);
+  ComboState* st = stateOf<ComboState>(hwnd);
   if (!st || st->list != hwnd) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (msg) {
     case WM_NCDESTROY:
       attachState(hwnd, nullptr);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_MOUSEACTIVATE:
-      return 3;  // MA_NOACTIVATE
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) {
-        RECT r = clientOf(hwnd);
-        int saved = SaveDC(hdc);
-        HBRUSH brush = controlColorFrom(GetParent(st->hwnd), st->hwnd, hdc, WM_CTLCOLORLISTBOX);
-        FillRect(hdc, &r, brush);
-        ListPaint p;
-        p.hwnd = hwnd;
-        p.model = &st->model;
-        p.top = st->listTop;
-        p.itemHeight = rowHeight(st);
-        p.width = r.right;
-        p.height = r.bottom;
-        p.font = st->font;
-        if (ownerDrawCombo(st)) {
-          p.ownerDrawTarget = GetParent(st->hwnd);
-          p.ctlType = ODT_COMBOBOX;
-          p.ctlId = static_cast<UINT>(GetDlgCtrlID(st->hwnd));
-          p.ctlHwnd = st->hwnd;
-        }
-        int hot = st->hot;
-        paintListRows(hdc, p, [hot](int i) { return i == hot; });
-        RestoreDC(hdc, saved);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      int i = listRowAt(st, hwnd, p);
-      if (i >= 0 && i != st->hot) {
-        st->hot = i;
-        InvalidateRect(hwnd, nullptr, TRUE);
-      }
-      return 0;
-    }
+      break;
+    case WM_MOUSEACTIVATE: return 3;  // MA_NOACTIVATE
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return paintWith(hwnd, [st, hwnd](HDC hdc) { paintList(st, hwnd, hdc); });
+    case WM_MOUSEMOVE: listMouseMove(st, hwnd, p); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT client = clientOf(hwnd);
-      if (PtInRect(&client, p)) {
-        st->listPressed = true;
-        int i = listRowAt(st, hwnd, p);
-        if (i >= 0) {
-          st->hot = i;
-          InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-      }
-      // Outside the rows: on the list's own scroll bar it scrolls, anywhere else it closes.
-      POINT screen = p;
-      ClientToScreen(hwnd, &screen);
-      RECT wr{};
-      GetWindowRect(hwnd, &wr);
-      if (PtInRect(&wr, screen)) {
-        if (styleOf(hwnd) & WS_VSCROLL) {
-          POINT cs = p;
-          int rows = visibleListRows(st);
-          if (cs.y < client.top + rowHeight(st)) st->listTop -= 1;
-          else if (cs.y >= client.bottom - rowHeight(st)) st->listTop += 1;
-          else st->listTop += cs.y < (client.bottom / 2) ? -rows : rows;
-          updateListScroll(st);
-          InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-      }
-      RECT field{};
-      GetWindowRect(st->hwnd, &field);
-      closeList(st, false);
-      if (PtInRect(&field, screen)) st->arrowPressed = false;
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      int i = listRowAt(st, hwnd, p);
-      if (i >= 0) {
-        pickFromList(st, i);
-      } else if (st->listPressed) {
-        st->listPressed = false;
-      }
-      st->arrowPressed = false;
-      InvalidateRect(st->hwnd, nullptr, TRUE);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: listButtonDown(st, hwnd, p); return 0;
+    case WM_LBUTTONUP: listButtonUp(st, hwnd, p); return 0;
     case WM_CAPTURECHANGED:
       if (st->dropped && reinterpret_cast<HWND>(lParam) != hwnd) closeList(st, false);
       return 0;
-    case WM_MOUSEWHEEL: {
-      int delta = static_cast<short>(HIWORD(wParam));
-      st->listTop -= delta / 120 * 3;
-      updateListScroll(st);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_MOUSEWHEEL: scrollList(st, hwnd, st->listTop - static_cast<short>(HIWORD(wParam)) / 120 * 3); return 0;
+    case WM_VSCROLL:
+      scrollList(st, hwnd, scrolledPosition(hwnd, SB_VERT, wParam, st->listTop, visibleListRows(st), st->model.count()));
       return 0;
-    }
-    case WM_VSCROLL: {
-      int rows = visibleListRows(st);
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: st->listTop -= 1; break;
-        case SB_LINEDOWN: st->listTop += 1; break;
-        case SB_PAGEUP: st->listTop -= rows; break;
-        case SB_PAGEDOWN: st->listTop += rows; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: st->listTop = HIWORD(wParam); break;
-        default: break;
-      }
-      updateListScroll(st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -772,21 +715,8 @@ LRESULT CALLBACK comboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }  // namespace
 
 void registerComboBoxClass() {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = comboProc;
-  wc.cbWndExtra = kExtraBytes;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = "ComboBox";
-  RegisterClassA(&wc);
-
-  WNDCLASSA lc{};
-  lc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
-  lc.lpfnWndProc = comboListProc;
-  lc.cbWndExtra = kExtraBytes;
-  lc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  lc.lpszClassName = "ComboLBox";
-  RegisterClassA(&lc);
+  registerControlClass("ComboBox", comboProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+  registerControlClass("ComboLBox", comboListProc, CS_DBLCLKS | CS_SAVEBITS);
 }
 
 }  // namespace platform::detail::controls
