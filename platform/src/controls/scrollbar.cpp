@@ -205,18 +205,26 @@ int setWindowBarInfo(HWND hwnd, int bar, const SCROLLINFO& info, bool redraw) {
   return pos;
 }
 
+BOOL readInfo(const ScrollBarValues& v, SCROLLINFO* info) {
+  if (!info) return FALSE;
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = v.min;
+    info->nMax = v.max;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = v.page;
+  if (info->fMask & SIF_POS) info->nPos = v.pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = v.tracking ? v.trackPos : v.pos;
+  return (info->fMask & SIF_ALL) ? TRUE : FALSE;
+}
+
 bool getWindowBarInfo(HWND hwnd, int bar, SCROLLINFO& info) {
   if (!IsWindow(hwnd)) return false;
-  std::lock_guard<std::mutex> lock(gBarsLock);
-  const ScrollBarValues& v = barsOf(hwnd).bars[static_cast<size_t>(bar)];
-  if (info.fMask & SIF_RANGE) {
-    info.nMin = v.min;
-    info.nMax = v.max;
+  ScrollBarValues v;
+  {
+    std::lock_guard<std::mutex> lock(gBarsLock);
+    v = barsOf(hwnd).bars[static_cast<size_t>(bar)];
   }
-  if (info.fMask & SIF_PAGE) info.nPage = v.page;
-  if (info.fMask & SIF_POS) info.nPos = v.pos;
-  if (info.fMask & SIF_TRACKPOS) info.nTrackPos = v.tracking ? v.trackPos : v.pos;
-  return (info.fMask & SIF_ALL) != 0;
+  return readInfo(v, &info) != FALSE;
 }
 
 void setWindowBarTracking(HWND hwnd, int bar, bool tracking, int trackPos, int pressedPart) {
@@ -296,187 +304,178 @@ void endPress(ScrollBarState* st) {
   controlRedraw(st);
 }
 
+void paintControl(ScrollBarState* st, HDC hdc) {
+  RECT r = clientOf(st->hwnd);
+  if (controls::styleOf(st->hwnd) & (SBS_SIZEBOX | SBS_SIZEGRIP)) {
+    fillSys(hdc, r, COLOR_BTNFACE);
+    return;
+  }
+  ScrollBarValues v = st->v;
+  if (!IsWindowEnabled(st->hwnd)) v.disabledArrows = ESB_DISABLE_BOTH;
+  paintScrollBar(hdc, r, isVertical(st->hwnd), v);
+}
+
+// A press on an arrow or the track reports at once and then repeats on a timer while held;
+// a press on the thumb starts dragging it.
+void onButtonDown(ScrollBarState* st, POINT p) {
+  HWND hwnd = st->hwnd;
+  RECT r = clientOf(hwnd);
+  int part = scrollBarPartAt(r, isVertical(hwnd), st->v, p);
+  if (part == kScrollNone || !partEnabled(st->v, part)) return;
+  if (controls::styleOf(hwnd) & WS_TABSTOP) SetFocus(hwnd);
+  st->pressed = part;
+  st->lastMouse = p;
+  st->v.pressedPart = part;
+  SetCapture(hwnd);
+  if (part == kScrollThumb) {
+    Geometry g = geometry(r, isVertical(hwnd), st->v);
+    st->grabOffset = isVertical(hwnd) ? p.y - g.thumb.top : p.x - g.thumb.left;
+    st->v.tracking = true;
+    st->v.trackPos = st->v.pos;
+    controlRedraw(st);
+    return;
+  }
+  controlRedraw(st);
+  sendScroll(hwnd, codeForPart(part), 0);
+  if (IsWindow(hwnd) && st->pressed == part) SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
+}
+
+// Dragging the thumb reports each new position with SB_THUMBTRACK; elsewhere the pressed part
+// shows pressed only while the pointer is over it.
+void onMouseMove(ScrollBarState* st, POINT p) {
+  if (st->pressed == kScrollNone) return;
+  st->lastMouse = p;
+  RECT r = clientOf(st->hwnd);
+  bool vertical = isVertical(st->hwnd);
+  if (st->pressed == kScrollThumb) {
+    Geometry g = geometry(r, vertical, st->v);
+    int pos = positionAt(g, st->v, (vertical ? p.y : p.x) - st->grabOffset);
+    if (pos == st->v.trackPos) return;
+    st->v.trackPos = pos;
+    controlRedraw(st);
+    sendScroll(st->hwnd, SB_THUMBTRACK, pos);
+    return;
+  }
+  int shown = scrollBarPartAt(r, vertical, st->v, p) == st->pressed ? st->pressed : kScrollNone;
+  if (shown == st->v.pressedPart) return;
+  st->v.pressedPart = shown;
+  controlRedraw(st);
+}
+
+void onRepeat(ScrollBarState* st) {
+  if (st->pressed == kScrollNone || st->pressed == kScrollThumb) {
+    KillTimer(st->hwnd, kRepeatTimer);
+    return;
+  }
+  SetTimer(st->hwnd, kRepeatTimer, kRepeatInterval, nullptr);
+  if (scrollBarPartAt(clientOf(st->hwnd), isVertical(st->hwnd), st->v, st->lastMouse) == st->pressed)
+    sendScroll(st->hwnd, codeForPart(st->pressed), 0);
+}
+
+// The release ends the press: SB_THUMBPOSITION after a drag, then SB_ENDSCROLL.
+void onButtonUp(ScrollBarState* st) {
+  if (st->pressed == kScrollNone) return;
+  int part = st->pressed;
+  int trackPos = st->v.trackPos;
+  endPress(st);
+  if (GetCapture() == st->hwnd) ReleaseCapture();
+  if (part == kScrollThumb) sendScroll(st->hwnd, SB_THUMBPOSITION, trackPos);
+  sendScroll(st->hwnd, SB_ENDSCROLL, 0);
+}
+
+bool onKeyDown(ScrollBarState* st, WPARAM vk) {
+  int code;
+  switch (vk) {
+    case VK_LEFT: case VK_UP: code = SB_LINEUP; break;
+    case VK_RIGHT: case VK_DOWN: code = SB_LINEDOWN; break;
+    case VK_PRIOR: code = SB_PAGEUP; break;
+    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_HOME: code = SB_TOP; break;
+    case VK_END: code = SB_BOTTOM; break;
+    default: return false;
+  }
+  st->keyScrolling = true;
+  sendScroll(st->hwnd, code, 0);
+  return true;
+}
+
+bool onKeyUp(ScrollBarState* st) {
+  if (!st->keyScrolling) return false;
+  st->keyScrolling = false;
+  sendScroll(st->hwnd, SB_ENDSCROLL, 0);
+  return true;
+}
+
+LRESULT setPos(ScrollBarState* st, int pos, bool redraw) {
+  int previous = st->v.pos;
+  st->v.pos = pos;
+  clampValues(st->v);
+  if (redraw && st->v.pos != previous) controlRedraw(st);
+  return previous;
+}
+
+// SBM_SETRANGE: the previous position if the new range moved it, else 0.
+LRESULT setRange(ScrollBarState* st, int minPos, int maxPos, bool redraw) {
+  int previous = st->v.pos;
+  st->v.min = minPos;
+  st->v.max = maxPos;
+  clampValues(st->v);
+  if (redraw) controlRedraw(st);
+  return st->v.pos != previous ? previous : 0;
+}
+
+LRESULT enableArrows(ScrollBarState* st, UINT arrows) {
+  UINT next = arrows & ESB_DISABLE_BOTH;
+  if (next == st->v.disabledArrows) return FALSE;
+  st->v.disabledArrows = next;
+  controlRedraw(st);
+  return TRUE;
+}
+
+// "SCROLLBAR" window procedure.
 LRESULT CALLBACK scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   using namespace controls;
   ScrollBarState* st = lifecycle<ScrollBarState>(hwnd, msg);
   if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (msg) {
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      destroyState<ScrollBarState>(hwnd);
-      return r;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) {
-        RECT r = clientOf(hwnd);
-        DWORD style = styleOf(hwnd);
-        if (style & (SBS_SIZEBOX | SBS_SIZEGRIP)) {
-          fillSys(hdc, r, COLOR_BTNFACE);
-        } else {
-          ScrollBarValues v = st->v;
-          if (!IsWindowEnabled(hwnd)) v.disabledArrows = ESB_DISABLE_BOTH;
-          paintScrollBar(hdc, r, isVertical(hwnd), v);
-        }
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ENABLE:
-      controlRedraw(st);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
+    case WM_NCDESTROY: return onNcDestroy<ScrollBarState>(hwnd, wParam, lParam);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return paintWith(hwnd, [st](HDC hdc) { paintControl(st, hdc); });
+    case WM_ENABLE: controlRedraw(st); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT r = clientOf(hwnd);
-      int part = scrollBarPartAt(r, isVertical(hwnd), st->v, p);
-      if (part == kScrollNone || !partEnabled(st->v, part)) return 0;
-      if (styleOf(hwnd) & WS_TABSTOP) SetFocus(hwnd);
-      st->pressed = part;
-      st->lastMouse = p;
-      SetCapture(hwnd);
-      if (part == kScrollThumb) {
-        Geometry g = geometry(r, isVertical(hwnd), st->v);
-        st->grabOffset = isVertical(hwnd) ? p.y - g.thumb.top : p.x - g.thumb.left;
-        st->v.tracking = true;
-        st->v.trackPos = st->v.pos;
-        st->v.pressedPart = kScrollThumb;
-        controlRedraw(st);
-        return 0;
-      }
-      st->v.pressedPart = part;
-      controlRedraw(st);
-      sendScroll(hwnd, codeForPart(part), 0);
-      if (IsWindow(hwnd) && st->pressed == part) SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      if (st->pressed == kScrollNone) return 0;
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      st->lastMouse = p;
-      RECT r = clientOf(hwnd);
-      if (st->pressed == kScrollThumb) {
-        Geometry g = geometry(r, isVertical(hwnd), st->v);
-        int start = (isVertical(hwnd) ? p.y : p.x) - st->grabOffset;
-        int pos = positionAt(g, st->v, start);
-        if (pos != st->v.trackPos) {
-          st->v.trackPos = pos;
-          controlRedraw(st);
-          sendScroll(hwnd, SB_THUMBTRACK, pos);
-        }
-        return 0;
-      }
-      int under = scrollBarPartAt(r, isVertical(hwnd), st->v, p);
-      int shown = under == st->pressed ? st->pressed : kScrollNone;
-      if (shown != st->v.pressedPart) {
-        st->v.pressedPart = shown;
-        controlRedraw(st);
-      }
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: onButtonDown(st, p); return 0;
+    case WM_MOUSEMOVE: onMouseMove(st, p); return 0;
     case WM_TIMER:
-      if (wParam == kRepeatTimer) {
-        if (st->pressed == kScrollNone || st->pressed == kScrollThumb) {
-          KillTimer(hwnd, kRepeatTimer);
-          return 0;
-        }
-        SetTimer(hwnd, kRepeatTimer, kRepeatInterval, nullptr);
-        int under = scrollBarPartAt(clientOf(hwnd), isVertical(hwnd), st->v, st->lastMouse);
-        if (under == st->pressed) sendScroll(hwnd, codeForPart(st->pressed), 0);
-        return 0;
-      }
-      break;
-    case WM_LBUTTONUP: {
-      if (st->pressed == kScrollNone) return 0;
-      int part = st->pressed;
-      int trackPos = st->v.trackPos;
-      endPress(st);
-      if (GetCapture() == hwnd) ReleaseCapture();
-      if (part == kScrollThumb) sendScroll(hwnd, SB_THUMBPOSITION, trackPos);
-      sendScroll(hwnd, SB_ENDSCROLL, 0);
+      if (wParam != kRepeatTimer) break;
+      onRepeat(st);
       return 0;
-    }
+    case WM_LBUTTONUP: onButtonUp(st); return 0;
     case WM_CAPTURECHANGED:
       if (st->pressed != kScrollNone && reinterpret_cast<HWND>(lParam) != hwnd) endPress(st);
       return 0;
-    case WM_KEYDOWN: {
-      int code = -1;
-      switch (wParam) {
-        case VK_LEFT: case VK_UP: code = SB_LINEUP; break;
-        case VK_RIGHT: case VK_DOWN: code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
-        default: break;
-      }
-      if (code < 0) break;
-      st->keyScrolling = true;
-      sendScroll(hwnd, code, 0);
-      return 0;
-    }
-    case WM_KEYUP:
-      if (st->keyScrolling) {
-        st->keyScrolling = false;
-        sendScroll(hwnd, SB_ENDSCROLL, 0);
-        return 0;
-      }
+    case WM_KEYDOWN:
+      if (onKeyDown(st, wParam)) return 0;
       break;
-    case SBM_SETPOS: {
-      int previous = st->v.pos;
-      st->v.pos = static_cast<int>(wParam);
-      clampValues(st->v);
-      if (lParam && st->v.pos != previous) controlRedraw(st);
-      return previous;
-    }
-    case SBM_GETPOS:
-      return st->v.pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW: {
-      int previous = st->v.pos;
-      st->v.min = static_cast<int>(wParam);
-      st->v.max = static_cast<int>(lParam);
-      clampValues(st->v);
-      if (msg == SBM_SETRANGEREDRAW) controlRedraw(st);
-      return st->v.pos != previous ? previous : 0;
-    }
+    case WM_KEYUP:
+      if (onKeyUp(st)) return 0;
+      break;
+    case SBM_SETPOS: return setPos(st, static_cast<int>(wParam), lParam != 0);
+    case SBM_GETPOS: return st->v.pos;
+    case SBM_SETRANGE: return setRange(st, static_cast<int>(wParam), static_cast<int>(lParam), false);
+    case SBM_SETRANGEREDRAW: return setRange(st, static_cast<int>(wParam), static_cast<int>(lParam), true);
     case SBM_GETRANGE:
       if (wParam) *reinterpret_cast<LPINT>(wParam) = st->v.min;
       if (lParam) *reinterpret_cast<LPINT>(lParam) = st->v.max;
       return 0;
-    case SBM_ENABLE_ARROWS: {
-      UINT next = static_cast<UINT>(wParam) & ESB_DISABLE_BOTH;
-      if (next == st->v.disabledArrows) return FALSE;
-      st->v.disabledArrows = next;
-      controlRedraw(st);
-      return TRUE;
-    }
-    case SBM_SETSCROLLINFO: {
-      auto* info = reinterpret_cast<const SCROLLINFO*>(lParam);
-      if (!info) return st->v.pos;
-      controlSetInfo(st, *info);
+    case SBM_ENABLE_ARROWS: return enableArrows(st, static_cast<UINT>(wParam));
+    case SBM_SETSCROLLINFO:
+      if (auto* info = reinterpret_cast<const SCROLLINFO*>(lParam)) controlSetInfo(st, *info);
       if (wParam) controlRedraw(st);
       return st->v.pos;
-    }
-    case SBM_GETSCROLLINFO: {
-      auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
-      if (!info) return FALSE;
-      if (info->fMask & SIF_RANGE) {
-        info->nMin = st->v.min;
-        info->nMax = st->v.max;
-      }
-      if (info->fMask & SIF_PAGE) info->nPage = st->v.page;
-      if (info->fMask & SIF_POS) info->nPos = st->v.pos;
-      if (info->fMask & SIF_TRACKPOS) info->nTrackPos = st->v.tracking ? st->v.trackPos : st->v.pos;
-      return (info->fMask & SIF_ALL) ? TRUE : FALSE;
-    }
-    default:
-      break;
+    case SBM_GETSCROLLINFO: return readInfo(st->v, reinterpret_cast<SCROLLINFO*>(lParam));
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -545,15 +544,7 @@ void trackWindowScrollBar(HWND hwnd, int bar, const RECT& barRect, POINT point) 
 
 namespace controls {
 
-void registerScrollBarClass() {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = scrollBarProc;
-  wc.cbWndExtra = kExtraBytes;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = "ScrollBar";
-  RegisterClassA(&wc);
-}
+void registerScrollBarClass() { registerControlClass("ScrollBar", scrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 
 }  // namespace controls
 }  // namespace platform::detail
