@@ -135,184 +135,163 @@ bool readItem(const TCITEMA* in, TabItem& item) {
   return true;
 }
 
+void onButtonDown(TabState* st, POINT p) {
+  DWORD style = styleOf(st->hwnd);
+  if ((style & TCS_FOCUSONBUTTONDOWN) && !(style & TCS_FOCUSNEVER)) SetFocus(st->hwnd);
+  st->pressed = true;
+  int i = hitTest(st, p);
+  if (i >= 0) userSelect(st, i);
+}
+
+void onButtonUp(TabState* st) {
+  if (!st->pressed) return;
+  st->pressed = false;
+  notifyTab(st, NM_CLICK);
+}
+
+void onKeyDown(TabState* st, WPARAM vk) {
+  if (vk == VK_LEFT && st->cur > 0) userSelect(st, st->cur - 1);
+  else if (vk == VK_RIGHT && st->cur + 1 < count(st)) userSelect(st, st->cur + 1);
+}
+
+// The first tab inserted becomes the selected one; the selection keeps its tab.
+LRESULT insertItem(TabState* st, int i, const TCITEMA* in) {
+  if (i < 0 || !in) return -1;
+  i = std::min(i, count(st));
+  TabItem item;
+  readItem(in, item);
+  st->items.insert(st->items.begin() + i, std::move(item));
+  if (st->cur < 0) st->cur = 0;
+  else if (i <= st->cur && count(st) > 1) ++st->cur;
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  return i;
+}
+
+BOOL getItem(TabState* st, int i, TCITEMA* out) {
+  if (!valid(st, i) || !out) return FALSE;
+  const TabItem& item = st->items[static_cast<size_t>(i)];
+  if ((out->mask & TCIF_TEXT) && out->pszText && out->cchTextMax > 0)
+    copyText(item.text, static_cast<WPARAM>(out->cchTextMax), reinterpret_cast<LPARAM>(out->pszText));
+  if (out->mask & TCIF_PARAM) out->lParam = item.param;
+  if (out->mask & TCIF_IMAGE) out->iImage = item.image;
+  if (out->mask & TCIF_STATE) out->dwState = item.state & out->dwStateMask;
+  return TRUE;
+}
+
+BOOL setItem(TabState* st, int i, const TCITEMA* in) {
+  if (!valid(st, i)) return FALSE;
+  readItem(in, st->items[static_cast<size_t>(i)]);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+// Deleting the selected tab leaves none selected.
+BOOL deleteItem(TabState* st, int i) {
+  if (!valid(st, i)) return FALSE;
+  st->items.erase(st->items.begin() + i);
+  if (st->cur == i) st->cur = -1;
+  else if (st->cur > i) --st->cur;
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+// TCM_SETCURSEL: the previous selection, or -1 for an invalid index; no notification.
+LRESULT setCurSel(TabState* st, int i) {
+  if (!valid(st, i)) return -1;
+  int previous = st->cur;
+  st->cur = i;
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  return previous;
+}
+
+BOOL getItemRect(TabState* st, int i, RECT* out) {
+  if (!valid(st, i) || !out) return FALSE;
+  *out = tabRects(st)[static_cast<size_t>(i)];
+  return TRUE;
+}
+
+LRESULT hitTestMessage(TabState* st, TCHITTESTINFO* info) {
+  if (!info) return -1;
+  int i = hitTest(st, info->pt);
+  info->flags = i >= 0 ? TCHT_ONITEM : TCHT_NOWHERE;
+  return i;
+}
+
+// TCM_ADJUSTRECT: larger turns a page rectangle into the control's, else the other way.
+void adjustRect(TabState* st, bool larger, RECT* r) {
+  if (!r) return;
+  int top = (count(st) > 0 ? rowBottom(st) : 0) + 2;
+  int sign = larger ? -1 : 1;
+  r->left += sign * 4;
+  r->right -= sign * 4;
+  r->bottom -= sign * 4;
+  r->top += sign * top;
+}
+
+LRESULT setItemSize(TabState* st, LPARAM size) {
+  LRESULT previous = MAKELRESULT(st->fixedWidth, tabHeight(st));
+  st->fixedWidth = LOWORD(size);
+  st->fixedHeight = HIWORD(size);
+  InvalidateRect(st->hwnd, nullptr, TRUE);
+  return previous;
+}
+
+LRESULT tabMessage(TabState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
+  int index = static_cast<int>(wParam);
+  switch (msg) {
+    case TCM_GETITEMCOUNT: return count(st);
+    case TCM_INSERTITEMA: return insertItem(st, index, reinterpret_cast<const TCITEMA*>(lParam));
+    case TCM_SETITEMA: return setItem(st, index, reinterpret_cast<const TCITEMA*>(lParam));
+    case TCM_GETITEMA: return getItem(st, index, reinterpret_cast<TCITEMA*>(lParam));
+    case TCM_DELETEITEM: return deleteItem(st, index);
+    case TCM_DELETEALLITEMS:
+      st->items.clear();
+      st->cur = -1;
+      InvalidateRect(st->hwnd, nullptr, TRUE);
+      return TRUE;
+    case TCM_GETCURSEL:
+    case TCM_GETCURFOCUS: return st->cur;
+    case TCM_SETCURSEL: return setCurSel(st, index);
+    case TCM_SETCURFOCUS: userSelect(st, index); return 0;
+    case TCM_GETITEMRECT: return getItemRect(st, index, reinterpret_cast<RECT*>(lParam));
+    case TCM_HITTEST: return hitTestMessage(st, reinterpret_cast<TCHITTESTINFO*>(lParam));
+    case TCM_ADJUSTRECT: adjustRect(st, wParam != 0, reinterpret_cast<RECT*>(lParam)); return 0;
+    case TCM_SETITEMSIZE: return setItemSize(st, lParam);
+    case TCM_GETROWCOUNT: return 1;
+    case TCM_SETITEMEXTRA: return TRUE;
+    default: return 0;
+  }
+}
+
+// "SysTabControl32" window procedure.
 LRESULT CALLBACK tabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TabState* st = lifecycle<TabState>(hwnd, msg);
   if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg >= TCM_FIRST && msg < TCM_FIRST + 0x40) return tabMessage(st, msg, wParam, lParam);
   switch (msg) {
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      destroyState<TabState>(hwnd);
-      return r;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) paintTabs(st, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_NCDESTROY: return onNcDestroy<TabState>(hwnd, wParam, lParam);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return paintWith(hwnd, [st](HDC hdc) { paintTabs(st, hdc); });
     case WM_SIZE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_SETFONT:
       st->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(st->font);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      DWORD style = styleOf(hwnd);
-      if ((style & TCS_FOCUSONBUTTONDOWN) && !(style & TCS_FOCUSNEVER)) SetFocus(hwnd);
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      int i = hitTest(st, p);
-      st->pressed = true;
-      if (i >= 0) userSelect(st, i);
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      if (st->pressed) {
-        st->pressed = false;
-        notifyTab(st, NM_CLICK);
-      }
-      return 0;
-    case WM_RBUTTONUP:
-      notifyTab(st, NM_RCLICK);
-      return 0;
-    case WM_KEYDOWN: {
-      if (wParam == VK_LEFT && st->cur > 0) userSelect(st, st->cur - 1);
-      else if (wParam == VK_RIGHT && st->cur + 1 < count(st)) userSelect(st, st->cur + 1);
-      return 0;
-    }
-
-    case TCM_GETITEMCOUNT:
-      return count(st);
-    case TCM_INSERTITEMA: {
-      int i = static_cast<int>(wParam);
-      auto* in = reinterpret_cast<const TCITEMA*>(lParam);
-      if (i < 0 || !in) return -1;
-      i = std::min(i, count(st));
-      TabItem item;
-      readItem(in, item);
-      st->items.insert(st->items.begin() + i, std::move(item));
-      if (st->cur < 0) st->cur = 0;
-      else if (i <= st->cur && count(st) > 1) ++st->cur;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return i;
-    }
-    case TCM_SETITEMA: {
-      int i = static_cast<int>(wParam);
-      if (!valid(st, i)) return FALSE;
-      readItem(reinterpret_cast<const TCITEMA*>(lParam), st->items[static_cast<size_t>(i)]);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case TCM_GETITEMA: {
-      int i = static_cast<int>(wParam);
-      auto* out = reinterpret_cast<TCITEMA*>(lParam);
-      if (!valid(st, i) || !out) return FALSE;
-      const TabItem& item = st->items[static_cast<size_t>(i)];
-      if ((out->mask & TCIF_TEXT) && out->pszText && out->cchTextMax > 0)
-        copyText(item.text, static_cast<WPARAM>(out->cchTextMax), reinterpret_cast<LPARAM>(out->pszText));
-      if (out->mask & TCIF_PARAM) out->lParam = item.param;
-      if (out->mask & TCIF_IMAGE) out->iImage = item.image;
-      if (out->mask & TCIF_STATE) out->dwState = item.state & out->dwStateMask;
-      return TRUE;
-    }
-    case TCM_DELETEITEM: {
-      int i = static_cast<int>(wParam);
-      if (!valid(st, i)) return FALSE;
-      st->items.erase(st->items.begin() + i);
-      if (st->cur == i) st->cur = -1;
-      else if (st->cur > i) --st->cur;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case TCM_DELETEALLITEMS:
-      st->items.clear();
-      st->cur = -1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    case TCM_GETCURSEL:
-      return st->cur;
-    case TCM_SETCURSEL: {
-      int i = static_cast<int>(wParam);
-      if (!valid(st, i)) return -1;
-      int previous = st->cur;
-      st->cur = i;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return previous;
-    }
-    case TCM_GETCURFOCUS:
-      return st->cur;
-    case TCM_SETCURFOCUS:
-      userSelect(st, static_cast<int>(wParam));
-      return 0;
-    case TCM_GETITEMRECT: {
-      int i = static_cast<int>(wParam);
-      RECT* out = reinterpret_cast<RECT*>(lParam);
-      if (!valid(st, i) || !out) return FALSE;
-      *out = tabRects(st)[static_cast<size_t>(i)];
-      return TRUE;
-    }
-    case TCM_HITTEST: {
-      auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
-      if (!info) return -1;
-      int i = hitTest(st, info->pt);
-      info->flags = i >= 0 ? TCHT_ONITEM : TCHT_NOWHERE;
-      return i;
-    }
-    case TCM_ADJUSTRECT: {
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return 0;
-      int top = count(st) > 0 ? rowBottom(st) : 0;
-      if (wParam) {  // display rectangle -> window rectangle
-        r->left -= 4;
-        r->right += 4;
-        r->bottom += 4;
-        r->top -= top + 2;
-      } else {       // window rectangle -> display rectangle
-        r->left += 4;
-        r->right -= 4;
-        r->bottom -= 4;
-        r->top += top + 2;
-      }
-      return 0;
-    }
-    case TCM_SETITEMSIZE: {
-      LRESULT previous = MAKELRESULT(st->fixedWidth, tabHeight(st));
-      st->fixedWidth = LOWORD(lParam);
-      st->fixedHeight = HIWORD(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return previous;
-    }
-    case TCM_GETROWCOUNT:
-      return 1;
-    case TCM_SETITEMEXTRA:
-      return TRUE;
-    default:
-      break;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN: onButtonDown(st, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONUP: onButtonUp(st); return 0;
+    case WM_RBUTTONUP: notifyTab(st, NM_RCLICK); return 0;
+    case WM_KEYDOWN: onKeyDown(st, wParam); return 0;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
-void registerTabClass() {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = tabProc;
-  wc.cbWndExtra = kExtraBytes;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_TABCONTROLA;
-  RegisterClassA(&wc);
-}
+void registerTabClass() { registerControlClass(WC_TABCONTROLA, tabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 
 }  // namespace platform::detail::controls
