@@ -20,6 +20,7 @@ const platform::ResourceRegistrar registrar{[] {
         platform::radioButton("R3", 43, 110, 65, 40, 10)}});
   platform::registerDialogTemplate({"SystemFontProbe", "System font", WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 50,
                                     nullptr, 0, {platform::pushButton("OK", IDOK, 4, 8, 40, 12)}});
+  platform::registerDialogTemplate({MAKEINTRESOURCEA(300), "By number", WS_POPUP, 0, 0, 0, 50, 20, nullptr, 0, {}});
   platform::registerDialogTemplate({"PageProbe", "", WS_CHILD | DS_CONTROL | WS_VISIBLE, 0, 4, 6, 100, 50,
                                     "MS Shell Dlg", 8, {platform::editText(1, 2, 2, 40, 12)}});
 }};
@@ -88,6 +89,13 @@ TEST_F(DialogItemsTest, ChildPageKeepsItsTemplatePositionInsideItsParent) {
   HWND inner = GetDlgItem(page, 1);
   EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, 30), FALSE), inner);  // radios without WS_TABSTOP
   EXPECT_EQ(GetNextDlgTabItem(dlg, inner, FALSE), GetDlgItem(dlg, 10));
+}
+
+TEST_F(DialogItemsTest, TemplatesCanBeNamedByNumber) {
+  HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(300), host(), plainProc, 0);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(platform::dialogTemplateName(dlg), "#300");
+  EXPECT_EQ(CreateDialogParamA(nullptr, MAKEINTRESOURCEA(301), host(), plainProc, 0), nullptr);
 }
 
 TEST_F(DialogItemsTest, DuplicateIdsFindTheFirstCreatedControl) {
