@@ -50,11 +50,15 @@ TEST_F(WindowInputTest, SetFocusNotifiesBothWindowsAndReturnsThePrevious) {
   EXPECT_EQ(SetFocus(b), b) << "same window: no notifications";
   EXPECT_TRUE(probe().of(WM_SETFOCUS).empty());
 
-  // Focus goes only to windows of the calling thread.
+  // Focus goes only to enabled windows of the calling thread.
   HWND result = reinterpret_cast<HWND>(1);
   std::thread([&] { result = SetFocus(a); }).join();
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(GetFocus(), b);
+  EnableWindow(a, FALSE);
+  EXPECT_EQ(SetFocus(a), nullptr);
+  EXPECT_EQ(GetFocus(), b);
+  EnableWindow(a, TRUE);
 
   // Destroying the focus window first hides it, which hands the focus to its parent.
   probe().clear();

@@ -465,6 +465,9 @@ HWND SetFocus(HWND hwnd) {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
     if (!w || w->thread != currentThreadId() || w->destroying) return nullptr;
+    // A disabled or minimised window, or one inside such a window, cannot take the focus.
+    for (Window* a = w; a; a = a->parent)
+      if (a->style & (WS_DISABLED | WS_MINIMIZE)) return nullptr;
     root = rootOf(w)->handle;
     if (gFocus == hwnd) return hwnd;
   }
