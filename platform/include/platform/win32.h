@@ -11,3 +11,4 @@
 #include "platform/win_kernel.h"
 #include "platform/win_mmio.h"
 #include "platform/win_shell.h"
+#include "platform/win_audio.h"

@@ -1,0 +1,180 @@
+// The virtual card's settings file, for a person running the program without a sound card.
+//
+// Read once, when the first device enumerator is created, from the file named by the
+// environment variable ORVANTA_AUDIO_CONFIG, or else from "orvanta-audio.conf" in the current
+// directory if it exists. Without a file the card has one capture endpoint "Virtual Capture"
+// (silence) and one render endpoint "Virtual Output" (output discarded), on the real-time clock.
+//
+// One "key = value" per line; blank lines and lines starting with '#' or ';' are ignored.
+//   clock = realtime | freerunning | manual | platform   period clock of every stream
+//   capture.name = <text>            friendly name of the capture endpoint
+//   render.name = <text>             friendly name of the render endpoint
+//   capture.wav = <path>             WAV file (PCM or float) played into the capture endpoint,
+//                                    file channel c into capture channel c
+//   capture.loop = yes | no          start the file again at its end (default yes)
+//   capture.loopback = yes | no      capture channel c hears render channel c (default no;
+//                                    takes the place of capture.wav)
+//   capture.loopback.delay = <frames>   delay of that loopback (default 0)
+//   capture.loopback.gain = <number>    gain of that loopback (default 1)
+//   render.record = <path>           write everything the render endpoint plays to this WAV file
+//                                    (one file per stream: a new stream starts the file again)
+//   capture.min_period = <100-ns units>, render.min_period = <100-ns units>
+//                                    minimum device period (default 30000 = 3 ms)
+//   capture.rate_scale = <number>, render.rate_scale = <number>
+//                                    clock speed against nominal (default 1; e.g. 1.0001 for drift)
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "audio/virtual_card.h"
+
+namespace platform {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::wstring widen(const std::string& s) {
+  std::wstring w;
+  for (unsigned char ch : s) w.push_back(static_cast<wchar_t>(ch));
+  return w;
+}
+
+bool parseBool(const std::string& v, bool* out) {
+  if (v == "yes" || v == "on" || v == "true" || v == "1") return *out = true, true;
+  if (v == "no" || v == "off" || v == "false" || v == "0") return *out = false, true;
+  return false;
+}
+
+bool parseNumber(const std::string& v, double* out) {
+  char* end = nullptr;
+  *out = std::strtod(v.c_str(), &end);
+  return !v.empty() && end && *end == '\0';
+}
+
+}  // namespace
+
+bool loadAudioSettings(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    if (error) *error = "cannot open " + path;
+    return false;
+  }
+  struct Side {
+    std::string name, minPeriod, rateScale;
+  } capture, render;
+  std::string clockText, wavPath, recordPath;
+  bool loop = true, loopback = false;
+  double loopDelay = 0, loopGain = 1;
+
+  std::string line;
+  int number = 0;
+  auto bad = [&](const std::string& why) {
+    if (error) *error = path + ":" + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return bad("expected key = value");
+    std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
+    double number_ = 0;
+    if (key == "clock") clockText = value;
+    else if (key == "capture.name") capture.name = value;
+    else if (key == "render.name") render.name = value;
+    else if (key == "capture.wav") wavPath = value;
+    else if (key == "render.record") recordPath = value;
+    else if (key == "capture.loop") {
+      if (!parseBool(value, &loop)) return bad("capture.loop must be yes or no");
+    } else if (key == "capture.loopback") {
+      if (!parseBool(value, &loopback)) return bad("capture.loopback must be yes or no");
+    } else if (key == "capture.loopback.delay") {
+      if (!parseNumber(value, &loopDelay) || loopDelay < 0) return bad("bad delay");
+    } else if (key == "capture.loopback.gain") {
+      if (!parseNumber(value, &loopGain)) return bad("bad gain");
+    } else if (key == "capture.min_period" || key == "render.min_period") {
+      if (!parseNumber(value, &number_) || number_ <= 0) return bad("bad period");
+      (key[0] == 'c' ? capture : render).minPeriod = value;
+    } else if (key == "capture.rate_scale" || key == "render.rate_scale") {
+      if (!parseNumber(value, &number_) || number_ <= 0) return bad("bad rate scale");
+      (key[0] == 'c' ? capture : render).rateScale = value;
+    } else {
+      return bad("unknown key " + key);
+    }
+  }
+
+  AudioClock clock;
+  if (clockText.empty() || clockText == "realtime") clock.mode = AudioClockMode::RealTime;
+  else if (clockText == "freerunning") clock.mode = AudioClockMode::FreeRunning;
+  else if (clockText == "manual") clock.mode = AudioClockMode::Manual;
+  else if (clockText == "platform") clock.mode = AudioClockMode::PlatformClock;
+  else return bad("clock must be realtime, freerunning, manual or platform");
+
+  std::vector<VirtualEndpoint> endpoints = audioEndpoints();
+  for (VirtualEndpoint& e : endpoints) {
+    Side& side = e.flow == eCapture ? capture : render;
+    if (!side.name.empty()) e.name = widen(side.name);
+    if (!side.minPeriod.empty()) e.minimumPeriod = std::atoll(side.minPeriod.c_str());
+  }
+  setAudioEndpoints(endpoints);
+  setAudioClock(L"", clock);
+  for (VirtualEndpoint& e : endpoints) {
+    Side& side = e.flow == eCapture ? capture : render;
+    if (!side.rateScale.empty()) {
+      AudioClock c = clock;
+      c.rateScale = std::atof(side.rateScale.c_str());
+      setAudioClock(e.id, c);
+    }
+  }
+  const std::wstring captureId = kVirtualCaptureId, renderId = kVirtualRenderId;
+  if (loopback) {
+    for (unsigned c = 0; c < 12; ++c) {
+      LoopbackPath p;
+      p.renderId = renderId;
+      p.renderChannel = c;
+      p.delayFrames = static_cast<unsigned>(loopDelay);
+      p.gain = loopGain;
+      setCaptureLoopback(captureId, c, p);
+    }
+  } else if (!wavPath.empty()) {
+    if (!setCaptureWav(captureId, wavPath, loop)) {
+      if (error) *error = path + ": capture.wav: cannot read " + wavPath;
+      return false;
+    }
+  }
+  if (!recordPath.empty()) {
+    RenderSink sink;
+    sink.memory = false;
+    sink.wavPath = recordPath;
+    setRenderSink(renderId, sink);
+  }
+  return true;
+}
+
+namespace audio {
+
+void loadSettingsAtStart() {
+  std::string path;
+  if (const char* env = std::getenv("ORVANTA_AUDIO_CONFIG"); env && *env) {
+    path = env;
+  } else {
+    std::ifstream probe("orvanta-audio.conf");
+    if (!probe) return;
+    path = "orvanta-audio.conf";
+  }
+  std::string error;
+  if (!loadAudioSettings(path, &error)) std::fprintf(stderr, "audio settings: %s\n", error.c_str());
+}
+
+}  // namespace audio
+
+}  // namespace platform
