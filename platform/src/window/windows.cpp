@@ -1162,6 +1162,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     // made before this call counts as a change.
     int oldCw = w->knownClient.right, oldCh = w->knownClient.bottom;
     POINT oldOrigin{w->knownClient.left, w->knownClient.top};
+    // WM_WINDOWPOSCHANGING may have changed the values or the flags.
+    if (pos.flags & SWP_NOMOVE) {
+      pos.x = w->rect.left;
+      pos.y = w->rect.top;
+    }
+    if (pos.flags & SWP_NOSIZE) {
+      pos.cx = w->rect.right - w->rect.left;
+      pos.cy = w->rect.bottom - w->rect.top;
+    }
     RECT nr{pos.x, pos.y, pos.x + std::max(0, pos.cx), pos.y + std::max(0, pos.cy)};
     sizeChanged = (nr.right - nr.left) != (w->rect.right - w->rect.left) ||
                   (nr.bottom - nr.top) != (w->rect.bottom - w->rect.top);
