@@ -448,3 +448,32 @@ TEST_F(WindowCoreTest, ParentsHearOfChildrenBeingCreatedAndDestroyed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowCoreTest, MaximiseFillsTheWorkAreaAndRestoreComesBack) {
+  HWND h = top("m", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+  probe().clear();
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(h));
+  RECT c;
+  GetClientRect(h, &c);
+  POINT o{0, 0};
+  ClientToScreen(h, &o);
+  // The frame lies outside the work area; the caption stays inside.
+  EXPECT_EQ(o.x, 0);
+  EXPECT_EQ(o.y, 23);
+  EXPECT_EQ(c.right, 1920);
+  EXPECT_EQ(c.bottom + 23, 1040);
+  auto sizes = probe().of(WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].wParam, static_cast<WPARAM>(SIZE_MAXIMIZED));
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(h));
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.bottom, 400);
+}
+
+}  // namespace
