@@ -16,8 +16,16 @@
 namespace platform::detail::gdi {
 namespace {
 
-std::mutex gTable;
-std::unordered_set<GdiObject*> gObjects;
+// The table lives as long as the process (never destroyed), so objects still alive at exit stay
+// reachable and threads drawing during exit find it intact.
+std::mutex& tableMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::unordered_set<GdiObject*>& objectSet() {
+  static auto* set = new std::unordered_set<GdiObject*>;
+  return *set;
+}
 std::array<std::atomic<int>, 16> gLive{};
 
 void countLive(int type, int delta) {
@@ -27,27 +35,27 @@ void countLive(int type, int delta) {
 template <class T>
 T* makeStock(T* o) {
   o->stock = true;
-  std::lock_guard<std::mutex> hold(gTable);
-  gObjects.insert(o);
+  std::lock_guard<std::mutex> hold(tableMutex());
+  objectSet().insert(o);
   return o;
 }
 
 }  // namespace
 
-std::mutex& tableLock() { return gTable; }
+std::mutex& tableLock() { return tableMutex(); }
 
 bool registerObject(GdiObject* o) {
-  std::lock_guard<std::mutex> hold(gTable);
-  gObjects.insert(o);
+  std::lock_guard<std::mutex> hold(tableMutex());
+  objectSet().insert(o);
   if (!o->stock) countLive(o->type, 1);
   return true;
 }
 
 GdiObject* lookup(HGDIOBJ h) {
   if (!h) return nullptr;
-  std::lock_guard<std::mutex> hold(gTable);
-  auto it = gObjects.find(static_cast<GdiObject*>(h));
-  return it == gObjects.end() ? nullptr : *it;
+  std::lock_guard<std::mutex> hold(tableMutex());
+  auto it = objectSet().find(static_cast<GdiObject*>(h));
+  return it == objectSet().end() ? nullptr : *it;
 }
 
 Dc* lookupDc(HDC h) {
@@ -57,7 +65,7 @@ Dc* lookupDc(HDC h) {
 
 void addRef(GdiObject* o) {
   if (!o) return;
-  std::lock_guard<std::mutex> hold(gTable);
+  std::lock_guard<std::mutex> hold(tableMutex());
   ++o->refs;
 }
 
@@ -65,9 +73,9 @@ void release(GdiObject* o) {
   if (!o) return;
   bool free = false;
   {
-    std::lock_guard<std::mutex> hold(gTable);
+    std::lock_guard<std::mutex> hold(tableMutex());
     if (--o->refs <= 0 && o->deletePending && !o->stock) {
-      gObjects.erase(o);
+      objectSet().erase(o);
       countLive(o->type, -1);
       free = true;
     }
@@ -77,8 +85,8 @@ void release(GdiObject* o) {
 
 void destroyObject(GdiObject* o) {
   {
-    std::lock_guard<std::mutex> hold(gTable);
-    if (!gObjects.erase(o)) return;
+    std::lock_guard<std::mutex> hold(tableMutex());
+    if (!objectSet().erase(o)) return;
     if (!o->stock) countLive(o->type, -1);
   }
   delete o;
@@ -452,7 +460,7 @@ BOOL DeleteObject(HGDIOBJ object) {
   if (o->stock) return TRUE;
   if (o->type == OBJ_DC || o->type == OBJ_MEMDC) return FALSE;
   {
-    std::lock_guard<std::mutex> hold(gTable);
+    std::lock_guard<std::mutex> hold(tableMutex());
     if (o->type == OBJ_BITMAP && static_cast<Bitmap*>(o)->selectedInto > 0) return FALSE;
     if (o->refs > 0) {
       o->deletePending = true;

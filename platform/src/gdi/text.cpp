@@ -54,11 +54,19 @@ namespace {
 
 std::mutex gText;  // serialises every FreeType call and the caches
 FT_Library gLibrary = nullptr;
-std::map<std::string, std::shared_ptr<RealFont>> gFonts;
-std::map<std::string, std::vector<FT_Byte>> gFiles;  // font files read once; faces share them
+// Realised fonts and font files live as long as the process (never destroyed).
+std::map<std::string, std::shared_ptr<RealFont>>& fontCache() {
+  static auto* fonts = new std::map<std::string, std::shared_ptr<RealFont>>;
+  return *fonts;
+}
+std::map<std::string, std::vector<FT_Byte>>& fileCache() {  // font files read once; faces share them
+  static auto* files = new std::map<std::string, std::vector<FT_Byte>>;
+  return *files;
+}
 
 // A face of the font file, from memory (no file stays open per face).
 FT_Face openFace(const std::string& file) {
+  auto& gFiles = fileCache();
   auto it = gFiles.find(file);
   if (it == gFiles.end()) {
     std::vector<FT_Byte> bytes;
@@ -138,6 +146,7 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
                     "|" + std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic) + "|" +
                     std::to_string(lf.lfUnderline) + "|" + std::to_string(lf.lfStrikeOut) + "|" +
                     std::to_string(lf.lfPitchAndFamily) + "|" + std::to_string(lf.lfQuality);
+  auto& gFonts = fontCache();
   auto it = gFonts.find(key);
   if (it != gFonts.end()) return it->second;
   auto rf = std::make_shared<RealFont>();
