@@ -430,444 +430,399 @@ void keyDown(ListViewState* st, WPARAM vk) {
   ensureVisible(st, next);
 }
 
-LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ListViewState* st = lifecycle<ListViewState>(hwnd, msg);
-  if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  switch (msg) {
-    case WM_CREATE:
-      updateScrollBars(st);
-      return 0;
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      destroyState<ListViewState>(hwnd);
-      return r;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) paintListView(st, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_SIZE:
-      updateScrollBars(st);
-      invalidate(st);
-      return 0;
-    case WM_SETFONT:
-      st->font = reinterpret_cast<HFONT>(wParam);
-      updateScrollBars(st);
-      if (LOWORD(lParam)) invalidate(st);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(st->font);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS: {
-      invalidate(st);
-      NMHDR hdr{};
-      notifyParent(hwnd, NM_SETFOCUS, &hdr);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      invalidate(st);
-      NMHDR hdr{};
-      notifyParent(hwnd, NM_KILLFOCUS, &hdr);
-      return 0;
-    }
-    case WM_LBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (p.y < headerHeight(st)) {
-        int x = -st->scrollX;
-        for (size_t c = 0; c < st->columns.size(); ++c) {
-          if (p.x >= x && p.x < x + st->columns[c].cx) {
-            notifyItem(st, LVN_COLUMNCLICK, -1, static_cast<int>(c), 0, 0, 0, p);
-            break;
-          }
-          x += st->columns[c].cx;
-        }
-        return 0;
-      }
-      clickAt(st, p, wParam);
-      if (!IsWindow(hwnd)) return 0;
-      st->pressed = true;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      if (st->pressed) {
-        st->pressed = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-        sendActivate(st, NM_CLICK, wParam);
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      st->pressed = false;
-      return 0;
-    case WM_LBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (p.y < headerHeight(st)) return 0;
-      clickAt(st, p, wParam);
-      if (!IsWindow(hwnd)) return 0;
-      sendActivate(st, NM_DBLCLK, wParam);
-      if (IsWindow(hwnd) && st->downItem >= 0) sendActivate(st, LVN_ITEMACTIVATE, wParam);
-      return 0;
-    }
-    case WM_RBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      int sub = -1;
-      int i = hitItem(st, p, &sub);
-      if (i >= 0 && !(st->items[static_cast<size_t>(i)].state & LVIS_SELECTED)) selectOnly(st, i);
-      st->downItem = i;
-      st->downSubItem = sub;
-      st->downPoint = p;
-      sendActivate(st, NM_RCLICK, wParam);
-      return 0;
-    }
-    case WM_KEYDOWN:
-      keyDown(st, wParam);
-      return 0;
-    case WM_VSCROLL: {
-      int rows = rowsPerPage(st);
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: st->top -= 1; break;
-        case SB_LINEDOWN: st->top += 1; break;
-        case SB_PAGEUP: st->top -= rows; break;
-        case SB_PAGEDOWN: st->top += rows; break;
-        case SB_TOP: st->top = 0; break;
-        case SB_BOTTOM: st->top = itemCount(st); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          SCROLLINFO si{};
-          si.cbSize = sizeof(si);
-          si.fMask = SIF_TRACKPOS;
-          st->top = GetScrollInfo(hwnd, SB_VERT, &si) ? si.nTrackPos : HIWORD(wParam);
-          break;
-        }
-        default: break;
-      }
-      updateScrollBars(st);
-      invalidate(st);
-      return 0;
-    }
-    case WM_HSCROLL: {
-      RECT r = clientOf(hwnd);
-      switch (LOWORD(wParam)) {
-        case SB_LINELEFT: st->scrollX -= 16; break;
-        case SB_LINERIGHT: st->scrollX += 16; break;
-        case SB_PAGELEFT: st->scrollX -= r.right; break;
-        case SB_PAGERIGHT: st->scrollX += r.right; break;
-        case SB_LEFT: st->scrollX = 0; break;
-        case SB_RIGHT: st->scrollX = totalWidth(st); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          SCROLLINFO si{};
-          si.cbSize = sizeof(si);
-          si.fMask = SIF_TRACKPOS;
-          st->scrollX = GetScrollInfo(hwnd, SB_HORZ, &si) ? si.nTrackPos : HIWORD(wParam);
-          break;
-        }
-        default: break;
-      }
-      updateScrollBars(st);
-      invalidate(st);
-      return 0;
-    }
-    case WM_MOUSEWHEEL:
-      st->top -= static_cast<short>(HIWORD(wParam)) / 120 * 3;
-      updateScrollBars(st);
-      invalidate(st);
-      return 0;
+// ---------------------------------------------------------------------------------------------
+// Messages from the window manager and the user.
 
-    case LVM_GETITEMCOUNT:
-      return itemCount(st);
-    case LVM_INSERTITEMA: {
-      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!in || in->iItem < 0 || in->iSubItem != 0) return -1;
-      Item item;
-      Cell& cell = cellOf(item, 0);
-      if (in->mask & LVIF_TEXT) storeText(cell, in->pszText);
-      if (in->mask & LVIF_PARAM) item.param = in->lParam;
-      if (in->mask & LVIF_IMAGE) item.image = in->iImage;
-      if (in->mask & LVIF_STATE) item.state = in->state & in->stateMask;
-      int at = std::min(in->iItem, itemCount(st));
-      DWORD style = styleOf(hwnd);
-      if ((style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) && !cell.callback) {
-        bool asc = (style & LVS_SORTASCENDING) != 0;
-        at = 0;
-        while (at < itemCount(st)) {
-          int cmp = compareNoCase(st->items[static_cast<size_t>(at)].cells.empty() ? std::string() : st->items[static_cast<size_t>(at)].cells[0].text, cell.text);
-          if (asc ? cmp > 0 : cmp < 0) break;
-          ++at;
-        }
-      }
-      st->items.insert(st->items.begin() + at, std::move(item));
-      if (st->selectionMark >= at) ++st->selectionMark;
-      updateScrollBars(st);
-      invalidate(st);
-      notifyItem(st, LVN_INSERTITEM, at, 0, 0, 0, 0);
-      return at;
+void onFocus(ListViewState* st, bool gained) {
+  invalidate(st);
+  NMHDR hdr{};
+  notifyParent(st->hwnd, gained ? NM_SETFOCUS : NM_KILLFOCUS, &hdr);
+}
+
+int columnAt(ListViewState* st, int x) {
+  int left = -st->scrollX;
+  for (size_t c = 0; c < st->columns.size(); ++c) {
+    if (x >= left && x < left + st->columns[c].cx) return static_cast<int>(c);
+    left += st->columns[c].cx;
+  }
+  return -1;
+}
+
+// A press on a row selects it (the parent hears LVN_ITEMCHANGED now and NM_CLICK on release);
+// a press on the header reports the column.
+void onButtonDown(ListViewState* st, WPARAM keys, POINT p) {
+  HWND hwnd = st->hwnd;
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return;
+  if (p.y < headerHeight(st)) {
+    int c = columnAt(st, p.x);
+    if (c >= 0) notifyItem(st, LVN_COLUMNCLICK, -1, c, 0, 0, 0, p);
+    return;
+  }
+  clickAt(st, p, keys);
+  if (!IsWindow(hwnd)) return;
+  st->pressed = true;
+  SetCapture(hwnd);
+}
+
+void onButtonUp(ListViewState* st, WPARAM keys) {
+  if (!st->pressed) return;
+  st->pressed = false;
+  if (GetCapture() == st->hwnd) ReleaseCapture();
+  sendActivate(st, NM_CLICK, keys);
+}
+
+void onDoubleClick(ListViewState* st, WPARAM keys, POINT p) {
+  HWND hwnd = st->hwnd;
+  if (p.y < headerHeight(st)) return;
+  clickAt(st, p, keys);
+  if (!IsWindow(hwnd)) return;
+  sendActivate(st, NM_DBLCLK, keys);
+  if (IsWindow(hwnd) && st->downItem >= 0) sendActivate(st, LVN_ITEMACTIVATE, keys);
+}
+
+// A right press selects the row under it unless it is selected already.
+void onRightButtonDown(ListViewState* st, WPARAM keys, POINT p) {
+  if (GetFocus() != st->hwnd) SetFocus(st->hwnd);
+  int sub = -1;
+  int i = hitItem(st, p, &sub);
+  if (i >= 0 && !(st->items[static_cast<size_t>(i)].state & LVIS_SELECTED)) selectOnly(st, i);
+  st->downItem = i;
+  st->downSubItem = sub;
+  st->downPoint = p;
+  sendActivate(st, NM_RCLICK, keys);
+}
+
+void scrollTo(ListViewState* st, int top, int scrollX) {
+  st->top = top;
+  st->scrollX = scrollX;
+  updateScrollBars(st);
+  invalidate(st);
+}
+
+void onVScroll(ListViewState* st, WPARAM wParam) {
+  scrollTo(st, scrolledPosition(st->hwnd, SB_VERT, wParam, st->top, rowsPerPage(st), itemCount(st)), st->scrollX);
+}
+
+// Horizontal scrolling goes by pixels, 16 a line and a client width a page.
+void onHScroll(ListViewState* st, WPARAM wParam) {
+  RECT r = clientOf(st->hwnd);
+  int x = st->scrollX;
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: x -= 16; break;
+    case SB_LINERIGHT: x += 16; break;
+    default: x = scrolledPosition(st->hwnd, SB_HORZ, wParam, x, r.right, totalWidth(st)); break;
+  }
+  scrollTo(st, st->top, x);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LVM_ messages.
+
+LRESULT insertItem(ListViewState* st, const LVITEMA* in) {
+  if (!in || in->iItem < 0 || in->iSubItem != 0) return -1;
+  Item item;
+  Cell& cell = cellOf(item, 0);
+  if (in->mask & LVIF_TEXT) storeText(cell, in->pszText);
+  if (in->mask & LVIF_PARAM) item.param = in->lParam;
+  if (in->mask & LVIF_IMAGE) item.image = in->iImage;
+  if (in->mask & LVIF_STATE) item.state = in->state & in->stateMask;
+  int at = std::min(in->iItem, itemCount(st));
+  DWORD style = styleOf(st->hwnd);
+  if ((style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) && !cell.callback) {
+    bool ascending = (style & LVS_SORTASCENDING) != 0;
+    for (at = 0; at < itemCount(st); ++at) {
+      const Item& other = st->items[static_cast<size_t>(at)];
+      int cmp = compareNoCase(other.cells.empty() ? std::string() : other.cells[0].text, cell.text);
+      if (ascending ? cmp > 0 : cmp < 0) break;
     }
-    case LVM_SETITEMA: {
-      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!in || !validItem(st, in->iItem)) return FALSE;
-      Item& item = st->items[static_cast<size_t>(in->iItem)];
-      if (in->mask & LVIF_TEXT) storeText(cellOf(item, in->iSubItem), in->pszText);
-      if (in->iSubItem == 0) {
-        if (in->mask & LVIF_PARAM) item.param = in->lParam;
-        if (in->mask & LVIF_IMAGE) item.image = in->iImage;
-        if (in->mask & LVIF_STATE) setItemState(st, in->iItem, in->state, in->stateMask);
-      }
-      invalidate(st);
-      return TRUE;
-    }
-    case LVM_GETITEMA: {
-      auto* out = reinterpret_cast<LVITEMA*>(lParam);
-      if (!out || !validItem(st, out->iItem)) return FALSE;
-      const Item& item = st->items[static_cast<size_t>(out->iItem)];
-      if (out->mask & LVIF_TEXT) getItemText(st, out->iItem, out);
-      if (out->mask & LVIF_PARAM) out->lParam = item.param;
-      if (out->mask & LVIF_IMAGE) out->iImage = item.image;
-      if (out->mask & LVIF_STATE) out->state = item.state & out->stateMask;
-      return TRUE;
-    }
-    case LVM_SETITEMTEXTA: {
-      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
-      int i = static_cast<int>(wParam);
-      if (!in || !validItem(st, i) || in->iSubItem < 0) return FALSE;
-      storeText(cellOf(st->items[static_cast<size_t>(i)], in->iSubItem), in->pszText);
-      invalidate(st);
-      return TRUE;
-    }
-    case LVM_GETITEMTEXTA: {
-      auto* out = reinterpret_cast<LVITEMA*>(lParam);
-      return getItemText(st, static_cast<int>(wParam), out);
-    }
-    case LVM_DELETEITEM: {
-      int i = static_cast<int>(wParam);
-      if (!validItem(st, i)) return FALSE;
-      notifyItem(st, LVN_DELETEITEM, i, 0, 0, 0, 0);
-      if (!IsWindow(hwnd) || !validItem(st, i)) return FALSE;
-      st->items.erase(st->items.begin() + i);
-      if (st->selectionMark == i) st->selectionMark = -1;
-      else if (st->selectionMark > i) --st->selectionMark;
-      updateScrollBars(st);
-      invalidate(st);
-      return TRUE;
-    }
-    case LVM_DELETEALLITEMS: {
-      NMLISTVIEW nm{};
-      nm.iItem = -1;
-      bool quiet = notifyParent(hwnd, LVN_DELETEALLITEMS, &nm.hdr) != 0;
-      if (!IsWindow(hwnd)) return FALSE;
-      if (!quiet)
-        for (int i = 0; i < itemCount(st) && IsWindow(hwnd); ++i) notifyItem(st, LVN_DELETEITEM, i, 0, 0, 0, 0);
-      if (!IsWindow(hwnd)) return FALSE;
-      st->items.clear();
-      st->selectionMark = -1;
-      st->top = 0;
-      updateScrollBars(st);
-      invalidate(st);
-      return TRUE;
-    }
-    case LVM_GETNEXTITEM: {
-      int start = static_cast<int>(wParam);
-      UINT flags = static_cast<UINT>(LOWORD(lParam));
-      UINT want = flags & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
-      int step = (flags & LVNI_ABOVE) ? -1 : 1;
-      int i = start < 0 ? (step > 0 ? 0 : itemCount(st) - 1) : start + step;
-      if (start < 0 && step < 0) return -1;
-      for (; i >= 0 && i < itemCount(st); i += step)
-        if ((st->items[static_cast<size_t>(i)].state & want) == want) return i;
-      return -1;
-    }
-    case LVM_SETITEMSTATE: {
-      auto* in = reinterpret_cast<const LVITEMA*>(lParam);
-      int i = static_cast<int>(wParam);
-      if (!in || (i != -1 && !validItem(st, i))) return FALSE;
-      setItemState(st, i, in->state, in->stateMask);
-      if (i >= 0 && (in->stateMask & in->state & LVIS_SELECTED)) st->selectionMark = i;
-      return TRUE;
-    }
-    case LVM_GETITEMSTATE: {
-      int i = static_cast<int>(wParam);
-      if (!validItem(st, i)) return 0;
-      return st->items[static_cast<size_t>(i)].state & static_cast<UINT>(lParam);
-    }
+  }
+  st->items.insert(st->items.begin() + at, std::move(item));
+  if (st->selectionMark >= at) ++st->selectionMark;
+  updateScrollBars(st);
+  invalidate(st);
+  notifyItem(st, LVN_INSERTITEM, at, 0, 0, 0, 0);
+  return at;
+}
+
+BOOL setItem(ListViewState* st, const LVITEMA* in) {
+  if (!in || !validItem(st, in->iItem)) return FALSE;
+  Item& item = st->items[static_cast<size_t>(in->iItem)];
+  if (in->mask & LVIF_TEXT) storeText(cellOf(item, in->iSubItem), in->pszText);
+  if (in->iSubItem == 0) {
+    if (in->mask & LVIF_PARAM) item.param = in->lParam;
+    if (in->mask & LVIF_IMAGE) item.image = in->iImage;
+    if (in->mask & LVIF_STATE) setItemState(st, in->iItem, in->state, in->stateMask);
+  }
+  invalidate(st);
+  return TRUE;
+}
+
+BOOL getItem(ListViewState* st, LVITEMA* out) {
+  if (!out || !validItem(st, out->iItem)) return FALSE;
+  const Item& item = st->items[static_cast<size_t>(out->iItem)];
+  if (out->mask & LVIF_TEXT) getItemText(st, out->iItem, out);
+  if (out->mask & LVIF_PARAM) out->lParam = item.param;
+  if (out->mask & LVIF_IMAGE) out->iImage = item.image;
+  if (out->mask & LVIF_STATE) out->state = item.state & out->stateMask;
+  return TRUE;
+}
+
+BOOL setItemText(ListViewState* st, int i, const LVITEMA* in) {
+  if (!in || !validItem(st, i) || in->iSubItem < 0) return FALSE;
+  storeText(cellOf(st->items[static_cast<size_t>(i)], in->iSubItem), in->pszText);
+  invalidate(st);
+  return TRUE;
+}
+
+BOOL deleteItem(ListViewState* st, int i) {
+  if (!validItem(st, i)) return FALSE;
+  notifyItem(st, LVN_DELETEITEM, i, 0, 0, 0, 0);
+  if (!IsWindow(st->hwnd) || !validItem(st, i)) return FALSE;
+  st->items.erase(st->items.begin() + i);
+  if (st->selectionMark == i) st->selectionMark = -1;
+  else if (st->selectionMark > i) --st->selectionMark;
+  updateScrollBars(st);
+  invalidate(st);
+  return TRUE;
+}
+
+// LVN_DELETEALLITEMS first; unless the parent answers TRUE, LVN_DELETEITEM for every item.
+BOOL deleteAllItems(ListViewState* st) {
+  HWND hwnd = st->hwnd;
+  NMLISTVIEW nm{};
+  nm.iItem = -1;
+  bool quiet = notifyParent(hwnd, LVN_DELETEALLITEMS, &nm.hdr) != 0;
+  for (int i = 0; !quiet && IsWindow(hwnd) && i < itemCount(st); ++i) notifyItem(st, LVN_DELETEITEM, i, 0, 0, 0, 0);
+  if (!IsWindow(hwnd)) return FALSE;
+  st->items.clear();
+  st->selectionMark = -1;
+  st->top = 0;
+  updateScrollBars(st);
+  invalidate(st);
+  return TRUE;
+}
+
+// LVM_GETNEXTITEM: the next item after start (-1: from the first) with every state flag
+// asked for; LVNI_ABOVE searches upwards.
+LRESULT nextItem(ListViewState* st, int start, UINT flags) {
+  UINT want = flags & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
+  int step = (flags & LVNI_ABOVE) ? -1 : 1;
+  if (start < 0 && step < 0) return -1;
+  for (int i = start < 0 ? 0 : start + step; i >= 0 && i < itemCount(st); i += step)
+    if ((st->items[static_cast<size_t>(i)].state & want) == want) return i;
+  return -1;
+}
+
+BOOL setItemStateMessage(ListViewState* st, int i, const LVITEMA* in) {
+  if (!in || (i != -1 && !validItem(st, i))) return FALSE;
+  setItemState(st, i, in->state, in->stateMask);
+  if (i >= 0 && (in->stateMask & in->state & LVIS_SELECTED)) st->selectionMark = i;
+  return TRUE;
+}
+
+BOOL getItemRect(ListViewState* st, int i, RECT* r) {
+  if (!r || !validItem(st, i)) return FALSE;
+  int code = r->left;
+  bool labelOnly = code == LVIR_LABEL || code == LVIR_ICON ||
+                   (code == LVIR_SELECTBOUNDS && !(st->exStyle & LVS_EX_FULLROWSELECT));
+  *r = labelOnly ? labelRect(st, i) : rowRect(st, i);
+  if (code == LVIR_ICON) r->right = r->left;
+  return TRUE;
+}
+
+LRESULT hitTestMessage(ListViewState* st, LVHITTESTINFO* info) {
+  if (!info) return -1;
+  int sub = -1;
+  int i = hitItem(st, info->pt, &sub);
+  info->iItem = i;
+  info->iSubItem = sub < 0 ? 0 : sub;
+  info->flags = i >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+  return i;
+}
+
+void readColumn(const LVCOLUMNA* in, Column& col) {
+  if (in->mask & LVCF_TEXT) col.text = in->pszText ? in->pszText : "";
+  if (in->mask & LVCF_WIDTH) col.cx = std::max(0, in->cx);
+  if (in->mask & LVCF_FMT) col.fmt = in->fmt;
+  if (in->mask & LVCF_SUBITEM) col.subItem = in->iSubItem;
+}
+
+bool validColumn(ListViewState* st, int c) { return c >= 0 && static_cast<size_t>(c) < st->columns.size(); }
+
+void columnsChanged(ListViewState* st) {
+  updateScrollBars(st);
+  invalidate(st);
+}
+
+LRESULT insertColumn(ListViewState* st, int c, const LVCOLUMNA* in) {
+  if (!in || c < 0) return -1;
+  c = std::min(c, static_cast<int>(st->columns.size()));
+  Column col;
+  col.subItem = c;
+  readColumn(in, col);
+  st->columns.insert(st->columns.begin() + c, std::move(col));
+  columnsChanged(st);
+  return c;
+}
+
+BOOL setColumn(ListViewState* st, int c, const LVCOLUMNA* in) {
+  if (!in || !validColumn(st, c)) return FALSE;
+  readColumn(in, st->columns[static_cast<size_t>(c)]);
+  columnsChanged(st);
+  return TRUE;
+}
+
+BOOL getColumn(ListViewState* st, int c, LVCOLUMNA* out) {
+  if (!out || !validColumn(st, c)) return FALSE;
+  const Column& col = st->columns[static_cast<size_t>(c)];
+  if ((out->mask & LVCF_TEXT) && out->pszText && out->cchTextMax > 0)
+    copyText(col.text, static_cast<WPARAM>(out->cchTextMax), reinterpret_cast<LPARAM>(out->pszText));
+  if (out->mask & LVCF_WIDTH) out->cx = col.cx;
+  if (out->mask & LVCF_FMT) out->fmt = col.fmt;
+  if (out->mask & LVCF_SUBITEM) out->iSubItem = col.subItem;
+  return TRUE;
+}
+
+BOOL deleteColumn(ListViewState* st, int c) {
+  if (!validColumn(st, c)) return FALSE;
+  st->columns.erase(st->columns.begin() + c);
+  columnsChanged(st);
+  return TRUE;
+}
+
+// The widest text of column c (and its title, with the header), plus the cell padding.
+int fittingWidth(ListViewState* st, const Column& col, bool withHeader) {
+  HDC dc = GetDC(st->hwnd);
+  if (!dc) return col.cx;
+  HGDIOBJ old = useFont(dc, st->font);
+  int w = withHeader ? textWidth(dc, col.text) : 0;
+  for (int k = 0; k < itemCount(st); ++k) w = std::max(w, textWidth(dc, cellText(st, k, col.subItem)));
+  SelectObject(dc, old);
+  ReleaseDC(st->hwnd, dc);
+  return w + 12;
+}
+
+// LVM_SETCOLUMNWIDTH: a width, or LVSCW_AUTOSIZE(_USEHEADER) to fit the texts; the last
+// column with LVSCW_AUTOSIZE_USEHEADER also fills the rest of the control.
+BOOL setColumnWidth(ListViewState* st, int c, int cx) {
+  if (!validColumn(st, c)) return FALSE;
+  Column& col = st->columns[static_cast<size_t>(c)];
+  if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+    int fit = fittingWidth(st, col, cx == LVSCW_AUTOSIZE_USEHEADER);
+    if (cx == LVSCW_AUTOSIZE_USEHEADER && static_cast<size_t>(c) + 1 == st->columns.size())
+      fit = std::max(fit, static_cast<int>(clientOf(st->hwnd).right) - (totalWidth(st) - col.cx));
+    cx = fit;
+  }
+  col.cx = std::max(0, cx);
+  columnsChanged(st);
+  return TRUE;
+}
+
+LRESULT setExtendedStyle(ListViewState* st, DWORD mask, DWORD style) {
+  DWORD previous = st->exStyle;
+  if (mask == 0) mask = 0xFFFFFFFFu;
+  st->exStyle = (st->exStyle & ~mask) | (style & mask);
+  invalidate(st);
+  return static_cast<LRESULT>(previous);
+}
+
+BOOL setColor(ListViewState* st, COLORREF& slot, LPARAM color) {
+  slot = static_cast<COLORREF>(color);
+  invalidate(st);
+  return TRUE;
+}
+
+LRESULT listViewMessage(ListViewState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
+  int index = static_cast<int>(wParam);
+  switch (msg) {
+    case LVM_GETITEMCOUNT: return itemCount(st);
+    case LVM_INSERTITEMA: return insertItem(st, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_SETITEMA: return setItem(st, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_GETITEMA: return getItem(st, reinterpret_cast<LVITEMA*>(lParam));
+    case LVM_SETITEMTEXTA: return setItemText(st, index, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_GETITEMTEXTA: return getItemText(st, index, reinterpret_cast<LVITEMA*>(lParam));
+    case LVM_DELETEITEM: return deleteItem(st, index);
+    case LVM_DELETEALLITEMS: return deleteAllItems(st);
+    case LVM_GETNEXTITEM: return nextItem(st, index, LOWORD(lParam));
+    case LVM_SETITEMSTATE: return setItemStateMessage(st, index, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_GETITEMSTATE: return validItem(st, index) ? st->items[static_cast<size_t>(index)].state & static_cast<UINT>(lParam) : 0;
     case LVM_GETSELECTEDCOUNT:
       return std::count_if(st->items.begin(), st->items.end(), [](const Item& it) { return (it.state & LVIS_SELECTED) != 0; });
-    case LVM_GETSELECTIONMARK:
-      return st->selectionMark;
+    case LVM_GETSELECTIONMARK: return st->selectionMark;
     case LVM_SETSELECTIONMARK: {
       int previous = st->selectionMark;
       st->selectionMark = static_cast<int>(lParam);
       return previous;
     }
     case LVM_ENSUREVISIBLE:
-      if (!validItem(st, static_cast<int>(wParam))) return FALSE;
-      ensureVisible(st, static_cast<int>(wParam));
+      if (!validItem(st, index)) return FALSE;
+      ensureVisible(st, index);
       return TRUE;
-    case LVM_GETITEMRECT: {
-      int i = static_cast<int>(wParam);
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (!r || !validItem(st, i)) return FALSE;
-      int code = r->left;
-      if (code == LVIR_LABEL || code == LVIR_ICON) *r = labelRect(st, i);
-      else if (code == LVIR_SELECTBOUNDS && !(st->exStyle & LVS_EX_FULLROWSELECT)) *r = labelRect(st, i);
-      else *r = rowRect(st, i);
-      if (code == LVIR_ICON) r->right = r->left;
-      return TRUE;
-    }
+    case LVM_GETITEMRECT: return getItemRect(st, index, reinterpret_cast<RECT*>(lParam));
     case LVM_HITTEST:
-    case LVM_SUBITEMHITTEST: {
-      auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
-      if (!info) return -1;
-      int sub = -1;
-      int i = hitItem(st, info->pt, &sub);
-      info->iItem = i;
-      info->iSubItem = sub < 0 ? 0 : sub;
-      info->flags = i >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
-      if (i < 0 && info->pt.y >= headerHeight(st) + (itemCount(st) - st->top) * rowHeight(st)) info->flags = LVHT_NOWHERE;
-      return i;
-    }
-    case LVM_GETTOPINDEX:
-      return st->top;
-    case LVM_GETCOUNTPERPAGE:
-      return rowsPerPage(st);
-    case LVM_INSERTCOLUMNA: {
-      auto* in = reinterpret_cast<const LVCOLUMNA*>(lParam);
-      int i = static_cast<int>(wParam);
-      if (!in || i < 0) return -1;
-      i = std::min(i, static_cast<int>(st->columns.size()));
-      Column col;
-      col.subItem = i;
-      if (in->mask & LVCF_TEXT) col.text = in->pszText ? in->pszText : "";
-      if (in->mask & LVCF_WIDTH) col.cx = std::max(0, in->cx);
-      if (in->mask & LVCF_FMT) col.fmt = in->fmt;
-      if (in->mask & LVCF_SUBITEM) col.subItem = in->iSubItem;
-      st->columns.insert(st->columns.begin() + i, std::move(col));
-      updateScrollBars(st);
-      invalidate(st);
-      return i;
-    }
-    case LVM_SETCOLUMNA: {
-      auto* in = reinterpret_cast<const LVCOLUMNA*>(lParam);
-      int i = static_cast<int>(wParam);
-      if (!in || i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
-      Column& col = st->columns[static_cast<size_t>(i)];
-      if (in->mask & LVCF_TEXT) col.text = in->pszText ? in->pszText : "";
-      if (in->mask & LVCF_WIDTH) col.cx = std::max(0, in->cx);
-      if (in->mask & LVCF_FMT) col.fmt = in->fmt;
-      if (in->mask & LVCF_SUBITEM) col.subItem = in->iSubItem;
-      updateScrollBars(st);
-      invalidate(st);
-      return TRUE;
-    }
-    case LVM_GETCOLUMNA: {
-      auto* out = reinterpret_cast<LVCOLUMNA*>(lParam);
-      int i = static_cast<int>(wParam);
-      if (!out || i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
-      const Column& col = st->columns[static_cast<size_t>(i)];
-      if ((out->mask & LVCF_TEXT) && out->pszText && out->cchTextMax > 0)
-        copyText(col.text, static_cast<WPARAM>(out->cchTextMax), reinterpret_cast<LPARAM>(out->pszText));
-      if (out->mask & LVCF_WIDTH) out->cx = col.cx;
-      if (out->mask & LVCF_FMT) out->fmt = col.fmt;
-      if (out->mask & LVCF_SUBITEM) out->iSubItem = col.subItem;
-      return TRUE;
-    }
-    case LVM_DELETECOLUMN: {
-      int i = static_cast<int>(wParam);
-      if (i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
-      st->columns.erase(st->columns.begin() + i);
-      updateScrollBars(st);
-      invalidate(st);
-      return TRUE;
-    }
-    case LVM_GETCOLUMNWIDTH: {
-      int i = static_cast<int>(wParam);
-      if (i < 0 || static_cast<size_t>(i) >= st->columns.size()) return 0;
-      return st->columns[static_cast<size_t>(i)].cx;
-    }
-    case LVM_SETCOLUMNWIDTH: {
-      int i = static_cast<int>(wParam);
-      if (i < 0 || static_cast<size_t>(i) >= st->columns.size()) return FALSE;
-      Column& col = st->columns[static_cast<size_t>(i)];
-      int cx = static_cast<short>(LOWORD(lParam));
-      if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
-        HDC dc = GetDC(hwnd);
-        HGDIOBJ old = dc ? useFont(dc, st->font) : nullptr;
-        int w = 0;
-        if (dc) {
-          for (int k = 0; k < itemCount(st); ++k) w = std::max(w, textWidth(dc, cellText(st, k, col.subItem)));
-          if (cx == LVSCW_AUTOSIZE_USEHEADER) w = std::max(w, textWidth(dc, col.text));
-          SelectObject(dc, old);
-          ReleaseDC(hwnd, dc);
-        }
-        cx = w + 12;
-        if (static_cast<short>(LOWORD(lParam)) == LVSCW_AUTOSIZE_USEHEADER && static_cast<size_t>(i) + 1 == st->columns.size()) {
-          int rest = static_cast<int>(clientOf(hwnd).right) - (totalWidth(st) - col.cx);
-          cx = std::max(cx, rest);
-        }
-      }
-      col.cx = std::max(0, cx);
-      updateScrollBars(st);
-      invalidate(st);
-      return TRUE;
-    }
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      DWORD previous = st->exStyle;
-      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-      st->exStyle = (st->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      invalidate(st);
-      return static_cast<LRESULT>(previous);
-    }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE:
-      return static_cast<LRESULT>(st->exStyle);
-    case LVM_SETBKCOLOR:
-      st->bkColor = static_cast<COLORREF>(lParam);
-      invalidate(st);
-      return TRUE;
-    case LVM_GETBKCOLOR:
-      return static_cast<LRESULT>(colorOr(st->bkColor, COLOR_WINDOW));
-    case LVM_SETTEXTCOLOR:
-      st->textColor = static_cast<COLORREF>(lParam);
-      invalidate(st);
-      return TRUE;
-    case LVM_GETTEXTCOLOR:
-      return static_cast<LRESULT>(colorOr(st->textColor, COLOR_WINDOWTEXT));
-    case LVM_SETTEXTBKCOLOR:
-      st->textBkColor = static_cast<COLORREF>(lParam);
-      invalidate(st);
-      return TRUE;
+    case LVM_SUBITEMHITTEST: return hitTestMessage(st, reinterpret_cast<LVHITTESTINFO*>(lParam));
+    case LVM_GETTOPINDEX: return st->top;
+    case LVM_GETCOUNTPERPAGE: return rowsPerPage(st);
+    case LVM_INSERTCOLUMNA: return insertColumn(st, index, reinterpret_cast<const LVCOLUMNA*>(lParam));
+    case LVM_SETCOLUMNA: return setColumn(st, index, reinterpret_cast<const LVCOLUMNA*>(lParam));
+    case LVM_GETCOLUMNA: return getColumn(st, index, reinterpret_cast<LVCOLUMNA*>(lParam));
+    case LVM_DELETECOLUMN: return deleteColumn(st, index);
+    case LVM_GETCOLUMNWIDTH: return validColumn(st, index) ? st->columns[static_cast<size_t>(index)].cx : 0;
+    case LVM_SETCOLUMNWIDTH: return setColumnWidth(st, index, static_cast<short>(LOWORD(lParam)));
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: return setExtendedStyle(st, static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(st->exStyle);
+    case LVM_SETBKCOLOR: return setColor(st, st->bkColor, lParam);
+    case LVM_GETBKCOLOR: return static_cast<LRESULT>(colorOr(st->bkColor, COLOR_WINDOW));
+    case LVM_SETTEXTCOLOR: return setColor(st, st->textColor, lParam);
+    case LVM_GETTEXTCOLOR: return static_cast<LRESULT>(colorOr(st->textColor, COLOR_WINDOWTEXT));
+    case LVM_SETTEXTBKCOLOR: return setColor(st, st->textBkColor, lParam);
     case LVM_GETTEXTBKCOLOR:
       return static_cast<LRESULT>(st->textBkColor == CLR_DEFAULT ? colorOr(st->bkColor, COLOR_WINDOW) : st->textBkColor);
     case LVM_REDRAWITEMS:
-    case LVM_UPDATE:
-      invalidate(st);
-      return TRUE;
-    case LVM_SETITEMCOUNT:
-      st->items.reserve(static_cast<size_t>(wParam));
-      return TRUE;
-    default:
-      break;
+    case LVM_UPDATE: invalidate(st); return TRUE;
+    case LVM_SETITEMCOUNT: st->items.reserve(static_cast<size_t>(wParam)); return TRUE;
+    default: return 0;
+  }
+}
+
+// "SysListView32" window procedure.
+LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ListViewState* st = lifecycle<ListViewState>(hwnd, msg);
+  if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg >= LVM_FIRST && msg < LVM_FIRST + 0x100) return listViewMessage(st, msg, wParam, lParam);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (msg) {
+    case WM_CREATE: updateScrollBars(st); return 0;
+    case WM_NCDESTROY: return onNcDestroy<ListViewState>(hwnd, wParam, lParam);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return paintWith(hwnd, [st](HDC hdc) { paintListView(st, hdc); });
+    case WM_SIZE: columnsChanged(st); return 0;
+    case WM_SETFONT:
+      st->font = reinterpret_cast<HFONT>(wParam);
+      updateScrollBars(st);
+      if (LOWORD(lParam)) invalidate(st);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS: onFocus(st, true); return 0;
+    case WM_KILLFOCUS: onFocus(st, false); return 0;
+    case WM_LBUTTONDOWN: onButtonDown(st, wParam, p); return 0;
+    case WM_LBUTTONUP: onButtonUp(st, wParam); return 0;
+    case WM_CAPTURECHANGED: st->pressed = false; return 0;
+    case WM_LBUTTONDBLCLK: onDoubleClick(st, wParam, p); return 0;
+    case WM_RBUTTONDOWN: onRightButtonDown(st, wParam, p); return 0;
+    case WM_KEYDOWN: keyDown(st, wParam); return 0;
+    case WM_VSCROLL: onVScroll(st, wParam); return 0;
+    case WM_HSCROLL: onHScroll(st, wParam); return 0;
+    case WM_MOUSEWHEEL: scrollTo(st, st->top - static_cast<short>(HIWORD(wParam)) / 120 * 3, st->scrollX); return 0;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
-void registerListViewClass() {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = listViewProc;
-  wc.cbWndExtra = kExtraBytes;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = WC_LISTVIEWA;
-  RegisterClassA(&wc);
-}
+void registerListViewClass() { registerControlClass(WC_LISTVIEWA, listViewProc, CS_DBLCLKS); }
 
 }  // namespace platform::detail::controls
