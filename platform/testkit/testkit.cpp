@@ -102,7 +102,18 @@ void UiThread::start(std::function<int()> body) {
       std::lock_guard<std::mutex> hold(lock_);
       exitCode_ = code;
     }
-    if (IsWindow(runner_)) DestroyWindow(runner_);
+    // Windows still open when the body returns go with their thread, as on the platform; destroy
+    // them here, on their own thread, so their procedures see WM_DESTROY and free what they hold.
+    std::vector<HWND> left;
+    EnumThreadWindows(
+        threadId_,
+        [](HWND hwnd, LPARAM list) {
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&left));
+    for (HWND hwnd : left)
+      if (IsWindow(hwnd)) DestroyWindow(hwnd);
     running_ = false;
   });
   while (!ready) std::this_thread::sleep_for(std::chrono::microseconds(100));
