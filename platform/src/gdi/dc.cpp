@@ -261,25 +261,26 @@ BOOL RestoreDC(HDC hdc, int savedDC) {
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   Dc* dc = lookupDc(hdc);
-  GdiObject* o = lookup(object);
-  if (!dc || !o) return nullptr;
+  if (!dc) return nullptr;
+  GdiObject* o = lookupForSelection(object);
+  if (!o) return nullptr;
   GdiObject* previous = nullptr;
   switch (o->type) {
     case OBJ_PEN:
       previous = dc->st.pen;
-      addRef(o);
       dc->st.pen = static_cast<Pen*>(o);
       break;
     case OBJ_BRUSH:
       previous = dc->st.brush;
-      addRef(o);
       dc->st.brush = static_cast<Brush*>(o);
       break;
     case OBJ_FONT:
       previous = dc->st.font;
-      addRef(o);
       dc->st.font = static_cast<Font*>(o);
       break;
+    case OBJ_PAL:
+      release(o);  // palettes go in through SelectPalette
+      return nullptr;
     case OBJ_BITMAP: {
       if (dc->kind != DcKind::Memory) return nullptr;
       auto* b = static_cast<Bitmap*>(o);
@@ -334,10 +335,15 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground) {
   Dc* dc = lookupDc(hdc);
-  auto* p = lookupAs<Palette>(palette, OBJ_PAL);
-  if (!dc || !p) return nullptr;
+  if (!dc) return nullptr;
+  GdiObject* o = lookupForSelection(palette);
+  if (!o) return nullptr;
+  if (o->type != OBJ_PAL) {
+    if (o->type == OBJ_PEN || o->type == OBJ_BRUSH || o->type == OBJ_FONT) release(o);
+    return nullptr;
+  }
+  auto* p = static_cast<Palette*>(o);
   Palette* previous = dc->st.palette;
-  addRef(p);
   dc->st.palette = p;
   HPALETTE result = reinterpret_cast<HPALETTE>(static_cast<GdiObject*>(previous));
   release(previous);

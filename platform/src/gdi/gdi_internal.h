@@ -186,6 +186,9 @@ T* lookupAs(HGDIOBJ h, int type) {
   return (o && o->type == type) ? static_cast<T*>(o) : nullptr;
 }
 Dc* lookupDc(HDC h);
+// Looks an object up for SelectObject: a pen, brush, font or palette gets its selection
+// reference in the same step, so another thread's DeleteObject cannot free it in between.
+GdiObject* lookupForSelection(HGDIOBJ h);
 void addRef(GdiObject* o);
 void release(GdiObject* o);  // frees a pending-delete object on its last release
 void destroyObject(GdiObject* o);  // removes from the table and frees

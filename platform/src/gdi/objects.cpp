@@ -58,6 +58,16 @@ GdiObject* lookup(HGDIOBJ h) {
   return it == objectSet().end() ? nullptr : *it;
 }
 
+GdiObject* lookupForSelection(HGDIOBJ h) {
+  if (!h) return nullptr;
+  std::lock_guard<std::mutex> hold(tableMutex());
+  auto it = objectSet().find(static_cast<GdiObject*>(h));
+  if (it == objectSet().end()) return nullptr;
+  GdiObject* o = *it;
+  if (o->type == OBJ_PEN || o->type == OBJ_BRUSH || o->type == OBJ_FONT || o->type == OBJ_PAL) ++o->refs;
+  return o;
+}
+
 Dc* lookupDc(HDC h) {
   GdiObject* o = lookup(h);
   return (o && (o->type == OBJ_DC || o->type == OBJ_MEMDC)) ? static_cast<Dc*>(o) : nullptr;
