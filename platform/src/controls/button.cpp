@@ -414,13 +414,6 @@ void simulateClick(ButtonState* st) {
   clicked(st);
 }
 
-HANDLE setImage(ButtonState* st, HANDLE image) {
-  HANDLE old = st->image;
-  st->image = image;
-  InvalidateRect(st->hwnd, nullptr, TRUE);
-  return old;
-}
-
 // "BUTTON" window procedure.
 LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ButtonState* st = lifecycle<ButtonState>(hwnd, msg);
@@ -466,7 +459,7 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_SETSTYLE: setStyle(st, wParam, lParam != 0); return 0;
     case BM_CLICK: simulateClick(st); return 0;
     case BM_GETIMAGE: return reinterpret_cast<LRESULT>(st->image);
-    case BM_SETIMAGE: return reinterpret_cast<LRESULT>(setImage(st, reinterpret_cast<HANDLE>(lParam)));
+    case BM_SETIMAGE: return reinterpret_cast<LRESULT>(replaceImage(st->hwnd, st->image, reinterpret_cast<HANDLE>(lParam)));
     default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -20,6 +20,13 @@ void registerControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cur
 
 DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 
+HANDLE replaceImage(HWND hwnd, HANDLE& slot, HANDLE image) {
+  HANDLE old = slot;
+  slot = image;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return old;
+}
+
 bool hasFocus(HWND hwnd) { return hwnd && GetFocus() == hwnd; }
 
 LRESULT notifyCommand(HWND hwnd, int code) {

@@ -62,6 +62,8 @@ LRESULT paintWith(HWND hwnd, F paint) {
 void registerControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor = IDC_ARROW);
 
 DWORD styleOf(HWND hwnd);
+// Stores image (BM_SETIMAGE, STM_SETIMAGE) into slot, repaints hwnd; returns the previous one.
+HANDLE replaceImage(HWND hwnd, HANDLE& slot, HANDLE image);
 bool hasFocus(HWND hwnd);
 
 // WM_COMMAND(MAKEWPARAM(id, code), hwnd) to the parent.

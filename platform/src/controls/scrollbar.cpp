@@ -161,6 +161,17 @@ void clampValues(ScrollBarValues& v) {
   v.pos = std::clamp(v.pos, v.min, std::max(v.min, top));
 }
 
+// Takes the fields of info its mask names, then keeps the position within the range.
+void applyInfo(ScrollBarValues& v, const SCROLLINFO& info) {
+  if (info.fMask & SIF_RANGE) {
+    v.min = info.nMin;
+    v.max = info.nMax;
+  }
+  if (info.fMask & SIF_PAGE) v.page = info.nPage;
+  if (info.fMask & SIF_POS) v.pos = info.nPos;
+  clampValues(v);
+}
+
 DWORD barStyle(int bar) { return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL; }
 
 void showWindowBars(HWND hwnd, DWORD bits, bool show) {
@@ -183,13 +194,7 @@ int setWindowBarInfo(HWND hwnd, int bar, const SCROLLINFO& info, bool redraw) {
   {
     std::lock_guard<std::mutex> lock(gBarsLock);
     ScrollBarValues& v = barsOf(hwnd).bars[static_cast<size_t>(bar)];
-    if (info.fMask & SIF_RANGE) {
-      v.min = info.nMin;
-      v.max = info.nMax;
-    }
-    if (info.fMask & SIF_PAGE) v.page = info.nPage;
-    if (info.fMask & SIF_POS) v.pos = info.nPos;
-    clampValues(v);
+    applyInfo(v, info);
     needed = barNeeded(v);
     pos = v.pos;
   }
@@ -283,17 +288,6 @@ bool partEnabled(const ScrollBarValues& v, int part) {
   if (part == kScrollArrowLow) return !(v.disabledArrows & ESB_DISABLE_LTUP);
   if (part == kScrollArrowHigh) return !(v.disabledArrows & ESB_DISABLE_RTDN);
   return (v.disabledArrows & ESB_DISABLE_BOTH) != ESB_DISABLE_BOTH;
-}
-
-void controlSetInfo(ScrollBarState* st, const SCROLLINFO& info) {
-  ScrollBarValues& v = st->v;
-  if (info.fMask & SIF_RANGE) {
-    v.min = info.nMin;
-    v.max = info.nMax;
-  }
-  if (info.fMask & SIF_PAGE) v.page = info.nPage;
-  if (info.fMask & SIF_POS) v.pos = info.nPos;
-  clampValues(v);
 }
 
 void endPress(ScrollBarState* st) {
@@ -471,7 +465,7 @@ LRESULT CALLBACK scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       return 0;
     case SBM_ENABLE_ARROWS: return enableArrows(st, static_cast<UINT>(wParam));
     case SBM_SETSCROLLINFO:
-      if (auto* info = reinterpret_cast<const SCROLLINFO*>(lParam)) controlSetInfo(st, *info);
+      if (auto* info = reinterpret_cast<const SCROLLINFO*>(lParam)) applyInfo(st->v, *info);
       if (wParam) controlRedraw(st);
       return st->v.pos;
     case SBM_GETSCROLLINFO: return readInfo(st->v, reinterpret_cast<SCROLLINFO*>(lParam));

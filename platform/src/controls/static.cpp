@@ -106,13 +106,6 @@ void onClick(HWND hwnd, int code) {
   if (styleOf(hwnd) & SS_NOTIFY) notifyCommand(hwnd, code);
 }
 
-HANDLE setImage(StaticState* st, HANDLE image) {
-  HANDLE old = st->image;
-  st->image = image;
-  InvalidateRect(st->hwnd, nullptr, TRUE);
-  return old;
-}
-
 // "STATIC" window procedure.
 LRESULT CALLBACK staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   StaticState* st = lifecycle<StaticState>(hwnd, msg);
@@ -139,8 +132,8 @@ LRESULT CALLBACK staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE: onEnable(hwnd, wParam != 0); return 0;
     case WM_LBUTTONDOWN: onClick(hwnd, STN_CLICKED); return 0;
     case WM_LBUTTONDBLCLK: onClick(hwnd, STN_DBLCLK); return 0;
-    case STM_SETICON: return reinterpret_cast<LRESULT>(setImage(st, reinterpret_cast<HANDLE>(wParam)));
-    case STM_SETIMAGE: return reinterpret_cast<LRESULT>(setImage(st, reinterpret_cast<HANDLE>(lParam)));
+    case STM_SETICON: return reinterpret_cast<LRESULT>(replaceImage(st->hwnd, st->image, reinterpret_cast<HANDLE>(wParam)));
+    case STM_SETIMAGE: return reinterpret_cast<LRESULT>(replaceImage(st->hwnd, st->image, reinterpret_cast<HANDLE>(lParam)));
     case STM_GETICON:
     case STM_GETIMAGE: return reinterpret_cast<LRESULT>(st->image);
     default: break;
