@@ -198,7 +198,9 @@ enum class AudioCall {
 };
 inline constexpr int kAudioFailAlways = -1;
 // The next `times` calls (kAudioFailAlways: all until cleared) return `result`. An endpoint id
-// limits it to calls on that endpoint (GetDevice: asked for that id); empty: any call.
+// limits it to calls on that endpoint (GetDevice: asked for that id); empty: any call. Calls that
+// name no endpoint (CoCreateInstance, EnumAudioEndpoints, GetDefaultAudioEndpoint,
+// CollectionGetCount) only match an empty id.
 void failAudioCall(AudioCall call, HRESULT result, const std::wstring& endpointId = L"", int times = 1);
 void clearAudioCallFailures();
 
