@@ -263,6 +263,15 @@ TEST_F(ListViewTest, EnsureVisibleScrollsLongLists) {
   EXPECT_GT(top + perPage, 60);
   EXPECT_TRUE(GetWindowLongA(view, GWL_STYLE) & WS_VSCROLL) << "a long list shows its scroll bar";
   EXPECT_EQ(GetScrollPos(view, SB_VERT), top);
+  // Columns wider than the view: a horizontal bar whose page is the client width left over
+  // by the vertical bar.
+  EXPECT_TRUE(GetWindowLongA(view, GWL_STYLE) & WS_HSCROLL);
+  RECT client{};
+  GetClientRect(view, &client);
+  SCROLLINFO si{sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(view, SB_HORZ, &si));
+  EXPECT_EQ(si.nMax, 250 + 70 + 70 + 100 + 80 + 600 - 1);
+  EXPECT_EQ(static_cast<LONG>(si.nPage), client.right);
 }
 
 TEST_F(ListViewTest, PaintsHeaderRowsAndSelection) {

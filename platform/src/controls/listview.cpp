@@ -79,26 +79,22 @@ int rowsPerPage(ListViewState* st) {
 
 COLORREF colorOr(COLORREF c, int sys) { return (c == CLR_DEFAULT || c == CLR_NONE) ? sysColor(sys) : c; }
 
+// Shows the rows and the column widths on the window's bars. A bar appearing or going away
+// changes the client area, so the values are set again until the area stays the same.
 void updateScrollBars(ListViewState* st) {
   if (st->updatingScroll || (styleOf(st->hwnd) & LVS_NOSCROLL)) return;
   st->updatingScroll = true;
-  RECT r = clientOf(st->hwnd);
-  int rows = rowsPerPage(st);
-  st->top = std::clamp(st->top, 0, std::max(0, itemCount(st) - rows));
-  SCROLLINFO si{};
-  si.cbSize = sizeof(si);
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  si.nMin = 0;
-  si.nMax = std::max(0, itemCount(st) - 1);
-  si.nPage = static_cast<UINT>(rows);
-  si.nPos = st->top;
-  SetScrollInfo(st->hwnd, SB_VERT, &si, TRUE);
-  int width = totalWidth(st);
-  st->scrollX = std::clamp(st->scrollX, 0, std::max(0, width - static_cast<int>(r.right)));
-  si.nMax = std::max(0, width - 1);
-  si.nPage = static_cast<UINT>(std::max(0L, static_cast<long>(r.right)));
-  si.nPos = st->scrollX;
-  SetScrollInfo(st->hwnd, SB_HORZ, &si, TRUE);
+  for (int pass = 0; pass < 3; ++pass) {
+    RECT before = clientOf(st->hwnd);
+    int rows = rowsPerPage(st);
+    int width = totalWidth(st);
+    st->top = std::clamp(st->top, 0, std::max(0, itemCount(st) - rows));
+    st->scrollX = std::clamp(st->scrollX, 0, std::max(0, width - static_cast<int>(before.right)));
+    setItemScrollBar(st->hwnd, SB_VERT, itemCount(st), rows, st->top, true);
+    setItemScrollBar(st->hwnd, SB_HORZ, width, before.right, st->scrollX, true);
+    RECT after = clientOf(st->hwnd);
+    if (EqualRect(&before, &after)) break;
+  }
   st->updatingScroll = false;
 }
 
