@@ -93,7 +93,8 @@ TEST(MenuTest, InsertDeleteAndRemoveItems) {
   EXPECT_TRUE(InsertMenuA(popup, 0, MF_BYPOSITION | MF_STRING, 0, "zero"));
   EXPECT_TRUE(InsertMenuA(popup, 0xFFFFFFFFu, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr));  // appended
   std::vector<std::string> texts;
-  for (int i = 0; i < GetMenuItemCount(popup); ++i) texts.push_back(itemText(popup, static_cast<UINT>(i), MF_BYPOSITION));
+  for (int i = 0; i < GetMenuItemCount(popup); ++i)
+    texts.push_back(itemText(popup, static_cast<UINT>(i), MF_BYPOSITION));
   EXPECT_EQ(texts, (std::vector<std::string>{"zero", "one", "two", "three", ""}));
 
   HMENU sub = CreatePopupMenu();

@@ -87,14 +87,16 @@ DialogItem ctext(const char* text, int id, int x, int y, int cx, int cy, DWORD s
 DialogItem rtext(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);    // SS_RIGHT | WS_GROUP
 DialogItem pushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);     // WS_TABSTOP
 DialogItem defPushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);  // WS_TABSTOP
-DialogItem checkBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);  // BS_CHECKBOX | WS_TABSTOP
+// BS_CHECKBOX | WS_TABSTOP
+DialogItem checkBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem autoCheckBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem radioButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);  // BS_RADIOBUTTON
 DialogItem autoRadioButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem groupBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);  // BS_GROUPBOX
 DialogItem editText(int id, int x, int y, int cx, int cy, DWORD style = 0);  // ES_LEFT | WS_BORDER | WS_TABSTOP
 DialogItem listBox(int id, int x, int y, int cx, int cy, DWORD style = 0);   // LBS_NOTIFY | WS_BORDER
-DialogItem comboBox(int id, int x, int y, int cx, int cy, DWORD style = 0);  // WS_TABSTOP (+ CBS_SIMPLE if no CBS_ type)
+// WS_TABSTOP (+ CBS_SIMPLE when style has no CBS_ type)
+DialogItem comboBox(int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem scrollBar(int id, int x, int y, int cx, int cy, DWORD style = 0);  // SBS_HORZ
 // Any class with exactly the given style (plus WS_CHILD).
 DialogItem control(const char* text, int id, const char* className, DWORD style, int x, int y, int cx, int cy,

@@ -139,7 +139,8 @@ bool handleDialogKey(HWND hDlg, const MSG& msg) {
   }
   if (msg.message != WM_KEYDOWN) return false;
   MSG copy = msg;
-  const UINT code = static_cast<UINT>(SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)));
+  const UINT code =
+      static_cast<UINT>(SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)));
   if (code & DLGC_WANTMESSAGE) return false;  // the control takes every key itself
   switch (msg.wParam) {
     case VK_TAB:

@@ -70,7 +70,8 @@ void layout(HWND hDlg, MessageBoxData& d) {
   const int top = kMargin + 6;
   const int contentHeight = std::max<int>(text.cy, icon ? kIconSize : 0);
   const int buttonsWidth = static_cast<int>(d.buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-  const int width = std::max({kMinClientWidth, textLeft + static_cast<int>(text.cx) + kMargin * 2, buttonsWidth + kMargin * 2});
+  const int width =
+      std::max({kMinClientWidth, textLeft + static_cast<int>(text.cx) + kMargin * 2, buttonsWidth + kMargin * 2});
   const int buttonTop = top + contentHeight + kMargin + 6;
   const int height = buttonTop + kButtonHeight + kMargin;
 
@@ -80,8 +81,9 @@ void layout(HWND hDlg, MessageBoxData& d) {
 
   int x = (width - buttonsWidth) / 2;
   for (const Button& b : d.buttons) {
-    HWND button = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "BUTTON", b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                  x, buttonTop, kButtonWidth, kButtonHeight, hDlg,
+    HWND button = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "BUTTON", b.text,
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, buttonTop, kButtonWidth,
+                                  kButtonHeight, hDlg,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
     if (button && d.font) SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
     x += kButtonWidth + kButtonGap;
@@ -94,7 +96,8 @@ void layout(HWND hDlg, MessageBoxData& d) {
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  MoveWindow(hDlg, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, w, h, FALSE);
+  MoveWindow(hDlg, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, w, h,
+             FALSE);
 }
 
 void drawIcon(HDC dc, UINT type, const RECT& r) {
