@@ -222,6 +222,19 @@ TEST_F(WindowInputTest, NonClientClicksAndTheCloseBox) {
   EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>(HTCAPTION));
   EXPECT_EQ(GET_X_LPARAM(downs[0].lParam), 150) << "screen coordinates";
   EXPECT_TRUE(probe().of(WM_LBUTTONDOWN).empty());
+  // The maximise box left of the close box maximises, and then restores.
+  int buttonWidth = 23 - 1 - 4 + 2;
+  POINT maxBox{400 - 4 - 2 - buttonWidth - 2 - buttonWidth / 2, 100 + 4 + 10};
+  click(maxBox);
+  EXPECT_TRUE(IsZoomed(h));
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, -4);
+  // Maximised the window spans -4..1924 by -4..1044: the box moved with its right edge.
+  maxBox.x += 1924 - 400;
+  maxBox.y -= 100 - (-4);
+  click(maxBox);
+  EXPECT_FALSE(IsZoomed(h));
   // The close box (right end of the caption) closes the window through WM_SYSCOMMAND and WM_CLOSE.
   probe().clear();
   click(POINT{400 - 4 - 10, 100 + 4 + 10});

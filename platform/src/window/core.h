@@ -66,7 +66,8 @@ struct Window {
   std::shared_ptr<Surface> surface;
   RECT restoreRect{};
   RECT knownClient{};  // client origin (in the parent) and size as last reported (left, top, width, height)
-  bool closePressed = false;
+  bool closePressed = false;  // a caption button is held down (pressedHit says which)
+  int pressedHit = 0;
   bool ncActive = false;  // caption drawn active (last WM_NCACTIVATE given to the default procedure)
   std::vector<RECT> menuItems;  // menu bar items as last painted, window coordinates
 };
@@ -92,6 +93,7 @@ int hitTestGeometry(const Window* w, POINT screenPt);
 bool hasCaption(const Window* w);
 RECT captionRect(const Window* w);      // window coordinates; empty without a caption
 RECT closeButtonRect(const Window* w);  // window coordinates; empty without a close box
+RECT sizeButtonRect(const Window* w, int which);  // 0 minimise, 1 maximise box; empty without
 RECT menuBarRect(const Window* w);      // window coordinates; empty without a menu bar
 RECT scrollBarRect(const Window* w, int bar);  // SB_HORZ / SB_VERT, window coordinates; empty without
 void raiseWindow(Window* w);            // to the top of its siblings, owned windows above it

@@ -171,7 +171,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         CoreLock hold(coreMutex());
         Window* w = findWindow(hwnd);
         if (!w) return 0;
-        w->closePressed = wParam == HTCLOSE;
+        w->closePressed = wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON;
+        w->pressedHit = static_cast<int>(wParam);
         if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
           bar = scrollBarRect(w, which);
           RECT wr = windowRectScreen(w);
@@ -183,14 +184,20 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCLBUTTONUP: {
-      bool close;
+      // A caption button acts when the button is released over the one it went down on.
+      WPARAM command = 0;
       {
         CoreLock hold(coreMutex());
         Window* w = findWindow(hwnd);
-        close = w && w->closePressed && wParam == HTCLOSE;
+        if (w && w->closePressed && static_cast<int>(wParam) == w->pressedHit) {
+          if (wParam == HTCLOSE) command = SC_CLOSE;
+          if (wParam == HTMINBUTTON && (w->style & WS_MINIMIZEBOX)) command = SC_MINIMIZE;
+          if (wParam == HTMAXBUTTON && (w->style & WS_MAXIMIZEBOX))
+            command = (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
+        }
         if (w) w->closePressed = false;
       }
-      if (close) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      if (command) SendMessageA(hwnd, WM_SYSCOMMAND, command, lParam);
       return 0;
     }
     case WM_SYSCOMMAND:

@@ -89,6 +89,19 @@ RECT closeButtonRect(const Window* w) {
   return RECT{c.right - 2 - bw, c.top + 2, c.right - 2, c.top + 2 + h};
 }
 
+// The maximise box sits left of the close box, the minimise box left of that (which = 0 for
+// minimise, 1 for maximise); both are there when either style is (one is then disabled).
+RECT sizeButtonRect(const Window* w, int which) {
+  if (!hasCaption(w) || !(w->style & WS_SYSMENU) || !(w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) ||
+      (w->exStyle & WS_EX_TOOLWINDOW))
+    return RECT{};
+  RECT close = closeButtonRect(w);
+  int bw = close.right - close.left;
+  RECT r = close;
+  OffsetRect(&r, -(bw + 2) - (which == 0 ? bw : 0), 0);
+  return r;
+}
+
 RECT menuBarRect(const Window* w) {
   if (w->parent || (w->style & WS_CHILD) || !w->menu) return RECT{};
   RECT in = frameInsets(w->style, w->exStyle, false, false);
@@ -115,6 +128,9 @@ int hitTestGeometry(const Window* w, POINT pt) {
   POINT local{pt.x - wr.left, pt.y - wr.top};
   RECT close = closeButtonRect(w);
   if (PtInRect(&close, local)) return HTCLOSE;
+  RECT minBox = sizeButtonRect(w, 0), maxBox = sizeButtonRect(w, 1);
+  if (PtInRect(&minBox, local)) return HTMINBUTTON;
+  if (PtInRect(&maxBox, local)) return HTMAXBUTTON;
   RECT cap = captionRect(w);
   cap.bottom += 1;
   if (PtInRect(&cap, local)) return HTCAPTION;

@@ -108,6 +108,7 @@ struct NcInfo {
   int width = 0, height = 0;
   RECT insets{}, client{};  // client in window coordinates
   RECT caption{}, close{}, menuBar{};
+  RECT minBox{}, maxBox{};
   RECT vbar{}, hbar{};
   bool active = false;
   std::string text;
@@ -145,6 +146,8 @@ void paintNonClient(HWND hwnd) {
     n.client = RECT{n.insets.left, n.insets.top, n.insets.left + clientWidth(w), n.insets.top + clientHeight(w)};
     n.caption = captionRect(w);
     n.close = closeButtonRect(w);
+    n.minBox = sizeButtonRect(w, 0);
+    n.maxBox = sizeButtonRect(w, 1);
     n.menuBar = menuBarRect(w);
     n.vbar = scrollBarRect(w, SB_VERT);
     n.hbar = scrollBarRect(w, SB_HORZ);
@@ -211,12 +214,16 @@ void paintNonClient(HWND hwnd) {
         p.vline(x, n.caption.top, n.caption.bottom, mix(16) | mix(8) | mix(0));
       }
       p.hline(n.caption.left, n.caption.right, n.caption.bottom, face);
-      if (!IsRectEmpty(&n.close)) {
-        RECT b = n.close;
+      auto button = [&](const RECT& b) {
         p.fill(b, face);
         RECT e = b;
         p.ring(e, hi, dark);
         p.ring(e, light, shadow);
+      };
+      const uint32_t grey = sysPixel(COLOR_GRAYTEXT);
+      if (!IsRectEmpty(&n.close)) {
+        RECT b = n.close;
+        button(b);
         int cx = (b.left + b.right) / 2 - 1, cy = (b.top + b.bottom) / 2;
         for (int i = -3; i <= 3; ++i) {
           p.pixel(cx + i, cy + i, 0);
@@ -224,6 +231,24 @@ void paintNonClient(HWND hwnd) {
           p.pixel(cx + i, cy - i, 0);
           p.pixel(cx + i + 1, cy - i, 0);
         }
+      }
+      if (!IsRectEmpty(&n.minBox)) {
+        RECT b = n.minBox;
+        button(b);
+        uint32_t ink = (n.style & WS_MINIMIZEBOX) ? 0 : grey;
+        int cx = (b.left + b.right) / 2;
+        p.fill(RECT{cx - 4, b.bottom - 6, cx + 3, b.bottom - 4}, ink);
+      }
+      if (!IsRectEmpty(&n.maxBox)) {
+        RECT b = n.maxBox;
+        button(b);
+        uint32_t ink = (n.style & WS_MAXIMIZEBOX) ? 0 : grey;
+        int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        RECT box{cx - 5, cy - 5, cx + 4, cy + 4};
+        p.fill(RECT{box.left, box.top, box.right, box.top + 2}, ink);
+        p.vline(box.left, box.top, box.bottom, ink);
+        p.vline(box.right - 1, box.top, box.bottom, ink);
+        p.hline(box.left, box.right, box.bottom - 1, ink);
       }
     }
     if (!IsRectEmpty(&n.menuBar)) p.fill(n.menuBar, sysPixel(COLOR_MENU));
@@ -246,7 +271,7 @@ void paintNonClient(HWND hwnd) {
     HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, GetSysColor(n.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    int right = IsRectEmpty(&n.close) ? n.caption.right : n.close.left - 2;
+    int right = !IsRectEmpty(&n.minBox) ? n.minBox.left - 2 : IsRectEmpty(&n.close) ? n.caption.right : n.close.left - 2;
     std::string title = n.text;
     {
       SIZE sz{};
