@@ -85,12 +85,13 @@ struct ResourceRegistrar {
 DialogItem ltext(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);    // SS_LEFT | WS_GROUP
 DialogItem ctext(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);    // SS_CENTER | WS_GROUP
 DialogItem rtext(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);    // SS_RIGHT | WS_GROUP
-DialogItem pushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);     // WS_TABSTOP
-DialogItem defPushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);  // WS_TABSTOP
-// BS_CHECKBOX | WS_TABSTOP
+// BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_CHECKBOX, BS_AUTOCHECKBOX, each with WS_TABSTOP.
+DialogItem pushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
+DialogItem defPushButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem checkBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem autoCheckBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
-DialogItem radioButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);  // BS_RADIOBUTTON
+// BS_RADIOBUTTON, BS_AUTORADIOBUTTON (give the first of a group WS_GROUP | WS_TABSTOP).
+DialogItem radioButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem autoRadioButton(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);
 DialogItem groupBox(const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0);  // BS_GROUPBOX
 DialogItem editText(int id, int x, int y, int cx, int cy, DWORD style = 0);  // ES_LEFT | WS_BORDER | WS_TABSTOP
