@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog/dialog_internal.h"
+#include "internal/system_classes.h"
 
 namespace platform::detail {
 namespace {
@@ -330,6 +331,10 @@ HWND mdiClientOf(HWND child) {
 }
 
 }  // namespace
+
+// "MDICLIENT" is registered with the dialog class: this reference keeps that registration linked
+// into a program that uses MDI but no dialog (the window core refers to it only weakly).
+void (*volatile gDialogClassesLinked)() = &registerDialogClasses;
 
 void registerMdiClientClass() {
   WNDCLASSA wc{};
