@@ -91,6 +91,15 @@ TEST_F(ScrollTest, HeldArrowRepeatsOnTheClock) {
 TEST_F(ScrollTest, DraggingTheThumbTracksThenSetsThePosition) {
   // 0..33000 with the thumb at the start: positions above 32767 still come through HIWORD.
   HWND h = bar(0, 33000, 0);
+  int trackAtPosition = -1;
+  rec().answer = [&](UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+    if (msg == WM_HSCROLL && LOWORD(wParam) == SB_THUMBPOSITION) {
+      SCROLLINFO si{sizeof(si), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      GetScrollInfo(h, SB_CTL, &si);
+      trackAtPosition = si.nTrackPos;
+    }
+    return false;
+  };
   mouse(WM_LBUTTONDOWN, h, 20, 8, MK_LBUTTON);  // on the thumb, right of the left arrow
   EXPECT_TRUE(scrolls().empty()) << "pressing the thumb sends nothing yet";
   mouse(WM_MOUSEMOVE, h, 100, 8, MK_LBUTTON);
@@ -109,6 +118,8 @@ TEST_F(ScrollTest, DraggingTheThumbTracksThenSetsThePosition) {
   EXPECT_EQ(s[2], std::make_pair(SB_THUMBPOSITION, 33000));
   EXPECT_EQ(s[3], std::make_pair(SB_ENDSCROLL, 0));
   EXPECT_EQ(GetScrollPos(h, SB_CTL), 0);
+  EXPECT_EQ(trackAtPosition, 33000) << "the 32-bit position is readable while SB_THUMBPOSITION is handled";
+  rec().answer = nullptr;
 }
 
 TEST_F(ScrollTest, VerticalBarSendsVScroll) {
@@ -194,6 +205,28 @@ TEST_F(ScrollTest, WindowBarClicksGoToTheWindowItself) {
   EXPECT_EQ(scrolls(WM_VSCROLL), (Codes{{SB_THUMBTRACK, 50}, {SB_THUMBPOSITION, 50}, {SB_ENDSCROLL, 0}}));
   EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ScrollTest, ListBoxFollowsItsOwnBar) {
+  HWND list = make("listbox", "", WS_VSCROLL | LBS_NOTIFY, {10, 10, 160, 110}, 4);
+  for (int i = 0; i < 40; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  ASSERT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+  RECT wr{};
+  GetWindowRect(list, &wr);
+  POINT down{wr.right - 8, wr.bottom - 8};
+  platform::injectMouse(WM_LBUTTONDOWN, down, MK_LBUTTON);
+  platform::injectMouse(WM_LBUTTONUP, down, 0);
+  pump();
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1) << "one line down";
+  platform::advanceVirtualClockMs(1000);
+  POINT thumb{wr.right - 8, wr.top + 17 + 3};
+  platform::injectMouse(WM_LBUTTONDOWN, thumb, MK_LBUTTON);
+  platform::injectMouse(WM_MOUSEMOVE, POINT{thumb.x, wr.bottom + 40}, MK_LBUTTON);
+  platform::injectMouse(WM_LBUTTONUP, POINT{thumb.x, wr.bottom + 40}, 0);
+  pump();
+  int rows = 100 / static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 40 - rows) << "dragged to the end";
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 40 - rows);
 }
 
 }  // namespace

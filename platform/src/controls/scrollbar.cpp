@@ -369,12 +369,17 @@ void onRepeat(ScrollBarState* st) {
 // The release ends the press: SB_THUMBPOSITION after a drag, then SB_ENDSCROLL.
 void onButtonUp(ScrollBarState* st) {
   if (st->pressed == kScrollNone) return;
+  HWND hwnd = st->hwnd;
   int part = st->pressed;
   int trackPos = st->v.trackPos;
+  KillTimer(hwnd, kRepeatTimer);
+  st->pressed = kScrollNone;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  // SIF_TRACKPOS still reads the thumb's position while SB_THUMBPOSITION is handled.
+  if (part == kScrollThumb) sendScroll(hwnd, SB_THUMBPOSITION, trackPos);
+  if (!IsWindow(hwnd)) return;
   endPress(st);
-  if (GetCapture() == st->hwnd) ReleaseCapture();
-  if (part == kScrollThumb) sendScroll(st->hwnd, SB_THUMBPOSITION, trackPos);
-  sendScroll(st->hwnd, SB_ENDSCROLL, 0);
+  sendScroll(hwnd, SB_ENDSCROLL, 0);
 }
 
 bool onKeyDown(ScrollBarState* st, WPARAM vk) {
@@ -529,10 +534,11 @@ void trackWindowScrollBar(HWND hwnd, int bar, const RECT& barRect, POINT point) 
     DispatchMessageA(&msg);
   }
   if (GetCapture() == hwnd) ReleaseCapture();
+  // SIF_TRACKPOS still reads the thumb's position while SB_THUMBPOSITION is handled.
+  if (part == kScrollThumb && IsWindow(hwnd)) SendMessageA(hwnd, scrollMsg, MAKEWPARAM(SB_THUMBPOSITION, trackPos), 0);
   setWindowBarTracking(hwnd, bar, false, trackPos, kScrollNone);
   if (!IsWindow(hwnd)) return;
   redrawFrame(hwnd);
-  if (part == kScrollThumb) SendMessageA(hwnd, scrollMsg, MAKEWPARAM(SB_THUMBPOSITION, trackPos), 0);
   SendMessageA(hwnd, scrollMsg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
 }
 
