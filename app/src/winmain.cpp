@@ -1,34 +1,211 @@
-// Program start-up: an empty frame window and the message loop.
-#include "platform/win32.h"
+// WinMain - start-up and the one message loop of the process.
+//
+// Start-up runs in a fixed order on the user-interface thread: window classes, screen metrics,
+// base path, shared records and their defaults, the preferences file, the menu, the frame (which
+// makes the MDI client, the GDI set and clears the networks), the menu's last-file texts, the
+// default two-way stereo system, then one of three start branches. The shared records and GDI
+// objects are released once, after the loop has ended, when nothing can touch them any more.
+#include <cstring>
+#include <iterator>
 
-static LRESULT CALLBACK frameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
+#include "analysis/plot_window.h"
+#include "app/channel_network.h"
+#include "app/frame.h"
+#include "app/frame_gdi.h"
+#include "app/paths.h"
+#include "app/pen_colour_window.h"
+#include "app/preferences.h"
+#include "app/preferences_file.h"
+#include "app/preferences_window.h"
+#include "app/shared.h"
+#include "app/startup_records.h"
+#include "app/window_management.h"
+#include "design/diffraction.h"
+#include "design/hbt_editor.h"
+#include "files/ir_export.h"
+#include "measure/mls_windows.h"
+#include "network/layouts.h"
+#include "network/panes.h"
+#include "network/presets.h"
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
-  if (!hPrevInstance) {
+namespace {
+
+enum class ClassBackground { ButtonFace, Window, Plot };
+
+struct WindowClass {
+  const char* name;
+  WNDPROC procedure;
+  int extraBytes;
+  ClassBackground background;
+};
+
+// Registered in this order; the outcome of each registration is not examined.
+constexpr WindowClass kWindowClasses[] = {
+    {"Frame", frameWndProc, 0, ClassBackground::ButtonFace},
+    {"SPL_Plotting", splPlottingWndProc, 0, ClassBackground::Plot},
+    {"Splitter", homeTheatreSplitterWndProc, 2, ClassBackground::Window},
+    {"Splitter1", stereoSplitterWndProc, 2, ClassBackground::Window},
+    {"Splitter2", quadroSplitterWndProc, 2, ClassBackground::Window},
+    {"Splitter3", qlm52SplitterWndProc, 2, ClassBackground::Window},
+    {"Splitter4", qlm72SplitterWndProc, 2, ClassBackground::Window},
+    {"Splitter5", qlm22SplitterWndProc, 2, ClassBackground::Window},
+    {"Pane 1", paneWndProc1, 2, ClassBackground::Window},
+    {"Pane 2", paneWndProc2, 2, ClassBackground::Window},
+    {"Pane 3", paneWndProc3, 2, ClassBackground::Window},
+    {"Pane 4", paneWndProc4, 2, ClassBackground::Window},
+    {"Pane 5", paneWndProc5, 2, ClassBackground::Window},
+    {"Pane 6", paneWndProc6, 2, ClassBackground::Window},
+    {"Pane 7", paneWndProc7, 2, ClassBackground::Window},
+    {"Pane 8", paneWndProc8, 2, ClassBackground::Window},
+    {"Pane 9", paneWndProc9, 2, ClassBackground::Window},
+    {"Editor_Child", hbtEditorChildWndProc, 2, ClassBackground::Plot},
+    {"Diffraction_Child", diffractionChildWndProc, 2, ClassBackground::Plot},
+    {"PenColour_Child", penColourChildWndProc, 2, ClassBackground::ButtonFace},
+    {"Preferences_Child", preferencesChildWndProc, 2, ClassBackground::Plot},
+    {"MLS_SPL_Child", mlsSplChildWndProc, 2, ClassBackground::Plot},
+    {"MLS_IMP_Child", mlsImpChildWndProc, 2, ClassBackground::Plot},
+    {"szChild_IR", irChildWndProc, 2, ClassBackground::Plot},
+    {"szChild_IR_SPL", irSplChildWndProc, 2, ClassBackground::Plot},
+};
+static_assert(std::size(kWindowClasses) == 25);
+
+void registerWindowClasses() {
+  for (const WindowClass& c : kWindowClasses) {
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = frameWndProc;
-    wc.hInstance = hInstance;
+    wc.lpfnWndProc = c.procedure;
+    wc.cbWndExtra = c.extraBytes;
+    wc.hInstance = gInstance;
+    wc.hIcon = gAppIcon;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_APPWORKSPACE + 1);
-    wc.lpszClassName = "Frame";
+    switch (c.background) {
+      case ClassBackground::ButtonFace: wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1); break;
+      case ClassBackground::Window: wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1); break;
+      case ClassBackground::Plot: wc.hbrBackground = gBackgroundBrush; break;
+    }
+    wc.lpszClassName = c.name;
     RegisterClassA(&wc);
   }
-  HWND frame = CreateWindowExA(0, "Frame", "Orvanta V10.0 - DIGITAL - 8P", WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768,
-                               nullptr, nullptr, hInstance, lpCmdLine);
-  ShowWindow(frame, nCmdShow);
-  UpdateWindow(frame);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0)) {
+}
+
+void measureScreen() {
+  RECT workArea{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+  gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  gWorkAreaBottom = workArea.bottom;
+  gUsableScreenWidth = gScreenWidth - 2 * GetSystemMetrics(SM_CXFRAME);
+  gUsableScreenHeight = gWorkAreaBottom - GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYFRAME) -
+                        GetSystemMetrics(SM_CYCAPTION) - 2 * GetSystemMetrics(SM_CYEDGE);
+}
+
+// The start directory, read into the full path buffer; "./" when it cannot be read or does not fit.
+void takeBasePath() {
+  char directory[kPathSize];
+  if (GetCurrentDirectoryA(sizeof(directory), directory) == 0 || directory[sizeof(directory) - 1] != '\0')
+    directory[0] = '\0';
+  if (directory[0] == '\0' || !setBasePath(directory)) setBasePath(".");
+  copyBounded(gFullPath, sizeof(gFullPath), gBasePath);
+}
+
+void createFrame(LPSTR commandLine, int showCommand) {
+  int x = 0, y = 0, width = gScreenWidth, height = gWorkAreaBottom;
+  if (gPreferences->playerMode != 0) {
+    // The small frame sits around the player dialog's remembered place.
+    x = gWindowRects[14].x - 5;
+    y = gWindowRects[14].y - 75;
+    width = 290;
+    height = 525;
+  }
+  gFrameWindow = CreateWindowExA(0, "Frame", gFrameTitle, WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr, gMainMenu,
+                                 gInstance, commandLine);
+  ShowWindow(gFrameWindow, showCommand);
+  UpdateWindow(gFrameWindow);
+}
+
+// Channels 1 and 3 hold the two-way preset; the working network ends up with channel 3's.
+void writeDefaultSystem() {
+  resetAllChannelNetworks();
+  resetWorkingNetwork();
+  buildTwoWayPreset();
+  setTwoWayPresetValues1();
+  storeChannelNetwork1();
+  resetWorkingNetwork();
+  buildTwoWayPreset();
+  setTwoWayPresetValues3();
+  storeChannelNetwork3();
+}
+
+void takeStartBranch() {
+  if (gPreferences->autostart == 1) {
+    SetTimer(gFrameWindow, kAutostartTimerId, 100, nullptr);
+  } else if (gPreferences->playerMode == 0) {
+    if (gSplPlottingWindow == nullptr) createSplPlottingWindow();
+    createStereoSplitter();
+    openToolDialog(ToolDialog::SystemDesign, gFrameWindow);
+  } else {
+    openToolDialog(ToolDialog::Player, gFrameWindow);
+  }
+}
+
+int runMessageLoop() {
+  MSG msg{};
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (gSystemDesignDialog != nullptr && IsDialogMessageA(gSystemDesignDialog, &msg)) continue;
+    if (gPlayerDialog != nullptr && IsDialogMessageA(gPlayerDialog, &msg)) continue;
+    if (gWavePlayerDialog != nullptr && IsDialogMessageA(gWavePlayerDialog, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
   return static_cast<int>(msg.wParam);
+}
+
+// Frees everything start-up made; each handle is cleared, so a second call does nothing.
+void releaseProgramResources() {
+  releaseSharedRecords();
+  if (gMainMenu != nullptr) DestroyMenu(gMainMenu);
+  gMainMenu = gFileMenu = nullptr;
+  if (gAppIcon != nullptr) DestroyIcon(gAppIcon);
+  gAppIcon = nullptr;
+  deleteSharedGdiObjects();
+  if (gBackgroundBrush != nullptr) DeleteObject(gBackgroundBrush);
+  gBackgroundBrush = nullptr;
+}
+
+// A process starts with no window and the fixed title; so does every run of WinMain.
+void clearProgramWindows() {
+  gFrameWindow = nullptr;
+  gMdiClient = nullptr;
+  clearWindowHandles();
+  copyBounded(gFrameTitle, sizeof(gFrameTitle), kFrameTitle);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
+  clearProgramWindows();
+  gInstance = hInstance;
+  if (hPrevInstance == nullptr) {
+    gAppIcon = LoadIconA(gInstance, "MyIcon");
+    gBackgroundBrush = CreateSolidBrush(RGB(158, 194, 216));
+    registerWindowClasses();
+  }
+  measureScreen();
+  takeBasePath();
+  if (initialiseSharedRecords() != 0) {
+    MessageBoxA(nullptr, "Not Enough Memory To Start", kMessageCaption, MB_OK | MB_ICONWARNING);
+    releaseProgramResources();
+    return 1;
+  }
+  loadPreferencesFile();
+  buildStartupGrids();
+  gMainMenu = LoadMenuA(gInstance, "Main_Menu");
+  gFileMenu = GetSubMenu(gMainMenu, 0);
+  createFrame(lpCmdLine, nCmdShow);
+  ModifyMenuA(gFileMenu, kCmdLastDriver, MF_BYCOMMAND | MF_STRING, kCmdLastDriver, gPreferences->lastDriverPath);
+  ModifyMenuA(gFileMenu, kCmdLastProject, MF_BYCOMMAND | MF_STRING, kCmdLastProject, gPreferences->lastProjectPath);
+  writeDefaultSystem();
+  takeStartBranch();
+  const int exitCode = runMessageLoop();
+  releaseProgramResources();
+  return exitCode;
 }
