@@ -228,6 +228,28 @@ TEST_F(ListViewTest, ClickSelectsOneRowAndReportsIt) {
   EXPECT_EQ(clicks[0].item, -1);
 }
 
+TEST_F(ListViewTest, KeysAndControlClicksMoveTheSelection) {
+  playlist(4, false);
+  POINT p = rowPoint(0);
+  click(view, p.x, p.y);
+  rec().notes.clear();
+  key(VK_DOWN);
+  EXPECT_EQ(nextSelected(), 1);
+  EXPECT_EQ(nextSelected(1), -1);
+  EXPECT_EQ(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 1);
+  bool reported = false;
+  for (const Note& n : rec().of(WM_NOTIFY))
+    if (n.code == static_cast<int>(LVN_ITEMCHANGED) && n.item == 1 && (n.state & LVIS_SELECTED)) reported = true;
+  EXPECT_TRUE(reported);
+  // Ctrl+click adds a row to the selection.
+  platform::advanceVirtualClockMs(1000);
+  p = rowPoint(3);
+  mouse(WM_LBUTTONDOWN, view, p.x, p.y, MK_LBUTTON | MK_CONTROL);
+  mouse(WM_LBUTTONUP, view, p.x, p.y, MK_CONTROL);
+  EXPECT_EQ(SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0), 2);
+  EXPECT_EQ(nextSelected(1), 3);
+}
+
 TEST_F(ListViewTest, ItemStatesByMessage) {
   playlist(4, false);
   setState(-1, LVIS_SELECTED, LVIS_SELECTED);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controls_fixture.h"
+#include "platform/gdi_debug.h"
 
 namespace {
 
@@ -220,6 +221,28 @@ TEST_F(EditTest, ReadOnlyEditPaintsWithTheStaticColourAndShowsItsText) {
     for (int y = 0; y < 16; ++y)
       if (GetRValue(pixel(e, x, y)) < 80) ++dark;
   EXPECT_GT(dark, 20) << "the text is drawn";
+}
+
+}  // namespace
+
+namespace {
+
+using ctltest::ControlsTest;
+
+class EditPaintTest : public ControlsTest {};
+
+TEST_F(EditPaintTest, PasswordEditShowsStarsButKeepsItsText) {
+  HWND e = make("edit", "", WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, {10, 10, 200, 32}, 50);
+  SetWindowTextA(e, "secret");
+  EXPECT_EQ(text(e), "secret");
+  EXPECT_EQ(SendMessageA(e, EM_GETPASSWORDCHAR, 0, 0), '*');
+  InvalidateRect(e, nullptr, TRUE);
+  UpdateWindow(e);
+  std::vector<std::string> drawn;
+  for (const auto& t : platform::recordedTexts(e)) drawn.push_back(t.text);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), "******");
+  for (const std::string& s : drawn) EXPECT_EQ(s.find("secret"), std::string::npos);
 }
 
 }  // namespace

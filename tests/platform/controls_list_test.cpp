@@ -181,6 +181,36 @@ TEST_F(ListTest, SelectedItemIsPaintedHighlighted) {
   EXPECT_EQ(pixel(h, 100, ih / 2), GetSysColor(COLOR_WINDOW));
 }
 
+TEST_F(ListTest, OwnerDrawnListMeasuresOnceAndDrawsEveryVisibleItem) {
+  UINT asked = 0;
+  rec().answer = [&](UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (msg != WM_MEASUREITEM) return false;
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    asked = mis->CtlType;
+    mis->itemHeight = 20;
+    result = TRUE;
+    return true;
+  };
+  HWND h = make("listbox", "", LBS_OWNERDRAWFIXED | LBS_NOTIFY, {10, 10, 160, 110}, 12);
+  EXPECT_EQ(asked, static_cast<UINT>(ODT_LISTBOX));
+  EXPECT_EQ(SendMessageA(h, LB_GETITEMHEIGHT, 0, 0), 20);
+  // Without LBS_HASSTRINGS the added value is the item's data.
+  for (LPARAM data : {111, 222, 333}) SendMessageA(h, LB_ADDSTRING, 0, data);
+  EXPECT_EQ(SendMessageA(h, LB_GETITEMDATA, 1, 0), 222);
+  EXPECT_EQ(SendMessageA(h, LB_FINDSTRING, static_cast<WPARAM>(-1), 333), 2);
+  SendMessageA(h, LB_SETCURSEL, 1, 0);
+  rec().notes.clear();
+  UpdateWindow(h);
+  std::vector<ctltest::Note> draws = rec().of(WM_DRAWITEM);
+  ASSERT_EQ(draws.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(draws[static_cast<size_t>(i)].ctlType, static_cast<UINT>(ODT_LISTBOX));
+    EXPECT_EQ(draws[static_cast<size_t>(i)].item, i);
+    EXPECT_EQ((draws[static_cast<size_t>(i)].state & ODS_SELECTED) != 0, i == 1);
+  }
+  rec().answer = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 class ComboTest : public ControlsTest {
