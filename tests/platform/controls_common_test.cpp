@@ -146,21 +146,14 @@ class ListViewTest : public ControlsTest {
     SendMessageA(view, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
     return buf;
   }
-  int nextSelected(int start = -1) {
-    return static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(start), LVNI_SELECTED));
-  }
+  int nextSelected(int start = -1) { return ListView_GetNextItem(view, start, LVNI_SELECTED); }
   POINT rowPoint(int i) {
     RECT r{};
     r.left = LVIR_BOUNDS;
     EXPECT_TRUE(SendMessageA(view, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)));
     return POINT{r.left + 300, (r.top + r.bottom) / 2};
   }
-  void setState(int i, UINT state, UINT mask) {
-    LVITEMA item{};
-    item.state = state;
-    item.stateMask = mask;
-    SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-  }
+  void setState(int i, UINT state, UINT mask) { ListView_SetItemState(view, i, state, mask); }
 };
 
 TEST_F(ListViewTest, CallbackTextsAreAskedFromTheParent) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win_types.h"
+#include "platform/win_user.h"
 
 // ---------------------------------------------------------------------------------------------
 // Class names.
@@ -821,3 +822,52 @@ typedef struct tagLVKEYDOWN {
   WORD wVKey;
   UINT flags;
 } NMLVKEYDOWN, *LPNMLVKEYDOWN;
+
+// ---------------------------------------------------------------------------------------------
+// The message wrappers of the common controls, as functions.
+inline int TabCtrl_GetItemCount(HWND h) { return (int)SendMessageA(h, TCM_GETITEMCOUNT, 0, 0); }
+inline int TabCtrl_InsertItem(HWND h, int i, const TCITEMA* item) { return (int)SendMessageA(h, TCM_INSERTITEMA, (WPARAM)i, (LPARAM)item); }
+inline BOOL TabCtrl_GetItem(HWND h, int i, TCITEMA* item) { return (BOOL)SendMessageA(h, TCM_GETITEMA, (WPARAM)i, (LPARAM)item); }
+inline BOOL TabCtrl_DeleteItem(HWND h, int i) { return (BOOL)SendMessageA(h, TCM_DELETEITEM, (WPARAM)i, 0); }
+inline BOOL TabCtrl_DeleteAllItems(HWND h) { return (BOOL)SendMessageA(h, TCM_DELETEALLITEMS, 0, 0); }
+inline int TabCtrl_GetCurSel(HWND h) { return (int)SendMessageA(h, TCM_GETCURSEL, 0, 0); }
+inline int TabCtrl_SetCurSel(HWND h, int i) { return (int)SendMessageA(h, TCM_SETCURSEL, (WPARAM)i, 0); }
+inline BOOL TabCtrl_GetItemRect(HWND h, int i, RECT* r) { return (BOOL)SendMessageA(h, TCM_GETITEMRECT, (WPARAM)i, (LPARAM)r); }
+inline void TabCtrl_AdjustRect(HWND h, BOOL larger, RECT* r) { SendMessageA(h, TCM_ADJUSTRECT, (WPARAM)larger, (LPARAM)r); }
+
+inline int ListView_GetItemCount(HWND h) { return (int)SendMessageA(h, LVM_GETITEMCOUNT, 0, 0); }
+inline int ListView_InsertColumn(HWND h, int i, const LVCOLUMNA* col) { return (int)SendMessageA(h, LVM_INSERTCOLUMNA, (WPARAM)i, (LPARAM)col); }
+inline int ListView_InsertItem(HWND h, const LVITEMA* item) { return (int)SendMessageA(h, LVM_INSERTITEMA, 0, (LPARAM)item); }
+inline BOOL ListView_DeleteItem(HWND h, int i) { return (BOOL)SendMessageA(h, LVM_DELETEITEM, (WPARAM)i, 0); }
+inline BOOL ListView_DeleteAllItems(HWND h) { return (BOOL)SendMessageA(h, LVM_DELETEALLITEMS, 0, 0); }
+inline int ListView_GetNextItem(HWND h, int start, UINT flags) { return (int)SendMessageA(h, LVM_GETNEXTITEM, (WPARAM)start, (LPARAM)flags); }
+inline BOOL ListView_EnsureVisible(HWND h, int i, BOOL partialOk) { return (BOOL)SendMessageA(h, LVM_ENSUREVISIBLE, (WPARAM)i, (LPARAM)partialOk); }
+inline BOOL ListView_SetColumnWidth(HWND h, int col, int cx) { return (BOOL)SendMessageA(h, LVM_SETCOLUMNWIDTH, (WPARAM)col, MAKELPARAM(cx, 0)); }
+inline int ListView_GetColumnWidth(HWND h, int col) { return (int)SendMessageA(h, LVM_GETCOLUMNWIDTH, (WPARAM)col, 0); }
+inline DWORD ListView_SetExtendedListViewStyle(HWND h, DWORD style) { return (DWORD)SendMessageA(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)style); }
+inline DWORD ListView_GetExtendedListViewStyle(HWND h) { return (DWORD)SendMessageA(h, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0); }
+inline UINT ListView_GetItemState(HWND h, int i, UINT mask) { return (UINT)SendMessageA(h, LVM_GETITEMSTATE, (WPARAM)i, (LPARAM)mask); }
+inline UINT ListView_GetSelectedCount(HWND h) { return (UINT)SendMessageA(h, LVM_GETSELECTEDCOUNT, 0, 0); }
+inline void ListView_SetItemState(HWND h, int i, UINT state, UINT mask) {
+  LVITEMA item = {};
+  item.state = state;
+  item.stateMask = mask;
+  SendMessageA(h, LVM_SETITEMSTATE, (WPARAM)i, (LPARAM)&item);
+}
+inline void ListView_SetItemText(HWND h, int i, int sub, LPSTR text) {
+  LVITEMA item = {};
+  item.iSubItem = sub;
+  item.pszText = text;
+  SendMessageA(h, LVM_SETITEMTEXTA, (WPARAM)i, (LPARAM)&item);
+}
+inline void ListView_GetItemText(HWND h, int i, int sub, LPSTR text, int size) {
+  LVITEMA item = {};
+  item.iSubItem = sub;
+  item.pszText = text;
+  item.cchTextMax = size;
+  SendMessageA(h, LVM_GETITEMTEXTA, (WPARAM)i, (LPARAM)&item);
+}
+inline BOOL ListView_GetItemRect(HWND h, int i, RECT* r, int code) {
+  if (r) r->left = code;
+  return (BOOL)SendMessageA(h, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)r);
+}
