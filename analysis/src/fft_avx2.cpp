@@ -26,6 +26,9 @@ namespace {
 using fft_detail::GroupTwiddles;
 using V = __m256;
 
+// Largest tile index width: 2^21 points are 2^17 tiles of 16 points.
+constexpr int kMaxTileBits = 17;
+
 inline V load(const float* p) { return _mm256_loadu_ps(p); }
 inline void store(float* p, V v) { _mm256_storeu_ps(p, v); }
 inline V swapParts(V x) { return _mm256_permute_ps(x, 0xB1); }   // (re, im) -> (im, re)
@@ -61,74 +64,115 @@ inline void dft4(V x0, V x1, V x2, V x3, V& y0, V& y1, V& y2, V& y3)
   y3 = Forward ? plusI : minusI;
 }
 
-// Per-lane twiddles t and t^2 (positive direction) of the four groups made from tile c: lane b
-// is the group with twiddle e^(2 pi i (4c + b) / P). Below P/8 those are table pairs 2g, 2g+1 with
-// g = rev(4c + b), adjacent in the table; above it, an eighth turn (t) and a quarter turn (t^2)
-// past the pairs of c - C/2.
-inline void tileTwiddles(const float* table, int points, int c, int reversedC, V& t1, V& t2)
+// The first stage's per-lane twiddles: lane b of tile c belongs to the group with twiddle
+// t = e^(2 pi i (4c + b) / P) = t0 e^(2 pi i b / P), t0 that of lane 0 (radix-4 group rev(c)). The
+// powers t^p = t0^p e^(2 pi i p b / P) are formed from broadcast scalars and per-call constants
+// held with each part duplicated over its complex, the form the multiply takes them in, so
+// building them needs no shuffles.
+struct LaneTwiddles {
+  V re[3], im[3];           // t^1..t^3, real and imaginary parts duplicated per complex
+};
+
+struct LaneConstants {
+  V re[3], im[3];           // e^(2 pi i p b / P) for p = 1..3 in lane b, duplicated per complex
+};
+
+inline LaneConstants laneConstants(const float* table, int points)
 {
-  const int half = points / 32;
-  const float* base = table + 4 * (reversedC >> 1);
-  const __m128 l0 = _mm_loadu_ps(base);
-  const __m128 l1 = _mm_loadu_ps(base + points / 4);
-  const __m128 l2 = _mm_loadu_ps(base + points / 8);
-  const __m128 l3 = _mm_loadu_ps(base + 3 * points / 8);
-  const __m256d a = _mm256_castps_pd(_mm256_insertf128_ps(_mm256_castps128_ps256(l0), l2, 1));
-  const __m256d b = _mm256_castps_pd(_mm256_insertf128_ps(_mm256_castps128_ps256(l1), l3, 1));
-  t1 = _mm256_castpd_ps(_mm256_unpacklo_pd(a, b));
-  t2 = _mm256_castpd_ps(_mm256_unpackhi_pd(a, b));
-  if ((c & (half - 1)) == 0)    // pair 1 holds the eighth turn, not 1 = the square of pair 0
-    t2 = _mm256_blend_ps(t2, _mm256_setr_ps(1, 0, 0, 0, 0, 0, 0, 0), 0x03);
-  if (c >= half) {
-    const V h = _mm256_set1_ps(fft_detail::kSqrtHalf);
-    t1 = mulTwiddle<false>(t1, h, h);
-    t2 = _mm256_xor_ps(swapParts(t2), _mm256_setr_ps(-0.0f, 0, -0.0f, 0, -0.0f, 0, -0.0f, 0));
+  // e^(2 pi i j / P) for j = 0..9 straight from the table: radix-4 group rev(j) has it as t.
+  const int bits = fft_detail::log2Points(points) - 2;
+  alignas(32) float cr[10], ci[10];
+  cr[0] = 1.0f;
+  ci[0] = 0.0f;
+  for (int j = 1; j < 10; ++j) {
+    const GroupTwiddles t =
+        fft_detail::radix4Twiddles(table, static_cast<int>(fft_detail::reverseBits(j, bits)));
+    cr[j] = t.r1;
+    ci[j] = t.i1;
   }
+  LaneConstants k;
+  for (int p = 1; p <= 3; ++p) {
+    k.re[p - 1] = _mm256_setr_ps(cr[0], cr[0], cr[p], cr[p], cr[2 * p], cr[2 * p], cr[3 * p], cr[3 * p]);
+    k.im[p - 1] = _mm256_setr_ps(ci[0], ci[0], ci[p], ci[p], ci[2 * p], ci[2 * p], ci[3 * p], ci[3 * p]);
+  }
+  return k;
 }
 
-// First stage of one tile: rows in, the partner tile's rows out.
-template <bool Forward>
-inline void tileStage(const float* table, int points, int c, int reversedC, const V in[4], V out[4])
+inline LaneTwiddles laneTwiddles(const float* table, int reversedC, const LaneConstants& k)
 {
-  V t1, t2;
-  tileTwiddles(table, points, c, reversedC, t1, t2);
-  const V t3 = mulLaneTwiddle<false>(t1, t2);
+  GroupTwiddles t0{1, 0, 1, 0, 1, 0};
+  if (reversedC != 0) t0 = fft_detail::radix4Twiddles(table, reversedC);
+  const float parts[3][2] = {{t0.r1, t0.i1}, {t0.r2, t0.i2}, {t0.r3, t0.i3}};
+  LaneTwiddles t;
+  for (int p = 0; p < 3; ++p) {
+    const V r = _mm256_set1_ps(parts[p][0]), i = _mm256_set1_ps(parts[p][1]);
+    t.re[p] = _mm256_fmsub_ps(r, k.re[p], _mm256_mul_ps(i, k.im[p]));
+    t.im[p] = _mm256_fmadd_ps(r, k.im[p], _mm256_mul_ps(i, k.re[p]));
+  }
+  return t;
+}
+
+// First stage of one tile: its rows in, the partner tile's rows out. Lane b's group goes to row
+// rev2(b); the transpose's exchange of 128-bit halves is done by the stores.
+template <bool Forward>
+inline void tileStage(const LaneTwiddles& t, const V in[4], float* out, int rowFloats)
+{
   V y0, y1, y2, y3;
   dft4<Forward>(in[0], in[1], in[2], in[3], y0, y1, y2, y3);
-  y1 = mulLaneTwiddle<Forward>(y1, t1);
-  y2 = mulLaneTwiddle<Forward>(y2, t2);
-  y3 = mulLaneTwiddle<Forward>(y3, t3);
-  const __m256d u0 = _mm256_unpacklo_pd(_mm256_castps_pd(y0), _mm256_castps_pd(y1));
-  const __m256d u1 = _mm256_unpackhi_pd(_mm256_castps_pd(y0), _mm256_castps_pd(y1));
-  const __m256d u2 = _mm256_unpacklo_pd(_mm256_castps_pd(y2), _mm256_castps_pd(y3));
-  const __m256d u3 = _mm256_unpackhi_pd(_mm256_castps_pd(y2), _mm256_castps_pd(y3));
-  // Lane b's group goes to row rev2(b): rows 0, 1, 2, 3 take lanes 0, 2, 1, 3.
-  out[0] = _mm256_castpd_ps(_mm256_permute2f128_pd(u0, u2, 0x20));
-  out[2] = _mm256_castpd_ps(_mm256_permute2f128_pd(u1, u3, 0x20));
-  out[1] = _mm256_castpd_ps(_mm256_permute2f128_pd(u0, u2, 0x31));
-  out[3] = _mm256_castpd_ps(_mm256_permute2f128_pd(u1, u3, 0x31));
+  y1 = mulTwiddle<Forward>(y1, t.re[0], t.im[0]);
+  y2 = mulTwiddle<Forward>(y2, t.re[1], t.im[1]);
+  y3 = mulTwiddle<Forward>(y3, t.re[2], t.im[2]);
+  const V u0 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(y0), _mm256_castps_pd(y1)));
+  const V u1 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(y0), _mm256_castps_pd(y1)));
+  const V u2 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(y2), _mm256_castps_pd(y3)));
+  const V u3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(y2), _mm256_castps_pd(y3)));
+  const auto storeHalves = [](float* row, __m128 first, __m128 second) {
+    _mm_storeu_ps(row, first);
+    _mm_storeu_ps(row + 4, second);
+  };
+  storeHalves(out, _mm256_castps256_ps128(u0), _mm256_castps256_ps128(u2));
+  storeHalves(out + rowFloats, _mm256_extractf128_ps(u0, 1), _mm256_extractf128_ps(u2, 1));
+  storeHalves(out + 2 * rowFloats, _mm256_castps256_ps128(u1), _mm256_castps256_ps128(u3));
+  storeHalves(out + 3 * rowFloats, _mm256_extractf128_ps(u1, 1), _mm256_extractf128_ps(u3, 1));
 }
 
+// Tiles c and rev(c) swap places. The tile index is split into high bits h, an optional middle
+// bit and low bits l of equal width, so rev(h, mid, l) = (rev l, mid, rev h); running r = rev l
+// from h upwards visits every pair once and the tile that is its own partner first, with no
+// data-dependent branch.
 template <bool Forward>
 void permuteAndFirstStage(float* data, int points, const float* table)
 {
-  const int tiles = points / 16;
-  const int bits = fft_detail::log2Points(tiles);
+  const int tileBits = fft_detail::log2Points(points / 16);
+  const int halfBits = tileBits / 2;
+  const int middleValues = 1 << (tileBits & 1);
+  const int halfValues = 1 << halfBits;
+  const int highShift = halfBits + (tileBits & 1);
   const int rowFloats = points / 2;
-  for (int c = 0; c < tiles; ++c) {
-    const int rc = static_cast<int>(fft_detail::reverseBits(c, bits));
-    if (rc < c) continue;
-    float* tileC = data + 8 * c;
-    float* tileR = data + 8 * rc;
-    V inC[4], inR[4], out[4];
-    for (int a = 0; a < 4; ++a) inC[a] = load(tileC + a * rowFloats);
-    if (rc != c)
-      for (int a = 0; a < 4; ++a) inR[a] = load(tileR + a * rowFloats);
-    tileStage<Forward>(table, points, c, rc, inC, out);
-    for (int a = 0; a < 4; ++a) store(tileR + a * rowFloats, out[a]);
-    if (rc != c) {
-      tileStage<Forward>(table, points, rc, c, inR, out);
-      for (int a = 0; a < 4; ++a) store(tileC + a * rowFloats, out[a]);
+  const LaneConstants k = laneConstants(table, points);
+  int reversedHalf[1 << (kMaxTileBits / 2)];
+  for (int i = 0; i < halfValues; ++i) reversedHalf[i] = static_cast<int>(fft_detail::reverseBits(i, halfBits));
+  for (int high = 0; high < halfValues; ++high) {
+    for (int middle = 0; middle < middleValues; ++middle) {
+      const int shared = middle << halfBits;
+      {
+        const int c = (high << highShift) | shared | reversedHalf[high];
+        float* tile = data + 8 * c;
+        V in[4];
+        for (int a = 0; a < 4; ++a) in[a] = load(tile + a * rowFloats);
+        tileStage<Forward>(laneTwiddles(table, c, k), in, tile, rowFloats);
+      }
+      for (int r = high + 1; r < halfValues; ++r) {
+        const int c = (high << highShift) | shared | reversedHalf[r];
+        const int rc = (r << highShift) | shared | reversedHalf[high];
+        float* tileC = data + 8 * c;
+        float* tileR = data + 8 * rc;
+        V inC[4], inR[4];
+        for (int a = 0; a < 4; ++a) inC[a] = load(tileC + a * rowFloats);
+        for (int a = 0; a < 4; ++a) inR[a] = load(tileR + a * rowFloats);
+        tileStage<Forward>(laneTwiddles(table, rc, k), inC, tileR, rowFloats);
+        tileStage<Forward>(laneTwiddles(table, c, k), inR, tileC, rowFloats);
+      }
     }
   }
 }

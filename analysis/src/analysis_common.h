@@ -1,0 +1,32 @@
+// Small helpers shared by the analysis files: the warning box of every refusal, the truncation
+// of float words used as integers and the project's sample rate.
+#pragma once
+
+#include <cstdlib>
+#include <limits>
+
+#include "app/frame.h"
+#include "app/shared.h"
+
+// Owner the frame, caption "OV Message", warning icon and an OK button; returns when it is closed.
+inline void showAnalysisWarning(const char* text)
+{
+  MessageBoxA(gFrameWindow, text, kMessageCaption, MB_ICONWARNING | MB_OK);
+}
+
+// A float word used as an integer (port numbers, nets, flags), truncated toward zero. Words that
+// are no number or lie beyond the int range (only a damaged file can bring them) give INT_MIN,
+// which every range check refuses.
+inline int truncateWord(float word)
+{
+  if (!(word > -2147483520.0f && word < 2147483520.0f)) return std::numeric_limits<int>::min();
+  return static_cast<int>(word);
+}
+
+// The sample rate of the project, read from the text of its `SampleRateIndex` as every user of the
+// rate does; an index out of range (the grid builder repairs those) reads as 48 kHz.
+inline double projectSampleRateHz()
+{
+  const int index = pr_file != nullptr ? pr_file->settings.OV_Sampling : kRate48000;
+  return std::strtod(kSampleRateTexts[index >= 0 && index < kSampleRateCount ? index : kRate48000], nullptr);
+}
