@@ -335,3 +335,61 @@ TEST_F(WindowInputTest, ClicksOnWindowScrollBarsScrollTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowInputTest, DraggingTheCaptionMovesAndTheBorderSizes) {
+  HWND frame = top("f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 800, 600});
+  HWND kid = child(frame, 1, {100, 100, 300, 250}, WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME);
+  pump();
+  POINT base{0, 0};
+  ClientToScreen(frame, &base);
+  POINT grab{base.x + 150, base.y + 100 + 4 + 10};  // on the child's caption
+  probe().clear();
+  platform::injectMouse(WM_LBUTTONDOWN, grab, MK_LBUTTON);
+  platform::injectMouse(WM_MOUSEMOVE, POINT{grab.x + 10, grab.y + 5}, MK_LBUTTON);
+  platform::injectMouse(WM_MOUSEMOVE, POINT{grab.x + 30, grab.y + 20}, MK_LBUTTON);
+  platform::injectMouse(WM_LBUTTONUP, POINT{grab.x + 30, grab.y + 20}, 0);
+  pump();
+  RECT r;
+  GetWindowRect(kid, &r);
+  EXPECT_EQ(r.left, base.x + 130);
+  EXPECT_EQ(r.top, base.y + 120);
+  EXPECT_EQ(r.right - r.left, 200) << "moving keeps the size";
+  auto seq = probe().sequence({WM_ENTERSIZEMOVE, WM_MOVE, WM_EXITSIZEMOVE});
+  ASSERT_GE(seq.size(), 4u);
+  EXPECT_EQ(seq.front().second, static_cast<UINT>(WM_ENTERSIZEMOVE));
+  EXPECT_EQ(seq.back().second, static_cast<UINT>(WM_EXITSIZEMOVE));
+  auto moves = probe().of(WM_MOVE);
+  EXPECT_EQ(LOWORD(moves.back().lParam), 130 + 4) << "client origin in the parent";
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // The bottom-right corner sizes; Escape puts a drag back.
+  POINT corner{r.right - 2, r.bottom - 2};
+  probe().clear();
+  platform::injectMouse(WM_LBUTTONDOWN, corner, MK_LBUTTON);
+  platform::injectMouse(WM_MOUSEMOVE, POINT{corner.x + 40, corner.y + 10}, MK_LBUTTON);
+  platform::injectMouse(WM_LBUTTONUP, POINT{corner.x + 40, corner.y + 10}, 0);
+  pump();
+  RECT sized;
+  GetWindowRect(kid, &sized);
+  EXPECT_EQ(sized.left, r.left);
+  EXPECT_EQ(sized.right - sized.left, 240);
+  EXPECT_EQ(sized.bottom - sized.top, 160);
+  auto sizes = probe().of(WM_SIZE);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(LOWORD(sizes.back().lParam), 240 - 8);
+
+  SetFocus(kid);
+  platform::injectMouse(WM_LBUTTONDOWN, grab, MK_LBUTTON);
+  platform::injectMouse(WM_MOUSEMOVE, POINT{grab.x + 300, grab.y}, MK_LBUTTON);
+  platform::injectKey(VK_ESCAPE, true);
+  platform::injectKey(VK_ESCAPE, false);
+  platform::injectMouse(WM_LBUTTONUP, POINT{grab.x + 300, grab.y}, 0);
+  pump();
+  RECT back;
+  GetWindowRect(kid, &back);
+  EXPECT_TRUE(EqualRect(&back, &sized));
+}
+
+}  // namespace

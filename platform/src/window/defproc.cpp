@@ -27,6 +27,71 @@ LRESULT sendToParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& se
 
 }  // namespace
 
+namespace {
+
+// The modal loop of a move or size by mouse: the window follows the cursor until the button is
+// released (Escape puts it back). Other messages are dispatched meanwhile.
+void trackMoveSize(HWND hwnd, UINT command, POINT start) {
+  RECT orig;
+  bool child;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w || (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) return;
+    orig = w->rect;
+    child = (w->style & WS_CHILD) != 0;
+  }
+  UINT edge = (command & 0xFFF0) == SC_SIZE ? (command & 0x000F) : 0;  // WMSZ_LEFT .. WMSZ_BOTTOMRIGHT
+  bool moving = (command & 0xFFF0) == SC_MOVE;
+  if (!moving && !edge) return;
+  bool left = edge == 1 || edge == 4 || edge == 7, right = edge == 2 || edge == 5 || edge == 8;
+  bool topEdge = edge == 3 || edge == 4 || edge == 5, bottom = edge == 6 || edge == 7 || edge == 8;
+  int minW = child ? 0 : GetSystemMetrics(SM_CXMIN), minH = child ? 0 : GetSystemMetrics(SM_CYMIN);
+
+  SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  SetCapture(hwnd);
+  auto place = [&](POINT pt) {
+    int dx = pt.x - start.x, dy = pt.y - start.y;
+    RECT r = orig;
+    if (moving) {
+      OffsetRect(&r, dx, dy);
+    } else {
+      if (left) r.left = std::min<LONG>(orig.left + dx, orig.right - minW);
+      if (right) r.right = std::max<LONG>(orig.right + dx, orig.left + minW);
+      if (topEdge) r.top = std::min<LONG>(orig.top + dy, orig.bottom - minH);
+      if (bottom) r.bottom = std::max<LONG>(orig.bottom + dy, orig.top + minH);
+    }
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  MSG m;
+  for (;;) {
+    if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (m.message == WM_MOUSEMOVE && m.hwnd == hwnd) {
+      place(m.pt);
+    } else if (m.message == WM_LBUTTONUP && m.hwnd == hwnd) {
+      place(m.pt);
+      break;
+    } else if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) {
+      break;
+    } else if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      SetWindowPos(hwnd, nullptr, orig.left, orig.top, orig.right - orig.left, orig.bottom - orig.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    } else if (!(m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) &&
+               !(m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)) {
+      DispatchMessageA(&m);
+    }
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (IsWindow(hwnd)) SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+}  // namespace
+
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!proc) return 0;
   return proc(hwnd, msg, wParam, lParam);
@@ -181,8 +246,22 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (!IsRectEmpty(&bar))
         trackWindowScrollBar(hwnd, which, bar, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      // Dragging the caption moves the window, dragging a sizing border sizes it.
+      if (!IsZoomed(hwnd)) {
+        if (wParam == HTCAPTION) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        if (wParam >= HTLEFT && wParam <= 17 /* HTBOTTOMRIGHT */)
+          SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
+      }
       return 0;
     }
+    case WM_NCLBUTTONDBLCLK:
+      // A double click on the caption maximises or restores a window that has a maximise box.
+      if (wParam == HTCAPTION && (GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
+        SendMessageA(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29))) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
     case WM_NCLBUTTONUP: {
       // A caption button acts when the button is released over the one it went down on.
       WPARAM command = 0;
@@ -202,6 +281,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
+        case SC_MOVE:
+        case SC_SIZE:
+          trackMoveSize(hwnd, static_cast<UINT>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+          break;
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;

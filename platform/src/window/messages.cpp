@@ -264,32 +264,33 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
       if (waitOnly) return true;
       continue;
     }
-    // Route raw input to its window (this runs window procedures: hit testing).
-    bool cookedSome = false;
-    for (auto& m : q.posted) {
-      if (!m.raw) continue;
-      QueuedMessage copy = m;
-      uint64_t seq = m.seq;
-      hold.unlock();
-      bool keep = cookInput(copy);
-      hold.lock();
-      auto it = std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& x) { return x.seq == seq; });
-      if (it != q.posted.end()) {
-        if (keep) {
-          *it = copy;
-          it->raw = false;
-          it->input = true;
-        } else {
-          q.posted.erase(it);
-        }
-      }
-      cookedSome = true;
-      break;
-    }
-    if (cookedSome) continue;
-
+    // Posted messages in order. Input is routed to its window (hit testing runs window
+    // procedures) only when it is reached, so the state it meets (capture, focus) is the state
+    // left by the messages before it.
+    bool found = false;
+    bool rescan = false;
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+      if (it->raw) {
+        QueuedMessage copy = *it;
+        uint64_t seq = it->seq;
+        hold.unlock();
+        bool keep = cookInput(copy);
+        hold.lock();
+        auto at = std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& x) { return x.seq == seq; });
+        if (at != q.posted.end()) {
+          if (keep) {
+            *at = copy;
+            at->raw = false;
+            at->input = true;
+          } else {
+            q.posted.erase(at);
+          }
+        }
+        rescan = true;
+        break;
+      }
       if (!filterAccepts(filter, it->msg.hwnd) || !rangeAccepts(min, max, it->msg.message)) continue;
+      found = true;
       if (waitOnly) return true;
       MSG m = it->msg;
       bool input = it->input;
@@ -300,12 +301,17 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
       if (out) *out = m;
       if (input && remove) {
         hold.unlock();
-        bool keep = afterInputRemoved(m);
+        bool keepIt = afterInputRemoved(m);
         hold.lock();
-        if (!keep) continue;
+        if (!keepIt) {
+          rescan = true;
+          break;
+        }
       }
-      return true;
+      break;
     }
+    if (rescan) continue;
+    if (found) return true;
     if (q.quitPosted && rangeAccepts(min, max, WM_QUIT)) {
       if (waitOnly) return true;
       MSG m{};
