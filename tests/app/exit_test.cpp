@@ -1,8 +1,5 @@
 // Closing the program: refused while audio runs, the preferences written before the question,
 // No keeps the program, Yes ends the loop; and the preferences file across start, exit and start.
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "program_fixture.h"
 
