@@ -393,3 +393,29 @@ TEST_F(WindowInputTest, DraggingTheCaptionMovesAndTheBorderSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowInputTest, InputQueuedBehindAClickMeetsTheCaptureThatClickTook) {
+  HWND button = top("b", WS_POPUP | WS_VISIBLE, {100, 100, 200, 150});
+  HWND other = top("o", WS_POPUP | WS_VISIBLE, {300, 100, 400, 150});
+  probe().set([&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
+    if (hwnd == button && msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+    if (hwnd == button && msg == WM_LBUTTONUP) ReleaseCapture();
+    return false;
+  });
+  pump();
+  probe().clear();
+  // All three are queued before anything is handled, as a quick person's input would be.
+  platform::injectMouse(WM_LBUTTONDOWN, POINT{150, 120}, MK_LBUTTON);
+  platform::injectMouse(WM_MOUSEMOVE, POINT{350, 120}, MK_LBUTTON);
+  platform::injectMouse(WM_LBUTTONUP, POINT{350, 120}, 0);
+  pump();
+  for (UINT m : {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}) {
+    auto got = probe().of(m);
+    ASSERT_EQ(got.size(), 1u) << m;
+    EXPECT_EQ(got[0].hwnd, button) << m << (got[0].hwnd == other ? " went to the other window" : "");
+  }
+}
+
+}  // namespace
