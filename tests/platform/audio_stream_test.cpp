@@ -234,13 +234,15 @@ TEST_F(AudioStream, RenderRecordKeepsEveryPeriodWithItsTick) {
     ASSERT_EQ(s.frames, 512u);
     BYTE* data = nullptr;
     s.play(512, value(1));  // pre-roll before Start
-    EXPECT_EQ(s.render->GetBuffer(1, &data), AUDCLNT_E_BUFFER_TOO_LARGE);
+    EXPECT_EQ(s.render->GetBuffer(513, &data), AUDCLNT_E_BUFFER_TOO_LARGE);  // more than the buffer
+    s.play(512, value(2));  // the second half
+    EXPECT_EQ(s.render->GetBuffer(1, &data), AUDCLNT_E_BUFFER_TOO_LARGE);  // no room left
     UINT32 padding = 0;
     s.client->GetCurrentPadding(&padding);
-    EXPECT_EQ(padding, 512u);
+    EXPECT_EQ(padding, 1024u);
     ASSERT_EQ(s.client->Start(), S_OK);
     ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);  // tick 0 plays block 1
-    s.play(512, value(2));
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualRenderId).queuedFrames, 512u);
     ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);  // tick 1 plays block 2
     ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);  // tick 2: nothing committed
     s.play(200, value(3));                                        // partial period

@@ -12,6 +12,7 @@
 
 #include "platform/audio_automation.h"
 #include "platform/clock.h"
+#include "platform/kernel_automation.h"
 #include "platform/win32.h"
 
 namespace {
@@ -193,9 +194,17 @@ TEST_F(AudioThreads, ManualTicksFromTheTestThreadAndInvalidationMidStream) {
   auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!running && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
   ASSERT_TRUE(running);
-  // Tick as fast as possible; the client keeps up or loses packets, never anything else.
-  while (platform::audioStreamStatus(kVirtualCaptureId).open && std::chrono::steady_clock::now() < limit)
+  // Ticks in bursts of three, each burst once the client waits on its event again (it reads one
+  // packet per wake): the client keeps up or loses packets, never anything else.
+  HANDLE event = platform::audioStreamStatus(kVirtualCaptureId).event;
+  for (int k = 0; platform::audioStreamStatus(kVirtualCaptureId).open && std::chrono::steady_clock::now() < limit;
+       ++k) {
     platform::tickAudioEndpoint(kVirtualCaptureId);
+    if (k % 3 != 2) continue;
+    while (platform::threadsWaitingOn(event) < 1 && platform::audioStreamStatus(kVirtualCaptureId).open &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::yield();
+  }
   ct.join();
   EXPECT_EQ(capture.hr, AUDCLNT_E_DEVICE_INVALIDATED);
   ASSERT_FALSE(capture.seen.empty());

@@ -117,6 +117,9 @@ void setCaptureLoopback(const std::wstring& id, unsigned channel, LoopbackPath p
 void clearCaptureSources(const std::wstring& id);
 
 // ---- Render sink ----
+// A render GetBuffer takes at most bufferFrames frames and at most the free space: an exclusive
+// event-driven stream holds two buffers (one playing while the client fills the other), other
+// streams one. Each tick plays bufferFrames frames.
 
 struct RenderSink {
   bool memory = true;                  // keep what is played for renderRecord()
@@ -165,6 +168,7 @@ struct AudioStreamStatus {
   uint64_t ticks = 0;
   uint64_t underruns = 0;   // render
   uint64_t overruns = 0;    // capture packets lost because the client fell behind
+  UINT32 queuedFrames = 0;  // capture: frames of unread packets; render: committed, not yet played
 };
 // The latest stream initialised on `id` (open false when there is none or it was released).
 AudioStreamStatus audioStreamStatus(const std::wstring& id);

@@ -269,7 +269,8 @@ class VirtualStream final : public Stream {
   std::vector<LoopbackState> loopbacks_;  // by channel (tap null for other sources)
   std::shared_ptr<const WavData> wav_;
 
-  // Render: the client produces into a ring of one buffer, the clock consumes a period per tick.
+  // Render: the client produces into a ring, the clock consumes a period per tick.
+  UINT32 ringFrames_ = 0;
   std::unique_ptr<uint8_t[]> renderRing_;
   std::unique_ptr<uint8_t[]> staging_;
   std::unique_ptr<uint8_t[]> period_;   // clock side: the period being played

@@ -2,8 +2,8 @@
 //
 // Capture: each tick produces one packet of bufferFrames frames into a ring of packets (the
 // clock is the producer, the client's GetBuffer/ReleaseBuffer the consumer). Render: the client
-// writes into a ring of one buffer; each tick plays one period from it (what is missing is an
-// underrun and plays as silence). Both hand-overs are single-producer single-consumer counters.
+// writes into a ring (two buffers for exclusive event-driven streams, one otherwise); each tick
+// plays one period from it (what is missing is an underrun and plays as silence). Both hand-overs are single-producer single-consumer counters.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -51,7 +51,10 @@ VirtualStream::VirtualStream(VirtualCard& card, std::shared_ptr<VirtualEndpointI
     }
     wav_ = config_.wav;
   } else {
-    renderRing_.reset(new uint8_t[bufferBytes]);
+    // Exclusive event-driven streams have two halves: one plays while the client fills the other.
+    bool pingPong = request.mode == AUDCLNT_SHAREMODE_EXCLUSIVE && (request.flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK);
+    ringFrames_ = pingPong ? 2 * frames_ : frames_;
+    renderRing_.reset(new uint8_t[size_t{ringFrames_} * frameBytes_]);
     staging_.reset(new uint8_t[bufferBytes]);
     period_.reset(new uint8_t[bufferBytes]);
     tapFrame_.reset(new float[channels_]);
@@ -247,7 +250,7 @@ HRESULT VirtualStream::renderGetBuffer(UINT32 frames, BYTE** data) {
   if (HRESULT hr = packetFault(PacketCall::GetBuffer); hr != S_OK) return hr;
   if (clientHoldsRender_) return AUDCLNT_E_OUT_OF_ORDER;
   uint64_t queued = written_.load(std::memory_order_relaxed) - played_.load(std::memory_order_acquire);
-  if (frames > frames_ - queued) return AUDCLNT_E_BUFFER_TOO_LARGE;
+  if (frames > frames_ || frames > ringFrames_ - queued) return AUDCLNT_E_BUFFER_TOO_LARGE;
   *data = frames ? staging_.get() : nullptr;
   if (frames == 0) return S_OK;
   clientRequested_ = frames;
@@ -262,8 +265,8 @@ HRESULT VirtualStream::renderReleaseBuffer(UINT32 frames, DWORD flags) {
   if (!clientHoldsRender_) return frames == 0 ? S_OK : AUDCLNT_E_OUT_OF_ORDER;
   if (frames > clientRequested_) return AUDCLNT_E_INVALID_SIZE;
   uint64_t w = written_.load(std::memory_order_relaxed);
-  size_t start = w % frames_;
-  size_t first = std::min<size_t>(frames, frames_ - start);
+  size_t start = w % ringFrames_;
+  size_t first = std::min<size_t>(frames, ringFrames_ - start);
   uint8_t* ring = renderRing_.get();
   if (flags & AUDCLNT_BUFFERFLAGS_SILENT) {
     std::memset(ring + start * frameBytes_, 0, first * frameBytes_);
@@ -307,8 +310,8 @@ void VirtualStream::tickRender(uint64_t k) {
   uint64_t p = played_.load(std::memory_order_relaxed);
   uint64_t queued = written_.load(std::memory_order_acquire) - p;
   UINT32 take = static_cast<UINT32>(std::min<uint64_t>(queued, frames_));
-  size_t start = p % frames_;
-  size_t first = std::min<size_t>(take, frames_ - start);
+  size_t start = p % ringFrames_;
+  size_t first = std::min<size_t>(take, ringFrames_ - start);
   uint8_t* out = period_.get();
   std::memcpy(out, renderRing_.get() + start * frameBytes_, first * frameBytes_);
   std::memcpy(out + first * frameBytes_, renderRing_.get(), (take - first) * frameBytes_);
@@ -540,6 +543,12 @@ AudioStreamStatus VirtualStream::status() const {
   s.ticks = ticks_.load(std::memory_order_acquire);
   s.underruns = underruns_.load(std::memory_order_acquire);
   s.overruns = overruns_.load(std::memory_order_acquire);
+  if (flow_ == eCapture)
+    s.queuedFrames = static_cast<UINT32>(
+        (produced_.load(std::memory_order_acquire) - consumed_.load(std::memory_order_acquire)) * frames_);
+  else
+    s.queuedFrames =
+        static_cast<UINT32>(written_.load(std::memory_order_acquire) - played_.load(std::memory_order_acquire));
   return s;
 }
 
