@@ -218,20 +218,44 @@ void radix4Stage(float* data, int points, int span, const float* table)
   }
 }
 
+// x times the eighth turn e^(+-i pi/4), and times its cube.
 template <bool Forward>
-void radix2Final(float* data, int points)
+inline V mulEighthTurn(V x)
 {
+  const V h = _mm256_set1_ps(fft_detail::kSqrtHalf), one = _mm256_set1_ps(1.0f);
+  const V s = swapParts(x);
+  return _mm256_mul_ps(h, Forward ? _mm256_fmsubadd_ps(x, one, s) : _mm256_addsub_ps(x, s));
+}
+
+template <bool Forward>
+inline V mulQuarterTurn(V x)    // times +-i
+{
+  const V one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const V s = swapParts(x);
+  return Forward ? _mm256_fmsubadd_ps(zero, one, s) : _mm256_addsub_ps(zero, s);
+}
+
+// The last stage when log2 P is odd: one radix-8 group of span P/8, no twiddles; its eight
+// sub-blocks hold decimations 0, 4, 2, 6, 1, 5, 3, 7. Even and odd decimations make two
+// four-point DFTs joined by the powers of the eighth turn.
+template <bool Forward>
+void radix8Final(float* data, int points)
+{
+  const int step = points / 4;    // floats between sub-blocks
   const V scale = _mm256_set1_ps(Forward ? 1.0f : 1.0f / static_cast<float>(points));
-  float* p1 = data + points;
-  for (int j = 0; j < points; j += 8) {
-    const V a = load(data + j), b = load(p1 + j);
-    V s = _mm256_add_ps(a, b), d = _mm256_sub_ps(a, b);
-    if (!Forward) {
-      s = _mm256_mul_ps(s, scale);
-      d = _mm256_mul_ps(d, scale);
-    }
-    store(data + j, s);
-    store(p1 + j, d);
+  for (int j = 0; j < step; j += 8) {
+    float* p = data + j;
+    V e0, e1, e2, e3, o0, o1, o2, o3;
+    dft4<Forward>(load(p), load(p + 2 * step), load(p + step), load(p + 3 * step), e0, e1, e2, e3);
+    dft4<Forward>(load(p + 4 * step), load(p + 6 * step), load(p + 5 * step), load(p + 7 * step), o0, o1,
+                  o2, o3);
+    o1 = mulEighthTurn<Forward>(o1);
+    o2 = mulQuarterTurn<Forward>(o2);
+    o3 = mulQuarterTurn<Forward>(mulEighthTurn<Forward>(o3));
+    const V outputs[8] = {_mm256_add_ps(e0, o0), _mm256_add_ps(e1, o1), _mm256_add_ps(e2, o2),
+                          _mm256_add_ps(e3, o3), _mm256_sub_ps(e0, o0), _mm256_sub_ps(e1, o1),
+                          _mm256_sub_ps(e2, o2), _mm256_sub_ps(e3, o3)};
+    for (int q = 0; q < 8; ++q) store(p + q * step, Forward ? outputs[q] : _mm256_mul_ps(outputs[q], scale));
   }
 }
 
@@ -240,8 +264,10 @@ void transform(float* data, int points, const float* table)
 {
   permuteAndFirstStage<Forward>(data, points, table);
   int span = 4;
-  for (; 4 * span <= points; span *= 4) radix4Stage<Forward>(data, points, span, table);
-  if (2 * span == points) radix2Final<Forward>(data, points);
+  int bitsLeft = fft_detail::log2Points(points) - 2;
+  for (; bitsLeft >= 2 && bitsLeft != 3; bitsLeft -= 2, span *= 4)
+    radix4Stage<Forward>(data, points, span, table);
+  if (bitsLeft == 3) radix8Final<Forward>(data, points);
 }
 
 }  // namespace
