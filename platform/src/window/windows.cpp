@@ -1303,7 +1303,6 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   UINT flags = SWP_SHOWWINDOW | SWP_NOZORDER | (showActivates ? 0u : static_cast<UINT>(SWP_NOACTIVATE));
   int x = 0, y = 0, cx = 0, cy = 0;
   bool placed = false;
-  WPARAM sizeType = SIZE_RESTORED;
   {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
@@ -1323,7 +1322,6 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       cx = area.right - area.left + in.left + in.right;
       cy = area.bottom - area.top + in.left + in.bottom;
       placed = true;
-      sizeType = SIZE_MAXIMIZED;
     } else if ((cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE) &&
                !(w->style & WS_MINIMIZE)) {
       if (!(w->style & WS_MAXIMIZE)) w->restoreRect = w->rect;
@@ -1333,7 +1331,6 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       cx = 160;
       cy = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
       placed = true;
-      sizeType = SIZE_MINIMIZED;
     } else if ((cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL) && (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
       w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
       x = restore.left;
@@ -1343,7 +1340,6 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       placed = true;
     }
   }
-  (void)sizeType;
   if (!placed) flags |= SWP_NOMOVE | SWP_NOSIZE;
   SetWindowPos(hwnd, nullptr, x, y, cx, cy, flags);
   if (activate) {
