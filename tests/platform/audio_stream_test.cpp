@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fstream>
 #include <random>
 #include <string>
@@ -18,6 +20,19 @@
 #include "platform/clock.h"
 #include "platform/kernel_automation.h"
 #include "platform/win32.h"
+
+// Allocations made by the current thread while counting is on.
+thread_local bool tCountAllocations = false;
+thread_local int tAllocations = 0;
+
+void* operator new(size_t size) {
+  if (tCountAllocations) ++tAllocations;
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -547,6 +562,45 @@ TEST_F(AudioStream, StoppedClockLetsTheOneSecondWaitTimeOutOnTheVirtualClock) {
     EXPECT_EQ(platform::audioStreamStatus(kVirtualRenderId).ticks, 3u);
   }
   platform::useRealClock();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioStream, StreamingAllocatesNothing) {
+  char wavName[] = "/tmp/orvanta-render-XXXXXX";
+  close(mkstemp(wavName));
+  platform::RenderSink sink;
+  sink.wavPath = wavName;
+  platform::setRenderSink(kVirtualRenderId, sink);
+  platform::setCaptureSignal(kVirtualCaptureId, 0, [](uint64_t n) { return (n % 64) / 64.0; });
+  platform::setCaptureLoopback(kVirtualCaptureId, 1, {kVirtualRenderId, 3, 10, {0.5, 0.25}, 1.0, 0.001});
+  const std::wstring captureId = kVirtualCaptureId, renderId = kVirtualRenderId;
+  {
+    Stream render(renderId, pcm(8, 48000, 32, 24, 0x63F), 106667);
+    Stream capture(captureId, pcm(2, 48000, 32, 24, 0x3), 106667);
+    ASSERT_EQ(render.client->Start(), S_OK);
+    ASSERT_EQ(capture.client->Start(), S_OK);
+    WaitForSingleObject(capture.event, 0);  // the kernel's waits set themselves up on first use
+    tAllocations = 0;
+    tCountAllocations = true;
+    for (int period = 0; period < 20; ++period) {
+      BYTE* data = nullptr;
+      UINT32 frames = 0;
+      DWORD flags = 0;
+      if (render.render->GetBuffer(render.frames, &data) == S_OK) render.render->ReleaseBuffer(render.frames, 0);
+      platform::tickAudioEndpoint(renderId);
+      platform::tickAudioEndpoint(captureId);
+      WaitForSingleObject(capture.event, 0);
+      if (capture.capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr) == S_OK)
+        capture.capture->ReleaseBuffer(frames);
+    }
+    tCountAllocations = false;
+    EXPECT_EQ(tAllocations, 0);
+    EXPECT_EQ(platform::renderRecord(renderId).ticks, 20u);
+  }
+  std::remove(wavName);
 }
 
 }  // namespace
