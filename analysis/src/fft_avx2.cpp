@@ -64,51 +64,72 @@ inline void dft4(V x0, V x1, V x2, V x3, V& y0, V& y1, V& y2, V& y3)
   y3 = Forward ? plusI : minusI;
 }
 
-// The first stage's per-lane twiddles: lane b of tile c belongs to the group with twiddle
-// t = e^(2 pi i (4c + b) / P) = t0 e^(2 pi i b / P), t0 that of lane 0 (radix-4 group rev(c)). The
-// powers t^p = t0^p e^(2 pi i p b / P) are formed from broadcast scalars and per-call constants
-// held with each part duplicated over its complex, the form the multiply takes them in, so
-// building them needs no shuffles.
+// Table pairs 2g and 2g+1 hold t and t^2 of radix-4 group 2g; group 2g+1 has the same times an
+// eighth turn (t) and a quarter turn (t^2). Group 0's square is not in the table (pair 1 holds
+// the eighth turn), so g = 0 reads this instead.
+alignas(16) constexpr float kGroupZeroPairs[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+
+inline const float* groupPairs(const float* table, int g) { return g == 0 ? kGroupZeroPairs : table + 4 * g; }
+
+// The first stage's per-lane twiddles: lane b of tile c belongs to the radix-4 group with
+// t = e^(2 pi i (4c + b) / P) = t0 e^(2 pi i b / P), t0 that of lane 0 (group rev(c)). The powers
+// t^p = t0^p e^(2 pi i p b / P) are formed from t0 and t0^2 broadcast straight from the table and
+// per-call lane constants that also carry the odd groups' extra turns, all with each part
+// duplicated over its complex, the form the multiply takes them in: no shuffles.
 struct LaneTwiddles {
   V re[3], im[3];           // t^1..t^3, real and imaginary parts duplicated per complex
 };
 
 struct LaneConstants {
-  V re[3], im[3];           // e^(2 pi i p b / P) for p = 1..3 in lane b, duplicated per complex
+  V re[2][2], im[2][2];     // [group parity][p - 1]: e^(2 pi i p b / P), times e^(i pi p / 4) if odd
 };
 
 inline LaneConstants laneConstants(const float* table, int points)
 {
-  // e^(2 pi i j / P) for j = 0..9 straight from the table: radix-4 group rev(j) has it as t.
+  // e^(2 pi i j / P) for j = 0..6 straight from the table: radix-4 group rev(j) has it as t.
   const int bits = fft_detail::log2Points(points) - 2;
-  alignas(32) float cr[10], ci[10];
+  float cr[7], ci[7];
   cr[0] = 1.0f;
   ci[0] = 0.0f;
-  for (int j = 1; j < 10; ++j) {
+  for (int j = 1; j < 7; ++j) {
     const GroupTwiddles t =
         fft_detail::radix4Twiddles(table, static_cast<int>(fft_detail::reverseBits(j, bits)));
     cr[j] = t.r1;
     ci[j] = t.i1;
   }
+  const float h = fft_detail::kSqrtHalf;
+  const float turnRe[2] = {h, 0.0f}, turnIm[2] = {h, 1.0f};   // e^(i pi/4), e^(i pi/2)
   LaneConstants k;
-  for (int p = 1; p <= 3; ++p) {
-    k.re[p - 1] = _mm256_setr_ps(cr[0], cr[0], cr[p], cr[p], cr[2 * p], cr[2 * p], cr[3 * p], cr[3 * p]);
-    k.im[p - 1] = _mm256_setr_ps(ci[0], ci[0], ci[p], ci[p], ci[2 * p], ci[2 * p], ci[3 * p], ci[3 * p]);
+  for (int p = 1; p <= 2; ++p) {
+    float re[8], im[8], oddRe[8], oddIm[8];
+    for (int b = 0; b < 4; ++b) {
+      const float r = cr[p * b], i = ci[p * b];
+      const float odd[2] = {r * turnRe[p - 1] - i * turnIm[p - 1], r * turnIm[p - 1] + i * turnRe[p - 1]};
+      re[2 * b] = re[2 * b + 1] = r;
+      im[2 * b] = im[2 * b + 1] = i;
+      oddRe[2 * b] = oddRe[2 * b + 1] = odd[0];
+      oddIm[2 * b] = oddIm[2 * b + 1] = odd[1];
+    }
+    k.re[0][p - 1] = _mm256_loadu_ps(re);
+    k.im[0][p - 1] = _mm256_loadu_ps(im);
+    k.re[1][p - 1] = _mm256_loadu_ps(oddRe);
+    k.im[1][p - 1] = _mm256_loadu_ps(oddIm);
   }
   return k;
 }
 
 inline LaneTwiddles laneTwiddles(const float* table, int reversedC, const LaneConstants& k)
 {
-  GroupTwiddles t0{1, 0, 1, 0, 1, 0};
-  if (reversedC != 0) t0 = fft_detail::radix4Twiddles(table, reversedC);
-  const float parts[3][2] = {{t0.r1, t0.i1}, {t0.r2, t0.i2}, {t0.r3, t0.i3}};
+  const float* pairs = groupPairs(table, reversedC >> 1);
+  const int odd = reversedC & 1;
   LaneTwiddles t;
-  for (int p = 0; p < 3; ++p) {
-    const V r = _mm256_set1_ps(parts[p][0]), i = _mm256_set1_ps(parts[p][1]);
-    t.re[p] = _mm256_fmsub_ps(r, k.re[p], _mm256_mul_ps(i, k.im[p]));
-    t.im[p] = _mm256_fmadd_ps(r, k.im[p], _mm256_mul_ps(i, k.re[p]));
+  for (int p = 0; p < 2; ++p) {
+    const V r = _mm256_broadcast_ss(pairs + 2 * p), i = _mm256_broadcast_ss(pairs + 2 * p + 1);
+    t.re[p] = _mm256_fmsub_ps(r, k.re[odd][p], _mm256_mul_ps(i, k.im[odd][p]));
+    t.im[p] = _mm256_fmadd_ps(r, k.im[odd][p], _mm256_mul_ps(i, k.re[odd][p]));
   }
+  t.re[2] = _mm256_fmsub_ps(t.re[0], t.re[1], _mm256_mul_ps(t.im[0], t.im[1]));
+  t.im[2] = _mm256_fmadd_ps(t.re[0], t.im[1], _mm256_mul_ps(t.im[0], t.re[1]));
   return t;
 }
 
@@ -177,44 +198,54 @@ void permuteAndFirstStage(float* data, int points, const float* table)
   }
 }
 
-// A radix-4 stage of span >= 4 points; the last one (a single group) applies the inverse's 1/P.
+// The butterflies of one radix-4 group of span >= 4 points, twiddles broadcast.
+template <bool Forward>
+inline void radix4Group(float* g, int step, V r1, V i1, V r2, V i2)
+{
+  const V r3 = _mm256_fmsub_ps(r1, r2, _mm256_mul_ps(i1, i2));
+  const V i3 = _mm256_fmadd_ps(r1, i2, _mm256_mul_ps(i1, r2));
+  for (int j = 0; j < step; j += 8) {
+    float* p = g + j;
+    V y0, y1, y2, y3;
+    dft4<Forward>(load(p), load(p + 2 * step), load(p + step), load(p + 3 * step), y0, y1, y2, y3);
+    store(p, y0);
+    store(p + step, mulTwiddle<Forward>(y1, r1, i1));
+    store(p + 2 * step, mulTwiddle<Forward>(y2, r2, i2));
+    store(p + 3 * step, mulTwiddle<Forward>(y3, r3, i3));
+  }
+}
+
+// A radix-4 stage of span >= 4 points with more than one group. Groups go in pairs: the even one
+// takes t and t^2 from the table, the odd one the same an eighth and a quarter turn further.
 template <bool Forward>
 void radix4Stage(float* data, int points, int span, const float* table)
 {
   const int groups = points / (4 * span);
   const int step = 2 * span;
-  const bool scaled = !Forward && groups == 1;
-  const V scale = _mm256_set1_ps(1.0f / static_cast<float>(points));
+  const V h = _mm256_set1_ps(fft_detail::kSqrtHalf);
+  for (int g = 0; g < groups / 2; ++g) {
+    const float* pairs = groupPairs(table, g);
+    const V r1 = _mm256_broadcast_ss(pairs), i1 = _mm256_broadcast_ss(pairs + 1);
+    const V r2 = _mm256_broadcast_ss(pairs + 2), i2 = _mm256_broadcast_ss(pairs + 3);
+    float* even = data + 8 * step * g;
+    radix4Group<Forward>(even, step, r1, i1, r2, i2);
+    radix4Group<Forward>(even + 4 * step, step, _mm256_mul_ps(h, _mm256_sub_ps(r1, i1)),
+                         _mm256_mul_ps(h, _mm256_add_ps(r1, i1)),
+                         _mm256_xor_ps(i2, _mm256_set1_ps(-0.0f)), r2);
+  }
+}
+
+// The last stage when log2 P is even: one radix-4 group, no twiddles; applies the inverse's 1/P.
+template <bool Forward>
+void radix4Final(float* data, int points)
+{
+  const int step = points / 2;
+  const V scale = _mm256_set1_ps(Forward ? 1.0f : 1.0f / static_cast<float>(points));
   for (int j = 0; j < step; j += 8) {
     float* p = data + j;
-    V y0, y1, y2, y3;
-    dft4<Forward>(load(p), load(p + 2 * step), load(p + step), load(p + 3 * step), y0, y1, y2, y3);
-    if (scaled) {
-      y0 = _mm256_mul_ps(y0, scale);
-      y1 = _mm256_mul_ps(y1, scale);
-      y2 = _mm256_mul_ps(y2, scale);
-      y3 = _mm256_mul_ps(y3, scale);
-    }
-    store(p, y0);
-    store(p + step, y1);
-    store(p + 2 * step, y2);
-    store(p + 3 * step, y3);
-  }
-  for (int group = 1; group < groups; ++group) {
-    const GroupTwiddles t = fft_detail::radix4Twiddles(table, group);
-    const V r1 = _mm256_set1_ps(t.r1), i1 = _mm256_set1_ps(t.i1);
-    const V r2 = _mm256_set1_ps(t.r2), i2 = _mm256_set1_ps(t.i2);
-    const V r3 = _mm256_set1_ps(t.r3), i3 = _mm256_set1_ps(t.i3);
-    float* g = data + 4 * step * group;
-    for (int j = 0; j < step; j += 8) {
-      float* p = g + j;
-      V y0, y1, y2, y3;
-      dft4<Forward>(load(p), load(p + 2 * step), load(p + step), load(p + 3 * step), y0, y1, y2, y3);
-      store(p, y0);
-      store(p + step, mulTwiddle<Forward>(y1, r1, i1));
-      store(p + 2 * step, mulTwiddle<Forward>(y2, r2, i2));
-      store(p + 3 * step, mulTwiddle<Forward>(y3, r3, i3));
-    }
+    V y[4];
+    dft4<Forward>(load(p), load(p + 2 * step), load(p + step), load(p + 3 * step), y[0], y[1], y[2], y[3]);
+    for (int q = 0; q < 4; ++q) store(p + q * step, Forward ? y[q] : _mm256_mul_ps(y[q], scale));
   }
 }
 
@@ -265,9 +296,9 @@ void transform(float* data, int points, const float* table)
   permuteAndFirstStage<Forward>(data, points, table);
   int span = 4;
   int bitsLeft = fft_detail::log2Points(points) - 2;
-  for (; bitsLeft >= 2 && bitsLeft != 3; bitsLeft -= 2, span *= 4)
-    radix4Stage<Forward>(data, points, span, table);
+  for (; bitsLeft > 3; bitsLeft -= 2, span *= 4) radix4Stage<Forward>(data, points, span, table);
   if (bitsLeft == 3) radix8Final<Forward>(data, points);
+  else radix4Final<Forward>(data, points);
 }
 
 }  // namespace
