@@ -957,8 +957,10 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
         break;
       case GWL_STYLE: {
         old = static_cast<LONG>(w->style);
-        DWORD keep = w->style & WS_VISIBLE;  // visibility changes through ShowWindow
-        w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | keep;
+        bool wasVisible = (w->style & WS_VISIBLE) != 0;
+        w->style = static_cast<DWORD>(value);
+        // Made visible this way the window gets no messages, but it does get painted.
+        if (!wasVisible && (w->style & WS_VISIBLE)) invalidateTree(w, nullptr, true, 1);
         frame = true;
         break;
       }
