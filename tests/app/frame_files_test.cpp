@@ -1,0 +1,183 @@
+// The frame's driver and project commands as a person runs them: the questions, the file
+// dialogs, what opens and closes afterwards, the title and the remembered last paths.
+#include "program_fixture.h"
+
+#include "app/channel_network.h"
+#include "app/frame_gdi.h"
+
+using namespace programtest;
+
+namespace {
+
+void makeSparseFile(const fs::path& path, std::uintmax_t size) {
+  { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
+  fs::resize_file(path, size);
+}
+
+template <class Value>
+void patchTail(const fs::path& path, std::size_t member, Value value) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offsetof(ProjectRecord, settings) + member));
+  file.write(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+std::string titleWith(const std::string& path) { return std::string("Orvanta V10.0 - DIGITAL - 8P - ") + path; }
+
+}  // namespace
+
+TEST_F(ProgramTest, OpenDriverLeavesOnlyTheHbtEditorOpenAndRemembersThePath) {
+  startFresh();
+  const std::string path = (program.startDirectory() / "Bass.WFR").string();
+  makeSparseFile(path, sizeof(DriverRecord));
+  program.run([] { platform::clearBeepLog(); });
+
+  program.expectMessageBox(IDYES, "DO YOU WISH TO LOAD NEW DRIVER ?");
+  program.expectFileDialog(path);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenDriver));
+  const testkit::MessageBoxRecord& question = program.messageBoxes().back();
+  EXPECT_EQ(question.text, "Last chance to save current data !\n\nDO YOU WISH TO LOAD NEW DRIVER ?");
+  EXPECT_EQ(question.caption, "OV MEssage");
+  EXPECT_EQ(question.flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(platform::beepLog(), std::vector<UINT>{MB_ICONWARNING});
+
+  EXPECT_NE(gHbtEditorWindow, nullptr);
+  EXPECT_NE(gHbtDialog, nullptr);
+  for (HWND closed : {gSystemDesignDialog, gSplPlottingWindow, gConfigurationWindows[kStereoLayout], gDiffractionWindow,
+                      gMlsControlDialog, gIrWindow, gPreferencesWindow})
+    EXPECT_EQ(closed, nullptr);
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  EXPECT_STREQ(gPreferences->lastDriverPath, path.c_str());
+  EXPECT_EQ(program.menuText(gFileMenu, kCmdLastDriver), path);
+  EXPECT_EQ(gModalDialogOpen, 0);
+
+  // No at the question: no dialog, nothing changes.
+  program.expectMessageBox(IDNO, "LOAD NEW DRIVER");
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenDriver));
+  EXPECT_EQ(program.fileDialogs().size(), 1u);
+  EXPECT_NE(gHbtDialog, nullptr);
+}
+
+TEST_F(ProgramTest, LastDriverFileStartsTheDialogFromTheRememberedPath) {
+  startFresh();
+  program.expectMessageBox(IDYES, "LOAD NEW DRIVER");
+  program.expectFileDialog(std::nullopt);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdLastDriver));
+  ASSERT_EQ(program.fileDialogs().size(), 1u);
+  EXPECT_EQ(program.fileDialogs()[0].initialFile, "**");
+  EXPECT_EQ(program.text(program.frame()), "Orvanta V10.0 - DIGITAL - 8P");
+  EXPECT_NE(gSystemDesignDialog, nullptr);  // a cancelled load closes nothing
+}
+
+struct ProposalCase {
+  const char* name;
+  const char* path;
+  const char* title;
+  int bufferSizeIndex;
+  int rateIndex;
+  const char* proposedPath;
+  const char* proposedTitle;
+};
+
+constexpr ProposalCase kProposals[] = {
+    {"KeepsTheExtension", "/drivers/Woofer.WFR", "Woofer.WFR", 1, 1, "/drivers/Woofer_1024b_48k.WFR",
+     "Woofer_1024b_48k.WFR"},
+    {"LargestFormat", "/drivers/Woofer.WFR", "Woofer.WFR", 3, 2, "/drivers/Woofer_4096b_96k.WFR",
+     "Woofer_4096b_96k.WFR"},
+    {"DotInAFolderIsNotAnExtension", "/v1.2/Mid", "Mid", 0, 0, "/v1.2/_0512b_44k", "_0512b_44k"},
+    {"BackslashFolders", "C:\\v1.2\\Top.TWE", "Top.TWE", 2, 1, "C:\\v1.2\\Top_2048b_48k.TWE", "Top_2048b_48k.TWE"},
+    {"NoFileYet", "**", "", 1, 1, "_1024b_48k", "_1024b_48k"},
+};
+
+TEST_F(ProgramTest, SaveDriverProposesANameWithTheFormatAndKeepsItWhenCancelled) {
+  startFresh();
+  for (const ProposalCase& c : kProposals) {
+    SCOPED_TRACE(c.name);
+    program.run([&] {
+      std::strcpy(gDriverFilePath, c.path);
+      std::strcpy(gDriverFileTitle, c.title);
+      OV_Buffer_Size = c.bufferSizeIndex;
+      pr_file->settings.OV_Sampling = c.rateIndex;
+    });
+    program.expectFileDialog(std::nullopt);
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveDriver));
+    EXPECT_TRUE(program.fileDialogs().back().save);
+    EXPECT_EQ(program.fileDialogs().back().initialFile, c.proposedPath);
+    EXPECT_STREQ(gDriverFilePath, c.proposedPath);
+    EXPECT_STREQ(gDriverFileTitle, c.proposedTitle);
+  }
+  EXPECT_EQ(program.text(program.frame()), "Orvanta V10.0 - DIGITAL - 8P");
+
+  // A confirmed save shows the path in the title; the last driver path stays.
+  const std::string path = (program.startDirectory() / "Saved.WFR").string();
+  program.expectFileDialog(path);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveDriver));
+  EXPECT_EQ(fs::file_size(path), sizeof(DriverRecord));
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  EXPECT_STREQ(gPreferences->lastDriverPath, "**");
+}
+
+TEST_F(ProgramTest, OpenProjectClearsTheNetworksEvenWhenTheDialogIsCancelled) {
+  startFresh();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPenColours));
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPositionIrWindows));
+  ASSERT_NE(gPenColourWindow, nullptr);
+  ASSERT_NE(gIrWindow, nullptr);
+
+  program.expectMessageBox(IDYES, "Last chance to save current data !\n\nDO YOU WISH TO LOAD NEW PROJECT ?");
+  program.expectFileDialog(std::nullopt);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
+  EXPECT_EQ(program.messageBoxes().back().caption, "OV Message");
+  for (const ChannelNetworkBlock* block : gChannelNetworks) EXPECT_EQ(block->componentCount, 0);
+  EXPECT_EQ(gPenColourWindow, nullptr);
+  EXPECT_EQ(gIrWindow, nullptr);
+  EXPECT_EQ(gIrSplWindow, nullptr);
+  EXPECT_NE(gSystemDesignDialog, nullptr);
+  EXPECT_NE(gSplPlottingWindow, nullptr);
+  EXPECT_NE(gConfigurationWindows[kStereoLayout], nullptr);
+}
+
+TEST_F(ProgramTest, OpenProjectOpensItsConfigurationAndRemembersThePath) {
+  startFresh();
+  const std::string path = (program.startDirectory() / "Quadro.HIF").string();
+  makeSparseFile(path, sizeof(ProjectRecord));
+  patchTail(path, offsetof(ProjectSettings, systemConfiguration), std::int32_t{kConfigQuadro});
+  patchTail(path, offsetof(ProjectSettings, splOnlyEq), std::int32_t{1});
+  patchTail(path, offsetof(ProjectSettings, wideWindow), std::int32_t{1});
+  program.run([] { gPreferences->autostart = 1; });
+
+  program.expectMessageBox(IDYES, "LOAD NEW PROJECT");
+  program.expectFileDialog(path);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
+  EXPECT_NE(gConfigurationWindows[kQuadroLayout], nullptr);
+  EXPECT_EQ(gConfigurationWindows[kStereoLayout], nullptr);
+  ASSERT_NE(gSystemDesignDialog, nullptr);
+  EXPECT_TRUE(program.checked(gSystemDesignDialog, 4910));
+  EXPECT_TRUE(program.checked(gSystemDesignDialog, 20011));
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  EXPECT_STREQ(pr_file->settings.projectPath, path.c_str());
+  EXPECT_STREQ(gPreferences->lastProjectPath, path.c_str());
+  EXPECT_EQ(program.menuText(gFileMenu, kCmdLastProject), path);
+  // With AUTOSTART on, the chain that solves the channels and plays is armed.
+  EXPECT_TRUE(onUi([] { return KillTimer(gFrameWindow, kAutostartStepTimerId) != FALSE; }));
+
+  // A file of the wrong size stops the flow after its message: the windows stay.
+  const std::string wrong = (program.startDirectory() / "Short.HIF").string();
+  makeSparseFile(wrong, sizeof(ProjectRecord) - 1);
+  program.expectMessageBox(IDYES, "LOAD NEW PROJECT");
+  program.expectFileDialog(wrong);
+  program.expectMessageBox(IDOK, "This Project File is NOT Recognized");
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
+  EXPECT_NE(gConfigurationWindows[kQuadroLayout], nullptr);
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+}
+
+TEST_F(ProgramTest, SaveProjectPutsThePathInTheTitleOnly) {
+  startFresh();
+  const std::string path = (program.startDirectory() / "Stereo.HIF").string();
+  program.expectFileDialog(path);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+  EXPECT_EQ(fs::file_size(path), sizeof(ProjectRecord));
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  EXPECT_STREQ(gPreferences->lastProjectPath, "**");
+  EXPECT_EQ(gModalDialogOpen, 0);
+}
