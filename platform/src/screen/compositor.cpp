@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kDesktop = 0x008080;
 
-// One visible piece: a surface placed on the screen, limited to a screen rectangle.
+// One layer of the stack: a surface placed on the screen, limited to a screen rectangle.
 struct Layer {
   std::shared_ptr<Surface> surface;
   int screenX = 0, screenY = 0;
