@@ -403,6 +403,38 @@ TEST_F(AudioStream, LoopbackJoinsARenderStreamThatStartsLater) {
   EXPECT_LE(peak, static_cast<int32_t>(0.01 * 8388608) + 1);
 }
 
+TEST_F(AudioStream, PlatformClockTicksInTimeOrderRenderFirst) {
+  platform::useVirtualClock(0);
+  platform::setAudioClock(L"", {platform::AudioClockMode::PlatformClock});
+  platform::setCaptureLoopback(kVirtualCaptureId, 0, {kVirtualRenderId, 0, 0});
+  {
+    Stream render(kVirtualRenderId, pcm(8, 48000, 32, 24, 0x63F), 106667);
+    Stream capture(kVirtualCaptureId, pcm(2, 48000, 32, 24, 0x3), 106667);
+    auto block = [&](int b) { render.play(512, [b](UINT32 i, unsigned) { return (b * 512 + static_cast<int32_t>(i) + 1) << 8; }); };
+    block(0);
+    ASSERT_EQ(render.client->Start(), S_OK);
+    ASSERT_EQ(capture.client->Start(), S_OK);  // same instant: the capture is listed first
+    std::vector<int32_t> heard;
+    for (int b = 1; b <= 4; ++b) {
+      block(b);
+      platform::advanceVirtualClock(10666667);  // one period: both streams tick once
+      BYTE* data = nullptr;
+      UINT32 frames = 0;
+      DWORD flags = 0;
+      ASSERT_EQ(capture.capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr), S_OK) << b;
+      for (UINT32 i = 0; i < frames; ++i) heard.push_back(capture.at(data, i, 0));
+      capture.capture->ReleaseBuffer(frames);
+      EXPECT_EQ(capture.capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr), AUDCLNT_S_BUFFER_EMPTY);
+    }
+    for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], static_cast<int32_t>((i + 1) << 8)) << i;
+    // A jump of several periods delivers each due tick.
+    platform::advanceVirtualClock(3 * 10666667);
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualCaptureId).ticks, 7u);
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualRenderId).ticks, 7u);
+  }
+  platform::useRealClock();
+}
+
 TEST_F(AudioStream, WavFileFeedsTheCapture) {
   char name[] = "/tmp/orvanta-song-XXXXXX";
   close(mkstemp(name));

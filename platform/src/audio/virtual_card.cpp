@@ -231,9 +231,25 @@ void VirtualCard::ensurePlatformClockListener() {
 void VirtualCard::onPlatformClock() {
   int64_t now = clockNowNs();
   std::lock_guard<std::mutex> hold(mutex);
-  for (auto& e : list)
-    for (VirtualStream* s : e->streams)
-      if (s->clockMode() == AudioClockMode::PlatformClock && s->started()) s->platformClockDue(now);
+  // Every tick due by now, in time order; at the same instant render streams go first, so a
+  // loopback hears the period played at that instant.
+  for (;;) {
+    VirtualStream* next = nullptr;
+    int64_t nextDue = 0;
+    for (auto& e : list)
+      for (VirtualStream* s : e->streams) {
+        if (s->clockMode() != AudioClockMode::PlatformClock || !s->started()) continue;
+        int64_t due = s->nextDueNs();
+        if (due > now) continue;
+        bool earlier = !next || due < nextDue || (due == nextDue && s->flow() == eRender && next->flow() != eRender);
+        if (earlier) {
+          next = s;
+          nextDue = due;
+        }
+      }
+    if (!next) return;
+    next->platformTick();
+  }
 }
 
 }  // namespace platform::audio

@@ -202,7 +202,10 @@ class VirtualStream final : public Stream {
   bool tick();
   // Card mutex held.
   void invalidate();
-  void platformClockDue(int64_t nowNs);
+  // Platform clock: when the next tick falls due, and that tick (done even when the clock has
+  // stopped delivering, so the schedule moves on).
+  int64_t nextDueNs() const;
+  void platformTick();
   AudioStreamStatus status() const;
   AudioClockMode clockMode() const { return config_.clock.mode; }
   bool started() const { return started_.load(std::memory_order_acquire); }
@@ -289,7 +292,7 @@ class VirtualStream final : public Stream {
   std::condition_variable clockWake_;
   bool clockStop_ = false;
   int64_t startNs_ = 0;
-  uint64_t ticksAtStart_ = 0;
+  uint64_t platformTicks_ = 0;
 };
 
 }  // namespace platform::audio

@@ -124,7 +124,7 @@ HRESULT VirtualStream::start() {
   if (started_.load(std::memory_order_acquire)) return AUDCLNT_E_NOT_STOPPED;
   if ((request_.flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK) && !hasEventHandle()) return AUDCLNT_E_EVENTHANDLE_NOT_SET;
   startNs_ = clockNowNs();
-  ticksAtStart_ = 0;
+  platformTicks_ = 0;
   if (flow_ == eCapture) {
     for (LoopbackState& l : loopbacks_) {
       if (!l.tap) continue;
@@ -468,16 +468,15 @@ void VirtualStream::fillCapture(uint8_t* out, bool silent) {
 
 // ---- Clocks ----
 
-void VirtualStream::platformClockDue(int64_t nowNs) {
+int64_t VirtualStream::nextDueNs() const {
   int64_t period = periodNs();
   int64_t first = config_.clock.firstTickDelayNs >= 0 ? config_.clock.firstTickDelayNs : period;
-  int64_t since = nowNs - startNs_ - first;
-  if (since < 0 || period <= 0) return;
-  uint64_t due = static_cast<uint64_t>(since / period) + 1;
-  while (ticksAtStart_ < due) {
-    ++ticksAtStart_;
-    tick();
-  }
+  return startNs_ + first + static_cast<int64_t>(platformTicks_) * period;
+}
+
+void VirtualStream::platformTick() {
+  ++platformTicks_;
+  tick();
 }
 
 void VirtualStream::startClockThread() {
