@@ -477,3 +477,28 @@ TEST_F(WindowCoreTest, MaximiseFillsTheWorkAreaAndRestoreComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowCoreTest, ClassDataIsSharedByTheClassesWindows) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = probeProc;
+  wc.cbClsExtra = 16;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "CoreClassData";
+  ATOM atom = RegisterClassA(&wc);
+  ASSERT_NE(atom, 0);
+  HWND a = CreateWindowExA(0, "CoreClassData", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExA(0, MAKEINTRESOURCEA(atom), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(b, nullptr) << "classes can be named by their atom";
+  EXPECT_EQ(GetClassLongPtrA(a, 8), 0u);
+  SetClassLongPtrA(a, 8, 1234);
+  EXPECT_EQ(GetClassLongPtrA(b, 8), 1234u);
+  EXPECT_EQ(GetClassLongPtrA(b, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+  EXPECT_FALSE(UnregisterClassA("CoreClassData", nullptr)) << "still in use";
+  DestroyWindow(a);
+  DestroyWindow(b);
+  EXPECT_TRUE(UnregisterClassA("CoreClassData", nullptr));
+}
+
+}  // namespace
