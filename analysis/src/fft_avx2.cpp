@@ -84,37 +84,27 @@ struct LaneConstants {
   V re[2][2], im[2][2];     // [group parity][p - 1]: e^(2 pi i p b / P), times e^(i pi p / 4) if odd
 };
 
+// Lane b needs e^(2 pi i b / P) and its square: the pair (t, t^2) of radix-8 group rev3(b) P/64,
+// four adjacent floats at rev3(b) P/16 (lane 0 needs 1 and 1).
 inline LaneConstants laneConstants(const float* table, int points)
 {
-  // e^(2 pi i j / P) for j = 0..6 straight from the table: radix-4 group rev(j) has it as t.
-  const int bits = fft_detail::log2Points(points) - 2;
-  float cr[7], ci[7];
-  cr[0] = 1.0f;
-  ci[0] = 0.0f;
-  for (int j = 1; j < 7; ++j) {
-    const GroupTwiddles t =
-        fft_detail::radix4Twiddles(table, static_cast<int>(fft_detail::reverseBits(j, bits)));
-    cr[j] = t.r1;
-    ci[j] = t.i1;
-  }
-  const float h = fft_detail::kSqrtHalf;
-  const float turnRe[2] = {h, 0.0f}, turnIm[2] = {h, 1.0f};   // e^(i pi/4), e^(i pi/2)
+  const int sixteenth = points / 16;
+  const __m128 l0 = _mm_setr_ps(1.0f, 0.0f, 1.0f, 0.0f);
+  const __m128 l1 = _mm_loadu_ps(table + 4 * sixteenth);
+  const __m128 l2 = _mm_loadu_ps(table + 2 * sixteenth);
+  const __m128 l3 = _mm_loadu_ps(table + 6 * sixteenth);
+  const V lanes02 = _mm256_insertf128_ps(_mm256_castps128_ps256(l0), l2, 1);
+  const V lanes13 = _mm256_insertf128_ps(_mm256_castps128_ps256(l1), l3, 1);
   LaneConstants k;
-  for (int p = 1; p <= 2; ++p) {
-    float re[8], im[8], oddRe[8], oddIm[8];
-    for (int b = 0; b < 4; ++b) {
-      const float r = cr[p * b], i = ci[p * b];
-      const float odd[2] = {r * turnRe[p - 1] - i * turnIm[p - 1], r * turnIm[p - 1] + i * turnRe[p - 1]};
-      re[2 * b] = re[2 * b + 1] = r;
-      im[2 * b] = im[2 * b + 1] = i;
-      oddRe[2 * b] = oddRe[2 * b + 1] = odd[0];
-      oddIm[2 * b] = oddIm[2 * b + 1] = odd[1];
-    }
-    k.re[0][p - 1] = _mm256_loadu_ps(re);
-    k.im[0][p - 1] = _mm256_loadu_ps(im);
-    k.re[1][p - 1] = _mm256_loadu_ps(oddRe);
-    k.im[1][p - 1] = _mm256_loadu_ps(oddIm);
-  }
+  k.re[0][0] = _mm256_shuffle_ps(lanes02, lanes13, 0x00);
+  k.im[0][0] = _mm256_shuffle_ps(lanes02, lanes13, 0x55);
+  k.re[0][1] = _mm256_shuffle_ps(lanes02, lanes13, 0xAA);
+  k.im[0][1] = _mm256_shuffle_ps(lanes02, lanes13, 0xFF);
+  const V h = _mm256_set1_ps(fft_detail::kSqrtHalf);
+  k.re[1][0] = _mm256_mul_ps(h, _mm256_sub_ps(k.re[0][0], k.im[0][0]));
+  k.im[1][0] = _mm256_mul_ps(h, _mm256_add_ps(k.re[0][0], k.im[0][0]));
+  k.re[1][1] = _mm256_xor_ps(k.im[0][1], _mm256_set1_ps(-0.0f));
+  k.im[1][1] = k.re[0][1];
   return k;
 }
 
