@@ -268,11 +268,16 @@ TEST_F(WindowInputTest, TransparentAndDisabledChildrenLetTheClickThrough) {
   EXPECT_EQ(parentDowns[0].hwnd, frame);
   EXPECT_EQ(GET_X_LPARAM(parentDowns[0].lParam), 260);
 
-  // A disabled top-level window (the owner of a modal dialog) gets no clicks at all.
+  // A disabled top-level window (the owner of a modal dialog) gets no clicks at all; the click
+  // activates the dialog instead.
+  HWND modal = top("modal", WS_POPUP | WS_CAPTION | WS_VISIBLE, {500, 0, 600, 100}, frame);
   EnableWindow(frame, FALSE);
+  HWND elsewhere = top("elsewhere", WS_POPUP | WS_VISIBLE, {700, 0, 800, 100});
+  EXPECT_EQ(GetActiveWindow(), elsewhere);
   probe().clear();
   click(POINT{390, 390});
   EXPECT_TRUE(probe().of(WM_LBUTTONDOWN).empty());
+  EXPECT_EQ(GetActiveWindow(), modal);
 }
 
 TEST_F(WindowInputTest, KeysGoToTheFocusWindowAndUpdateTheKeyState) {

@@ -309,7 +309,24 @@ bool cookInput(QueuedMessage& m) {
     }
   }
   if (!target) target = windowAtPoint(raw.pt, &hit, true);
-  if (!target || hit == HTERROR) return false;
+  if (!target) return false;
+  if (hit == HTERROR) {
+    // A click on a window disabled by its modal dialog brings that dialog forward instead.
+    if (isButtonDown(raw.msg)) {
+      HWND popup = nullptr;
+      {
+        CoreLock hold(coreMutex());
+        Window* root = rootOf(findWindow(target));
+        for (Window* t : topLevelWindows())
+          if (root && t->owner == root && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED) && t->thread == tid) {
+            popup = t->handle;
+            break;
+          }
+      }
+      if (popup) SetActiveWindow(popup);
+    }
+    return false;
+  }
 
   UINT msg = raw.msg;
   CoreLock hold(coreMutex());
