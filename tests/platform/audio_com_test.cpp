@@ -326,6 +326,29 @@ TEST_F(AudioCom, BufferFramesFollowTheDuration) {
   EXPECT_EQ(min, 53333);
   EXPECT_EQ(client->GetDevicePeriod(nullptr, &min), S_OK);
   EXPECT_EQ(initExclusive(client.p, kCapture48, 30000), AUDCLNT_E_INVALID_DEVICE_PERIOD);
+
+  // An endpoint that aligns its buffers: rounded up, or refused with the aligned size to ask for.
+  e.bufferAlignment = 96;
+  platform::addAudioEndpoint(e);
+  client.reset();
+  client.p = activate(kVirtualCaptureId);
+  ASSERT_EQ(initExclusive(client.p, kCapture48, 213334), S_OK);
+  UINT32 frames = 0;
+  client->GetBufferSize(&frames);
+  EXPECT_EQ(frames, 1056u);
+  e.refuseUnalignedBuffer = true;
+  platform::addAudioEndpoint(e);
+  client.reset();  // releasing the client frees the endpoint
+  client.p = activate(kVirtualCaptureId);
+  EXPECT_EQ(initExclusive(client.p, kCapture48, 213334), AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED);
+  ASSERT_EQ(client->GetBufferSize(&frames), S_OK);
+  EXPECT_EQ(frames, 1056u);
+  REFERENCE_TIME aligned = (REFERENCE_TIME{frames} * 10000000 + 47999) / 48000;
+  client.reset();
+  client.p = activate(kVirtualCaptureId);
+  ASSERT_EQ(initExclusive(client.p, kCapture48, aligned), S_OK);
+  client->GetBufferSize(&frames);
+  EXPECT_EQ(frames, 1056u);
 }
 
 TEST_F(AudioCom, InitializeAndStateErrors) {

@@ -44,6 +44,10 @@ struct VirtualEndpoint {
   REFERENCE_TIME defaultPeriod = 100000;    // GetDevicePeriod, 100-ns units
   REFERENCE_TIME minimumPeriod = 30000;
   unsigned capturePackets = 4;              // capture packets held before the oldest unread is lost
+  UINT32 bufferAlignment = 1;               // buffer frames are rounded up to a multiple of this
+  bool refuseUnalignedBuffer = false;       // exclusive: an unaligned size fails Initialize with
+                                            // AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED (GetBufferSize then
+                                            // tells the aligned size)
 };
 
 // Capture 2/8/12 channels, 16-bit or 24-in-32, masks 0x3/0x63F/0xFFFFFFFF, 44.1/48/96 kHz.
@@ -140,7 +144,7 @@ struct RenderedPeriod {
 struct RenderRecord {
   WAVEFORMATEXTENSIBLE format{};
   UINT32 bufferFrames = 0;
-  std::vector<RenderedPeriod> periods;  // every tick of the stream, in order
+  std::vector<RenderedPeriod> periods;  // every tick of the stream that was kept, in order
   std::vector<uint8_t> bytes;           // the played stream, bufferFrames frames per kept tick
   uint64_t ticks = 0;
   uint64_t underruns = 0;

@@ -140,8 +140,14 @@ class AudioClient final : public ComObject<IAudioClient> {
     request.periodicity = period;
     uint64_t frames = static_cast<uint64_t>(duration) * request.format.Format.nSamplesPerSec /
                       static_cast<uint64_t>(kHundredNsPerSecond);
-    if (frames == 0) return AUDCLNT_E_BUFFER_SIZE_ERROR;
-    request.bufferFrames = static_cast<UINT32>(frames);
+    if (frames == 0 || frames > 0x7FFFFFFF) return AUDCLNT_E_BUFFER_SIZE_ERROR;
+    bool mustMatch = false;
+    UINT32 aligned = endpoint_->alignedBufferFrames(static_cast<UINT32>(frames), &mustMatch);
+    if (aligned != frames && mustMatch && ShareMode == AUDCLNT_SHAREMODE_EXCLUSIVE) {
+      alignedHint_ = aligned;
+      return AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED;
+    }
+    request.bufferFrames = aligned;
     std::unique_ptr<Stream> stream;
     hr = endpoint_->open(request, &stream);
     if (FAILED(hr)) return hr;
@@ -156,7 +162,13 @@ class AudioClient final : public ComObject<IAudioClient> {
     HRESULT hr = injected(AudioCall::GetBufferSize);
     if (hr != S_OK) return hr;
     Stream* s = stream();
-    if (!s) return AUDCLNT_E_NOT_INITIALIZED;
+    if (!s) {
+      // After AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED the size to ask for next.
+      std::lock_guard<std::mutex> hold(lock_);
+      if (alignedHint_ == 0) return AUDCLNT_E_NOT_INITIALIZED;
+      *pNumBufferFrames = alignedHint_;
+      return S_OK;
+    }
     *pNumBufferFrames = bufferFrames_;
     return S_OK;
   }
@@ -268,6 +280,7 @@ class AudioClient final : public ComObject<IAudioClient> {
   std::mutex lock_;
   std::unique_ptr<Stream> stream_;  // set once by Initialize; closed by the last Release
   UINT32 bufferFrames_ = 0;
+  UINT32 alignedHint_ = 0;
   REFERENCE_TIME latency_ = 0;
 };
 

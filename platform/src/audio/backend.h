@@ -50,6 +50,9 @@ class Endpoint {
   // S_OK or AUDCLNT_E_UNSUPPORTED_FORMAT (the COM layer has checked the structure).
   virtual HRESULT supportsFormat(const WAVEFORMATEXTENSIBLE& format) const = 0;
   virtual WAVEFORMATEXTENSIBLE mixFormat() const = 0;
+  // The buffer the endpoint gives for `frames` (its alignment), and whether an exclusive stream
+  // must ask for exactly that.
+  virtual UINT32 alignedBufferFrames(UINT32 frames, bool* mustMatch) const = 0;
   // Opens a stream: AUDCLNT_E_DEVICE_IN_USE when the endpoint is taken, AUDCLNT_E_DEVICE_INVALIDATED
   // when it is gone.
   virtual HRESULT open(const StreamRequest& request, std::unique_ptr<Stream>* stream) = 0;

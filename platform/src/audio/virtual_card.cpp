@@ -108,6 +108,13 @@ WAVEFORMATEXTENSIBLE VirtualEndpointImpl::mixFormat() const {
   return f;
 }
 
+UINT32 VirtualEndpointImpl::alignedBufferFrames(UINT32 frames, bool* mustMatch) const {
+  std::lock_guard<std::mutex> hold(card_.mutex);
+  UINT32 a = desc.bufferAlignment > 1 ? desc.bufferAlignment : 1;
+  *mustMatch = desc.refuseUnalignedBuffer;
+  return (frames + a - 1) / a * a;
+}
+
 std::shared_ptr<LoopbackTap> VirtualEndpointImpl::tapLocked() {
   if (!tap) {
     unsigned channels = 0;

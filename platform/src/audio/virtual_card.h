@@ -129,6 +129,7 @@ class VirtualEndpointImpl final : public Endpoint, public std::enable_shared_fro
   void devicePeriod(REFERENCE_TIME* defaultPeriod, REFERENCE_TIME* minimumPeriod) const override;
   HRESULT supportsFormat(const WAVEFORMATEXTENSIBLE& format) const override;
   WAVEFORMATEXTENSIBLE mixFormat() const override;
+  UINT32 alignedBufferFrames(UINT32 frames, bool* mustMatch) const override;
   HRESULT open(const StreamRequest& request, std::unique_ptr<Stream>* stream) override;
 
   // Guarded by the card mutex.
