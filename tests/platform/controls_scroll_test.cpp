@@ -207,6 +207,27 @@ TEST_F(ScrollTest, WindowBarClicksGoToTheWindowItself) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(ScrollTest, QuitDuringATrackedPressEndsItAndIsKept) {
+  HWND w = make("ControlsTestParent", "", WS_VSCROLL, {10, 10, 210, 210}, 3);
+  SetScrollRange(w, SB_VERT, 0, 50, TRUE);
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  platform::injectMouse(WM_LBUTTONDOWN, POINT{wr.right - 8, wr.bottom - 8}, MK_LBUTTON);
+  PostQuitMessage(7);
+  MSG m{};
+  int quitCode = -1;
+  for (int n = 0; n < 100 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+    if (m.message == WM_QUIT) {
+      quitCode = static_cast<int>(m.wParam);
+      break;
+    }
+    DispatchMessageA(&m);
+  }
+  EXPECT_EQ(quitCode, 7);
+  EXPECT_EQ(scrolls(WM_VSCROLL), (Codes{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ScrollTest, ListBoxFollowsItsOwnBar) {
   HWND list = make("listbox", "", WS_VSCROLL | LBS_NOTIFY, {10, 10, 160, 110}, 4);
   for (int i = 0; i < 40; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));

@@ -493,53 +493,89 @@ void paintWindowScrollBar(HWND hwnd, int bar, HDC hdc, const RECT& rect) {
   paintScrollBar(hdc, rect, bar == SB_VERT, v);
 }
 
+namespace {
+
+// One press on a window's scroll bar, from the button-down to the release.
+struct WindowBarPress {
+  HWND hwnd;
+  int bar;
+  RECT barRect;     // screen coordinates
+  bool vertical;
+  UINT scrollMsg;   // WM_VSCROLL or WM_HSCROLL, to hwnd with lParam 0
+  int part;         // ScrollBarPart pressed
+  int grab;         // pointer offset inside the thumb
+  int trackPos;
+  POINT pointer;
+
+  void send(int code, int pos) { SendMessageA(hwnd, scrollMsg, MAKEWPARAM(code, pos), 0); }
+
+  void moveTo(POINT p) {
+    pointer = p;
+    if (part != kScrollThumb) return;
+    ScrollBarValues now = windowScrollBarValues(hwnd, bar);
+    int pos = positionAt(geometry(barRect, vertical, now), now, (vertical ? p.y : p.x) - grab);
+    if (pos == trackPos) return;
+    trackPos = pos;
+    setWindowBarTracking(hwnd, bar, true, trackPos, part);
+    redrawFrame(hwnd);
+    send(SB_THUMBTRACK, pos);
+  }
+
+  // Arrows and the track repeat while held over the part pressed.
+  void repeat() {
+    SetTimer(hwnd, kRepeatTimer, kRepeatInterval, nullptr);
+    ScrollBarValues now = windowScrollBarValues(hwnd, bar);
+    if (scrollBarPartAt(barRect, vertical, now, pointer) == part) send(codeForPart(part), 0);
+  }
+
+  void finish() {
+    KillTimer(hwnd, kRepeatTimer);
+    if (GetCapture() == hwnd) ReleaseCapture();
+    // SIF_TRACKPOS still reads the thumb's position while SB_THUMBPOSITION is handled.
+    if (part == kScrollThumb && IsWindow(hwnd)) send(SB_THUMBPOSITION, trackPos);
+    setWindowBarTracking(hwnd, bar, false, trackPos, kScrollNone);
+    if (!IsWindow(hwnd)) return;
+    redrawFrame(hwnd);
+    send(SB_ENDSCROLL, 0);
+  }
+};
+
+}  // namespace
+
 void trackWindowScrollBar(HWND hwnd, int bar, const RECT& barRect, POINT point) {
   if (!isWindowBar(bar) || !IsWindow(hwnd)) return;
   bool vertical = bar == SB_VERT;
-  UINT scrollMsg = vertical ? WM_VSCROLL : WM_HSCROLL;
   ScrollBarValues v = windowScrollBarValues(hwnd, bar);
   int part = scrollBarPartAt(barRect, vertical, v, point);
   if (part == kScrollNone || !partEnabled(v, part)) return;
   Geometry g = geometry(barRect, vertical, v);
-  int grab = vertical ? point.y - g.thumb.top : point.x - g.thumb.left;
-  int trackPos = v.pos;
-  setWindowBarTracking(hwnd, bar, part == kScrollThumb, trackPos, part);
+  WindowBarPress press{hwnd, bar, barRect, vertical, static_cast<UINT>(vertical ? WM_VSCROLL : WM_HSCROLL), part,
+                       vertical ? point.y - g.thumb.top : point.x - g.thumb.left, v.pos, point};
+  setWindowBarTracking(hwnd, bar, part == kScrollThumb, v.pos, part);
   redrawFrame(hwnd);
-  if (part != kScrollThumb) SendMessageA(hwnd, scrollMsg, MAKEWPARAM(codeForPart(part), 0), 0);
+  if (part != kScrollThumb) {
+    press.send(codeForPart(part), 0);
+    SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
+  }
   SetCapture(hwnd);
   MSG msg{};
-  while (IsWindow(hwnd) && GetCapture() == hwnd && GetMessageA(&msg, nullptr, 0, 0)) {
-    if (CallMsgFilterA(&msg, MSGF_SCROLLBAR)) continue;
-    if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
-    if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
-      POINT p = msg.pt;
-      if (part == kScrollThumb) {
-        ScrollBarValues now = windowScrollBarValues(hwnd, bar);
-        Geometry gg = geometry(barRect, vertical, now);
-        int pos = positionAt(gg, now, (vertical ? p.y : p.x) - grab);
-        if (pos != trackPos) {
-          trackPos = pos;
-          setWindowBarTracking(hwnd, bar, true, trackPos, part);
-          redrawFrame(hwnd);
-          SendMessageA(hwnd, scrollMsg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
-        }
-      }
-      continue;
-    }
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
+  bool quit = false;
+  while (IsWindow(hwnd) && GetCapture() == hwnd) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      quit = true;
       break;
     }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    if (CallMsgFilterA(&msg, MSGF_SCROLLBAR)) continue;
+    if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) press.moveTo(msg.pt);
+    else if (msg.message == WM_TIMER && msg.hwnd == hwnd && msg.wParam == kRepeatTimer) press.repeat();
+    else {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
   }
-  if (GetCapture() == hwnd) ReleaseCapture();
-  // SIF_TRACKPOS still reads the thumb's position while SB_THUMBPOSITION is handled.
-  if (part == kScrollThumb && IsWindow(hwnd)) SendMessageA(hwnd, scrollMsg, MAKEWPARAM(SB_THUMBPOSITION, trackPos), 0);
-  setWindowBarTracking(hwnd, bar, false, trackPos, kScrollNone);
-  if (!IsWindow(hwnd)) return;
-  redrawFrame(hwnd);
-  SendMessageA(hwnd, scrollMsg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  press.finish();
+  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
 }
 
 namespace controls {
