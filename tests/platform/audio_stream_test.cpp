@@ -432,6 +432,19 @@ TEST_F(AudioStream, PlatformClockTicksInTimeOrderRenderFirst) {
     EXPECT_EQ(platform::audioStreamStatus(kVirtualCaptureId).ticks, 7u);
     EXPECT_EQ(platform::audioStreamStatus(kVirtualRenderId).ticks, 7u);
   }
+  // Drift and phase: a render clock 25% fast whose first tick comes 2 ms after the start.
+  platform::setAudioClock(kVirtualRenderId, {platform::AudioClockMode::PlatformClock, 1.25, 2000000});
+  {
+    Stream render(kVirtualRenderId, pcm(8, 48000, 32, 24, 0x63F), 106667);
+    Stream capture(kVirtualCaptureId, pcm(2, 48000, 32, 24, 0x3), 106667);
+    ASSERT_EQ(render.client->Start(), S_OK);
+    ASSERT_EQ(capture.client->Start(), S_OK);
+    platform::advanceVirtualClockMs(2);
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualRenderId).ticks, 1u);
+    platform::advanceVirtualClockMs(98);
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualCaptureId).ticks, 9u);   // 100 ms / 10.667 ms
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualRenderId).ticks, 12u);   // 1 + 98 ms / 8.533 ms
+  }
   platform::useRealClock();
 }
 

@@ -43,7 +43,8 @@ struct VirtualEndpoint {
   std::vector<AudioFormatSet> formats;      // empty: every format is refused
   REFERENCE_TIME defaultPeriod = 100000;    // GetDevicePeriod, 100-ns units
   REFERENCE_TIME minimumPeriod = 30000;
-  unsigned capturePackets = 4;              // capture packets held before the oldest unread is lost
+  unsigned capturePackets = 4;              // unread capture packets held; a tick finding them all
+                                            // unread loses its packet (the next has DISCONTINUITY)
   UINT32 bufferAlignment = 1;               // buffer frames are rounded up to a multiple of this
   bool refuseUnalignedBuffer = false;       // exclusive: an unaligned size fails Initialize with
                                             // AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED (GetBufferSize then
