@@ -254,92 +254,106 @@ void drawCellText(HDC hdc, const std::string& text, RECT r, int fmt, int pad) {
   DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
+// How rows are drawn this time: selection shows in the highlight colours while the view has
+// the focus, in the face colour without it (LVS_SHOWSELALWAYS), else not at all.
+struct RowLook {
+  COLORREF text;
+  COLORREF selText;
+  COLORREF selBack;
+  bool showSelection;
+  bool focused;
+  bool fullRow;
+  bool enabled;
+};
+
+RowLook rowLook(ListViewState* st) {
+  RowLook look{};
+  look.focused = hasFocus(st->hwnd);
+  look.text = colorOr(st->textColor, COLOR_WINDOWTEXT);
+  look.selText = look.focused ? sysColor(COLOR_HIGHLIGHTTEXT) : look.text;
+  look.selBack = look.focused ? sysColor(COLOR_HIGHLIGHT) : sysColor(COLOR_BTNFACE);
+  look.showSelection = look.focused || (styleOf(st->hwnd) & LVS_SHOWSELALWAYS);
+  look.fullRow = (st->exStyle & LVS_EX_FULLROWSELECT) != 0;
+  look.enabled = IsWindowEnabled(st->hwnd) != FALSE;
+  return look;
+}
+
+// Paints row i; false if the parent destroyed the view while answering for a text.
+bool paintRow(ListViewState* st, HDC hdc, int i, const RECT& client, const RowLook& look) {
+  RECT row = rowRect(st, i);
+  const Item& item = st->items[static_cast<size_t>(i)];
+  bool selected = (item.state & LVIS_SELECTED) && look.showSelection;
+  if (selected) {
+    RECT sel = look.fullRow ? row : labelRect(st, i);
+    if (!look.fullRow) sel.right = std::min<LONG>(sel.right, sel.left + textWidth(hdc, cellText(st, i, 0)) + 8);
+    fillSolid(hdc, sel, look.selBack);
+  }
+  for (size_t c = 0; c < std::max<size_t>(st->columns.size(), 1); ++c) {
+    bool noColumns = st->columns.empty();
+    const Column* col = noColumns ? nullptr : &st->columns[c];
+    int x = noColumns ? row.left : columnLeft(st, static_cast<int>(c));
+    RECT cell{x, row.top, noColumns ? row.right : x + col->cx, row.bottom};
+    if (cell.right <= client.left || cell.left >= client.right) continue;
+    std::string s = cellText(st, i, noColumns ? 0 : col->subItem);
+    if (!IsWindow(st->hwnd)) return false;
+    bool highlighted = selected && (look.fullRow || c == 0);
+    SetTextColor(hdc, !look.enabled ? sysColor(COLOR_GRAYTEXT) : highlighted ? look.selText : look.text);
+    int fmt = (noColumns || c == 0) ? LVCFMT_LEFT : col->fmt;  // the first column is always left-aligned
+    drawCellText(hdc, s, cell, fmt, c == 0 ? 4 : 6);
+  }
+  if (look.focused && (item.state & LVIS_FOCUSED)) focusRect(hdc, look.fullRow ? row : labelRect(st, i));
+  return true;
+}
+
+// LVS_EX_GRIDLINES: a line under every row height down to the bottom and right of every column.
+void paintGrid(ListViewState* st, HDC hdc, const RECT& client) {
+  COLORREF grid = sysColor(COLOR_BTNFACE);
+  int top = headerHeight(st), rh = rowHeight(st);
+  int right = std::min<int>(client.right, totalWidth(st) - st->scrollX);
+  for (int y = top + rh - 1; y < client.bottom; y += rh) fillSolid(hdc, RECT{client.left, y, right, y + 1}, grid);
+  int x = -st->scrollX;
+  for (const Column& col : st->columns) {
+    x += col.cx;
+    fillSolid(hdc, RECT{x - 1, top, x, client.bottom}, grid);
+  }
+}
+
+void paintHeaderCell(HDC hdc, const RECT& cell) {
+  fillSys(hdc, cell, COLOR_BTNFACE);
+  frame3d(hdc, cell, sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_3DDKSHADOW));
+  fillSolid(hdc, RECT{cell.left + 1, cell.bottom - 2, cell.right - 1, cell.bottom - 1}, sysColor(COLOR_BTNSHADOW));
+  fillSolid(hdc, RECT{cell.right - 2, cell.top + 1, cell.right - 1, cell.bottom - 1}, sysColor(COLOR_BTNSHADOW));
+}
+
+void paintHeader(ListViewState* st, HDC hdc, const RECT& client) {
+  int height = headerHeight(st);
+  if (height <= 0) return;
+  int x = -st->scrollX;
+  SetTextColor(hdc, sysColor(COLOR_BTNTEXT));
+  for (const Column& col : st->columns) {
+    RECT cell{x, 0, x + col.cx, height};
+    paintHeaderCell(hdc, cell);
+    drawCellText(hdc, col.text, cell, col.fmt, 6);
+    x += col.cx;
+  }
+  if (x < client.right) paintHeaderCell(hdc, RECT{x, 0, client.right, height});
+}
+
 void paintListView(ListViewState* st, HDC hdc) {
-  HWND hwnd = st->hwnd;
-  RECT client = clientOf(hwnd);
+  RECT client = clientOf(st->hwnd);
   int saved = SaveDC(hdc);
-  COLORREF bk = colorOr(st->bkColor, COLOR_WINDOW);
-  fillSolid(hdc, client, bk);
-  HGDIOBJ oldFont = useFont(hdc, st->font);
+  fillSolid(hdc, client, colorOr(st->bkColor, COLOR_WINDOW));
+  useFont(hdc, st->font);
   SetBkMode(hdc, TRANSPARENT);
-  int hh = headerHeight(st);
-  int rh = rowHeight(st);
-  bool focused = hasFocus(hwnd);
-  bool showSelAlways = (styleOf(hwnd) & LVS_SHOWSELALWAYS) != 0;
-  bool fullRow = (st->exStyle & LVS_EX_FULLROWSELECT) != 0;
-  COLORREF text = colorOr(st->textColor, COLOR_WINDOWTEXT);
-  bool enabled = IsWindowEnabled(hwnd);
-
-  // Rows.
-  int saved2 = SaveDC(hdc);
-  IntersectClipRect(hdc, client.left, client.top + hh, client.right, client.bottom);
-  for (int i = st->top; i < itemCount(st); ++i) {
-    RECT row = rowRect(st, i);
-    if (row.top >= client.bottom) break;
-    const Item& item = st->items[static_cast<size_t>(i)];
-    bool selected = (item.state & LVIS_SELECTED) && (focused || showSelAlways);
-    COLORREF selBk = focused ? sysColor(COLOR_HIGHLIGHT) : sysColor(COLOR_BTNFACE);
-    COLORREF selText = focused ? sysColor(COLOR_HIGHLIGHTTEXT) : text;
-    if (selected) {
-      RECT sel = fullRow ? row : labelRect(st, i);
-      if (!fullRow) {
-        std::string label = cellText(st, i, 0);
-        sel.right = std::min<LONG>(sel.right, sel.left + textWidth(hdc, label) + 8);
-      }
-      fillSolid(hdc, sel, selBk);
-    }
-    for (size_t c = 0; c < st->columns.size(); ++c) {
-      const Column& col = st->columns[c];
-      int x = columnLeft(st, static_cast<int>(c));
-      RECT cell{x, row.top, x + col.cx, row.bottom};
-      if (cell.right <= client.left || cell.left >= client.right) continue;
-      std::string s = cellText(st, i, col.subItem);
-      if (!IsWindow(hwnd)) return;
-      bool highlighted = selected && (fullRow || c == 0);
-      SetTextColor(hdc, !enabled ? sysColor(COLOR_GRAYTEXT) : highlighted ? selText : text);
-      drawCellText(hdc, s, cell, c == 0 ? col.fmt & ~LVCFMT_JUSTIFYMASK : col.fmt, c == 0 ? 4 : 6);
-    }
-    if (st->columns.empty()) {
-      SetTextColor(hdc, selected ? selText : text);
-      drawCellText(hdc, cellText(st, i, 0), row, LVCFMT_LEFT, 4);
-    }
-    if (focused && (item.state & LVIS_FOCUSED)) {
-      RECT f = fullRow ? row : labelRect(st, i);
-      focusRect(hdc, f);
-    }
-  }
-  if (st->exStyle & LVS_EX_GRIDLINES) {
-    COLORREF grid = sysColor(COLOR_BTNFACE);
-    int right = std::min<int>(client.right, totalWidth(st) - st->scrollX);
-    for (int y = hh + rh - 1; y < client.bottom; y += rh) fillSolid(hdc, RECT{client.left, y, right, y + 1}, grid);
-    int x = -st->scrollX;
-    for (const Column& col : st->columns) {
-      x += col.cx;
-      fillSolid(hdc, RECT{x - 1, hh, x, client.bottom}, grid);
-    }
-  }
-  RestoreDC(hdc, saved2);
-
-  // Header.
-  if (hh > 0) {
-    int x = -st->scrollX;
-    SetTextColor(hdc, sysColor(COLOR_BTNTEXT));
-    for (const Column& col : st->columns) {
-      RECT cell{x, 0, x + col.cx, hh};
-      fillSys(hdc, cell, COLOR_BTNFACE);
-      frame3d(hdc, cell, sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_3DDKSHADOW));
-      fillSolid(hdc, RECT{cell.left + 1, cell.bottom - 2, cell.right - 1, cell.bottom - 1}, sysColor(COLOR_BTNSHADOW));
-      fillSolid(hdc, RECT{cell.right - 2, cell.top + 1, cell.right - 1, cell.bottom - 1}, sysColor(COLOR_BTNSHADOW));
-      drawCellText(hdc, col.text, cell, col.fmt, 6);
-      x += col.cx;
-    }
-    if (x < client.right) {
-      RECT rest{x, 0, client.right, hh};
-      fillSys(hdc, rest, COLOR_BTNFACE);
-      frame3d(hdc, rest, sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_3DDKSHADOW));
-    }
-  }
-  SelectObject(hdc, oldFont);
+  RowLook look = rowLook(st);
+  int rows = SaveDC(hdc);
+  IntersectClipRect(hdc, client.left, client.top + headerHeight(st), client.right, client.bottom);
+  bool alive = true;
+  for (int i = st->top; alive && i < itemCount(st) && rowRect(st, i).top < client.bottom; ++i)
+    alive = paintRow(st, hdc, i, client, look);
+  if (alive && (st->exStyle & LVS_EX_GRIDLINES)) paintGrid(st, hdc, client);
+  RestoreDC(hdc, rows);
+  if (alive) paintHeader(st, hdc, client);
   RestoreDC(hdc, saved);
 }
 
