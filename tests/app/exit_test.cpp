@@ -122,7 +122,7 @@ TEST_P(PreferencesFileCases, StartWithSaneValues) {
     record->windowRects[6] = {-500, 99999, -1, 99999};
   }
   std::vector<char> bytes(c.size, 0);
-  std::memcpy(bytes.data(), record.get(), std::min(c.size, sizeof(PreferencesRecord)));
+  if (c.size > 0) std::memcpy(bytes.data(), record.get(), std::min(c.size, sizeof(PreferencesRecord)));
   writeBytes(directory.path() / kPreferencesFileName, bytes.data(), bytes.size());
 
   gCapture24Bit = 1;  // the value a fresh process starts with
