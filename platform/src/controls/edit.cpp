@@ -549,8 +549,8 @@ LRESULT charFromPos(EditState* st, LPARAM lParam) {
 }
 
 void setMargins(EditState* st, WPARAM which, LPARAM widths) {
-  if (which & 1) st->leftMargin = LOWORD(widths);  // EC_LEFTMARGIN
-  if (which & 2) st->rightMargin = HIWORD(widths);  // EC_RIGHTMARGIN
+  if (which & EC_LEFTMARGIN) st->leftMargin = LOWORD(widths);
+  if (which & EC_RIGHTMARGIN) st->rightMargin = HIWORD(widths);
   InvalidateRect(st->hwnd, nullptr, TRUE);
 }
 
