@@ -549,8 +549,10 @@ LRESULT charFromPos(EditState* st, LPARAM lParam) {
 }
 
 void setMargins(EditState* st, WPARAM which, LPARAM widths) {
-  if (which & EC_LEFTMARGIN) st->leftMargin = LOWORD(widths);
-  if (which & EC_RIGHTMARGIN) st->rightMargin = HIWORD(widths);
+  // EC_USEFONTINFO asks for the font's own margins: a couple of pixels for our fonts.
+  auto margin = [](WORD w) { return w == EC_USEFONTINFO ? 2 : static_cast<int>(w); };
+  if (which & EC_LEFTMARGIN) st->leftMargin = margin(LOWORD(widths));
+  if (which & EC_RIGHTMARGIN) st->rightMargin = margin(HIWORD(widths));
   InvalidateRect(st->hwnd, nullptr, TRUE);
 }
 
