@@ -246,3 +246,38 @@ TEST_F(EditPaintTest, PasswordEditShowsStarsButKeepsItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+using ctltest::ControlsTest;
+using ctltest::rec;
+
+class EditClipboardTest : public ControlsTest {};
+
+TEST_F(EditClipboardTest, CopyCutAndPasteGoThroughTheClipboard) {
+  HWND a = make("edit", "", WS_BORDER | ES_AUTOHSCROLL, {10, 10, 200, 32}, 1);
+  HWND b = make("edit", "", WS_BORDER | ES_AUTOHSCROLL, {10, 40, 200, 62}, 2);
+  SetWindowTextA(a, "12.5 dB");
+  SendMessageA(a, EM_SETSEL, 0, 4);
+  SendMessageA(a, WM_COPY, 0, 0);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE mem = GetClipboardData(CF_TEXT);
+  ASSERT_NE(mem, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(mem)), "12.5");
+  GlobalUnlock(mem);
+  CloseClipboard();
+  rec().notes.clear();
+  SetFocus(b);
+  type("\x16");  // Ctrl+V
+  EXPECT_EQ(text(b), "12.5");
+  std::vector<int> codes = rec().commands(2);
+  EXPECT_EQ(std::vector<int>(codes.end() - 2, codes.end()), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
+  SendMessageA(a, EM_SETSEL, 4, -1);
+  SendMessageA(a, WM_CUT, 0, 0);
+  EXPECT_EQ(text(a), "12.5");
+  SendMessageA(b, EM_SETSEL, 0, -1);
+  SendMessageA(b, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(b), " dB");
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "controls/common.h"
+#include "platform/win_kernel.h"
+#include "platform/win_shell.h"
 
 namespace platform::detail::controls {
 namespace {
@@ -281,14 +283,60 @@ void keyDown(EditState* st, WPARAM vk) {
   }
 }
 
+// The selected text onto the clipboard as CF_TEXT. A password edit gives nothing away.
+void copySelection(EditState* st) {
+  if (st->anchor == st->caret || st->passwordChar) return;
+  std::string text = st->text.substr(selStart(st), selEnd(st) - selStart(st));
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (!mem) return;
+  if (char* p = static_cast<char*>(GlobalLock(mem))) {
+    std::copy(text.begin(), text.end(), p);
+    p[text.size()] = '\0';
+    GlobalUnlock(mem);
+  }
+  if (!OpenClipboard(st->hwnd)) {
+    GlobalFree(mem);
+    return;
+  }
+  EmptyClipboard();
+  if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+  CloseClipboard();
+}
+
+// The clipboard's text replaces the selection, as typed; a single-line edit takes the first line.
+void paste(EditState* st) {
+  if ((styleOf(st->hwnd) & ES_READONLY) || !OpenClipboard(st->hwnd)) return;
+  std::string text;
+  if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
+      text = p;
+      GlobalUnlock(mem);
+    }
+  }
+  CloseClipboard();
+  if (!isMultiline(st->hwnd)) text = text.substr(0, text.find_first_of("\r\n"));
+  if (!text.empty()) replaceSelection(st, text, true);
+}
+
+void cut(EditState* st) {
+  if ((styleOf(st->hwnd) & ES_READONLY) || st->passwordChar) return;
+  copySelection(st);
+  deleteRange(st, selStart(st), selEnd(st));
+}
+
 void typeChar(EditState* st, char c) {
   DWORD style = styleOf(st->hwnd);
   unsigned char uc = static_cast<unsigned char>(c);
-  if (uc == 1) {  // Ctrl+A
-    st->anchor = 0;
-    st->caret = st->text.size();
-    selectionMoved(st);
-    return;
+  switch (uc) {
+    case 0x01:  // Ctrl+A
+      st->anchor = 0;
+      st->caret = st->text.size();
+      selectionMoved(st);
+      return;
+    case 0x03: copySelection(st); return;  // Ctrl+C
+    case 0x16: paste(st); return;          // Ctrl+V
+    case 0x18: cut(st); return;            // Ctrl+X
+    default: break;
   }
   if (style & ES_READONLY) return;
   if (uc == VK_BACK) {
@@ -636,6 +684,9 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR:
       if (!(styleOf(hwnd) & ES_READONLY)) deleteRange(st, selStart(st), selEnd(st));
       return 0;
+    case WM_COPY: copySelection(st); return 0;
+    case WM_CUT: cut(st); return 0;
+    case WM_PASTE: paste(st); return 0;
     case WM_UNDO: return undo(st);
     default: break;
   }
