@@ -223,15 +223,8 @@ TEST_F(EditTest, ReadOnlyEditPaintsWithTheStaticColourAndShowsItsText) {
   EXPECT_GT(dark, 20) << "the text is drawn";
 }
 
-}  // namespace
 
-namespace {
-
-using ctltest::ControlsTest;
-
-class EditPaintTest : public ControlsTest {};
-
-TEST_F(EditPaintTest, PasswordEditShowsStarsButKeepsItsText) {
+TEST_F(EditTest, PasswordEditShowsStarsButKeepsItsText) {
   HWND e = make("edit", "", WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, {10, 10, 200, 32}, 50);
   SetWindowTextA(e, "secret");
   EXPECT_EQ(text(e), "secret");
@@ -245,16 +238,8 @@ TEST_F(EditPaintTest, PasswordEditShowsStarsButKeepsItsText) {
   for (const std::string& s : drawn) EXPECT_EQ(s.find("secret"), std::string::npos);
 }
 
-}  // namespace
 
-namespace {
-
-using ctltest::ControlsTest;
-using ctltest::rec;
-
-class EditClipboardTest : public ControlsTest {};
-
-TEST_F(EditClipboardTest, CopyCutAndPasteGoThroughTheClipboard) {
+TEST_F(EditTest, CopyCutAndPasteGoThroughTheClipboard) {
   HWND a = make("edit", "", WS_BORDER | ES_AUTOHSCROLL, {10, 10, 200, 32}, 1);
   HWND b = make("edit", "", WS_BORDER | ES_AUTOHSCROLL, {10, 40, 200, 62}, 2);
   SetWindowTextA(a, "12.5 dB");
