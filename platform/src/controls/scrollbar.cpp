@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "controls/common.h"
 #include "controls/scroll_bars.h"
@@ -138,14 +139,29 @@ std::mutex gBarsLock;
 std::map<HWND, WindowBars> gBars;
 size_t gInsertsSincePurge = 0;
 
+// Called with gBarsLock held.
 WindowBars& barsOf(HWND hwnd) {
   auto it = gBars.find(hwnd);
   if (it != gBars.end()) return it->second;
-  if (++gInsertsSincePurge > 64) {
-    gInsertsSincePurge = 0;
-    for (auto i = gBars.begin(); i != gBars.end();) i = IsWindow(i->first) ? std::next(i) : gBars.erase(i);
-  }
+  ++gInsertsSincePurge;
   return gBars[hwnd];
+}
+
+// Now and then drops the entries of destroyed windows. IsWindow takes the window core's lock,
+// so it is asked without gBarsLock held (the core may call in here holding its own).
+void purgeDestroyedWindows() {
+  std::vector<HWND> windows;
+  {
+    std::lock_guard<std::mutex> lock(gBarsLock);
+    if (gInsertsSincePurge <= 64) return;
+    gInsertsSincePurge = 0;
+    for (const auto& entry : gBars) windows.push_back(entry.first);
+  }
+  std::vector<HWND> gone;
+  for (HWND h : windows)
+    if (!IsWindow(h)) gone.push_back(h);
+  std::lock_guard<std::mutex> lock(gBarsLock);
+  for (HWND h : gone) gBars.erase(h);
 }
 
 bool barNeeded(const ScrollBarValues& v) {
@@ -188,6 +204,7 @@ bool isWindowBar(int bar) { return bar == SB_HORZ || bar == SB_VERT; }
 
 // Applies info to a window bar; returns the new position.
 int setWindowBarInfo(HWND hwnd, int bar, const SCROLLINFO& info, bool redraw) {
+  purgeDestroyedWindows();
   bool rangeChanged = (info.fMask & (SIF_RANGE | SIF_PAGE)) != 0;
   bool needed;
   int pos;
