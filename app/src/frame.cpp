@@ -20,28 +20,6 @@
 #include "frame_commands.h"
 #include "network/presets.h"
 
-HINSTANCE gInstance = nullptr;
-HICON gAppIcon = nullptr;
-HBRUSH gBackgroundBrush = nullptr;
-HMENU gMainMenu = nullptr;
-HMENU gFileMenu = nullptr;
-HWND gFrameWindow = nullptr;
-HWND gMdiClient = nullptr;
-char gFrameTitle[kPathSize] = "Orvanta V10.0 - DIGITAL - 8P";
-
-char gDriverFilePath[kPathSize];
-char gDriverFileTitle[kPathSize];
-char gProjectFilePath[kPathSize];
-char gProjectFileTitle[kPathSize];
-char gImpImportPath[kPathSize];
-char gImpImportTitle[kPathSize];
-char gLmsImportPath[kPathSize];
-char gLmsImportTitle[kPathSize];
-char gClioImportPath[kPathSize];
-char gClioImportTitle[kPathSize];
-char gSplPhaseExportPath[kPathSize];
-char gSplPhaseExportTitle[kPathSize];
-
 namespace {
 
 // Who may refuse a command: never; while audio runs; or while audio runs or a player is open.
