@@ -49,12 +49,13 @@ struct ThreadResult {
   HRESULT hr = S_OK;
   int packets = 0;
   std::vector<Packet> seen;
+  std::vector<int32_t> right;  // capture channel 1, every frame
 };
 
 // The stream thread's set-up and loop: `packets` wakes, each moving one packet. `started` is
 // called once the stream runs.
 void streamThread(const std::wstring& id, bool capture, int packets, ThreadResult* out,
-                  std::function<void()> started = {}) {
+                  std::function<void()> started = {}, const std::atomic<bool>* until = nullptr) {
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   IMMDeviceEnumerator* e = nullptr;
   IMMDevice* d = nullptr;
@@ -78,7 +79,7 @@ void streamThread(const std::wstring& id, bool capture, int packets, ThreadResul
   if (SUCCEEDED(hr)) hr = c->Start();
   if (SUCCEEDED(hr) && started) started();
   int32_t counter = 0;
-  for (int p = 0; SUCCEEDED(hr) && p < packets; ++p) {
+  for (int p = 0; SUCCEEDED(hr) && (until ? !until->load() : p < packets); ++p) {
     if (!capture) {
       BYTE* data = nullptr;
       hr = rc->GetBuffer(frames, &data);
@@ -107,6 +108,11 @@ void streamThread(const std::wstring& id, bool capture, int packets, ThreadResul
       std::memcpy(&packet.first, data, 4);
       std::memcpy(&packet.last, data + (n - 1) * 8, 4);
       out->seen.push_back(packet);
+      for (UINT32 i = 0; i < n; ++i) {
+        int32_t v;
+        std::memcpy(&v, data + i * 8 + 4, 4);
+        out->right.push_back(v);
+      }
       hr = cc->ReleaseBuffer(n);
     }
     ++out->packets;
@@ -149,8 +155,8 @@ void expectContinuous(const std::vector<Packet>& seen, bool lossAllowed) {
 TEST_F(AudioThreads, FreeRunningStreamsGoAsFastAsTheirThreads) {
   platform::setAudioClock(L"", {platform::AudioClockMode::FreeRunning});
   ThreadResult capture, render;
-  std::thread ct(streamThread, std::wstring(kVirtualCaptureId), true, 300, &capture, nullptr);
-  std::thread rt(streamThread, std::wstring(kVirtualRenderId), false, 300, &render, nullptr);
+  std::thread ct([&] { streamThread(kVirtualCaptureId, true, 300, &capture); });
+  std::thread rt([&] { streamThread(kVirtualRenderId, false, 300, &render); });
   ct.join();
   rt.join();
   EXPECT_EQ(capture.hr, S_OK);
@@ -169,8 +175,8 @@ TEST_F(AudioThreads, RealTimeClockDrivesBothThreadsWithDrift) {
   platform::setAudioClock(L"", {platform::AudioClockMode::RealTime});
   platform::setAudioClock(kVirtualRenderId, {platform::AudioClockMode::RealTime, 1.05, 3000000});
   ThreadResult capture, render;
-  std::thread ct(streamThread, std::wstring(kVirtualCaptureId), true, 25, &capture, nullptr);
-  std::thread rt(streamThread, std::wstring(kVirtualRenderId), false, 25, &render, nullptr);
+  std::thread ct([&] { streamThread(kVirtualCaptureId, true, 25, &capture); });
+  std::thread rt([&] { streamThread(kVirtualRenderId, false, 25, &render); });
   ct.join();
   rt.join();
   EXPECT_EQ(capture.hr, S_OK);
@@ -185,12 +191,40 @@ TEST_F(AudioThreads, RealTimeClockDrivesBothThreadsWithDrift) {
     for (UINT32 i = 0; i < p.frames; ++i) ASSERT_EQ(r.sample(p.firstFrame + i, 0), (expect++) * 256);
 }
 
+TEST_F(AudioThreads, FreeRunningLoopbackHearsTheRenderWithoutGaps) {
+  // As a measurement: the render stream starts first, the capture joins it, both free-running.
+  platform::setAudioClock(L"", {platform::AudioClockMode::FreeRunning});
+  platform::setCaptureLoopback(kVirtualCaptureId, 1, {kVirtualRenderId, 0, 5});
+  ThreadResult capture, render;
+  std::atomic<bool> renderRunning{false}, captureDone{false};
+  std::thread rt([&] { streamThread(kVirtualRenderId, false, 0, &render, [&] { renderRunning = true; },
+                 &captureDone); });
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!renderRunning && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  std::thread ct([&] { streamThread(kVirtualCaptureId, true, 200, &capture); });
+  ct.join();
+  captureDone = true;
+  rt.join();
+  EXPECT_EQ(capture.hr, S_OK);
+  EXPECT_EQ(render.hr, S_OK);
+  // The render's counter comes back as one unbroken run: the capture never got ahead of it.
+  const auto& heard = capture.right;
+  ASSERT_EQ(heard.size(), 200 * 512u);
+  // Capture frame 0 is the render frame played when the capture started (a period boundary),
+  // 5 frames earlier: render frame w0 - 5 carries the counter value w0 - 4.
+  size_t first = heard[0] == 0 ? 5 : 0;
+  for (size_t i = 0; i < first; ++i) ASSERT_EQ(heard[i], 0) << i;
+  int64_t counter = heard[first] / 256;
+  EXPECT_EQ((counter + 4) % 512, first == 0 ? 0 : 5) << counter;
+  for (size_t i = first + 1; i < heard.size(); ++i) ASSERT_EQ(heard[i], heard[i - 1] + 256) << i;
+}
+
 TEST_F(AudioThreads, ManualTicksFromTheTestThreadAndInvalidationMidStream) {
   platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
   platform::invalidateAudioAtTick(kVirtualCaptureId, 40);
   ThreadResult capture;
   std::atomic<bool> running{false};
-  std::thread ct(streamThread, std::wstring(kVirtualCaptureId), true, 1000, &capture, [&] { running = true; });
+  std::thread ct([&] { streamThread(kVirtualCaptureId, true, 1000, &capture, [&] { running = true; }); });
   auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!running && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
   ASSERT_TRUE(running);
@@ -218,8 +252,8 @@ TEST_F(AudioThreads, StreamsReleasedWhileTheirClocksRun) {
     platform::setAudioClock(L"", {mode, 1.0, 0});
     for (int i = 0; i < 5; ++i) {
       ThreadResult capture, render;
-      std::thread ct(streamThread, std::wstring(kVirtualCaptureId), true, 2, &capture, nullptr);
-      std::thread rt(streamThread, std::wstring(kVirtualRenderId), false, 2, &render, nullptr);
+      std::thread ct([&] { streamThread(kVirtualCaptureId, true, 2, &capture); });
+      std::thread rt([&] { streamThread(kVirtualRenderId, false, 2, &render); });
       ct.join();
       rt.join();
       EXPECT_EQ(capture.hr, S_OK);

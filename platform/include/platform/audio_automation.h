@@ -78,6 +78,7 @@ enum class AudioClockMode {
   RealTime,       // a thread ticks every bufferFrames / rate seconds on the real clock
   Manual,         // ticks only through tickAudioEndpoint / tickAllAudio (deterministic)
   FreeRunning,    // a thread ticks again as soon as the client has released the previous buffer
+                  // (a loopback capture also waits, up to 50 ms, for its render's period)
   PlatformClock,  // ticks fall due on the platform clock (virtual in tests: advanceVirtualClock)
 };
 

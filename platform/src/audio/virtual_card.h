@@ -235,6 +235,7 @@ class VirtualStream final : public Stream {
   void signal();
   void fillCapture(uint8_t* out, bool silent);
   void advanceLoopbacks(uint64_t frames);
+  bool loopbacksReady() const;  // clock thread: every loopback's render has played this period
   double loopbackValue(LoopbackState& state, const LoopbackPath& path, uint64_t frameInPacket, uint64_t written);
   void tickRender(uint64_t k);
   void tickCapture(uint64_t k);

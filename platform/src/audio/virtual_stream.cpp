@@ -524,9 +524,32 @@ void VirtualStream::clockThreadMain() {
       progress_.wait(seen, std::memory_order_acquire);
       continue;
     }
+    if (flow_ == eCapture) {
+      // A loopback capture keeps behind the render stream it hears, as on one card clock; it
+      // waits a little for a render that is slow to come, not for one that has stopped.
+      auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+      while (!loopbacksReady() && std::chrono::steady_clock::now() < limit && !stopping())
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     bool ticked = tick();
     if (flow_ == eCapture || !ticked) progress_.wait(seen, std::memory_order_acquire);
   }
+}
+
+bool VirtualStream::loopbacksReady() const {
+  for (const LoopbackState& l : loopbacks_) {
+    const LoopbackTap* tap = l.tap.get();
+    if (!tap || !tap->active.load(std::memory_order_acquire)) continue;
+    uint32_t epoch = tap->epoch.load(std::memory_order_acquire);
+    uint64_t start = tap->streamStart.load(std::memory_order_acquire);
+    uint64_t written = tap->written.load(std::memory_order_acquire);
+    if (!l.synced || epoch != l.epochSeen) {
+      if (written == start) return false;  // the render has not played its first period yet
+      continue;
+    }
+    if (written < l.cursor + frames_) return false;
+  }
+  return true;
 }
 
 AudioStreamStatus VirtualStream::status() const {
