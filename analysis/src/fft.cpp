@@ -79,19 +79,15 @@ void fillTwiddleTable(int nw, float* table)
 
 void bitReversePermute(float* data, int points)
 {
-  const int bits = log2Points(points);
-  for (int i = 0; i < points; ++i) {
-    const int r = static_cast<int>(reverseBits(i, bits));
-    if (i < r) {
-      float* a = data + 2 * i;
-      float* b = data + 2 * r;
-      const float re = a[0], im = a[1];
-      a[0] = b[0];
-      a[1] = b[1];
-      b[0] = re;
-      b[1] = im;
-    }
-  }
+  forEachReversedPair(log2Points(points), [data](int i, int r) {
+    float* a = data + 2 * i;
+    float* b = data + 2 * r;
+    const float re = a[0], im = a[1];
+    a[0] = b[0];
+    a[1] = b[1];
+    b[0] = re;
+    b[1] = im;
+  }, [](int) {});
 }
 
 // One radix-4 stage of span `span` points. The four sub-blocks of a group lie in memory in the
@@ -108,10 +104,11 @@ void radix4Stage(float* data, int points, int span, const float* table)
       t.i2 = -t.i2;
       t.i3 = -t.i3;
     }
-    float* p0 = data + 8 * span * group;
-    float* p1 = p0 + 2 * span;
-    float* p2 = p0 + 4 * span;
-    float* p3 = p0 + 6 * span;
+    // The four sub-blocks are disjoint; saying so lets the compiler vectorise the loop.
+    float* __restrict p0 = data + 8 * span * group;
+    float* __restrict p1 = p0 + 2 * span;
+    float* __restrict p2 = p0 + 4 * span;
+    float* __restrict p3 = p0 + 6 * span;
     for (int j = 0; j < 2 * span; j += 2) {
       const float a0r = p0[j] + p1[j], a0i = p0[j + 1] + p1[j + 1];
       const float a1r = p0[j] - p1[j], a1i = p0[j + 1] - p1[j + 1];

@@ -26,9 +26,6 @@ namespace {
 using fft_detail::GroupTwiddles;
 using V = __m256;
 
-// Largest tile index width: 2^21 points are 2^17 tiles of 16 points.
-constexpr int kMaxTileBits = 17;
-
 inline V load(const float* p) { return _mm256_loadu_ps(p); }
 inline void store(float* p, V v) { _mm256_storeu_ps(p, v); }
 inline V swapParts(V x) { return _mm256_permute_ps(x, 0xB1); }   // (re, im) -> (im, re)
@@ -147,45 +144,32 @@ inline void tileStage(const LaneTwiddles& t, const V in[4], float* out, int rowF
   storeHalves(out + 3 * rowFloats, _mm256_extractf128_ps(u1, 1), _mm256_extractf128_ps(u3, 1));
 }
 
-// Tiles c and rev(c) swap places. The tile index is split into high bits h, an optional middle
-// bit and low bits l of equal width, so rev(h, mid, l) = (rev l, mid, rev h); running r = rev l
-// from h upwards visits every pair once and the tile that is its own partner first, with no
-// data-dependent branch.
+// Tiles c and rev(c) swap places: each pair is loaded whole before either is stored.
 template <bool Forward>
 void permuteAndFirstStage(float* data, int points, const float* table)
 {
-  const int tileBits = fft_detail::log2Points(points / 16);
-  const int halfBits = tileBits / 2;
-  const int middleValues = 1 << (tileBits & 1);
-  const int halfValues = 1 << halfBits;
-  const int highShift = halfBits + (tileBits & 1);
   const int rowFloats = points / 2;
   const LaneConstants k = laneConstants(table, points);
-  int reversedHalf[1 << (kMaxTileBits / 2)];
-  for (int i = 0; i < halfValues; ++i) reversedHalf[i] = static_cast<int>(fft_detail::reverseBits(i, halfBits));
-  for (int high = 0; high < halfValues; ++high) {
-    for (int middle = 0; middle < middleValues; ++middle) {
-      const int shared = middle << halfBits;
-      {
-        const int c = (high << highShift) | shared | reversedHalf[high];
-        float* tile = data + 8 * c;
-        V in[4];
-        for (int a = 0; a < 4; ++a) in[a] = load(tile + a * rowFloats);
-        tileStage<Forward>(laneTwiddles(table, c, k), in, tile, rowFloats);
-      }
-      for (int r = high + 1; r < halfValues; ++r) {
-        const int c = (high << highShift) | shared | reversedHalf[r];
-        const int rc = (r << highShift) | shared | reversedHalf[high];
+  const auto loadTile = [&](const float* tile, V rows[4]) {
+    for (int a = 0; a < 4; ++a) rows[a] = load(tile + a * rowFloats);
+  };
+  fft_detail::forEachReversedPair(
+      fft_detail::log2Points(points / 16),
+      [&](int c, int rc) {
         float* tileC = data + 8 * c;
         float* tileR = data + 8 * rc;
         V inC[4], inR[4];
-        for (int a = 0; a < 4; ++a) inC[a] = load(tileC + a * rowFloats);
-        for (int a = 0; a < 4; ++a) inR[a] = load(tileR + a * rowFloats);
+        loadTile(tileC, inC);
+        loadTile(tileR, inR);
         tileStage<Forward>(laneTwiddles(table, rc, k), inC, tileR, rowFloats);
         tileStage<Forward>(laneTwiddles(table, c, k), inR, tileC, rowFloats);
-      }
-    }
-  }
+      },
+      [&](int c) {
+        float* tile = data + 8 * c;
+        V in[4];
+        loadTile(tile, in);
+        tileStage<Forward>(laneTwiddles(table, c, k), in, tile, rowFloats);
+      });
 }
 
 // The butterflies of one radix-4 group of span >= 4 points, twiddles broadcast.

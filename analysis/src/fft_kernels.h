@@ -64,6 +64,33 @@ inline unsigned reverseBits(unsigned x, int bits)
 
 inline int log2Points(int points) { return std::countr_zero(static_cast<unsigned>(points)); }
 
+// Calls pair(i, rev(i)) once for every two `bits`-bit indices that swap under bit reversal, and
+// self(i) for every index that is its own reverse (bits <= 21). The index is split into high bits
+// h, an optional middle bit and low bits l of equal width, so rev(h, mid, l) = (rev l, mid, rev h);
+// running r = rev l from h upwards meets the index that is its own partner first and then every
+// pair once, with no branch on the data of the permutation.
+inline constexpr int kMaxReversedBits = 21;
+
+// Always inlined, so the visits inline into a caller compiled for other instruction sets.
+template <class Pair, class Self>
+[[gnu::always_inline]] inline void forEachReversedPair(int bits, Pair pair, Self self)
+{
+  const int halfBits = bits / 2;
+  const int halfValues = 1 << halfBits;
+  const int middleValues = 1 << (bits & 1);
+  const int highShift = halfBits + (bits & 1);
+  int reversedHalf[1 << (kMaxReversedBits / 2)];
+  for (int i = 0; i < halfValues; ++i) reversedHalf[i] = static_cast<int>(reverseBits(i, halfBits));
+  for (int high = 0; high < halfValues; ++high) {
+    for (int middle = 0; middle < middleValues; ++middle) {
+      const int shared = middle << halfBits;
+      self((high << highShift) | shared | reversedHalf[high]);
+      for (int r = high + 1; r < halfValues; ++r)
+        pair((high << highShift) | shared | reversedHalf[r], (r << highShift) | shared | reversedHalf[high]);
+    }
+  }
+}
+
 // The portable kernel, for every size; the reference the vector kernels are checked against.
 void fftScalar(float* data, int points, bool forward, const float* table);
 
