@@ -100,10 +100,10 @@ void measureScreen() {
 
 // The start directory, read into the full path buffer; "./" when it cannot be read or does not fit.
 void takeBasePath() {
-  char directory[kPathSize];
-  if (GetCurrentDirectoryA(sizeof(directory), directory) == 0 || directory[sizeof(directory) - 1] != '\0')
-    directory[0] = '\0';
-  if (directory[0] == '\0' || !setBasePath(directory)) setBasePath(".");
+  char directory[kPathSize] = {};
+  // The call answers the size it needs, without writing, when the directory does not fit.
+  const DWORD length = GetCurrentDirectoryA(sizeof(directory), directory);
+  if (length == 0 || length >= sizeof(directory) || !setBasePath(directory)) setBasePath(".");
   copyBounded(gFullPath, sizeof(gFullPath), gBasePath);
 }
 

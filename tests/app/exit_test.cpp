@@ -151,3 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PreferencesFileCase{"Long", sizeof(PreferencesRecord) + 5000, false, 1},
                       PreferencesFileCase{"Damaged", sizeof(PreferencesRecord), true, 1}),
     [](const ::testing::TestParamInfo<PreferencesFileCase>& info) { return std::string(info.param.name); });
+
+TEST(LongStartDirectory, PreferencesStillGoToTheStartDirectory) {
+  platform::resetSystemMetrics();
+  testkit::TempDir parent;
+  fs::path deep = parent.path();
+  while (deep.string().size() <= kPathSize) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  testkit::Program program(deep);
+  program.expectMessageBox(IDOK, "Unable To OPEN Preferences File");
+  program.start();
+  EXPECT_STREQ(gBasePath, "./");
+  program.expectMessageBox(IDYES, "DO YOU WISH TO EXIT ?");
+  program.post(program.frame(), WM_CLOSE);
+  for (int i = 0; i < 5000 && program.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(program.running());
+  EXPECT_EQ(fs::file_size(deep / kPreferencesFileName), sizeof(PreferencesRecord));
+  program.expectScriptsUsed();
+}

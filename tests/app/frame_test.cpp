@@ -314,3 +314,11 @@ TEST_F(FrameTest, HelpReportsAMissingHelpFile) {
   EXPECT_EQ(box.owner, program.frame());
   EXPECT_EQ(gSystemDesignDialog, nullptr);
 }
+
+TEST_F(FrameTest, TitleWithAVeryLongPathIsCutToItsBuffer) {
+  startFresh();
+  const std::string path(3000, 'p');
+  program.run([&] { setFrameTitleWithPath(path.c_str()); });
+  EXPECT_EQ(std::strlen(gFrameTitle), static_cast<std::size_t>(kPathSize - 1));
+  EXPECT_EQ(std::string(gFrameTitle).rfind("Orvanta V10.0 - DIGITAL - 8P - ppp", 0), 0u);
+}

@@ -49,6 +49,8 @@ TEST_F(ProgramTest, FirstStartWarnsBeforeAnyWindowAndOpensTheDesignWindows) {
   EXPECT_EQ(design.right - design.left, 232);
   EXPECT_EQ(design.bottom - design.top, 678);
   EXPECT_EQ(std::string(gBasePath), fs::current_path().string() + "/");
+  // The File menu doubles as the MDI window menu: open children are listed from id 40.
+  EXPECT_FALSE(program.menuText(gFileMenu, kFirstMdiChildId).empty());
 }
 
 TEST_F(ProgramTest, ChannelsOneAndThreeHoldTheTwoWayPresetAndTheOthersAreEmpty) {
