@@ -210,6 +210,19 @@ TEST_F(WindowInputTest, CaptureGetsMouseInputEverywhereInItsClientCoordinates) {
   platform::injectMouse(WM_MOUSEMOVE, POINT{450, 150}, 0);
   pump();
   EXPECT_EQ(probe().of(WM_MOUSEMOVE).at(0).hwnd, b);
+
+  // Moving the cursor by program is a mouse move too; staying put is not.
+  probe().clear();
+  SetCursorPos(120, 130);
+  SetCursorPos(120, 130);
+  pump();
+  moves = probe().of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].hwnd, a);
+  EXPECT_EQ(moves[0].lParam, MAKELPARAM(20, 30));
+  POINT at;
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 120);
 }
 
 TEST_F(WindowInputTest, NonClientClicksAndTheCloseBox) {

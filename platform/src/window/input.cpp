@@ -580,8 +580,19 @@ BOOL GetCursorPos(LPPOINT point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  CoreLock hold(coreMutex());
-  gCursorPos = POINT{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1), std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
+  // Moving the cursor is a mouse move like any other: the window under it hears of it.
+  POINT pt{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1), std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
+  WPARAM keys = 0;
+  {
+    CoreLock hold(coreMutex());
+    if (pt.x == gCursorPos.x && pt.y == gCursorPos.y) return TRUE;
+    if (gAsyncKeys[VK_LBUTTON] & 0x80) keys |= MK_LBUTTON;
+    if (gAsyncKeys[VK_RBUTTON] & 0x80) keys |= MK_RBUTTON;
+    if (gAsyncKeys[0x04] & 0x80) keys |= MK_MBUTTON;
+    if (gAsyncKeys[VK_SHIFT] & 0x80) keys |= MK_SHIFT;
+    if (gAsyncKeys[VK_CONTROL] & 0x80) keys |= MK_CONTROL;
+  }
+  platform::injectMouse(WM_MOUSEMOVE, pt, keys);
   return TRUE;
 }
 
