@@ -67,7 +67,7 @@ void fillTwiddleTable(int nw, float* table)
   const int pairs = nw / 2;
   const int bits = log2Points(pairs);
   for (int p = 0; p < pairs; ++p) {
-    const int r = nw <= 4 ? p : static_cast<int>(reverseBits(p, bits));
+    const int r = static_cast<int>(reverseBits(p, bits));
     float c, s;
     unpermutedPair(r, nw, d, c, s);
     storeIfChanged(&table[2 * p], c);

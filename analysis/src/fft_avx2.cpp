@@ -23,7 +23,6 @@ bool fft_detail::avx2Available()
 
 namespace {
 
-using fft_detail::GroupTwiddles;
 using V = __m256;
 
 inline V load(const float* p) { return _mm256_loadu_ps(p); }
@@ -36,13 +35,6 @@ inline V mulTwiddle(V x, V tr, V ti)
 {
   const V xs = _mm256_mul_ps(swapParts(x), ti);
   return Forward ? _mm256_fmsubadd_ps(x, tr, xs) : _mm256_fmaddsub_ps(x, tr, xs);
-}
-
-// x t with a different twiddle in every lane.
-template <bool Forward>
-inline V mulLaneTwiddle(V x, V t)
-{
-  return mulTwiddle<Forward>(x, _mm256_moveldup_ps(t), _mm256_movehdup_ps(t));
 }
 
 // Four-point DFT of the decimations x0..x3 (natural order in, natural order out); the quarter
@@ -223,7 +215,7 @@ void radix4Final(float* data, int points)
   }
 }
 
-// x times the eighth turn e^(+-i pi/4), and times its cube.
+// x times the eighth turn e^(+-i pi/4).
 template <bool Forward>
 inline V mulEighthTurn(V x)
 {
