@@ -481,13 +481,21 @@ typedef struct tagSCROLLINFO {
 } SCROLLINFO, *LPSCROLLINFO;
 typedef const SCROLLINFO* LPCSCROLLINFO;
 
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+// bar is SB_CTL for a scroll bar control (the calls become SBM_ messages to it) or SB_HORZ /
+// SB_VERT for a window's own bars (range 0..100 until set). Positions are kept within
+// min..max - max(page - 1, 0). A window bar whose range or page leaves nothing to scroll is
+// hidden (WS_HSCROLL / WS_VSCROLL cleared) unless SIF_DISABLENOSCROLL is given, and shown again
+// when there is something to scroll. A bar never moves on a click: its owner gets
+// WM_HSCROLL / WM_VSCROLL and sets the position itself.
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);  // returns the previous position
 int GetScrollPos(HWND hwnd, int bar);
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
-int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);  // returns the new position
+// SIF_TRACKPOS reads the thumb's position while it is dragged (through SB_THUMBPOSITION).
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// FALSE when the arrows were already in that state.
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 
 // ---------------------------------------------------------------------------------------------
@@ -515,8 +523,9 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ICC_STANDARD_CLASSES 0x00004000
 #define ICC_LINK_CLASS 0x00008000
 
+// The common control classes are always registered; these only check their argument.
 void InitCommonControls();
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);  // FALSE for a null or wrongly sized struct
 
 // ---------------------------------------------------------------------------------------------
 // Tab control.
