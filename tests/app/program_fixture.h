@@ -32,10 +32,12 @@ namespace fs = std::filesystem;
 // frame sets after a project load.
 inline void registerStandInDialogs() {
   using namespace platform;
+  // Two check boxes (ids 1 and 2 are IDOK and IDCANCEL, so 11 and 12) to walk with Tab.
   for (const char* name : {"Player_OV", "WAVE_Player_OV", "Play_List", "TransferFunction", "DiffractionCalculator",
                            "TAB_MLS_Control"}) {
     if (findDialogTemplate(name) == nullptr)
-      registerDialogTemplate({name, name, WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 60, nullptr, 0, {}});
+      registerDialogTemplate({name, name, WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 60, nullptr, 0,
+                              {autoCheckBox("First", 11, 5, 5, 60, 10), autoCheckBox("Second", 12, 5, 20, 60, 10)}});
   }
   if (findDialogTemplate("ComponentCADSelection") == nullptr)
     registerDialogTemplate({"ComponentCADSelection", "System Design + Player", WS_POPUP | WS_CAPTION, 0, 0, 0, 116, 339,

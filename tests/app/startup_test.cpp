@@ -166,3 +166,23 @@ TEST_F(ProgramTest, FrameCreatesTheSharedDrawingSetAndTheLoopEndReleasesEverythi
   EXPECT_EQ(gBackgroundBrush, nullptr);
   EXPECT_EQ(gMainMenu, nullptr);
 }
+
+TEST_F(ProgramTest, OnlyTheThreePlayerDialogsGetDialogKeys) {
+  startFresh();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdWavePlayerMode));
+  ASSERT_NE(gWavePlayerDialog, nullptr);
+  ASSERT_NE(gPlaylistDialog, nullptr);
+  struct Case {
+    HWND dialog;
+    bool tabMovesFocus;
+  };
+  for (const Case& c : {Case{gWavePlayerDialog, true}, Case{gPlaylistDialog, false}}) {
+    program.run([&] { SetFocus(GetDlgItem(c.dialog, 11)); });
+    program.key(VK_TAB);
+    EXPECT_EQ(onUi([] { return GetFocus(); }) == GetDlgItem(c.dialog, 12), c.tabMovesFocus);
+  }
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPlayerMode));
+  program.run([] { SetFocus(GetDlgItem(gPlayerDialog, 11)); });
+  program.key(VK_TAB);
+  EXPECT_EQ(onUi([] { return GetFocus(); }), GetDlgItem(gPlayerDialog, 12));
+}
