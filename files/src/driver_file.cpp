@@ -12,6 +12,7 @@
 #include "app/record_texts.h"
 #include "app/shared.h"
 #include "exact_image.h"
+#include "file_dialogs.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ constexpr char kDriverFilter[] =
 
 // The one open/save dialog description of driver files, kept for the program's lifetime.
 OPENFILENAMEA gDriverDialog{};
-
-void prepareDialog(HWND owner, char* path, char* title, DWORD flags) {
-  gDriverDialog.hwndOwner = owner;
-  gDriverDialog.lpstrFile = path;
-  gDriverDialog.nMaxFile = kPathSize;
-  gDriverDialog.lpstrFileTitle = title;
-  gDriverDialog.nMaxFileTitle = kPathSize;
-  gDriverDialog.Flags = flags;
-}
-
-void warn(HWND owner, const char* text) { MessageBoxA(owner, text, kMessageCaption, MB_OK | MB_ICONWARNING); }
 
 // A stored baffle float as a grid coordinate: truncated, and kept on the grid (0 when not finite).
 std::int32_t gridCoordinate(float stored, int gridSize) {
@@ -121,24 +111,15 @@ void storeBaffleInDriver(DriverRecord& record) {
 
 // ---- Dialogs -------------------------------------------------------------------------------------
 
-void initDriverFileDialog(HWND owner) {
-  gDriverDialog = OPENFILENAMEA{};
-  gDriverDialog.lStructSize = sizeof(gDriverDialog);
-  gDriverDialog.hwndOwner = owner;
-  gDriverDialog.lpstrFilter = kDriverFilter;
-  gDriverDialog.nFilterIndex = 1;
-  gDriverDialog.lpstrDefExt = "*.*";
-}
+void initDriverFileDialog(HWND owner) { initFileDialog(gDriverDialog, owner, kDriverFilter, "*.*"); }
 
 int openDriverFile(HWND owner, char* path, char* title) {
-  prepareDialog(owner, path, title, OFN_HIDEREADONLY | OFN_CREATEPROMPT);
-  if (!GetOpenFileNameA(&gDriverDialog)) return 0;
+  if (!runFileDialog(gDriverDialog, FileDialogKind::Open, owner, path, title)) return 0;
   return readDriverFile(owner, path);
 }
 
 int saveDriverFileAs(HWND owner, char* path, char* title) {
-  prepareDialog(owner, path, title, OFN_OVERWRITEPROMPT);
-  if (!GetSaveFileNameA(&gDriverDialog)) return 0;
+  if (!runFileDialog(gDriverDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeDriverFile(owner, path);
 }
 
@@ -148,16 +129,16 @@ int readDriverFile(HWND owner, const char* path) {
   // The file is read into a scratch record first, so a short read changes nothing live.
   std::unique_ptr<DriverRecord, FreeDeleter> scratch(static_cast<DriverRecord*>(std::calloc(1, sizeof(DriverRecord))));
   if (scratch == nullptr) {
-    warn(owner, "Not Enough Memory To Read The Driver File");
+    warnFileProblem(owner, "Not Enough Memory To Read The Driver File");
     return 0;
   }
   switch (readExactImage(path, {recordBytes(*scratch)})) {
     case ExactReadResult::NotOpened:
-      warn(owner, path);
+      warnFileProblem(owner, path);
       return 0;
     case ExactReadResult::WrongSize:
     case ExactReadResult::Truncated:
-      warn(owner, "This Driver File is NOT Recognized");
+      warnFileProblem(owner, "This Driver File is NOT Recognized");
       return 0;
     case ExactReadResult::Complete:
       break;
@@ -176,7 +157,7 @@ int writeDriverFile(HWND owner, const char* path) {
   driver.preampCalibration = *gPreampCalibration;
   storeBaffleInDriver(driver);
   if (!writeFileImageAtomically(path, recordBytes(driver))) {
-    warn(owner, path);
+    warnFileProblem(owner, path);
     return 0;
   }
   return 1;

@@ -10,6 +10,7 @@
 #include "app/record_texts.h"
 #include "app/shared.h"
 #include "exact_image.h"
+#include "file_dialogs.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ constexpr float kQlmGainDefault = 0.5f;
 
 // The one open/save dialog description of project files, kept for the program's lifetime.
 OPENFILENAMEA gProjectDialog{};
-
-void prepareDialog(HWND owner, char* path, char* title, DWORD flags) {
-  gProjectDialog.hwndOwner = owner;
-  gProjectDialog.lpstrFile = path;
-  gProjectDialog.nMaxFile = kPathSize;
-  gProjectDialog.lpstrFileTitle = title;
-  gProjectDialog.nMaxFileTitle = kPathSize;
-  gProjectDialog.Flags = flags;
-}
-
-void warn(HWND owner, const char* text) { MessageBoxA(owner, text, kMessageCaption, MB_OK | MB_ICONWARNING); }
 
 bool inRange(std::int32_t value, int first, int last) { return value >= first && value <= last; }
 
@@ -73,24 +63,15 @@ class WaitCursor {
 
 // ---- Dialogs -------------------------------------------------------------------------------------
 
-void initProjectFileDialog(HWND owner) {
-  gProjectDialog = OPENFILENAMEA{};
-  gProjectDialog.lStructSize = sizeof(gProjectDialog);
-  gProjectDialog.hwndOwner = owner;
-  gProjectDialog.lpstrFilter = kProjectFilter;
-  gProjectDialog.nFilterIndex = 1;
-  gProjectDialog.lpstrDefExt = "hif";
-}
+void initProjectFileDialog(HWND owner) { initFileDialog(gProjectDialog, owner, kProjectFilter, "hif"); }
 
 int openProjectFile(HWND owner, char* path, char* title) {
-  prepareDialog(owner, path, title, OFN_HIDEREADONLY | OFN_CREATEPROMPT);
-  if (!GetOpenFileNameA(&gProjectDialog)) return 0;
+  if (!runFileDialog(gProjectDialog, FileDialogKind::Open, owner, path, title)) return 0;
   return readProjectFile(owner, path);
 }
 
 int saveProjectFileAs(HWND owner, char* path, char* title) {
-  prepareDialog(owner, path, title, OFN_OVERWRITEPROMPT);
-  if (!GetSaveFileNameA(&gProjectDialog)) return 0;
+  if (!runFileDialog(gProjectDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeProjectFile(owner, path);
 }
 
@@ -109,11 +90,11 @@ int readProjectFile(HWND owner, const char* path) {
   const auto blocks = std::as_writable_bytes(std::span(pr_file->channels));
   switch (readExactImage(path, {blocks, recordBytes(tail)})) {
     case ExactReadResult::NotOpened:
-      warn(owner, path);
+      warnFileProblem(owner, path);
       return 0;
     case ExactReadResult::WrongSize:
     case ExactReadResult::Truncated:
-      warn(owner, kNotRecognized);
+      warnFileProblem(owner, kNotRecognized);
       return 0;
     case ExactReadResult::Complete:
       break;
@@ -121,7 +102,7 @@ int readProjectFile(HWND owner, const char* path) {
   for (ChannelNetworkBlock& block : pr_file->channels) terminateTexts(block);
   terminateTexts(tail);
   if (!settingsUsable(tail) || !std::all_of(std::begin(pr_file->channels), std::end(pr_file->channels), blockUsable)) {
-    warn(owner, kNotRecognized);
+    warnFileProblem(owner, kNotRecognized);
     return 0;
   }
   pr_file->settings = tail;
@@ -171,7 +152,7 @@ int writeProjectFile(HWND owner, const char* path) {
   s.spareDeviceIndex = gSpareDeviceIndex;
   std::fill(std::begin(s.reserved5344), std::end(s.reserved5344), 0);
   if (!writeFileImageAtomically(path, recordBytes(project))) {
-    warn(owner, path);
+    warnFileProblem(owner, path);
     return 0;
   }
   return 1;
