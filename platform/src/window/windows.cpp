@@ -1299,9 +1299,10 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   bool showActivates = cmdShow != SW_SHOWNOACTIVATE && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWMINNOACTIVE &&
                        cmdShow != SW_MINIMIZE;
   bool activate = !child && showActivates;
+  // Child windows are not activated, except MDI children, which hear of it (WM_CHILDACTIVATE).
+  if (child && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_MDICHILD)) showActivates = false;
   if (!wasVisible) callWindowProc(hwnd, WM_SHOWWINDOW, TRUE, 0);
 
-  // Showing a child window that may be activated tells it (WM_CHILDACTIVATE), as for MDI children.
   UINT flags = SWP_SHOWWINDOW | SWP_NOZORDER | (showActivates ? 0u : static_cast<UINT>(SWP_NOACTIVATE));
   int x = 0, y = 0, cx = 0, cy = 0;
   bool placed = false;
