@@ -25,8 +25,12 @@ namespace {
 // Who may refuse a command: never; while audio runs; or while audio runs or a player is open.
 enum class Refusal { Never, Running, Busy };
 
-bool isPreset(UINT id) { return (id >= 200 && id <= 202) || (id >= 210 && id <= 214) || id == 220 || id == 221 ||
-                                (id >= 230 && id <= 232) || (id >= 235 && id <= 239); }
+// The system presets of the System Design menu (240 "Current System" is not one).
+bool isPreset(UINT id) {
+  return (id >= kCmdStereo2x3Way && id <= kCmdStereo2x2Way) || (id >= kCmdHomeTheatre1 && id <= kCmdHomeTheatre5) ||
+         id == kCmdHomeTheatre6x1Way || id == kCmdHomeTheatre6x2Way || (id >= kCmdBlankStereo && id <= kCmdBlankQuadro) ||
+         (id >= kCmdBlankQlm52 && id <= kCmdStereo2x2WaySubs);
+}
 
 Refusal refusalOf(UINT id) {
   switch (id) {
