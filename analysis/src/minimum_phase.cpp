@@ -1,0 +1,268 @@
+// Driver minimum phase: the level and its flattening outside the band, the limit on the
+// correction's boost, the tails, and the gain-phase integral over the linear grid.
+//
+// For output bin k the phase is
+//   phi[k] = L[k] + 4 f[k] S[k] + H[k],
+//   S[k]   = sum over intervals l of c (W[l+1] - W[l]) [(D[l+1] - dB[k]) / (W[l+1]^2 - w[k]^2)
+//                                                     + (D[l] - dB[k]) / (W[l]^2 - w[k]^2)],
+// the trapezoid rule of (2 w/pi) times the integral of (a(w) - a[k]) / (w^2 - w[k]^2); c is half the
+// dB-to-neper factor. The two intervals touching bin k, where a quotient would divide by zero, use
+// an end point shifted just above w[k]. Every end point, quotient, term and the running sum is
+// single precision, summed in interval order; the cost is n^2 divisions for n = 16N output bins.
+//
+// Between consecutive normal intervals the quotient at their shared point is the same, so each
+// interval needs one new division. The vectorised kernel runs one output bin per lane: lanes share
+// the interval's end point and differ in w[k] and dB[k], and the few intervals where some lane has
+// its shifted end points are summed per lane by the scalar formula, in their place in the order.
+#include "analysis/minimum_phase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "analysis/parallel_for.h"
+#include "analysis_common.h"
+
+namespace {
+
+constexpr double kNeperPerDb = 0.11512779184895233785;        // ln 10 / 20
+constexpr float kHalfNeperPerDb = 0.057563895924476168925f;   // c of the trapezoid
+constexpr double kAngularFactor = 6.284;                      // the design's 2 pi
+constexpr double kPiApprox = 3.142;
+constexpr double kInversePiTimesTwoPiApprox = 0.3182686187141947901;  // 1 / 3.142
+constexpr double kEndPointShift = 0.1508;                     // times the bin step in Hz
+constexpr double kLevelShift = 0.02;
+constexpr float kLowBandLimitHz = 1.02f;
+constexpr float kHighBandLimitHz = 49000.0f;
+constexpr int kHighTailSpan = 4096;                           // bins between the high tail's two points
+
+// Everything the integral reads, per call.
+struct Integral {
+  int n = 0;
+  const float* db = nullptr;      // D at normal points: the level in dB
+  const float* w = nullptr;       // w[l] = 6.284 f[l]
+  const float* w2 = nullptr;      // w[l]^2
+  const float* cdw = nullptr;     // c (w[l+1] - w[l])
+  const float* leftW = nullptr;   // bin k's shifted left end of interval k, and its level
+  const float* leftD = nullptr;
+  const float* rightW = nullptr;  // bin k's shifted right end of interval k - 1, and its level
+  const float* rightD = nullptr;
+};
+
+// Term of interval l for output bin k, the design's formula with its two special intervals.
+inline float intervalTerm(const Integral& g, int k, int l, float dbk, float wk2)
+{
+  float wl = g.w[l];
+  float wr = g.w[l + 1];
+  float dl = g.db[l];
+  float dr = g.db[l + 1];
+  if (l == k) {
+    wl = g.leftW[k];
+    dl = g.leftD[k];
+  }
+  if (l == k - 1) {
+    wr = g.rightW[k];
+    dr = g.rightD[k];
+  }
+  return kHalfNeperPerDb * (wr - wl) * ((dr - dbk) / (wr * wr - wk2) + (dl - dbk) / (wl * wl - wk2));
+}
+
+float referenceSum(const Integral& g, int k)
+{
+  const float dbk = g.db[k];
+  const float wk2 = g.w2[k];
+  float sum = 0.0f;
+  for (int l = 0; l + 1 < g.n; ++l) sum += intervalTerm(g, k, l, dbk, wk2);
+  return sum;
+}
+
+// The vector helpers are always inlined into the target-specific functions below, so their
+// vector arguments never cross a call: the ABI note about them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class V>
+[[gnu::always_inline]] inline V broadcast(float x)
+{
+  return V{} + x;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V load(const float* p)
+{
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Sums normal intervals first..last (inclusive) for the lanes' bins into sum.
+template <class V>
+[[gnu::always_inline]] inline V sumNormalIntervals(const Integral& g, V dbk, V wk2, int first, int last, V sum)
+{
+  if (first > last) return sum;
+  V previous = (broadcast<V>(g.db[first]) - dbk) / (broadcast<V>(g.w2[first]) - wk2);
+  for (int l = first; l <= last; ++l) {
+    const V next = (broadcast<V>(g.db[l + 1]) - dbk) / (broadcast<V>(g.w2[l + 1]) - wk2);
+    sum += broadcast<V>(g.cdw[l]) * (next + previous);
+    previous = next;
+  }
+  return sum;
+}
+
+// S for bins k0..k0 + lanes - 1.
+template <class V>
+[[gnu::always_inline]] inline void vectorSums(const Integral& g, int k0, float* sums)
+{
+  constexpr int kLanes = sizeof(V) / sizeof(float);
+  const V dbk = load<V>(g.db + k0);
+  const V wk2 = load<V>(g.w2 + k0);
+  const int lastInterval = g.n - 2;
+  const int specialFirst = std::max(k0 - 1, 0);
+  const int specialLast = std::min(k0 + kLanes - 1, lastInterval);
+  V sum = sumNormalIntervals<V>(g, dbk, wk2, 0, specialFirst - 1, V{});
+  float lanes[kLanes];
+  std::memcpy(lanes, &sum, sizeof sum);
+  for (int i = 0; i < kLanes; ++i) {
+    const int k = k0 + i;
+    for (int l = specialFirst; l <= specialLast; ++l) lanes[i] += intervalTerm(g, k, l, g.db[k], g.w2[k]);
+  }
+  std::memcpy(&sum, lanes, sizeof sum);
+  sum = sumNormalIntervals<V>(g, dbk, wk2, specialLast + 1, lastInterval, sum);
+  std::memcpy(sums, &sum, sizeof sum);
+}
+
+using V4 = float __attribute__((vector_size(16)));
+using V8 = float __attribute__((vector_size(32)));
+using V16 = float __attribute__((vector_size(64)));
+
+// Each fills sums[0..k1 - k0) with S of bins k0..k1 - 1, in groups of its width; k1 - k0 is a
+// multiple of 16.
+void vectorSumsBaseline(const Integral& g, int k0, int k1, float* sums)
+{
+  for (int k = k0; k < k1; k += 4) vectorSums<V4>(g, k, sums + (k - k0));
+}
+__attribute__((target("avx2"))) void vectorSumsAvx2(const Integral& g, int k0, int k1, float* sums)
+{
+  for (int k = k0; k < k1; k += 8) vectorSums<V8>(g, k, sums + (k - k0));
+}
+__attribute__((target("avx512f"))) void vectorSumsAvx512(const Integral& g, int k0, int k1, float* sums)
+{
+  for (int k = k0; k < k1; k += 16) vectorSums<V16>(g, k, sums + (k - k0));
+}
+
+using SumRange = void (*)(const Integral&, int, int, float*);
+
+SumRange fastestSumRange()
+{
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return vectorSumsAvx512;
+  if (__builtin_cpu_supports("avx2")) return vectorSumsAvx2;
+  return vectorSumsBaseline;
+}
+
+// The last bin at or below fHz among 0..n-1 (n - 1 when none is above it, 0 when bin 0 is).
+int lastBinAtOrBelow(std::span<const float> gridHz, int n, float fHz)
+{
+  for (int i = 0; i < n; ++i)
+    if (gridHz[i] > fHz) return i == 0 ? 0 : i - 1;
+  return n - 1;
+}
+
+// Level in dB, flattened outside F1..F2, limited to -kMaxHbtBoostDb. False when empty.
+bool prepareLevel(std::span<const float> re, std::span<const float> im, std::span<const float> gridHz, int n,
+                  float f1Hz, float f2Hz, float* db)
+{
+  for (int i = 0; i < n; ++i)
+    db[i] = static_cast<float>(10.0 * std::log10(static_cast<double>(re[i]) * re[i] + static_cast<double>(im[i]) * im[i] + 1e-16));
+  const auto limitBand = [](float f) { return std::min(std::max(f, kLowBandLimitHz), kHighBandLimitHz); };
+  for (int j = lastBinAtOrBelow(gridHz, n, limitBand(f1Hz)); j >= 0; --j) db[j] = db[j + 1];
+  for (int j = lastBinAtOrBelow(gridHz, n, limitBand(f2Hz)); j < n; ++j) db[j + 1] = db[j];
+  if (*std::max_element(db, db + n) <= kEmptyDriverLevelDb) return false;
+  for (int i = 0; i <= n; ++i) db[i] = std::max(db[i], -kMaxHbtBoostDb);
+  return true;
+}
+
+}  // namespace
+
+bool driverMinimumPhase(std::span<const float> re, std::span<const float> im, std::span<const float> gridHz,
+                        float f1Hz, float f2Hz, std::span<float> levelDb, std::span<std::complex<float>> response,
+                        MinimumPhaseKernel kernel)
+{
+  const int n = static_cast<int>(response.size());
+  float* db = levelDb.data();
+  if (!prepareLevel(re, im, gridHz, n, f1Hz, f2Hz, db)) {
+    std::fill(response.begin(), response.end(), std::complex<float>(1.0f, 0.0f));
+    return false;
+  }
+
+  std::vector<float> tables(8 * static_cast<std::size_t>(n));
+  float* w = tables.data();
+  float* w2 = w + n;
+  float* cdw = w2 + n;
+  float* a = cdw + n;
+  float* leftW = a + n;
+  float* leftD = leftW + n;
+  float* rightW = leftD + n;
+  float* rightD = rightW + n;
+  for (int l = 0; l < n; ++l) {
+    const double f = gridHz[l];
+    w[l] = static_cast<float>(kAngularFactor * f);
+    w2[l] = w[l] * w[l];
+    a[l] = static_cast<float>(kNeperPerDb * db[l]);
+  }
+  for (int l = 0; l + 1 < n; ++l) {
+    cdw[l] = kHalfNeperPerDb * (w[l + 1] - w[l]);
+    const double step = static_cast<double>(gridHz[l + 1]) - gridHz[l];
+    leftW[l] = static_cast<float>(kAngularFactor * gridHz[l] + kEndPointShift * step);
+    leftD[l] = static_cast<float>(db[l] + kLevelShift * (static_cast<double>(db[l + 1]) - db[l]));
+    rightW[l + 1] = static_cast<float>(kAngularFactor * gridHz[l + 1] + kEndPointShift * step);
+    rightD[l + 1] = static_cast<float>(db[l + 1] + kLevelShift * (static_cast<double>(db[l + 1]) - db[l]));
+  }
+  const Integral integral{n, db, w, w2, cdw, leftW, leftD, rightW, rightD};
+
+  // Tails: the straight lines through (ln w, a) at bins 0 and 10, and n - 4096 and n - 1, at w = 1.
+  const auto lineAtUnity = [&](int i, int j) {
+    const double li = std::log(static_cast<double>(w[i]));
+    const double lj = std::log(static_cast<double>(w[j]));
+    return static_cast<float>((a[i] * lj - a[j] * li) / (lj - li));
+  };
+  const float lowTail = lineAtUnity(0, 10);
+  const float highTail = lineAtUnity(n - kHighTailSpan, n - 1);
+  const float g = static_cast<float>(2.0 * w[0] * kInversePiTimesTwoPiApprox);
+  const float h = static_cast<float>(2.0 / (kPiApprox * w[n - 1]));
+  const float angular = static_cast<float>(kAngularFactor);
+
+  static const SumRange fastest = fastestSumRange();
+  constexpr int kBinsPerChunk = 256;
+  auto body = [&](int begin, int end) {
+    float sums[kBinsPerChunk];
+    const int vectorEnd = kernel == MinimumPhaseKernel::kVectorised ? begin + (end - begin) / 16 * 16 : begin;
+    if (vectorEnd > begin) fastest(integral, begin, vectorEnd, sums);
+    for (int k = vectorEnd; k < end; ++k) sums[k - begin] = referenceSum(integral, k);
+    for (int k = begin; k < end; ++k) {
+      const float f = gridHz[k];
+      const float low = -(g / w[k]) * (lowTail - a[k]);
+      const float high = h * angular * f * (highTail - a[k]);
+      const float phase = low + 4.0f * f * sums[k - begin] + high;
+      const float magnitude = static_cast<float>(std::pow(10.0, 0.05 * db[k]));
+      response[k] = {static_cast<float>(magnitude * std::cos(static_cast<double>(phase))),
+                     static_cast<float>(magnitude * std::sin(static_cast<double>(phase)))};
+    }
+  };
+  parallelFor(n, kBinsPerChunk, body);
+  return true;
+}
+
+int computeDriverMinimumPhase(int slot)
+{
+  if (slot < 0 || slot >= kMaxComponents || gBlockSize <= 0) return 0;
+  const int n = 16 * gBlockSize;
+  const OutputDriverResponse& driver = gWorkDriverResponses[slot];
+  const ComponentValues& values = gWorkComponentValues[slot];
+  const bool found = driverMinimumPhase(std::span(driver.re), std::span(driver.im),
+                                        std::span<const float>(gLinearFreqGrid, kLinearFreqBins), values.f1Hz,
+                                        values.f2Hz, std::span(gHbtWork, n + 1),
+                                        std::span(reinterpret_cast<std::complex<float>*>(gMinimumPhaseScratch), n));
+  if (!found) showAnalysisWarning("Driver Response Is Empty\n\nNo HBT Correction Is Applied");
+  return 0;
+}
