@@ -215,6 +215,7 @@ TEST_F(ListTest, OwnerDrawnListMeasuresOnceAndDrawsEveryVisibleItem) {
 
 class ComboTest : public ControlsTest {
  protected:
+  static constexpr UINT kF4 = 0x73;
   HWND combo(DWORD kind, int id = 5037) {
     HWND h = make("combobox", "", kind | WS_VSCROLL, {10, 10, 160, 200}, id);
     for (const char* s : {"NONE", "Port 1", "Port 2", "ALL"}) SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -315,6 +316,16 @@ TEST_F(ComboTest, DropDownComboEditsItsTextAndReportsEditChanges) {
   SendMessageA(h, CB_LIMITTEXT, 4, 0);
   type("12");
   EXPECT_EQ(text(h), "4401");
+  // Up and Down in the edit choose list items.
+  rec().notes.clear();
+  key(VK_UP);
+  EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(text(h), "Port 2");
+  EXPECT_EQ(rec().commands(5037), std::vector<int>{CBN_SELCHANGE});
+  key(kF4);
+  EXPECT_TRUE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0));
+  key(VK_ESCAPE);
+  EXPECT_FALSE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0));
   rec().notes.clear();
   SetFocus(parent);
   EXPECT_EQ(rec().commands(5037), std::vector<int>{CBN_KILLFOCUS});

@@ -1,6 +1,7 @@
 // "COMBOBOX": drop-down lists and drop-down combos (with an edit). The list drops down as a
 // popup window of the class "ComboLBox" that holds the mouse while it is open.
 #include <algorithm>
+#include <atomic>
 
 #include "controls/list_model.h"
 
@@ -254,6 +255,21 @@ void resizeToField(ComboState* st) {
   SetWindowPos(st->hwnd, nullptr, 0, 0, wr.right - wr.left, fieldHeight(st), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The edit of a drop-down combo leaves the list keys to the combo: Up and Down choose items,
+// F4 opens and closes the list, and Enter and Escape close an open list.
+std::atomic<WNDPROC> gEditProc{nullptr};  // the edit class procedure, the same for every edit
+
+LRESULT CALLBACK comboEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KEYDOWN) {
+    HWND combo = GetParent(hwnd);
+    bool dropped = SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    bool listKey = wParam == VK_UP || wParam == VK_DOWN || wParam == kVkF4 ||
+                   (dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE));
+    if (listKey) return SendMessageA(combo, WM_KEYDOWN, wParam, lParam);
+  }
+  return CallWindowProcA(gEditProc.load(), hwnd, msg, wParam, lParam);
+}
+
 void onCreate(ComboState* st) {
   HWND hwnd = st->hwnd;
   DWORD style = comboStyle(st);
@@ -272,6 +288,8 @@ void onCreate(ComboState* st) {
              ((style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) | ((style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
   st->edit = CreateWindowExA(0, "Edit", "", es, 0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)),
                              nullptr, nullptr);
+  if (!st->edit) return;
+  gEditProc.store(reinterpret_cast<WNDPROC>(SetWindowLongPtrA(st->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboEditProc))));
   layoutEdit(st);
   if (st->edit && st->font) SendMessageA(st->edit, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
 }
