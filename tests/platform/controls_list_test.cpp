@@ -181,6 +181,31 @@ TEST_F(ListTest, SelectedItemIsPaintedHighlighted) {
   EXPECT_EQ(pixel(h, 100, ih / 2), GetSysColor(COLOR_WINDOW));
 }
 
+TEST_F(ListTest, MultipleSelectionTogglesItemsAndReportsThem) {
+  HWND h = list(LBS_NOTIFY | LBS_MULTIPLESEL);
+  for (const char* s : {"a", "b", "c", "d"}) add(h, s);
+  EXPECT_EQ(SendMessageA(h, LB_SETCURSEL, 1, 0), LB_ERR) << "not for multiple selection";
+  EXPECT_EQ(SendMessageA(h, LB_SETSEL, TRUE, 1), LB_OKAY);
+  EXPECT_EQ(SendMessageA(h, LB_SETSEL, TRUE, 3), LB_OKAY);
+  EXPECT_EQ(SendMessageA(h, LB_GETSELCOUNT, 0, 0), 2);
+  int ih = itemHeight(h);
+  click(h, 10, ih + ih / 2);  // toggles "b" off
+  EXPECT_EQ(SendMessageA(h, LB_GETSEL, 1, 0), 0);
+  EXPECT_EQ(rec().commands(809).back(), LBN_SELCHANGE);
+  platform::advanceVirtualClockMs(1000);
+  click(h, 10, ih / 2);  // toggles "a" on
+  int selected[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(SendMessageA(h, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(selected)), 2);
+  EXPECT_EQ(selected[0], 0);
+  EXPECT_EQ(selected[1], 3);
+  EXPECT_EQ(SendMessageA(h, LB_GETCARETINDEX, 0, 0), 0);
+  SendMessageA(h, LB_SETSEL, FALSE, static_cast<LPARAM>(-1));
+  EXPECT_EQ(SendMessageA(h, LB_GETSELCOUNT, 0, 0), 0);
+  // A single-selection list has no selection count.
+  HWND single = list(LBS_NOTIFY, 811, {200, 10, 300, 100});
+  EXPECT_EQ(SendMessageA(single, LB_GETSELCOUNT, 0, 0), LB_ERR);
+}
+
 TEST_F(ListTest, OwnerDrawnListMeasuresOnceAndDrawsEveryVisibleItem) {
   UINT asked = 0;
   rec().answer = [&](UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
