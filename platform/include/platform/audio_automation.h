@@ -78,7 +78,8 @@ enum class AudioClockMode {
   RealTime,       // a thread ticks every bufferFrames / rate seconds on the real clock
   Manual,         // ticks only through tickAudioEndpoint / tickAllAudio (deterministic)
   FreeRunning,    // a thread ticks again as soon as the client has released the previous buffer
-                  // (a loopback capture also waits, up to 50 ms, for its render's period)
+                  // (a loopback capture and the render it hears keep within a few periods of
+                  // each other: each waits up to 50 ms for the other)
   PlatformClock,  // ticks fall due on the platform clock (virtual in tests: advanceVirtualClock)
 };
 

@@ -69,6 +69,10 @@ struct LoopbackTap {
   std::atomic<uint32_t> epoch{0};        // + 1 at every render start
   std::atomic<bool> active{false};
   std::atomic<const void*> writer{nullptr};
+  // The capture stream that hears this tap and where it has read to (a free-running render
+  // keeps near it).
+  std::atomic<const void*> reader{nullptr};
+  std::atomic<uint64_t> readPosition{0};
   float at(uint64_t frame, unsigned channel) const {
     return data[(frame & (capacity - 1)) * channels + channel].load(std::memory_order_relaxed);
   }
@@ -236,6 +240,8 @@ class VirtualStream final : public Stream {
   void fillCapture(uint8_t* out, bool silent);
   void advanceLoopbacks(uint64_t frames);
   bool loopbacksReady() const;  // clock thread: every loopback's render has played this period
+  bool aheadOfListener() const;  // clock thread: the render is far ahead of its loopback capture
+  void releaseTaps();
   double loopbackValue(LoopbackState& state, const LoopbackPath& path, uint64_t frameInPacket, uint64_t written);
   void tickRender(uint64_t k);
   void tickCapture(uint64_t k);

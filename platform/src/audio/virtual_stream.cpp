@@ -83,6 +83,7 @@ VirtualStream::~VirtualStream() {
   }
   started_.store(false, std::memory_order_release);
   stopClockThread();
+  releaseTaps();
   if (tap_) {
     const void* me = this;
     if (tap_->writer.compare_exchange_strong(me, nullptr)) tap_->active.store(false, std::memory_order_release);
@@ -162,6 +163,7 @@ HRESULT VirtualStream::stop() {
   if (!started_.exchange(false, std::memory_order_acq_rel)) return S_FALSE;
   stopClockThread();
   std::lock_guard<std::mutex> hold(card_.mutex);  // waits for a manual tick in progress
+  releaseTaps();
   if (tap_) {
     const void* me = this;
     if (tap_->writer.compare_exchange_strong(me, nullptr)) tap_->active.store(false, std::memory_order_release);
@@ -424,7 +426,7 @@ void VirtualStream::fillCapture(uint8_t* out, bool silent) {
       case CaptureSource::Kind::Loopback: {
         LoopbackState& l = loopbacks_[c];
         const LoopbackPath& path = source->loopback;
-        const LoopbackTap* tap = l.tap.get();
+        LoopbackTap* tap = l.tap.get();
         bool ready = false;
         uint64_t w = 0;
         if (tap) {
@@ -459,7 +461,11 @@ void VirtualStream::fillCapture(uint8_t* out, bool silent) {
           if (path.noise != 0.0) v += path.noise * uniformNoise(l.rng);
           encodeSample(v, format, base + size_t{i} * frameBytes_);
         }
-        if (ready) l.cursor += frames_;
+        if (ready) {
+          l.cursor += frames_;
+          tap->readPosition.store(l.cursor, std::memory_order_release);
+          tap->reader.store(this, std::memory_order_release);
+        }
         break;
       }
     }
@@ -524,15 +530,30 @@ void VirtualStream::clockThreadMain() {
       progress_.wait(seen, std::memory_order_acquire);
       continue;
     }
-    if (flow_ == eCapture) {
-      // A loopback capture keeps behind the render stream it hears, as on one card clock; it
-      // waits a little for a render that is slow to come, not for one that has stopped.
-      auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-      while (!loopbacksReady() && std::chrono::steady_clock::now() < limit && !stopping())
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+    // A loopback capture and the render it hears keep together, as on one card clock: the
+    // capture waits for the render's period, the render does not run far ahead. Each waits only
+    // a little, for a partner that is slow, not for one that has stopped.
+    auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while ((flow_ == eCapture ? !loopbacksReady() : aheadOfListener()) && std::chrono::steady_clock::now() < limit &&
+           !stopping())
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     bool ticked = tick();
     if (flow_ == eCapture || !ticked) progress_.wait(seen, std::memory_order_acquire);
+  }
+}
+
+bool VirtualStream::aheadOfListener() const {
+  if (!tap_ || tap_->writer.load(std::memory_order_acquire) != this) return false;
+  if (!tap_->reader.load(std::memory_order_acquire)) return false;
+  return tap_->written.load(std::memory_order_acquire) >
+         tap_->readPosition.load(std::memory_order_acquire) + 4 * uint64_t{frames_};
+}
+
+void VirtualStream::releaseTaps() {
+  for (LoopbackState& l : loopbacks_) {
+    if (!l.tap) continue;
+    const void* me = this;
+    l.tap->reader.compare_exchange_strong(me, nullptr);
   }
 }
 
