@@ -215,6 +215,13 @@ TEST_F(AudioCom, EndpointsAreListedInOrderAndFoundById) {
 
   ASSERT_EQ(e->GetDefaultAudioEndpoint(eCapture, eConsole, d.out()), S_OK);
   EXPECT_EQ(idOf(d.p), L"cap-b");
+  platform::addAudioEndpoint(platform::virtualEndpoint(eCapture, L"cap-d", L"Second"));
+  platform::setDefaultAudioEndpoint(eCapture, L"cap-d");
+  ASSERT_EQ(e->GetDefaultAudioEndpoint(eCapture, eMultimedia, d.out()), S_OK);
+  EXPECT_EQ(idOf(d.p), L"cap-d");
+  EXPECT_EQ(e->GetDefaultAudioEndpoint(eAll, eConsole, d.out()), E_INVALIDARG);
+  platform::setAudioEndpoints({});
+  EXPECT_EQ(e->GetDefaultAudioEndpoint(eRender, eConsole, d.out()), E_NOTFOUND);
 }
 
 TEST_F(AudioCom, ManyEndpointsAndLongNamesComeThroughWhole) {

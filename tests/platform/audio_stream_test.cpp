@@ -150,6 +150,9 @@ TEST_F(AudioStream, CapturePacketsCarryTheGeneratorInBothEncodings) {
     UINT32 padding = 0;
     EXPECT_EQ(s.client->GetCurrentPadding(&padding), S_OK);
     EXPECT_EQ(padding, 3 * 512u);
+    UINT32 next = 0;
+    EXPECT_EQ(s.capture->GetNextPacketSize(&next), S_OK);
+    EXPECT_EQ(next, 512u);
     for (UINT64 packet = 0; packet < 3; ++packet) {
       EXPECT_EQ(WaitForSingleObject(s.event, 0), packet == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
       UINT64 position = 0;
