@@ -152,7 +152,10 @@ TEST_F(WindowCoreTest, DestroyOrderIsDestroyParentFirstAndNcDestroyChildrenFirst
 
 TEST_F(WindowCoreTest, StaleHandlesAreHarmless) {
   HWND h = top();
+  PostMessageA(h, WM_USER, 0, 0);
   DestroyWindow(h);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_USER, WM_USER, PM_REMOVE)) << "posted messages go with the window";
   probe().clear();
   EXPECT_EQ(DefWindowProcA(h, WM_CLOSE, 0, 0), 0);
   EXPECT_EQ(DefWindowProcA(h, WM_PAINT, 0, 0), 0);

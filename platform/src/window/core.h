@@ -162,7 +162,7 @@ bool threadHasDueTimer(DWORD tid);
 int64_t threadNextTimerDue(DWORD tid);  // INT64_MAX if none
 Window* windowNeedingPaint(DWORD tid, HWND filter);
 bool filterAccepts(HWND filter, HWND hwnd);
-void removeTimersOf(HWND hwnd);
+void removeTimersOf(HWND hwnd);  // and the messages posted to it
 
 // Painting -------------------------------------------------------------------------------
 void paintNonClient(HWND hwnd);  // no lock held

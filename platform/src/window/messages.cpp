@@ -134,6 +134,11 @@ bool filterAccepts(HWND filter, HWND hwnd) {
 void removeTimersOf(HWND hwnd) {
   auto& t = timers();
   t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd; }), t.end());
+  // Messages posted to a window that is gone go with it.
+  for (auto& [tid, q] : queues())
+    q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(),
+                                   [&](const QueuedMessage& m) { return !m.raw && m.msg.hwnd == hwnd; }),
+                    q->posted.end());
 }
 
 bool threadHasDueTimer(DWORD tid) {
