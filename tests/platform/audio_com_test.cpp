@@ -274,8 +274,11 @@ TEST_F(AudioCom, FormatAcceptanceTable) {
       {"render 16ch", pcm(16, 44100, 32, 24, 0xFFFF), false, true},
       {"render 10ch", pcm(10, 96000, 32, 24, 0xFFFFFFFF), false, true},
       {"render 16-bit", pcm(8, 48000, 16, 16, 0x63F), false, false},
-      {"render stereo", pcm(2, 48000, 32, 24, 0x3), false, false},
-      {"render mask 0x3", pcm(8, 48000, 32, 24, 0x3), false, false},
+      {"render stereo (measurement)", pcm(2, 48000, 32, 24, 0x3), false, true},
+      {"render stereo 16-bit", pcm(2, 96000, 16, 16, 0x3), false, true},
+      {"render stereo mask 0x63F", pcm(2, 48000, 32, 24, 0x63F), false, false},
+      {"render 8ch mask 0x3", pcm(8, 48000, 32, 24, 0x3), false, false},
+      {"render 12ch", pcm(12, 48000, 32, 24, 0xFFFFFFFF), false, false},
   };
   Com<IAudioClient> capture, render;
   capture.p = activate(kVirtualCaptureId);

@@ -55,7 +55,10 @@ struct VirtualEndpoint {
 AudioFormatSet defaultCaptureFormats();
 // Render 8/16/10 channels 24-in-32, masks 0x63F/0xFFFF/0xFFFFFFFF, 44.1/48/96 kHz.
 AudioFormatSet defaultRenderFormats();
-// An active endpoint of that flow with the default formats and periods.
+// Render stereo 16-bit or 24-in-32, mask 0x3, 44.1/48/96 kHz (what a measurement plays).
+AudioFormatSet stereoRenderFormats();
+// An active endpoint of that flow with the default formats (capture: defaultCaptureFormats;
+// render: defaultRenderFormats and stereoRenderFormats) and periods.
 VirtualEndpoint virtualEndpoint(EDataFlow flow, std::wstring id, std::wstring name);
 
 // Replaces the endpoint list (enumeration order is list order). Removing an endpoint invalidates

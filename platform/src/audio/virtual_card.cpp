@@ -21,12 +21,17 @@ AudioFormatSet defaultRenderFormats() {
   return AudioFormatSet{{8, 16, 10}, {{32, 24}}, {0x63F, 0xFFFF, 0xFFFFFFFF}, {44100, 48000, 96000}, false};
 }
 
+AudioFormatSet stereoRenderFormats() {
+  return AudioFormatSet{{2}, {{16, 16}, {32, 24}}, {0x3}, {44100, 48000, 96000}, false};
+}
+
 VirtualEndpoint virtualEndpoint(EDataFlow flow, std::wstring id, std::wstring name) {
   VirtualEndpoint e;
   e.id = std::move(id);
   e.name = std::move(name);
   e.flow = flow;
-  e.formats = {flow == eCapture ? defaultCaptureFormats() : defaultRenderFormats()};
+  if (flow == eCapture) e.formats = {defaultCaptureFormats()};
+  else e.formats = {defaultRenderFormats(), stereoRenderFormats()};
   return e;
 }
 
