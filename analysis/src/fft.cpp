@@ -193,7 +193,9 @@ void complexFft(int n, int sign, float* data, int* bitReverseTable, float* twidd
   if (nw > std::atomic_ref<int>(bitReverseTable[0]).load(std::memory_order_acquire))
     makeTwiddleTable(nw, bitReverseTable, twiddleTable);
   const bool forward = sign < 0;
-  if (points >= kAvx2MinPoints && useAvx2()) fftAvx2(data, points, forward, twiddleTable);
+  if (points < kVectorMinPoints) fftScalar(data, points, forward, twiddleTable);
+  else if (useAvx2()) fftAvx2(data, points, forward, twiddleTable);
+  else if (kSse2Available) fftSse2(data, points, forward, twiddleTable);
   else fftScalar(data, points, forward, twiddleTable);
 }
 

@@ -94,8 +94,15 @@ template <class Pair, class Self>
 // The portable kernel, for every size; the reference the vector kernels are checked against.
 void fftScalar(float* data, int points, bool forward, const float* table);
 
-// The AVX2/FMA kernel for points >= kAvx2MinPoints; only called when the processor has both.
-inline constexpr int kAvx2MinPoints = 64;
+// The vector kernels, for points >= kVectorMinPoints: SSE2 (every x86-64 processor) and AVX2
+// with FMA (when avx2Available()). Elsewhere they are never called.
+inline constexpr int kVectorMinPoints = 64;
+#if defined(__x86_64__) || defined(__i386__)
+inline constexpr bool kSse2Available = true;
+#else
+inline constexpr bool kSse2Available = false;
+#endif
+void fftSse2(float* data, int points, bool forward, const float* table);
 void fftAvx2(float* data, int points, bool forward, const float* table);
 bool avx2Available();
 

@@ -145,24 +145,49 @@ TEST(ComplexFft, DoubleFftReferenceAgreesWithPlainDft)
   }
 }
 
-// Transforms x with complexFft (or, when `portable`, with the portable kernel the vector kernel
-// is meant to match) and returns the result in double.
-Signal transformed(const Signal& x, int sign, Tables& tables, bool portable = false)
+// complexFft, and each kernel behind it on its own where this processor runs it (the vector
+// kernels serve kVectorMinPoints and up).
+enum class Kernel { complexFft, portable, sse2, avx2 };
+
+struct KernelCase {
+  Kernel kernel;
+  const char* name;
+};
+
+constexpr KernelCase kKernels[] = {{Kernel::complexFft, "complexFft"},
+                                   {Kernel::portable, "portable kernel"},
+                                   {Kernel::sse2, "SSE2 kernel"},
+                                   {Kernel::avx2, "AVX2 kernel"}};
+
+bool kernelRuns(Kernel kernel, int points)
+{
+  switch (kernel) {
+  case Kernel::sse2: return fft_detail::kSse2Available && points >= fft_detail::kVectorMinPoints;
+  case Kernel::avx2: return fft_detail::avx2Available() && points >= fft_detail::kVectorMinPoints;
+  default: return true;
+  }
+}
+
+Signal transformed(const Signal& x, int sign, Tables& tables, Kernel kernel = Kernel::complexFft)
 {
   std::vector<float> data = toFloats(x);
   const int n = static_cast<int>(data.size());
-  if (portable) {
-    makeTwiddleTable(n / 4, tables.bitReverse.data(), tables.twiddle.data());
-    fft_detail::fftScalar(data.data(), n / 2, sign < 0, tables.twiddle.data());
-  } else {
-    complexFft(n, sign, data.data(), tables.bitReverse.data(), tables.twiddle.data());
+  const int points = n / 2;
+  int* bitReverse = tables.bitReverse.data();
+  float* twiddle = tables.twiddle.data();
+  if (kernel != Kernel::complexFft) makeTwiddleTable(n / 4, bitReverse, twiddle);
+  switch (kernel) {
+  case Kernel::complexFft: complexFft(n, sign, data.data(), bitReverse, twiddle); break;
+  case Kernel::portable: fft_detail::fftScalar(data.data(), points, sign < 0, twiddle); break;
+  case Kernel::sse2: fft_detail::fftSse2(data.data(), points, sign < 0, twiddle); break;
+  case Kernel::avx2: fft_detail::fftAvx2(data.data(), points, sign < 0, twiddle); break;
   }
   return toSignal(data);
 }
 
 // Every power of two from 2 to 2^19 points, both directions, through complexFft and through
-// the portable kernel, within the bound above (measured: 0.3 to 1.6 FLT_EPSILON, a thirtieth to
-// a fiftieth of it).
+// every kernel, within the bound above (measured: 0.3 to 1.6 FLT_EPSILON, a thirtieth to a
+// fiftieth of it).
 TEST(ComplexFft, AgreesWithDoublePrecisionReferenceAtEverySize)
 {
   Tables tables;
@@ -170,11 +195,10 @@ TEST(ComplexFft, AgreesWithDoublePrecisionReferenceAtEverySize)
     const Signal x = randomSignal(points, points);
     for (int sign : {-1, 1}) {
       const Signal want = expectedTransform(x, sign);
-      for (bool portable : {false, true}) {
-        SCOPED_TRACE(testing::Message() << points << " points, sign " << sign
-                                        << (portable ? ", portable kernel" : ""));
-        EXPECT_LT(relativeRmsError(transformed(x, sign, tables, portable), want),
-                  errorBound(points));
+      for (const KernelCase& k : kKernels) {
+        if (!kernelRuns(k.kernel, points)) continue;
+        SCOPED_TRACE(testing::Message() << points << " points, sign " << sign << ", " << k.name);
+        EXPECT_LT(relativeRmsError(transformed(x, sign, tables, k.kernel), want), errorBound(points));
       }
     }
   }
