@@ -130,9 +130,16 @@ double errorBound(int points)
   return stages * eta / (1 - stages * eta);
 }
 
+// A pair of tables as the program allocates them, zeroed, and complexFft on a copy of the data.
 struct Tables {
   std::vector<int> bitReverse = std::vector<int>(kTableFloats, 0);
   std::vector<float> twiddle = std::vector<float>(kTableFloats, 0.0f);
+
+  std::vector<float> fft(std::vector<float> data, int sign)
+  {
+    complexFft(static_cast<int>(data.size()), sign, data.data(), bitReverse.data(), twiddle.data());
+    return data;
+  }
 };
 
 TEST(ComplexFft, DoubleFftReferenceAgreesWithPlainDft)
@@ -218,20 +225,16 @@ TEST(ComplexFft, ImpulseAndConstantTransformToEachOther)
   Tables tables;
   for (int points : {2, 4, 8, 64, 1024}) {
     SCOPED_TRACE(points);
-    std::vector<float> data(2 * points, 0.0f);
-    data[0] = 1.0f;
-    complexFft(2 * points, -1, data.data(), tables.bitReverse.data(), tables.twiddle.data());
-    expectPoints(data, Signal(points, 1.0), 0.0);
-
-    complexFft(2 * points, 1, data.data(), tables.bitReverse.data(), tables.twiddle.data());
-    Signal impulse(points, 0.0);
-    impulse[0] = 1.0;
-    expectPoints(data, impulse, 0.0);
+    std::vector<float> impulse(2 * points, 0.0f);
+    impulse[0] = 1.0f;
+    expectPoints(tables.fft(impulse, -1), Signal(points, 1.0), 0.0);
+    expectPoints(tables.fft(toFloats(Signal(points, 1.0)), 1), toSignal(impulse), 0.0);
   }
 }
 
 // x[j] = e^(+2 pi i m j / P): the forward transform has P at point m, the inverse (sign 0 and
-// sign 1 alike) 1 at point P - m. The tolerance is the normwise bound applied to the peak.
+// sign 1 alike) 1 at point P - m. The tolerance is the normwise bound applied to the peak, doubled
+// for the rounding of the input to single precision.
 TEST(ComplexFft, ComplexExponentialGivesOnePeakInEachDirection)
 {
   struct Case {
@@ -248,10 +251,8 @@ TEST(ComplexFft, ComplexExponentialGivesOnePeakInEachDirection)
       Signal want(c.points, 0.0);
       if (sign < 0) want[c.m] = c.points;
       else want[(c.points - c.m) % c.points] = 1.0;
-      std::vector<float> data = toFloats(x);
-      complexFft(2 * c.points, sign, data.data(), tables.bitReverse.data(), tables.twiddle.data());
       const double peak = sign < 0 ? c.points : 1.0;
-      expectPoints(data, want, 2 * peak * errorBound(c.points));
+      expectPoints(tables.fft(toFloats(x), sign), want, 2 * peak * errorBound(c.points));
     }
   }
 }
@@ -260,16 +261,11 @@ TEST(ComplexFft, ComplexExponentialGivesOnePeakInEachDirection)
 TEST(ComplexFft, OnlyTheSignOfSignMatters)
 {
   Tables tables;
-  const std::vector<float> input = toFloats(randomSignal(512, 3));
-  const auto run = [&](int sign) {
-    std::vector<float> data = input;
-    complexFft(1024, sign, data.data(), tables.bitReverse.data(), tables.twiddle.data());
-    return data;
-  };
-  EXPECT_EQ(run(0), run(1));
-  EXPECT_EQ(run(7), run(1));
-  EXPECT_EQ(run(-9), run(-1));
-  EXPECT_NE(run(0), run(-1));
+  const std::vector<float> x = toFloats(randomSignal(512, 3));
+  EXPECT_EQ(tables.fft(x, 0), tables.fft(x, 1));
+  EXPECT_EQ(tables.fft(x, 7), tables.fft(x, 1));
+  EXPECT_EQ(tables.fft(x, -9), tables.fft(x, -1));
+  EXPECT_NE(tables.fft(x, 0), tables.fft(x, -1));
 }
 
 // Forward then inverse returns the input; the positive direction equals the conjugated negative
@@ -279,19 +275,15 @@ TEST(ComplexFft, DirectionsInvertAndMirrorEachOther)
   Tables tables;
   for (int points : {2, 16, 2048, 32768}) {
     SCOPED_TRACE(points);
-    const std::vector<float> input = toFloats(randomSignal(points, 11));
-    std::vector<float> data = input;
-    complexFft(2 * points, -1, data.data(), tables.bitReverse.data(), tables.twiddle.data());
-    complexFft(2 * points, 1, data.data(), tables.bitReverse.data(), tables.twiddle.data());
-    EXPECT_LT(relativeRmsError(toSignal(data), toSignal(input)), 2 * errorBound(points));
+    const std::vector<float> x = toFloats(randomSignal(points, 11));
+    const Signal roundTrip = toSignal(tables.fft(tables.fft(x, -1), 1));
+    EXPECT_LT(relativeRmsError(roundTrip, toSignal(x)), 2 * errorBound(points));
 
-    std::vector<float> positive = input, mirrored = input;
-    complexFft(2 * points, 1, positive.data(), tables.bitReverse.data(), tables.twiddle.data());
-    for (size_t i = 1; i < mirrored.size(); i += 2) mirrored[i] = -mirrored[i];
-    complexFft(2 * points, -1, mirrored.data(), tables.bitReverse.data(), tables.twiddle.data());
-    Signal expected = toSignal(mirrored);
-    for (Complex& v : expected) v = std::conj(v) / static_cast<double>(points);
-    EXPECT_LT(relativeRmsError(toSignal(positive), expected), 2 * errorBound(points));
+    std::vector<float> conjugated = x;
+    for (size_t i = 1; i < conjugated.size(); i += 2) conjugated[i] = -conjugated[i];
+    Signal mirrored = toSignal(tables.fft(conjugated, -1));
+    for (Complex& v : mirrored) v = std::conj(v) / static_cast<double>(points);
+    EXPECT_LT(relativeRmsError(toSignal(tables.fft(x, 1)), mirrored), 2 * errorBound(points));
   }
 }
 
@@ -346,19 +338,14 @@ TEST(ComplexFft, TablesGrowOnlyForLargerTransforms)
 TEST(ComplexFft, GrowingTheTableKeepsSmallerTransformsBitIdentical)
 {
   Tables tables;
-  const std::vector<float> input = toFloats(randomSignal(4096, 5));
-  const auto run = [&](int sign) {
-    std::vector<float> data = input;
-    complexFft(8192, sign, data.data(), tables.bitReverse.data(), tables.twiddle.data());
-    return data;
-  };
-  const std::vector<float> forwardBefore = run(-1), inverseBefore = run(1);
+  const std::vector<float> x = toFloats(randomSignal(4096, 5));
+  const std::vector<float> forwardBefore = tables.fft(x, -1), inverseBefore = tables.fft(x, 1);
   const std::vector<float> prefix(tables.twiddle.begin(), tables.twiddle.begin() + 2048);
   makeTwiddleTable(kComplexFftMaxFloats / 4, tables.bitReverse.data(), tables.twiddle.data());
   EXPECT_EQ(tables.bitReverse[0], kComplexFftMaxFloats / 4);
   EXPECT_EQ(std::vector<float>(tables.twiddle.begin(), tables.twiddle.begin() + 2048), prefix);
-  EXPECT_EQ(run(-1), forwardBefore);
-  EXPECT_EQ(run(1), inverseBefore);
+  EXPECT_EQ(tables.fft(x, -1), forwardBefore);
+  EXPECT_EQ(tables.fft(x, 1), inverseBefore);
 }
 
 // Sizes that are not a power of two from 4 to the maximum, and null pointers, change nothing.
