@@ -36,6 +36,25 @@ class Solver : public AnalysisRecords {
   {
     return {gOutputTargetResponses[port - 1], gOutputTargetResponses[port - 1] + 2 * 65536};
   }
+  // Input -> room equaliser (slot 1) -> port p (slot 2) -> ground, with the equaliser's table
+  // entry at each bin, the port's HBT correction and its driver response.
+  template <class EqualiserAt>
+  static NetworkDrawing roomEqualiserToPort(float port, EqualiserAt equaliserAt, Cf hbt, Cf driver)
+  {
+    NetworkDrawing net(3);
+    net.input(0);
+    net.roomEqualiser(0, 1);
+    net.port(1, 2, port);
+    net.ground(2);
+    for (int k = 0; k < 65536; ++k) {
+      const Cf eq = equaliserAt(k);
+      gWorkTransferTables[1].bins[k] = {eq.real(), eq.imag()};
+      gWorkTransferTables[2].bins[k] = {hbt.real(), hbt.imag()};
+      gWorkDriverResponses[2].re[k] = driver.real();
+      gWorkDriverResponses[2].im[k] = driver.imag();
+    }
+    return net;
+  }
   // Input -> filter -> port p -> ground: the simplest channel with one element.
   static NetworkDrawing filterToPort(int type, int slope, float fcHz, float port)
   {
@@ -99,17 +118,9 @@ TEST_F(Solver, PortAcrossTheInputSeesTheSource)
 // the same bin index; the HBT correction T and the driver D enter target F T and reference F T D.
 TEST_F(Solver, RoomEqualiserHbtCorrectionAndDriver)
 {
-  NetworkDrawing net(3);
-  net.input(0);
-  const int eq = net.roomEqualiser(0, 1);
-  const int port = net.port(1, 2, 2.0f);
-  net.ground(2);
-  for (int k = 0; k < 65536; ++k) {
-    gWorkTransferTables[eq].bins[k] = {0.5f, static_cast<float>(k) * 1e-4f};
-    gWorkTransferTables[port].bins[k] = {2.0f, -1.0f};
-    gWorkDriverResponses[port].re[k] = 0.0f;
-    gWorkDriverResponses[port].im[k] = 3.0f;
-  }
+  NetworkDrawing net = roomEqualiserToPort(
+      2.0f, [](int k) { return Cf(0.5f, static_cast<float>(k) * 1e-4f); }, {2.0f, -1.0f}, {0.0f, 3.0f});
+  const int eq = 1;
   net.values(eq).bypass = 1.0f;
   ASSERT_EQ(solveChannelNetwork(), 0);
   expectNear(target(2, 300), kLoadDivider * std::complex<double>(2.0, -1.0), 2e-6);
@@ -351,19 +362,11 @@ TEST_F(Solver, TwoWayCrossoverCurvesAndSystemSum)
 // A port not plotted has its curves but stays out of the system sum.
 TEST_F(Solver, PortCurvesWithPolarityDelayAndFloors)
 {
-  NetworkDrawing net(3);
-  net.input(0);
-  const int eq = net.roomEqualiser(0, 1);
-  const int port = net.port(1, 2, 3.0f);
-  net.ground(2);
+  NetworkDrawing net = roomEqualiserToPort(
+      3.0f, [](int k) { return Cf(k == 50 ? 0.0f : 1.0f, 0.0f); }, {0.0f, 0.5f}, {0.25f, 0.25f});
+  const int port = 2;
   net.values(port).polarity = -1.0f;
   net.values(port).delayMs = 1.0f;
-  for (int k = 0; k < 65536; ++k) {
-    gWorkTransferTables[eq].bins[k] = {k == 50 ? 0.0f : 1.0f, 0.0f};
-    gWorkTransferTables[port].bins[k] = {0.0f, 0.5f};
-    gWorkDriverResponses[port].re[k] = 0.25f;
-    gWorkDriverResponses[port].im[k] = 0.25f;
-  }
   ASSERT_EQ(solveChannelNetwork(), 0);
   const int bin = 80;
   const double f = gLinearFreqGrid[bin];
