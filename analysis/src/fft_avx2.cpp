@@ -1,7 +1,7 @@
 // The vector kernel of complexFft for AVX2 with FMA: four complex points in one register.
 #include "fft_kernels.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 

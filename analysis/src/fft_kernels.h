@@ -1,8 +1,8 @@
 // Private to the FFT: the butterfly kernels behind complexFft and what they share.
 //
-// Every kernel computes the same transform the same way: the points are put in bit-reversed
-// order, then radix-4 stages of growing span (a final radix-2 stage when log2 P is odd) combine
-// them into the natural-order result. Each group of a stage is a sub-transform whose time origin
+// Every kernel computes the transform the same way: the points are put in bit-reversed order,
+// then radix-4 stages of growing span combine them into the natural-order result; when log2 P is
+// odd the last stage is radix-2 (portable kernel) or radix-8 (vector kernels). Each group of a stage is a sub-transform whose time origin
 // is offset by a fraction of a sample, so its twiddle is one constant t applied after the
 // butterfly (output p times t^p): group G of every radix-4 stage uses t = e^(2 pi i r / P),
 // r = log2(P)-2 bits of G reversed. That is the twiddle the cosine/sine table is laid out for:
@@ -91,13 +91,14 @@ template <class Pair, class Self>
   }
 }
 
-// The portable kernel, for every size; the reference the vector kernels are checked against.
+// The portable kernel: every size, the scalar twin of the vector kernels, and the kernel of
+// processors without them.
 void fftScalar(float* data, int points, bool forward, const float* table);
 
-// The vector kernels, for points >= kVectorMinPoints: SSE2 (every x86-64 processor) and AVX2
-// with FMA (when avx2Available()). Elsewhere they are never called.
+// The vector kernels, for points >= kVectorMinPoints on x86-64: SSE2 (every such processor) and
+// AVX2 with FMA (when avx2Available()). Elsewhere they are never called.
 inline constexpr int kVectorMinPoints = 64;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 inline constexpr bool kSse2Available = true;
 #else
 inline constexpr bool kSse2Available = false;

@@ -3,7 +3,7 @@
 // multiply and an add.
 #include "fft_kernels.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 
@@ -19,7 +19,7 @@ struct Sse2Ops {
   template <class F>
   static V each(V a, V b, F f) { return {f(a.lo, b.lo), f(a.hi, b.hi)}; }
 
-  // Sign masks: the real parts, the imaginary parts, everything.
+  // Sign masks of the real parts and of the imaginary parts.
   static __m128 realSigns() { return _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f); }
   static __m128 imagSigns() { return _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f); }
 

@@ -20,6 +20,8 @@
 //   storeTransposed(out, rowFloats, y0..y3): row r gets lane rev2(r) of y0..y3.
 #pragma once
 
+#include <immintrin.h>
+
 #include "fft_kernels.h"
 
 namespace {
