@@ -3,6 +3,7 @@
 // message boxes and a file dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/png.h"
@@ -223,6 +224,11 @@ TEST_F(SampleProgram, LooksLikeADesktopProgram) {
   RECT panel;
   GetWindowRect(gState.panel, &panel);
   EXPECT_EQ(px[(panel.top + 60) * width + panel.left + 8], 0xF0F0F0u);
+  // Controls inside a group box made before them are seen through it: the check box's box and
+  // text show as dark pixels on the screen.
+  int boxWidth = 0, boxHeight = 0;
+  auto box = ui.pixels(ui.control(gState.panel, 201), boxWidth, boxHeight);
+  EXPECT_GT(std::count_if(box.begin(), box.end(), [](uint32_t p) { return (p & 0xFF) < 0x60; }), 20);
   // The MDI child's client is white where nothing is drawn.
   EXPECT_EQ(ui.pixel(gState.child, 400, 40), 0xFFFFFFu);
   // The MDI child is listed in the window menu.

@@ -251,10 +251,6 @@ LRESULT CALLBACK dialogWindowProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPa
   return defaultDialogHandling(hDlg, msg, wParam, lParam);
 }
 
-// Dialogs are made of controls: this reference keeps the control classes linked into any program
-// that uses dialogs (the window core refers to their registration only weakly).
-void (*volatile gControlClassesLinked)() = &registerControlClasses;
-
 void registerDialogClasses() {
   WNDCLASSA wc{};
   wc.style = CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS;

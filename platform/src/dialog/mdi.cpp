@@ -332,10 +332,6 @@ HWND mdiClientOf(HWND child) {
 
 }  // namespace
 
-// "MDICLIENT" is registered with the dialog class: this reference keeps that registration linked
-// into a program that uses MDI but no dialog (the window core refers to it only weakly).
-void (*volatile gDialogClassesLinked)() = &registerDialogClasses;
-
 void registerMdiClientClass() {
   WNDCLASSA wc{};
   wc.style = CS_DBLCLKS | CS_GLOBALCLASS;

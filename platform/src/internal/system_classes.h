@@ -1,6 +1,4 @@
 // The system window classes, registered once by the window core before the first class lookup.
-// Each area that owns system classes defines its function; the core declares them weak so a
-// library without that area still links.
 #pragma once
 
 namespace platform::detail {

@@ -28,8 +28,13 @@ void collect(Window* w, const RECT& clip, bool force, std::vector<Layer>& out) {
   RECT client = clientRectScreen(w);
   RECT childClip;
   if (!IntersectRect(&childClip, &client, &clip)) return;
-  // children bottom to top, over their parent
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) collect(*it, childClip, false, out);
+  // Children bottom to top, over their parent. A WS_EX_TRANSPARENT child (a group box) lets its
+  // siblings show through it: it goes beneath all of them, as the platform paints such a window
+  // before its siblings.
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+    if ((*it)->exStyle & WS_EX_TRANSPARENT) collect(*it, childClip, false, out);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+    if (!((*it)->exStyle & WS_EX_TRANSPARENT)) collect(*it, childClip, false, out);
 }
 
 // Paints the layers into out, which shows the screen rectangle area.

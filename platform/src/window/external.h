@@ -1,6 +1,5 @@
 // Functions of other areas the window core calls: drawing, menus and window DCs through their
-// ordinary declarations, and the system class registration hooks, declared weak so a library
-// without those areas still links.
+// ordinary declarations, and the system class registration of the control and dialog areas.
 #pragma once
 
 #include "internal/gdi_dc.h"
@@ -8,8 +7,3 @@
 #include "platform/win_dialog.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
-
-namespace platform::detail {
-__attribute__((weak)) void registerControlClasses();
-__attribute__((weak)) void registerDialogClasses();
-}  // namespace platform::detail

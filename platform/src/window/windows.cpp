@@ -46,8 +46,8 @@ void ensureSystemClasses() {
   std::lock_guard<std::recursive_mutex> hold(lock);
   if (started) return;
   started = true;
-  if (&registerControlClasses) registerControlClasses();
-  if (&registerDialogClasses) registerDialogClasses();
+  registerControlClasses();
+  registerDialogClasses();
   done.store(true, std::memory_order_release);
 }
 
