@@ -1,6 +1,7 @@
 // The process entry point: runs the program's WinMain on the main thread, as the platform's
 // start-up code would. SIGINT and SIGTERM close the program's top-level windows the way a
-// person closing them would (WM_CLOSE), so it ends through its own exit path.
+// person closing them would (WM_CLOSE), so it ends through its own exit path; a second signal
+// ends the process at once.
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -31,8 +32,11 @@ int main() {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::thread([mainThread] {
+      // The first signal closes the windows; a second one, while the program is still asking
+      // something nobody can answer without a display, ends the process.
       char c;
-      while (read(gSignalPipe[0], &c, 1) == 1) EnumThreadWindows(mainThread, closeTopLevel, 0);
+      if (read(gSignalPipe[0], &c, 1) == 1) EnumThreadWindows(mainThread, closeTopLevel, 0);
+      if (read(gSignalPipe[0], &c, 1) == 1) std::_Exit(128 + SIGINT);
     }).detach();
   }
   char commandLine[1] = {0};
