@@ -488,7 +488,7 @@ std::vector<std::string> UiThread::listItems(HWND list) const {
 }
 
 std::string UiThread::menuText(HMENU menu, UINT id) const {
-  char buffer[512] = {0};
+  char buffer[4096] = {0};
   GetMenuStringA(menu, id, buffer, sizeof buffer, MF_BYCOMMAND);
   return buffer;
 }
