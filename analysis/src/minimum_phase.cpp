@@ -24,6 +24,11 @@
 #include "analysis/parallel_for.h"
 #include "analysis_common.h"
 
+// The single-precision rounding of every product and sum is part of the result, and the
+// vectorised kernel must round exactly as the scalar one: no fused multiply-adds here, even in the
+// functions compiled for targets that have them.
+#pragma GCC optimize("fp-contract=off")
+
 namespace {
 
 constexpr double kNeperPerDb = 0.11512779184895233785;        // ln 10 / 20
