@@ -2,6 +2,7 @@
 // of float words used as integers and the project's sample rate.
 #pragma once
 
+#include <complex>
 #include <cstdlib>
 #include <limits>
 
@@ -29,4 +30,10 @@ inline double projectSampleRateHz()
 {
   const int index = pr_file != nullptr ? pr_file->settings.OV_Sampling : kRate48000;
   return std::strtod(kSampleRateTexts[index >= 0 && index < kSampleRateCount ? index : kRate48000], nullptr);
+}
+
+// a b in plain single-precision arithmetic (no library call checking for infinities).
+inline std::complex<float> complexProduct(std::complex<float> a, std::complex<float> b)
+{
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }

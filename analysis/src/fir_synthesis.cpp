@@ -20,11 +20,6 @@ constexpr int kWindowTypeCount = 10;
 
 using Complex = std::complex<float>;
 
-inline Complex mul(Complex a, Complex b)
-{
-  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
-
 // 1 minus the 4-term Blackman-Harris sum: 0.99994 at 0, 0 at pi.
 double complementaryBlackmanHarris(double x)
 {
@@ -136,10 +131,10 @@ void synthesizePort(const Synthesis& s, int port)
       const Complex r = reference[k];
       const float phase = r.real() == 0.0f ? 0.0f : static_cast<float>(-std::atan2(r.imag(), r.real()));
       const double angle = phase + kLinearPhaseOffset;
-      z = mul(z, {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))});
+      z = complexProduct(z, {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))});
     }
     const float theta = static_cast<float>(2.0 * kPi * s.binStepHz * k * delayMs * 0.001);
-    z = mul(z, {static_cast<float>(std::cos(theta)), -static_cast<float>(std::sin(theta))});
+    z = complexProduct(z, {static_cast<float>(std::cos(theta)), -static_cast<float>(std::sin(theta))});
     spectrum[k] = {polarity * z.real(), polarity * z.imag()};
   }
   for (int k = half + 1; k < taps; ++k) spectrum[k] = std::conj(spectrum[taps - k]);

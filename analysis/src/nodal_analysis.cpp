@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "analysis_common.h"
+
 namespace {
 
 // Branch admittances, the inverses of the diagonal of Z (1 Mohm, 0.1 ohm, 0.001 ohm) and of the
@@ -14,11 +16,6 @@ constexpr float kSourceAdmittance = 1.0f / 0.001f;
 constexpr float kLoadAdmittance = 1.0f / 10000.0f;
 
 using Complex = std::complex<float>;
-
-inline Complex mul(Complex a, Complex b)
-{
-  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
 
 inline Complex add(Complex a, Complex b) { return {a.real() + b.real(), a.imag() + b.imag()}; }
 
@@ -35,17 +32,17 @@ bool invertInPlace(Complex* m, int j)
     const Complex pivot{static_cast<float>(-dr / norm), static_cast<float>(di / norm)};
     m[i * j + i] = pivot;
     for (int r = 0; r < j; ++r)
-      if (r != i) m[r * j + i] = mul(m[r * j + i], pivot);
+      if (r != i) m[r * j + i] = complexProduct(m[r * j + i], pivot);
     const Complex* rowI = m + i * j;
     for (int r = 0; r < j; ++r) {
       if (r == i) continue;
       Complex* row = m + r * j;
       const Complex factor = row[i];
       for (int s = 0; s < j; ++s)
-        if (s != i) row[s] = add(row[s], mul(factor, rowI[s]));
+        if (s != i) row[s] = add(row[s], complexProduct(factor, rowI[s]));
     }
     for (int s = 0; s < j; ++s)
-      if (s != i) m[i * j + s] = mul(m[i * j + s], pivot);
+      if (s != i) m[i * j + s] = complexProduct(m[i * j + s], pivot);
   }
   for (int e = 0; e < j * j; ++e) m[e] = -m[e];
   return true;

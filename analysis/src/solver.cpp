@@ -70,11 +70,6 @@ int refusePort(const char* format, int port)
   return refuse(text);
 }
 
-inline Complex mul(Complex a, Complex b)
-{
-  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
-
 bool validPort(int port) { return port >= 1 && port <= kOutputPorts; }
 
 // Reads the components in slot order. False when a net lies outside the network.
@@ -231,8 +226,8 @@ bool solveBin(const ChannelSolve& s, int k)
     const ComplexBin& hbt = gWorkTransferTables[o.slot].bins[k];
     const Complex t{hbt.re, hbt.im};
     const Complex d{gWorkDriverResponses[o.slot].re[k], gWorkDriverResponses[o.slot].im[k]};
-    const Complex ft = mul(filter, t);
-    const Complex p = mul(ft, d);
+    const Complex ft = complexProduct(filter, t);
+    const Complex p = complexProduct(ft, d);
     gHbtFilterResponses[port - 1][k] = ft;
     gFinalResponses[port - 1][k] = p;
     writePortCurves(o.curves, k, f, filter, d, t, ft, p);
