@@ -74,6 +74,11 @@ float delayAngle(const PortCurveSettings& port, float freqHz)
   return static_cast<float>(kTwoPi * freqHz * port.delayMs * 0.001);
 }
 
+std::complex<float> delayedFinalResponse(const PortCurveSettings& port, std::complex<float> p, float freqHz)
+{
+  return rotateBack({p.real(), p.imag()}, delayAngle(port, freqHz), port.polarity);
+}
+
 }  // namespace
 
 float curveLevelDb(std::complex<float> z, double floor)
@@ -87,11 +92,6 @@ float curvePhaseDeg(std::complex<float> z)
 {
   if (z.real() == 0.0f) return 0.0f;
   return static_cast<float>(std::atan2(static_cast<double>(z.imag()), static_cast<double>(z.real())) * kDegreesPerRadian);
-}
-
-std::complex<float> delayedFinalResponse(const PortCurveSettings& port, std::complex<float> p, float freqHz)
-{
-  return rotateBack({p.real(), p.imag()}, delayAngle(port, freqHz), port.polarity);
 }
 
 void writePortCurves(const PortCurveSettings& port, int bin, float freqHz, std::complex<float> f,

@@ -20,12 +20,9 @@ struct PortCurveSettings {
   bool inSystemSum = false;  // plot flag exactly 1
 };
 
-// P (the response with filter, HBT correction and driver) times the polarity, delayed by the
-// port's delay at freqHz: polarity P (cos theta - j sin theta), theta = 2 pi f d / 1000.
-std::complex<float> delayedFinalResponse(const PortCurveSettings& port, std::complex<float> p, float freqHz);
-
 // Writes bin `bin` of the port's ten curves from the filter response F, the driver response D, the
-// HBT correction T, F T and P = F T D.
+// HBT correction T, F T and P = F T D; the final curves show polarity P (cos theta - j sin theta),
+// theta = 2 pi f d / 1000.
 void writePortCurves(const PortCurveSettings& port, int bin, float freqHz, std::complex<float> f,
                      std::complex<float> d, std::complex<float> t, std::complex<float> ft, std::complex<float> p);
 
