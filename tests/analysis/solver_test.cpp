@@ -391,3 +391,21 @@ TEST_F(Solver, PortCurvesWithPolarityDelayAndFloors)
   EXPECT_NEAR(curve(kSystemSplSlot, bin), -160.0f, 1e-4f);
   EXPECT_NEAR(curve(curveSlot(kFamilyFinalSpl, 3), bin), 10.0 * std::log10(std::norm(finalResponse)), 1e-4);
 }
+
+// Keele LP-N ramps start from the element's own middle range in this solve: with R clamped to 1
+// there is none, and the ramp starts at the middle-range level at x = R (1.0), whatever an earlier
+// solve of the same slot with a wider R left. The clamped R is written back.
+TEST_F(Solver, KeeleRampStartsAfreshEverySolve)
+{
+  NetworkDrawing net = filterToPort(kFilterKeeleLpN, 0, 1000.0f, 1.0f);
+  net.values(1).qOrR = 2.9f;
+  ASSERT_EQ(solveChannelNetwork(), 0);
+  net.values(1).qOrR = 0.5f;
+  ASSERT_EQ(solveChannelNetwork(), 0);
+  EXPECT_EQ(gWorkComponentValues[1].qOrR, 1.0f);
+  for (int bin = 1; bin <= 4 * gBlockSize; ++bin) {
+    const double x = gLinearFreqGrid[bin] / 1000.0;
+    if (x <= 1.0 || x > 2.0) continue;
+    expectNear(target(1, bin), kLoadDivider * (2.0 - x), 2e-6);
+  }
+}
