@@ -1,5 +1,7 @@
 // complexFft against FFTW (single precision, in place, FFTW_MEASURE plans made before timing) at
-// 1,024 to 65,536 complex points: compare BM_complexFft/<P> with BM_fftwComplex/<P>.
+// 1,024 to 65,536 complex points: compare BM_complexFft/<P> with BM_fftwComplex/<P>. The two are
+// registered size by size, next to each other, so a change in machine load between them skews
+// the ratio as little as possible; both work on 64-byte aligned data.
 //
 // Each iteration times four round trips (forward, inverse) on the same data in one window, so
 // the clock reads cost little, and reports the mean time of one transform. FFTW's inverse is
@@ -11,6 +13,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -22,6 +26,18 @@ namespace {
 
 constexpr int kTableFloats = 1310720;
 constexpr int kRoundTripsPerWindow = 4;
+constexpr int kAlignBytes = 64;
+
+struct FreeFloats {
+  void operator()(float* p) const { std::free(p); }
+};
+using AlignedFloats = std::unique_ptr<float[], FreeFloats>;
+
+// Parts uniform in [-1, 1] in fresh 64-byte aligned storage.
+AlignedFloats alignedFloats(int count)
+{
+  return AlignedFloats(static_cast<float*>(std::aligned_alloc(kAlignBytes, sizeof(float) * count)));
+}
 
 void fillRandom(float* data, int count)
 {
@@ -52,27 +68,26 @@ void BM_complexFft(benchmark::State& state)
   std::vector<int> bitReverse(kTableFloats, 0);
   std::vector<float> twiddle(kTableFloats, 0.0f);
   makeTwiddleTable(points / 2, bitReverse.data(), twiddle.data());
-  std::vector<float> data(2 * points);
-  fillRandom(data.data(), 2 * points);
+  AlignedFloats data = alignedFloats(2 * points);
+  fillRandom(data.get(), 2 * points);
   timeRoundTrips(
       state,
       [&] {
-        complexFft(2 * points, -1, data.data(), bitReverse.data(), twiddle.data());
-        complexFft(2 * points, 1, data.data(), bitReverse.data(), twiddle.data());
+        complexFft(2 * points, -1, data.get(), bitReverse.data(), twiddle.data());
+        complexFft(2 * points, 1, data.get(), bitReverse.data(), twiddle.data());
       },
       [] {});
 }
-BENCHMARK(BM_complexFft)->RangeMultiplier(2)->Range(1024, 65536)->UseManualTime();
 
 #if HAVE_FFTW3F
 void BM_fftwComplex(benchmark::State& state)
 {
   const int points = static_cast<int>(state.range(0));
-  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * points));
+  AlignedFloats floats = alignedFloats(2 * points);
+  auto* data = reinterpret_cast<fftwf_complex*>(floats.get());
   fftwf_plan forward = fftwf_plan_dft_1d(points, data, data, FFTW_FORWARD, FFTW_MEASURE);
   fftwf_plan inverse = fftwf_plan_dft_1d(points, data, data, FFTW_BACKWARD, FFTW_MEASURE);
-  float* floats = &data[0][0];
-  fillRandom(floats, 2 * points);
+  fillRandom(floats.get(), 2 * points);    // planning overwrote the data
   const float unscale = std::ldexp(1.0f, -kRoundTripsPerWindow * static_cast<int>(std::log2(points)));
   timeRoundTrips(
       state,
@@ -85,9 +100,17 @@ void BM_fftwComplex(benchmark::State& state)
       });
   fftwf_destroy_plan(forward);
   fftwf_destroy_plan(inverse);
-  fftwf_free(data);
 }
-BENCHMARK(BM_fftwComplex)->RangeMultiplier(2)->Range(1024, 65536)->UseManualTime();
 #endif
+
+const bool registered = [] {
+  for (int points = 1024; points <= 65536; points *= 2) {
+    benchmark::RegisterBenchmark("BM_complexFft", BM_complexFft)->Arg(points)->UseManualTime();
+#if HAVE_FFTW3F
+    benchmark::RegisterBenchmark("BM_fftwComplex", BM_fftwComplex)->Arg(points)->UseManualTime();
+#endif
+  }
+  return true;
+}();
 
 }  // namespace
