@@ -1,0 +1,156 @@
+// "EnterBehringer" (filterElementDlgProc): a filter element: family, slope, cut-off or centre
+// frequency, gain, Q or R, by-pass.
+// Controls: 1509 slope list, 1512 type list, 1506 frequency, 1053 "By-pass This Element", 1515
+// gain, 1517 Q/R, 1 Done, 2 Cancel (also Esc and the close box).
+// Changes: ComponentValues.filterType, filterSlope, frequencyHz, gainDb, qOrR and bypass of
+// working-network slot gSelectedComponent.
+#include <algorithm>
+
+#include "app/shared.h"
+#include "dialog_support.h"
+#include "network/component_dialogs.h"
+
+namespace {
+
+enum : int { kBypassCheck = 1053, kFrequencyEdit = 1506, kSlopeList = 1509, kTypeList = 1512, kGainEdit = 1515, kQEdit = 1517 };
+
+constexpr int kGainChars = 7;
+constexpr int kQChars = 7;
+constexpr int kFrequencyChars = 9;
+constexpr float kHighestGainDb = 100.0f;
+constexpr float kHighestQ = 1000.0f;
+
+struct FilterDialogState {
+  float openingType;         // what Cancel restores
+  float openingSlope;
+  float openingFrequencyHz;  // values of the texts shown at opening
+  float openingGainDb;
+  float openingQ;
+};
+FilterDialogState gState{};
+
+ComponentValues& selectedValues() { return gWorkComponentValues[gSelectedComponent]; }
+
+// A float word used as a list index, truncated; a word that is no number in the int range gives -1.
+int filterIndex(float word)
+{
+  if (!(word > -2.0e9f && word < 2.0e9f)) return -1;
+  return static_cast<int>(word);
+}
+
+int listCaret(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageA(dialog, id, LB_GETCARETINDEX, 0, 0)); }
+
+bool isOddOrderSlope(int slope)
+{
+  return slope == kSlopeLp6 || slope == kSlopeLp18 || slope == kSlopeHp6 || slope == kSlopeHp18;
+}
+
+INT_PTR onInitDialog(HWND dialog)
+{
+  disableToolDialogsForComponentDialog();
+  const ComponentValues& values = selectedValues();
+  for (const char* name : kFilterTypeNames) SendDlgItemMessageA(dialog, kTypeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  for (const char* name : kFilterSlopeNames) SendDlgItemMessageA(dialog, kSlopeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendDlgItemMessageA(dialog, kTypeList, LB_SETCURSEL, static_cast<WPARAM>(filterIndex(values.filterType)), 0);
+  SendDlgItemMessageA(dialog, kSlopeList, LB_SETCURSEL, static_cast<WPARAM>(filterIndex(values.filterSlope)), 0);
+  gState.openingType = values.filterType;
+  gState.openingSlope = values.filterSlope;
+  NumberText frequency{}, gain{}, q{};
+  formatFixed(frequency, values.frequencyHz, 1);
+  formatFixed(gain, values.gainDb, 6);
+  formatFixed(q, values.qOrR, 6);
+  gState.openingFrequencyHz = static_cast<float>(decimalValue(frequency.data()));
+  gState.openingGainDb = static_cast<float>(decimalValue(gain.data()));
+  gState.openingQ = static_cast<float>(decimalValue(q.data()));
+  SetDlgItemTextA(dialog, kFrequencyEdit, frequency.data());
+  SetDlgItemTextA(dialog, kGainEdit, gain.data());
+  SetDlgItemTextA(dialog, kQEdit, q.data());
+  CheckDlgButton(dialog, kBypassCheck, values.bypass == 1.0f ? BST_CHECKED : BST_UNCHECKED);
+  return TRUE;  // default focus
+}
+
+// A Keele R outside its range is replaced by a value inside it, shown for a second Done.
+bool acceptKeeleR(HWND dialog, float lowest, float highest, float replacement, const char* message)
+{
+  ComponentValues& values = selectedValues();
+  if (values.qOrR >= lowest && values.qOrR <= highest) return true;
+  values.qOrR = replacement;
+  NumberText text{};
+  formatFixed(text, replacement, 6);
+  SetDlgItemTextA(dialog, kQEdit, text.data());
+  showDialogWarning(dialog, message);
+  return false;
+}
+
+void onDone(HWND dialog)
+{
+  ComponentValues& values = selectedValues();
+  values.gainDb = std::min(static_cast<float>(readEditValue(dialog, kGainEdit, kGainChars)), kHighestGainDb);
+  values.qOrR = std::min(static_cast<float>(readEditValue(dialog, kQEdit, kQChars)), kHighestQ);
+  values.frequencyHz = static_cast<float>(readEditValue(dialog, kFrequencyEdit, kFrequencyChars));
+  if (!(values.frequencyHz > 0.0f)) {
+    showDialogWarning(dialog, "Element Frequency Is Out Of Range, It Must Be Above 0 Hz");
+    return;
+  }
+  const int type = filterIndex(values.filterType);
+  if (type == kFilterLinkwitz && isOddOrderSlope(filterIndex(values.filterSlope))) {
+    showDialogWarning(dialog, "Option NOT Applicable To Linkwitz Filters");
+    return;
+  }
+  if ((type == kFilterKeeleLpW || type == kFilterKeeleHpN) &&
+      !acceptKeeleR(dialog, 2.0f, 4.0f, 3.0f,
+                    "Option NOT Applicable To Wide Keele Filters <2.0 - 4.0>, Setting R = 3.0"))
+    return;
+  if ((type == kFilterKeeleLpN || type == kFilterKeeleTwe) &&
+      !acceptKeeleR(dialog, 1.1f, 3.0f, 2.0f,
+                    "Option NOT Applicable To Narrow Keele Filters <1.1 -- 3.0>, Setting R = 2.0"))
+    return;
+  EndDialog(dialog, IDOK);
+}
+
+void onCancel(HWND dialog)
+{
+  ComponentValues& values = selectedValues();
+  values.frequencyHz = gState.openingFrequencyHz;
+  values.gainDb = gState.openingGainDb;
+  values.qOrR = gState.openingQ;
+  values.filterType = gState.openingType;
+  values.filterSlope = gState.openingSlope;
+  EndDialog(dialog, IDCANCEL);
+}
+
+void onBypass(HWND dialog)
+{
+  ComponentValues& values = selectedValues();
+  values.bypass = values.bypass == 1.0f ? 0.0f : 1.0f;
+  CheckDlgButton(dialog, kBypassCheck, values.bypass == 1.0f ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void onCommand(HWND dialog, int id)
+{
+  switch (id) {
+    case IDOK: onDone(dialog); break;
+    case IDCANCEL: onCancel(dialog); break;
+    case kTypeList: selectedValues().filterType = static_cast<float>(listCaret(dialog, kTypeList)); break;
+    case kSlopeList: selectedValues().filterSlope = static_cast<float>(listCaret(dialog, kSlopeList)); break;
+    case kBypassCheck: onBypass(dialog); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK filterElementDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
+{
+  switch (msg) {
+    case WM_INITDIALOG:
+      return onInitDialog(hDlg);
+    case WM_COMMAND:
+      onCommand(hDlg, LOWORD(wParam));
+      return TRUE;
+    case WM_DESTROY:
+      enableToolDialogsAfterComponentDialog();
+      return FALSE;
+  }
+  return FALSE;
+}

@@ -1,0 +1,98 @@
+// "EnterInputPort" (inputPortDlgProc): the sound-card input port 1..9 of an input terminal, port 9
+// being the phantom port that bass management feeds.
+// Controls: 10 "Port", 20 node text, 1020 port edit, 1 Done, 2 Cancel (also Esc and the close box).
+// Changes: ComponentValues.inputPort of working-network slot gSelectedComponent.
+#include <array>
+
+#include "app/shared.h"
+#include "dialog_support.h"
+#include "network/component_dialogs.h"
+
+namespace {
+
+enum : int { kNodeText = 20, kPortEdit = 1020 };
+constexpr int kPortChars = 4;
+constexpr float kLowestPort = 1.0f;
+constexpr float kHighestPort = 9.0f;
+
+struct InputPortDialogState {
+  NumberText keptPort;  // "%.0f" of the port at opening; what a refused entry returns to
+  float openingPort;    // the value of keptPort: what Cancel restores
+};
+InputPortDialogState gState{};
+
+ComponentValues& selectedValues() { return gWorkComponentValues[gSelectedComponent]; }
+
+// Whether any component slot of the nine stored channels carries this input port.
+bool inputPortAllocated(float port)
+{
+  for (const ChannelNetworkBlock* block : gChannelNetworks) {
+    if (block == nullptr) continue;
+    for (const ComponentValues& values : block->values)
+      if (values.inputPort == port) return true;
+  }
+  return false;
+}
+
+INT_PTR onInitDialog(HWND dialog)
+{
+  disableToolDialogsForComponentDialog();
+  const ComponentValues& values = selectedValues();
+  formatFixed(gState.keptPort, values.inputPort, 0);
+  gState.openingPort = static_cast<float>(decimalValue(gState.keptPort.data()));
+  SetDlgItemTextA(dialog, kPortEdit, gState.keptPort.data());
+  showNodeText(dialog, kNodeText, values.inputNet);
+  return FALSE;  // no default focus
+}
+
+void onDone(HWND dialog)
+{
+  NumberText typed{};
+  readEditText(dialog, kPortEdit, typed, kPortChars);
+  if (integerValue(typed.data()) == integerValue(gState.keptPort.data())) {
+    EndDialog(dialog, IDOK);
+    return;
+  }
+  ComponentValues& values = selectedValues();
+  values.inputPort = static_cast<float>(decimalValue(typed.data()));
+  if (inputPortAllocated(values.inputPort))
+    showDialogWarning(dialog, "WARNING! This INPUT Port Number Is Already Allocated");
+  if (!(values.inputPort >= kLowestPort && values.inputPort <= kHighestPort)) {
+    showDialogWarning(dialog, "INPUT Port Is Out Of Range (1....9)\n\nPort 9 is a Phantom Port used for QLM");
+    values.inputPort = static_cast<float>(decimalValue(gState.keptPort.data()));
+    SetDlgItemTextA(dialog, kPortEdit, gState.keptPort.data());
+    return;
+  }
+  gState.keptPort = typed;
+  EndDialog(dialog, IDOK);
+}
+
+void onCancel(HWND dialog)
+{
+  selectedValues().inputPort = gState.openingPort;
+  EndDialog(dialog, IDCANCEL);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK inputPortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
+{
+  switch (msg) {
+    case WM_INITDIALOG:
+      return onInitDialog(hDlg);
+    case WM_DESTROY:
+      enableToolDialogsAfterComponentDialog();
+      return FALSE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          onDone(hDlg);
+          return TRUE;
+        case IDCANCEL:
+          onCancel(hDlg);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
