@@ -21,6 +21,9 @@ constexpr float kHighestGainDb = 100.0f;
 constexpr float kHighestQ = 1000.0f;
 
 struct FilterDialogState {
+  // Set when Done or Cancel ends the dialog: the focus leaving a list while the dialog is
+  // destroyed still notifies, and must not write over what Cancel restored.
+  bool ending;
   float openingType;         // what Cancel restores
   float openingSlope;
   float openingFrequencyHz;  // values of the texts shown at opening
@@ -30,6 +33,12 @@ struct FilterDialogState {
 FilterDialogState gState{};
 
 ComponentValues& selectedValues() { return gWorkComponentValues[gSelectedComponent]; }
+
+void endDialog(HWND dialog, INT_PTR result)
+{
+  gState.ending = true;
+  EndDialog(dialog, result);
+}
 
 // A float word used as a list index, truncated; a word that is no number in the int range gives -1.
 int filterIndex(float word)
@@ -48,6 +57,7 @@ bool isOddOrderSlope(int slope)
 INT_PTR onInitDialog(HWND dialog)
 {
   disableToolDialogsForComponentDialog();
+  gState = FilterDialogState{};
   const ComponentValues& values = selectedValues();
   for (const char* name : kFilterTypeNames) SendDlgItemMessageA(dialog, kTypeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   for (const char* name : kFilterSlopeNames) SendDlgItemMessageA(dialog, kSlopeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
@@ -105,7 +115,7 @@ void onDone(HWND dialog)
       !acceptKeeleR(dialog, 1.1f, 3.0f, 2.0f,
                     "Option NOT Applicable To Narrow Keele Filters <1.1 -- 3.0>, Setting R = 2.0"))
     return;
-  EndDialog(dialog, IDOK);
+  endDialog(dialog, IDOK);
 }
 
 void onCancel(HWND dialog)
@@ -116,7 +126,7 @@ void onCancel(HWND dialog)
   values.qOrR = gState.openingQ;
   values.filterType = gState.openingType;
   values.filterSlope = gState.openingSlope;
-  EndDialog(dialog, IDCANCEL);
+  endDialog(dialog, IDCANCEL);
 }
 
 void onBypass(HWND dialog)
@@ -128,6 +138,7 @@ void onBypass(HWND dialog)
 
 void onCommand(HWND dialog, int id)
 {
+  if (gState.ending) return;
   switch (id) {
     case IDOK: onDone(dialog); break;
     case IDCANCEL: onCancel(dialog); break;

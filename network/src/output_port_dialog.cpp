@@ -53,6 +53,9 @@ constexpr long kDriverFileBytes = sizeof(DriverRecord);
 constexpr const char* kNoFileLoaded = "No File Loaded";
 
 struct OutputPortDialogState {
+  // Set when Done or Cancel ends the dialog: the focus leaving an edit while the dialog is
+  // destroyed still notifies, and must not write over what Cancel restored.
+  bool ending;
   NumberText keptPort;       // "%.0f" of the port shown at opening, renewed by a Done past the port check
   // What Cancel and the close box restore: the values shown at opening (the texts' values).
   float openingPort;
@@ -74,6 +77,12 @@ OutputPortDialogState gState{};
 char gBrowseFile[kDriverTextSize] = "";
 
 ComponentValues& selectedValues() { return gWorkComponentValues[gSelectedComponent]; }
+
+void endDialog(HWND dialog, INT_PTR result)
+{
+  gState.ending = true;
+  EndDialog(dialog, result);
+}
 
 bool outputPortAllocated(float port)
 {
@@ -365,7 +374,7 @@ void onDone(HWND dialog)
   if (!acceptPort(dialog) || !acceptBand(dialog)) return;
   buildHbtCorrection(gSelectedComponent);
   if (!acceptCabsDelay(dialog)) return;
-  EndDialog(dialog, IDOK);
+  endDialog(dialog, IDOK);
 }
 
 // Cancel and the close box: the values return to those shown at opening. The driver stays as
@@ -381,7 +390,7 @@ void onCancel(HWND dialog)
   values.outputGainDb = gState.openingGainDb;
   if (gState.correctionStale || gState.correctionF1Hz != values.f1Hz || gState.correctionF2Hz != values.f2Hz)
     buildHbtCorrection(gSelectedComponent);
-  EndDialog(dialog, IDCANCEL);
+  endDialog(dialog, IDCANCEL);
 }
 
 // ---- Controls that write at once -----------------------------------------------------------------
@@ -415,6 +424,7 @@ void onPlotFlag(HWND dialog)
 
 void onCommand(HWND dialog, int id)
 {
+  if (gState.ending) return;
   switch (id) {
     case IDOK: onDone(dialog); break;
     case IDCANCEL: onCancel(dialog); break;
