@@ -1,0 +1,256 @@
+// The engine's shared words, the starter, the four workers and the feeder's hand-over.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/test_tone.h"
+#include "engine_internal.h"
+
+HANDLE gInputThreadAEvent = nullptr;
+HANDLE gInputThreadBEvent = nullptr;
+HANDLE gOutputThreadAEvent = nullptr;
+HANDLE gOutputThreadBEvent = nullptr;
+HANDLE gCaptureReadyEvent = nullptr;
+HANDLE gRenderReadyEvent = nullptr;
+HANDLE gOutputPrimedEvent = nullptr;
+std::atomic<int> gInputThreadABusy{0};
+std::atomic<int> gInputThreadBBusy{0};
+std::atomic<int> gOutputThreadABusy{0};
+std::atomic<int> gOutputThreadBBusy{0};
+
+unsigned char* gCaptureBlock = nullptr;
+std::int32_t* gOutputFrames = nullptr;
+unsigned char* gOutputFifo = nullptr;
+std::atomic<int> gOutputFifoFill{0};
+
+float gInputPeaks[8] = {};
+float gOutputPeaks[16] = {};
+std::int64_t gCapturePerfCounter = 0;
+std::atomic<std::int64_t> gBlockEndPerfCounter{0};
+std::int64_t gRenderPerfCounter = 0;
+float gMeasuredLatencyMs = 0.0f;
+MeterDrawFunction gInputMeterDraw = nullptr;
+MeterDrawFunction gOutputMeterDraw = nullptr;
+HWND gInputMeterWindow = nullptr;
+HWND gOutputMeterWindow = nullptr;
+
+std::atomic<float> gMasterGain{1.0f};
+std::atomic<float> gOutputTrims[16] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                       1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+int gQlmSourcePorts[2] = {1, 2};
+int gSubPorts[2] = {3, 4};
+
+std::atomic<std::uint64_t> gCaptureBlocksDone{0};
+std::atomic<std::uint64_t> gRenderPassesDone{0};
+
+namespace {
+
+std::atomic<int> sThreadsAlive{0};
+
+// One worker: its wake event, busy flag and completion event; `ended` once its thread returned.
+struct Worker {
+  HANDLE* event;
+  std::atomic<int>* busy;
+  HANDLE done;
+  std::atomic<int> ended;
+};
+Worker sWorkers[4] = {{&gOutputThreadAEvent, &gOutputThreadABusy, nullptr, {1}},
+                      {&gOutputThreadBEvent, &gOutputThreadBBusy, nullptr, {1}},
+                      {&gInputThreadAEvent, &gInputThreadABusy, nullptr, {1}},
+                      {&gInputThreadBEvent, &gInputThreadBBusy, nullptr, {1}}};
+enum { kOutputA, kOutputB, kInputA, kInputB };
+
+// Handles of the last run, closed when the next run starts (every thread of it has ended).
+HANDLE sRunHandles[24];
+int sRunHandleCount = 0;
+
+void keepHandle(HANDLE h) {
+  if (h && sRunHandleCount < static_cast<int>(std::size(sRunHandles))) sRunHandles[sRunHandleCount++] = h;
+}
+
+void closeRunHandles() {
+  for (int i = 0; i < sRunHandleCount; ++i) CloseHandle(sRunHandles[i]);
+  sRunHandleCount = 0;
+}
+
+HANDLE makeEvent() {
+  HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (e) SetSecurityInfo(e, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
+  keepHandle(e);
+  return e;
+}
+
+bool startThread(LPTHREAD_START_ROUTINE entry, HWND dialog, int priority) {
+  sThreadsAlive.fetch_add(1, std::memory_order_acq_rel);
+  HANDLE t = CreateThread(nullptr, 0, entry, dialog, 0, nullptr);
+  if (!t) {
+    sThreadsAlive.fetch_sub(1, std::memory_order_acq_rel);
+    return false;
+  }
+  if (priority != THREAD_PRIORITY_NORMAL) SetThreadPriority(t, priority);
+  keepHandle(t);
+  return true;
+}
+
+// The worker loop of every worker: the first block may take as long as the streams need to start
+// (the wait goes on while the engine runs); after that a wait without a block ends the worker.
+DWORD workerLoop(Worker& w, void (*block)(bool), bool threadB) {
+  bool served = false;
+  for (int blocks = 0; blocks < kEngineBlockLimit; ++blocks) {
+    DWORD r;
+    while ((r = WaitForSingleObject(*w.event, kEngineWaitMs)) == WAIT_TIMEOUT && !served &&
+           gAudioRunning.load(std::memory_order_acquire) == 1) {
+    }
+    if (r != WAIT_OBJECT_0) break;
+    if (w.busy->load(std::memory_order_acquire) == 0) break;   // woken to end
+    served = true;
+    block(threadB);
+    w.busy->store(0, std::memory_order_release);
+    SetEvent(w.done);
+    if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
+  }
+  w.ended.store(1, std::memory_order_release);
+  SetEvent(w.done);
+  engineThreadEnded();
+  return 1;
+}
+
+// Raises the worker's flag, then wakes it.
+void wake(Worker& w) {
+  w.busy->store(1, std::memory_order_release);
+  SetEvent(*w.event);
+}
+
+// Waits for the worker's block: a short spin for a block that is nearly done, then blocking on
+// its completion event. False when the worker has ended.
+bool awaitWorker(Worker& w) {
+  for (int spin = 0; spin < 64; ++spin) {
+    if (w.busy->load(std::memory_order_acquire) == 0) return true;
+    __builtin_ia32_pause();
+  }
+  while (w.busy->load(std::memory_order_acquire) != 0) {
+    if (w.ended.load(std::memory_order_acquire)) return w.busy->load(std::memory_order_acquire) == 0;
+    WaitForSingleObject(w.done, kEngineWaitMs);
+  }
+  return true;
+}
+
+bool startWorkersLocked(HWND dialog) {
+  for (Worker& w : sWorkers) {
+    w.busy->store(1, std::memory_order_relaxed);
+    w.ended.store(0, std::memory_order_relaxed);
+  }
+  static const LPTHREAD_START_ROUTINE kEntries[4] = {outputConvolutionThreadA, outputConvolutionThreadB,
+                                                      inputSpectrumThreadA, inputSpectrumThreadB};
+  for (int i = 0; i < 4; ++i) {
+    *sWorkers[i].event = makeEvent();
+    sWorkers[i].done = makeEvent();
+    if (!*sWorkers[i].event || !sWorkers[i].done || !startThread(kEntries[i], dialog, THREAD_PRIORITY_NORMAL)) {
+      sWorkers[i].ended.store(1, std::memory_order_release);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Common to both starters: nothing while running or while the last run is still ending.
+bool beginRun() {
+  if (gAudioRunning.load(std::memory_order_acquire) != 0) return false;
+  if (sThreadsAlive.load(std::memory_order_acquire) != 0) return false;
+  if (!gOutputFrames || !gCaptureBlock || !gOutputFifo) return false;
+  closeRunHandles();
+  prepareEngineBlock();
+  resetOutputHandOver();
+  gCaptureBlocksDone.store(0, std::memory_order_relaxed);
+  gRenderPassesDone.store(0, std::memory_order_relaxed);
+  gAudioRunning.store(1, std::memory_order_release);
+  return true;
+}
+
+}  // namespace
+
+void engineThreadEnded() { sThreadsAlive.fetch_sub(1, std::memory_order_acq_rel); }
+int engineThreadsAlive() { return sThreadsAlive.load(std::memory_order_acquire); }
+
+bool allocateEngineDialogBuffers() {
+  if (!gCaptureBlock) gCaptureBlock = static_cast<unsigned char*>(std::calloc(kCaptureBlockBytes, 1));
+  if (!gOutputFrames) gOutputFrames = static_cast<std::int32_t*>(std::calloc(kOutputFramesBytes, 1));
+  if (!gOutputFifo) gOutputFifo = static_cast<unsigned char*>(std::calloc(kOutputFifoBytes, 1));
+  if (gCaptureBlock && gOutputFrames && gOutputFifo) return true;
+  freeEngineDialogBuffers();
+  return false;
+}
+
+void freeEngineDialogBuffers() {
+  std::free(gCaptureBlock);
+  std::free(gOutputFrames);
+  std::free(gOutputFifo);
+  gCaptureBlock = nullptr;
+  gOutputFrames = nullptr;
+  gOutputFifo = nullptr;
+}
+
+bool startSoundCardEngine(HWND dialog) {
+  if (!beginRun()) return false;
+  SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+  gRenderReadyEvent = makeEvent();
+  gCaptureReadyEvent = makeEvent();
+  gOutputPrimedEvent = makeEvent();
+  bool ok = gRenderReadyEvent && gCaptureReadyEvent && gOutputPrimedEvent && startWorkersLocked(dialog) &&
+            startThread(engineCaptureThread, dialog, THREAD_PRIORITY_TIME_CRITICAL) &&
+            startThread(engineRenderThread, dialog, THREAD_PRIORITY_NORMAL);
+  if (!ok) {
+    gAudioRunning.store(0, std::memory_order_release);
+    releaseEngineWorkers();
+  }
+  return ok;
+}
+
+bool startEngineWorkers(HWND dialog) {
+  if (!beginRun()) return false;
+  SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+  if (startWorkersLocked(dialog)) return true;
+  gAudioRunning.store(0, std::memory_order_release);
+  releaseEngineWorkers();
+  return false;
+}
+
+void stopEngine() { gAudioRunning.store(0, std::memory_order_release); }
+
+bool handOverBlock(bool wakeInputB) {
+  wake(sWorkers[kInputA]);
+  if (wakeInputB) wake(sWorkers[kInputB]);
+  bool ok = awaitWorker(sWorkers[kInputA]);
+  if (wakeInputB) ok = awaitWorker(sWorkers[kInputB]) && ok;
+  if (!ok) return false;
+  const bool sixteen = gOutputMode == kOutputs16;
+  wake(sWorkers[kOutputA]);
+  if (sixteen) wake(sWorkers[kOutputB]);
+  ok = awaitWorker(sWorkers[kOutputA]);
+  if (sixteen) ok = awaitWorker(sWorkers[kOutputB]) && ok;
+  return ok;
+}
+
+void releaseEngineWorkers() {
+  for (Worker& w : sWorkers) {
+    if (w.ended.load(std::memory_order_acquire) || !*w.event) continue;
+    w.busy->store(0, std::memory_order_release);
+    SetEvent(*w.event);
+  }
+}
+
+DWORD WINAPI inputSpectrumThreadA(LPVOID) { return workerLoop(sWorkers[kInputA], inputSpectrumBlock, false); }
+DWORD WINAPI inputSpectrumThreadB(LPVOID) { return workerLoop(sWorkers[kInputB], inputSpectrumBlock, true); }
+DWORD WINAPI outputConvolutionThreadA(LPVOID) { return workerLoop(sWorkers[kOutputA], outputConvolutionBlock, false); }
+DWORD WINAPI outputConvolutionThreadB(LPVOID) { return workerLoop(sWorkers[kOutputB], outputConvolutionBlock, true); }
+
+void sendReadout(int control, const char* text) {
+  if (gSystemDesignDialog) SetDlgItemTextA(gSystemDesignDialog, control, text);
+  if (gPlayerDialog) SetDlgItemTextA(gPlayerDialog, control, text);
+}
+
+void formatMs(char* out, int size, const char* prefix, double ms, const char* suffix) {
+  const int whole = static_cast<int>(ms);
+  const int hundredths = static_cast<int>(ms * 100.0) - 100 * whole;
+  std::snprintf(out, static_cast<std::size_t>(size), "%s%d.%02d%s", prefix, whole, hundredths, suffix);
+}

@@ -1,0 +1,108 @@
+// engineRenderThread: once per render period, the newest output block (no queue) or the head of
+// the output queue into the render buffer, with the D1 and queue read-outs.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/endpoints.h"
+#include "engine_internal.h"
+
+namespace {
+
+constexpr WORD kRenderChannels[kOutputModeCount] = {8, 16, 10};
+constexpr DWORD kRenderMasks[kOutputModeCount] = {0x63F, 0xFFFF, 0xFFFFFFFF};
+
+WAVEFORMATEXTENSIBLE renderFormat() {
+  WAVEFORMATEXTENSIBLE f{};
+  const int mode = gOutputMode >= 0 && gOutputMode < kOutputModeCount ? gOutputMode : 0;
+  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+  f.Format.nChannels = kRenderChannels[mode];
+  f.Format.nSamplesPerSec = sampleRateOfProject();
+  f.Format.wBitsPerSample = 32;
+  f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * 4);
+  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * f.Format.nSamplesPerSec;
+  f.Format.cbSize = 22;
+  f.Samples.wValidBitsPerSample = 24;
+  f.dwChannelMask = kRenderMasks[mode];
+  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+  return f;
+}
+
+}  // namespace
+
+DWORD WINAPI engineRenderThread(LPVOID) {
+  if (WaitForSingleObject(gCaptureReadyEvent, kEngineWaitMs) != WAIT_OBJECT_0) {
+    gRenderThreadEnded.store(1, std::memory_order_release);
+    engineThreadEnded();
+    return 0;
+  }
+  StreamSide side{};
+  side.render = true;
+  side.x = 300;
+  side.dc = gFrameWindow ? GetDC(gFrameWindow) : nullptr;
+  if (const wchar_t* id = gRenderEndpointId.load(std::memory_order_acquire))
+    std::wcsncpy(side.endpointId, id, std::size(side.endpointId) - 1);
+  const int n = gBlockSize;
+  const int queueBlocks = pr_file->settings.outputQueueBuffers;
+  const int blockBytes = outputBlockBytes();
+
+  bool ready = openStream(side, renderFormat(), static_cast<UINT32>(n));
+  if (ready) {
+    side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", nullptr);
+    if (!side.mmcss) side.last = E_FAIL;
+    ready = side.mmcss != nullptr;
+  }
+  if (ready) {
+    SetEvent(gRenderReadyEvent);
+    if (pr_file->settings.renderTiming == 1)
+      ready = WaitForSingleObject(gOutputPrimedEvent, kEngineWaitMs) == WAIT_OBJECT_0 && startStream(side);
+    else
+      ready = startStream(side) && WaitForSingleObject(gOutputPrimedEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+  }
+
+  auto* render = static_cast<IAudioRenderClient*>(side.service);
+  for (int pass = 0; ready && pass < kEngineBlockLimit; ++pass) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    gRenderPerfCounter = now.QuadPart;
+    const std::uint32_t blockEnd = static_cast<std::uint32_t>(gBlockEndPerfCounter.load(std::memory_order_acquire));
+    const double d1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(now.QuadPart) - blockEnd) * gMsPerTick;
+    gMeasuredLatencyMs = static_cast<float>(d1);
+    char text[48];
+    formatMs(text, sizeof text, "D1=", d1, "  ");
+    sendReadout(pass % 2 == 0 ? 5030 : 5031, text);
+
+    BYTE* data = nullptr;
+    HRESULT hr = render->GetBuffer(side.bufferFrames, &data);
+    if (FAILED(hr)) {
+      side.last = hr;
+      break;
+    }
+    int queued = 0;
+    if (queueBlocks <= 0) {
+      copyNewestOutputBlock(data, blockBytes);
+    } else {
+      queued = takeOutputBlock(data, blockBytes);
+      if (queued < 0) {
+        gAudioRunning.store(0, std::memory_order_release);   // the queue ran dry
+        break;
+      }
+    }
+    hr = render->ReleaseBuffer(side.bufferFrames, 0);
+    if (FAILED(hr)) {
+      side.last = hr;
+      break;
+    }
+    std::snprintf(text, sizeof text, "Buffers=%d ", queued);
+    sendReadout(5036, text);
+    gRenderPassesDone.fetch_add(1, std::memory_order_release);
+
+    if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
+    if (WaitForSingleObject(side.streamEvent, kEngineWaitMs) != WAIT_OBJECT_0) break;
+  }
+
+  if (side.client) side.client->Stop();
+  gRenderThreadEnded.store(1, std::memory_order_release);
+  closeStream(side, "RENDERING ERROR - RESTART");
+  engineThreadEnded();
+  return 0;
+}
