@@ -56,22 +56,22 @@ platform::ResourceRegistrar registrar{[] {
         checkBox("Include This Port in Filter Plots", 1610, 161, 179, 128, 10)}});
 
   registerDialogTemplate(
-      {"EnterBehringer", "Filter And Voicing Element Data", kDialogStyle, 0, 40, 40, 220, 212, "Times New Roman", 10,
-       {groupBox("Filter Configuration --------------------- Filter Type", 400, 7, 4, 206, 110),
-        listBox(1509, 15, 17, 90, 92, kListStyle),
-        listBox(1512, 115, 17, 90, 92, kListStyle),
-        groupBox("Element cut-off/center frequency", 500, 7, 118, 206, 30),
-        editText(1506, 15, 131, 60, 12),
-        ltext("Hz", 30, 78, 133, 14, 9),
-        checkBox("By-pass This Element", 1053, 115, 132, 92, 10),
-        groupBox("Q-Circuit and Shelving", 100, 7, 152, 206, 30),
-        ltext("Gain", 200, 15, 167, 20, 9),
-        editText(1515, 37, 165, 50, 12),
-        ltext("dB", 1100, 90, 167, 14, 9),
-        ltext("Q/R", 300, 115, 167, 18, 9),
-        editText(1517, 135, 165, 50, 12),
-        defPushButton("Done", IDOK, 44, 190, 60, 14),
-        pushButton("Cancel", IDCANCEL, 116, 190, 60, 14)}});
+      {"EnterBehringer", "Filter And Voicing Element Data", kDialogStyle, 0, 40, 40, 220, 220, "Times New Roman", 10,
+       {groupBox("Filter Configuration --------------------- Filter Type", 400, 7, 4, 206, 118),
+        listBox(1509, 15, 17, 90, 100, kListStyle),
+        listBox(1512, 115, 17, 90, 100, kListStyle),
+        groupBox("Element cut-off/center frequency", 500, 7, 126, 206, 30),
+        editText(1506, 15, 139, 60, 12),
+        ltext("Hz", 30, 78, 141, 14, 9),
+        checkBox("By-pass This Element", 1053, 115, 140, 92, 10),
+        groupBox("Q-Circuit and Shelving", 100, 7, 160, 206, 30),
+        ltext("Gain", 200, 15, 175, 20, 9),
+        editText(1515, 37, 173, 50, 12),
+        ltext("dB", 1100, 90, 175, 14, 9),
+        ltext("Q/R", 300, 115, 175, 18, 9),
+        editText(1517, 135, 173, 50, 12),
+        defPushButton("Done", IDOK, 44, 198, 60, 14),
+        pushButton("Cancel", IDCANCEL, 116, 198, 60, 14)}});
 }};
 
 }  // namespace

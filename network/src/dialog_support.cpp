@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/channel_network.h"
 #include "app/frame.h"
 #include "app/window_management.h"
 
@@ -13,6 +14,8 @@ namespace {
 std::array<HWND, 8> gDisabledToolDialogs{};
 
 }  // namespace
+
+bool selectedSlotValid() { return gSelectedComponent >= 0 && gSelectedComponent < kMaxComponents; }
 
 void readEditText(HWND dialog, int id, std::span<char> text, int maxChars)
 {

@@ -10,6 +10,9 @@
 
 using NumberText = std::array<char, kNumberTextSize>;
 
+// gSelectedComponent names a component slot; a dialog opened without one ends at once.
+bool selectedSlotValid();
+
 // Reads at most maxChars characters of control `id` into text (always NUL-terminated).
 void readEditText(HWND dialog, int id, std::span<char> text, int maxChars);
 // Decimal value of at most maxChars characters of control `id`.

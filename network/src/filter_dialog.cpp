@@ -138,7 +138,7 @@ void onBypass(HWND dialog)
 
 void onCommand(HWND dialog, int id)
 {
-  if (gState.ending) return;
+  if (gState.ending || !selectedSlotValid()) return;
   switch (id) {
     case IDOK: onDone(dialog); break;
     case IDCANCEL: onCancel(dialog); break;
@@ -155,6 +155,10 @@ INT_PTR CALLBACK filterElementDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM
 {
   switch (msg) {
     case WM_INITDIALOG:
+      if (!selectedSlotValid()) {
+        EndDialog(hDlg, IDCANCEL);
+        return FALSE;
+      }
       return onInitDialog(hDlg);
     case WM_COMMAND:
       onCommand(hDlg, LOWORD(wParam));

@@ -79,11 +79,16 @@ INT_PTR CALLBACK inputPortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
 {
   switch (msg) {
     case WM_INITDIALOG:
+      if (!selectedSlotValid()) {
+        EndDialog(hDlg, IDCANCEL);
+        return FALSE;
+      }
       return onInitDialog(hDlg);
     case WM_DESTROY:
       enableToolDialogsAfterComponentDialog();
       return FALSE;
     case WM_COMMAND:
+      if (!selectedSlotValid()) return FALSE;
       switch (LOWORD(wParam)) {
         case IDOK:
           onDone(hDlg);

@@ -424,7 +424,7 @@ void onPlotFlag(HWND dialog)
 
 void onCommand(HWND dialog, int id)
 {
-  if (gState.ending) return;
+  if (gState.ending || !selectedSlotValid()) return;
   switch (id) {
     case IDOK: onDone(dialog); break;
     case IDCANCEL: onCancel(dialog); break;
@@ -446,12 +446,16 @@ INT_PTR CALLBACK outputPortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
 {
   switch (msg) {
     case WM_INITDIALOG:
+      if (!selectedSlotValid()) {
+        EndDialog(hDlg, IDCANCEL);
+        return FALSE;
+      }
       return onInitDialog(hDlg);
     case WM_COMMAND:
       onCommand(hDlg, LOWORD(wParam));
       return TRUE;
     case WM_CLOSE:
-      onCancel(hDlg);
+      if (!gState.ending && selectedSlotValid()) onCancel(hDlg);
       return TRUE;
     case WM_DESTROY:
       enableToolDialogsAfterComponentDialog();
