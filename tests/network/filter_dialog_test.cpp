@@ -35,15 +35,14 @@ class FilterDialog : public ComponentDialog {
   }
 
   // Chooses type and slope, types R, presses Done; returns whether the dialog closed.
-  bool done(HWND dialog, int type, int slope, const char* r)
+  bool done(HWND dialog, int filterType, int slope, const char* r)
   {
-    ui.chooseListItem(ui.control(dialog, kTypeList), type);
+    ui.chooseListItem(ui.control(dialog, kTypeList), filterType);
     ui.chooseListItem(ui.control(dialog, kSlopeList), slope);
-    type_(dialog, r);
+    type(dialog, kQEdit, r);
     press(dialog, IDOK);
     return !isOpen();
   }
-  void type_(HWND dialog, const char* r) { type(dialog, kQEdit, r); }
 };
 
 TEST_F(FilterDialog, ShowsTheFilterAtOpening)
@@ -189,13 +188,12 @@ TEST_F(ComponentDialog, ToolDialogsAreDisabledWhileAComponentDialogIsOpen)
   });
   for (const auto index : {dialogtest::kInputPortDialog, dialogtest::kOutputPortDialog, dialogtest::kFilterDialog}) {
     SCOPED_TRACE(dialogtest::kDialogs[index].templateName);
-    HWND dialog = open(index);
+    open(index);
     EXPECT_FALSE(IsWindowEnabled(gSystemDesignDialog));
     ui.key(VK_ESCAPE);
     ASSERT_FALSE(isOpen());
     EXPECT_TRUE(IsWindowEnabled(gSystemDesignDialog));
     EXPECT_FALSE(IsWindowEnabled(gPlayerDialog));
-    (void)dialog;
   }
   ui.run([] {
     DestroyWindow(gSystemDesignDialog);

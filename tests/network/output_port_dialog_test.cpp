@@ -166,11 +166,13 @@ TEST_F(OutputPortDialog, BandIsResetIntoTenToFortyThousand)
     const char* f1;
     const char* f2;
     float correctedF1, correctedF2;
+    const char* shownF1;
+    const char* shownF2;
   };
-  const Case cases[] = {{"5", "20000", 10.0f, 20000.0f},
-                        {"100", "5", 100.0f, 40000.0f},
-                        {"50000", "50000", 40000.0f, 40000.0f},
-                        {"inf", "1e9", 10.0f, 40000.0f}};
+  const Case cases[] = {{"5", "20000", 10.0f, 20000.0f, "10.00", "20000.00"},
+                        {"100", "5", 100.0f, 40000.0f, "100.00", "40000.00"},
+                        {"50000", "50000", 40000.0f, 40000.0f, "40000.00", "40000.00"},
+                        {"inf", "1e9", 10.0f, 40000.0f, "10.00", "40000.00"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f1);
     HWND dialog = open(kOutputPortDialog);
@@ -181,8 +183,8 @@ TEST_F(OutputPortDialog, BandIsResetIntoTenToFortyThousand)
     ASSERT_TRUE(isOpen());
     EXPECT_EQ(slot().f1Hz, c.correctedF1);
     EXPECT_EQ(slot().f2Hz, c.correctedF2);
-    EXPECT_EQ(decimalValue(ui.text(dialog, kF1Edit).c_str()), c.correctedF1);
-    EXPECT_EQ(ui.text(dialog, kF2Edit).substr(ui.text(dialog, kF2Edit).size() - 3), ".00");
+    EXPECT_EQ(ui.text(dialog, kF1Edit), c.shownF1);
+    EXPECT_EQ(ui.text(dialog, kF2Edit), c.shownF2);
     press(dialog, IDOK);
     EXPECT_FALSE(isOpen());
   }
