@@ -76,14 +76,17 @@ int wiresInUse() { return std::clamp(gWireCount, 0, kMaxWires); }
 
 const char* refusalCaption(int channel) { return channel <= 6 ? "Splitter W1" : "Splitter W7"; }
 
-// The pointer of a mouse message in client pixels, kept inside the client area (a captured
-// pointer may be outside it).
+// The pointer of a mouse message in client pixels. A captured pointer outside the client area
+// is brought back to the nearest grid line inside it.
 GridPoint pointer(HWND hwnd, LPARAM lParam) {
   RECT client{};
   GetClientRect(hwnd, &client);
-  const int x = std::clamp(GET_X_LPARAM(lParam), 0, std::max(0, static_cast<int>(client.right) - 1));
-  const int y = std::clamp(GET_Y_LPARAM(lParam), 0, std::max(0, static_cast<int>(client.bottom) - 1));
-  return {x, y};
+  const auto inside = [](int v, int size) {
+    if (v < 0) return 0;
+    if (v >= size) return std::max(0, (size - 1) / 10 * 10);
+    return v;
+  };
+  return {inside(GET_X_LPARAM(lParam), client.right), inside(GET_Y_LPARAM(lParam), client.bottom)};
 }
 
 GridPoint snapped(GridPoint raw) { return {std::max(kMinGridX, snapToGrid(raw.x)), snapToGrid(raw.y)}; }
