@@ -173,8 +173,18 @@ struct VectorKernel {
   template <bool Forward>
   static void radix4Stage(float* data, int points, int span, const float* table)
   {
-    const int groups = points / (4 * span);
-    const int step = 2 * span;
+    if (span == 4) radix4Pairs<Forward, 8>(data, points, 8, table);
+    else radix4Pairs<Forward, 0>(data, points, 2 * span, table);
+  }
+
+  // The group pairs of a stage whose sub-blocks are `step` floats apart; a FixedStep other than
+  // 0 is the same step known at compile time, so the first stage after the tiles, one vector per
+  // sub-block, runs without a loop.
+  template <bool Forward, int FixedStep>
+  static void radix4Pairs(float* data, int points, int runtimeStep, const float* table)
+  {
+    const int step = FixedStep ? FixedStep : runtimeStep;
+    const int groups = points / (2 * step);
     const V h = O::set1(fft_detail::kSqrtHalf);
     for (int g = 0; g < groups / 2; ++g) {
       const float* pairs = groupPairs(table, g);
