@@ -49,20 +49,29 @@ struct Avx2Ops {
   // stores, which need no shuffle unit.
   static void storeTransposed(float* out, int rowFloats, V y0, V y1, V y2, V y3)
   {
-    const auto pairs = [](V a, V b, bool high) {
-      const __m256d x = _mm256_castps_pd(a), y = _mm256_castps_pd(b);
-      return _mm256_castpd_ps(high ? _mm256_unpackhi_pd(x, y) : _mm256_unpacklo_pd(x, y));
-    };
-    const V lanes0and2a = pairs(y0, y1, false), lanes1and3a = pairs(y0, y1, true);
-    const V lanes0and2b = pairs(y2, y3, false), lanes1and3b = pairs(y2, y3, true);
-    const auto row = [&](float* p, __m128 first, __m128 second) {
-      _mm_storeu_ps(p, first);
-      _mm_storeu_ps(p + 4, second);
-    };
-    row(out, _mm256_castps256_ps128(lanes0and2a), _mm256_castps256_ps128(lanes0and2b));
-    row(out + rowFloats, _mm256_extractf128_ps(lanes0and2a, 1), _mm256_extractf128_ps(lanes0and2b, 1));
-    row(out + 2 * rowFloats, _mm256_castps256_ps128(lanes1and3a), _mm256_castps256_ps128(lanes1and3b));
-    row(out + 3 * rowFloats, _mm256_extractf128_ps(lanes1and3a, 1), _mm256_extractf128_ps(lanes1and3b, 1));
+    const V lanes0and2a = evenLanes(y0, y1), lanes1and3a = oddLanes(y0, y1);
+    const V lanes0and2b = evenLanes(y2, y3), lanes1and3b = oddLanes(y2, y3);
+    storeRow(out, _mm256_castps256_ps128(lanes0and2a), _mm256_castps256_ps128(lanes0and2b));
+    storeRow(out + rowFloats, _mm256_extractf128_ps(lanes0and2a, 1), _mm256_extractf128_ps(lanes0and2b, 1));
+    storeRow(out + 2 * rowFloats, _mm256_castps256_ps128(lanes1and3a), _mm256_castps256_ps128(lanes1and3b));
+    storeRow(out + 3 * rowFloats, _mm256_extractf128_ps(lanes1and3a, 1),
+             _mm256_extractf128_ps(lanes1and3b, 1));
+  }
+
+  // (a0, b0, a2, b2) and (a1, b1, a3, b3), complex points taken whole.
+  static V evenLanes(V a, V b)
+  {
+    return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
+  }
+  static V oddLanes(V a, V b)
+  {
+    return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
+  }
+
+  static void storeRow(float* p, __m128 first, __m128 second)
+  {
+    _mm_storeu_ps(p, first);
+    _mm_storeu_ps(p + 4, second);
   }
 };
 

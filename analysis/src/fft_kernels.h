@@ -1,13 +1,14 @@
 // Private to the FFT: the butterfly kernels behind complexFft and what they share.
 //
 // Every kernel computes the transform the same way: the points are put in bit-reversed order,
-// then radix-4 stages of growing span combine them into the natural-order result; when log2 P is
-// odd the last stage is radix-2 (portable kernel) or radix-8 (vector kernels). Each group of a stage is a sub-transform whose time origin
-// is offset by a fraction of a sample, so its twiddle is one constant t applied after the
-// butterfly (output p times t^p): group G of every radix-4 stage uses t = e^(2 pi i r / P),
-// r = log2(P)-2 bits of G reversed. That is the twiddle the cosine/sine table is laid out for:
-// its pair 2g holds e^(2 pi i r / P) for r = the log2(P)-3 bits of g reversed and pair 2g+1 the
-// square of it (pair 1 holds e^(i pi/4) instead of the trivial square of pair 0).
+// then radix-4 stages of growing span combine them into the natural-order result; when log2 P
+// is odd the last stage is radix-2 (portable kernel) or radix-8 (vector kernels). Each group of a
+// stage is a sub-transform whose time origin is offset by a fraction of a sample, so its twiddle
+// is one constant t applied after the butterfly (output p times t^p): group G of every radix-4
+// stage uses t = e^(2 pi i r / P), r = the log2(P)-2 bits of G reversed. That is the twiddle the
+// cosine/sine table is laid out for: its pair 2g holds e^(2 pi i r / P) for r = the log2(P)-3
+// bits of g reversed and pair 2g+1 the square of it (pair 1 holds e^(i pi/4) instead of the
+// trivial square of pair 0). The negative direction uses the conjugate twiddles and turns.
 #pragma once
 
 #include <bit>

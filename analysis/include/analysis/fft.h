@@ -16,7 +16,7 @@
 #pragma once
 
 inline constexpr int kComplexFftMinFloats = 4;          // two points
-inline constexpr int kComplexFftMaxFloats = 4194304;    // 2^21 points: n/4 floats fit the 1,310,720-float table
+inline constexpr int kComplexFftMaxFloats = 4194304;    // 2^21 points; n/4 fits the 1,310,720-float table
 
 // Transforms data (n floats) in place. Does nothing when n is not a power of two between
 // kComplexFftMinFloats and kComplexFftMaxFloats or a pointer is null. The twiddle table must hold
