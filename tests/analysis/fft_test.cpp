@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -311,6 +312,22 @@ TEST(ComplexFft, TwiddleTableHoldsBitReversedRootsAndTheirSquares)
     ASSERT_NEAR(tables.twiddle[4 * g + 1], t.imag(), 1e-7) << g;
     ASSERT_NEAR(tables.twiddle[4 * g + 2], square.real(), 1e-7) << g;
     ASSERT_NEAR(tables.twiddle[4 * g + 3], square.imag(), 1e-7) << g;
+  }
+}
+
+// Two and four points read no table entry: with every twiddle a NaN they still transform right
+// and leave the float table alone.
+TEST(ComplexFft, TwoAndFourPointsReadNoTable)
+{
+  for (int points : {2, 4}) {
+    SCOPED_TRACE(points);
+    Tables tables;
+    std::fill(tables.twiddle.begin(), tables.twiddle.end(), std::nanf(""));
+    const Signal x = randomSignal(points, 9);
+    for (int sign : {-1, 1})
+      EXPECT_LT(relativeRmsError(toSignal(tables.fft(toFloats(x), sign)), expectedTransform(x, sign)),
+                errorBound(points));
+    EXPECT_TRUE(std::isnan(tables.twiddle[0]));
   }
 }
 
