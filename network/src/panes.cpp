@@ -54,8 +54,9 @@ struct PaneEditState {
   GridPoint lastDrawn;      // where the XOR image of the gesture was last drawn
   int rubberBandShown;      // 1 once an XOR image of the gesture is on screen
   int grabbedSlot;          // component carried by a Move grab, -1 none
+  GridPoint grabOrigin;     // its terminal A when it was grabbed
 };
-PaneEditState gEdit{{}, {}, {}, {}, {}, 0, -1};
+PaneEditState gEdit{{}, {}, {}, {}, {}, 0, -1, {}};
 
 using ChannelOperation = int (*)();
 using PaintRoutine = void (*)(HWND, HDC);
@@ -323,6 +324,7 @@ void dropGrabbed(int channel, HWND hwnd, GridPoint p) {
 void grab(HWND hwnd, int k) {
   gEdit.grabbedSlot = k;
   NetworkComponent& c = gWorkComponents[k];
+  gEdit.grabOrigin = c.terminalA;
   c.selected = 1;
   // Later tests win: a wire from A to B of this component keeps only its end attached.
   for (int i = 0; i < wiresInUse(); ++i) {
@@ -540,7 +542,12 @@ LRESULT paneProc(int channel, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 int snapToGrid(int v) { return v < 0 ? 0 : (v + 5) / 10 * 10; }
 
 void cancelPaneGesture() {
-  if (gMoveGrabActive == 1 && gEdit.grabbedSlot >= 0) clearMoveMarks();
+  // A cancelled grab puts the component and its wire ends back where they were, so nothing is
+  // ever left at the raw pointer position between grid points.
+  if (gMoveGrabActive == 1 && gEdit.grabbedSlot >= 0) {
+    putGrabbed(gEdit.grabOrigin);
+    clearMoveMarks();
+  }
   gMoveGrabActive = 0;
   gWireDrawing = 0;
   gEdit.grabbedSlot = -1;

@@ -211,6 +211,40 @@ TEST_F(PaneEditing, MoveReleasedOutsideThePaneStillDropsOnTheGrid) {
   EXPECT_TRUE(blockEqualsWorkingNetwork(1));
 }
 
+TEST_F(PaneEditing, AGrabLeftBehindByAModeChangeNeverReadsAsAnArmedKind) {
+  buildSmallChannel();
+  setMode(kModeMove);
+  program.post(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));  // grab the filter ...
+  program.mouseMove(pane, 263, 237, MK_LBUTTON);                          // ... carry it off the grid
+  program.run([] { gEditorMode = kModeDraw; });  // and the button-up never comes
+  program.click(pane, 450, 420);
+  EXPECT_EQ(storedCount(1), 5);  // nothing placed
+  const NetworkComponent filter = storedComponent(1, 1);
+  EXPECT_EQ(filter.terminalA.x, 100);  // back where it was grabbed
+  EXPECT_EQ(filter.terminalA.y, 100);
+  EXPECT_EQ(filter.selected, 0);
+  EXPECT_EQ(onUi([] { return gWorkWires[0].end.x; }), 100);
+  EXPECT_EQ(onUi([] { return gMoveGrabActive; }), 0);
+  EXPECT_TRUE(blockEqualsWorkingNetwork(1));
+}
+
+TEST_F(PaneEditing, CountsFromADamagedFileStayInsideTheArrays) {
+  buildSmallChannel();
+  program.run([] {
+    gChannelNetworks[0]->componentCount = 1000;
+    gChannelNetworks[0]->wireCount = 1000;
+  });
+  program.rightClick(pane, 450, 420);
+  arm(kKindJoint);
+  program.click(pane, 400, 300);
+  wire({50, 100}, {200, 170});
+  setMode(kModeWipeComp);
+  program.doubleClick(pane, 400, 400);
+  EXPECT_EQ(storedCount(1), 1000);
+  EXPECT_EQ(storedWires(1), 1000);
+  EXPECT_EQ(storedComponent(1, 5).kind, 0);  // the joint was refused: the list reads as full
+}
+
 TEST_F(PaneEditing, DoubleClicksWipeWiresAndComponents) {
   buildSmallChannel();
   program.run([] { std::strcpy(gWorkDriverTitles[3], "Woofer.drv"); });
