@@ -1,5 +1,12 @@
 // The six system-configuration layouts ("Splitter" .. "Splitter5"), MDI children that hold the
-// channel panes of their configuration.
+// channel panes of their configuration in a grid between splitter bars the user drags.
+//
+// A layout creates its panes ("Pane k", handle in gPaneWindows[k - 1]) when it is created and
+// lays them out at every WM_SIZE and after every bar drag. It remembers its place and size in
+// its first gWindowRects entry and its bars in the next (x = first vertical bar, y = first
+// horizontal bar, width = second vertical bar, height = second horizontal bar), and reads the
+// bars back at its next creation. Bars are shown at least 50 pixels inside the client area.
+// Minimised or maximised, a layout remembers nothing. Layouts work while audio runs.
 #pragma once
 
 #include "platform/win32.h"
