@@ -119,13 +119,15 @@ double relativeRmsError(const Signal& got, const Signal& want)
 
 // Normwise error bound of a radix-2 FFT in floating point (Higham, Accuracy and Stability of
 // Numerical Algorithms, thm. 24.2): ||computed - exact|| / ||exact|| <= log2(P) eta / (1 - log2(P)
-// eta) with eta = mu + gamma4 (sqrt 2 + mu), mu the twiddle error and gamma4 = 4u/(1-4u), u the
-// unit roundoff 2^-24. The table's twiddles are rounded to single precision after an angle step
-// that is itself rounded (mu <= 2u); radix-4 butterflies and FMA only shorten the rounding chain.
+// eta) with eta = mu + gamma4 (sqrt 2 + mu), mu the largest twiddle error and gamma4 = 4u/(1-4u),
+// u the unit roundoff 2^-24. A table value is within 1.5u of exact (its angle step rounded to
+// single precision, then the value rounded); the kernels' twiddles are products of up to four
+// table values and eighth turns, so mu <= 16u. Radix-4 butterflies and FMA only shorten the
+// rounding chains the theorem counts.
 double errorBound(int points)
 {
   const double u = FLT_EPSILON / 2;
-  const double mu = 2 * u;
+  const double mu = 16 * u;
   const double eta = mu + 4 * u / (1 - 4 * u) * (std::sqrt(2.0) + mu);
   const double stages = std::log2(points);
   return stages * eta / (1 - stages * eta);
@@ -194,8 +196,8 @@ Signal transformed(const Signal& x, int sign, Tables& tables, Kernel kernel = Ke
 }
 
 // Every power of two from 2 to 2^19 points, both directions, through complexFft and through
-// every kernel, within the bound above (measured: 0.3 to 1.6 FLT_EPSILON, a thirtieth to a
-// fiftieth of it).
+// every kernel, within the bound above (measured: 0.3 to 1.6 FLT_EPSILON, about a hundredth of
+// it; one twiddle read from a wrong table entry costs far more).
 TEST(ComplexFft, AgreesWithDoublePrecisionReferenceAtEverySize)
 {
   Tables tables;
