@@ -13,9 +13,39 @@ namespace {
 // The tool dialogs a component dialog disabled, to enable again when it ends.
 std::array<HWND, 8> gDisabledToolDialogs{};
 
+void disableToolDialogs()
+{
+  const HWND tools[] = {gSystemDesignDialog, gPlayerDialog,      gWavePlayerDialog, gPlaylistDialog,
+                        gMlsControlDialog,   gDiffractionDialog, gHbtDialog};
+  std::size_t count = 0;
+  for (HWND tool : tools) {
+    if (tool == nullptr || !IsWindow(tool) || !IsWindowEnabled(tool)) continue;
+    EnableWindow(tool, FALSE);
+    gDisabledToolDialogs[count++] = tool;
+  }
+}
+
 }  // namespace
 
 bool selectedSlotValid() { return gSelectedComponent >= 0 && gSelectedComponent < kMaxComponents; }
+
+bool beginComponentDialog(HWND dialog)
+{
+  if (!selectedSlotValid()) {
+    EndDialog(dialog, IDCANCEL);
+    return false;
+  }
+  disableToolDialogs();
+  return true;
+}
+
+void endComponentDialog()
+{
+  for (HWND& tool : gDisabledToolDialogs) {
+    if (tool != nullptr && IsWindow(tool)) EnableWindow(tool, TRUE);
+    tool = nullptr;
+  }
+}
 
 void readEditText(HWND dialog, int id, std::span<char> text, int maxChars)
 {
@@ -45,24 +75,4 @@ void showNodeText(HWND dialog, int id, float net)
   formatFixed(std::span(text + length, kNumberTextSize), net, 0);
   std::strcat(text, "]");
   SetDlgItemTextA(dialog, id, text);
-}
-
-void disableToolDialogsForComponentDialog()
-{
-  const HWND tools[] = {gSystemDesignDialog, gPlayerDialog, gWavePlayerDialog, gPlaylistDialog,
-                        gMlsControlDialog,   gDiffractionDialog, gHbtDialog};
-  std::size_t count = 0;
-  for (HWND tool : tools) {
-    if (tool == nullptr || !IsWindow(tool) || !IsWindowEnabled(tool)) continue;
-    EnableWindow(tool, FALSE);
-    gDisabledToolDialogs[count++] = tool;
-  }
-}
-
-void enableToolDialogsAfterComponentDialog()
-{
-  for (HWND& tool : gDisabledToolDialogs) {
-    if (tool != nullptr && IsWindow(tool)) EnableWindow(tool, TRUE);
-    tool = nullptr;
-  }
 }

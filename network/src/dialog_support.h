@@ -10,8 +10,16 @@
 
 using NumberText = std::array<char, kNumberTextSize>;
 
-// gSelectedComponent names a component slot; a dialog opened without one ends at once.
+// gSelectedComponent names a component slot.
 bool selectedSlotValid();
+
+// WM_INITDIALOG of a component dialog, before its own: without a component slot the dialog ends
+// at once (false). Otherwise the frame's modeless tool dialogs (System Design + Player, the
+// players, the playlist, ...) are disabled until WM_DESTROY calls endComponentDialog: their channel
+// buttons would load another channel into the working network that the dialog is editing, and
+// Play would start audio under it. Only the dialogs that were enabled are enabled again.
+bool beginComponentDialog(HWND dialog);
+void endComponentDialog();
 
 // Reads at most maxChars characters of control `id` into text (always NUL-terminated).
 void readEditText(HWND dialog, int id, std::span<char> text, int maxChars);
@@ -21,10 +29,3 @@ double readEditValue(HWND dialog, int id, int maxChars);
 void showDialogWarning(HWND dialog, const char* text, const char* caption = nullptr);
 // "[Node %.0f]" of a net word into control `id`.
 void showNodeText(HWND dialog, int id, float net);
-
-// While a component dialog is open, the frame's modeless tool dialogs (System Design + Player,
-// the players, the playlist, ...) are disabled: their channel buttons would load another channel
-// into the working network that the dialog is editing, and Play would start audio under it.
-// Begin at WM_INITDIALOG, end at WM_DESTROY; only the dialogs that were enabled are enabled again.
-void disableToolDialogsForComponentDialog();
-void enableToolDialogsAfterComponentDialog();

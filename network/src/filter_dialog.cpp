@@ -56,7 +56,6 @@ bool isOddOrderSlope(int slope)
 
 INT_PTR onInitDialog(HWND dialog)
 {
-  disableToolDialogsForComponentDialog();
   gState = FilterDialogState{};
   const ComponentValues& values = selectedValues();
   for (const char* name : kFilterTypeNames) SendDlgItemMessageA(dialog, kTypeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
@@ -155,16 +154,12 @@ INT_PTR CALLBACK filterElementDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM
 {
   switch (msg) {
     case WM_INITDIALOG:
-      if (!selectedSlotValid()) {
-        EndDialog(hDlg, IDCANCEL);
-        return FALSE;
-      }
-      return onInitDialog(hDlg);
+      return beginComponentDialog(hDlg) ? onInitDialog(hDlg) : FALSE;
     case WM_COMMAND:
       onCommand(hDlg, LOWORD(wParam));
       return TRUE;
     case WM_DESTROY:
-      enableToolDialogsAfterComponentDialog();
+      endComponentDialog();
       return FALSE;
   }
   return FALSE;

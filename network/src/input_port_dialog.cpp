@@ -36,7 +36,6 @@ bool inputPortAllocated(float port)
 
 INT_PTR onInitDialog(HWND dialog)
 {
-  disableToolDialogsForComponentDialog();
   const ComponentValues& values = selectedValues();
   formatFixed(gState.keptPort, values.inputPort, 0);
   gState.openingPort = static_cast<float>(decimalValue(gState.keptPort.data()));
@@ -79,13 +78,9 @@ INT_PTR CALLBACK inputPortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
 {
   switch (msg) {
     case WM_INITDIALOG:
-      if (!selectedSlotValid()) {
-        EndDialog(hDlg, IDCANCEL);
-        return FALSE;
-      }
-      return onInitDialog(hDlg);
+      return beginComponentDialog(hDlg) ? onInitDialog(hDlg) : FALSE;
     case WM_DESTROY:
-      enableToolDialogsAfterComponentDialog();
+      endComponentDialog();
       return FALSE;
     case WM_COMMAND:
       if (!selectedSlotValid()) return FALSE;

@@ -269,7 +269,6 @@ void onClearDriver(HWND dialog)
 
 INT_PTR onInitDialog(HWND dialog)
 {
-  disableToolDialogsForComponentDialog();
   const int slot = gSelectedComponent;
   const ComponentValues& values = selectedValues();
   gState = OutputPortDialogState{};
@@ -446,11 +445,7 @@ INT_PTR CALLBACK outputPortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
 {
   switch (msg) {
     case WM_INITDIALOG:
-      if (!selectedSlotValid()) {
-        EndDialog(hDlg, IDCANCEL);
-        return FALSE;
-      }
-      return onInitDialog(hDlg);
+      return beginComponentDialog(hDlg) ? onInitDialog(hDlg) : FALSE;
     case WM_COMMAND:
       onCommand(hDlg, LOWORD(wParam));
       return TRUE;
@@ -458,7 +453,7 @@ INT_PTR CALLBACK outputPortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
       if (!gState.ending && selectedSlotValid()) onCancel(hDlg);
       return TRUE;
     case WM_DESTROY:
-      enableToolDialogsAfterComponentDialog();
+      endComponentDialog();
       return FALSE;
   }
   return FALSE;

@@ -94,6 +94,23 @@ class ComponentDialog : public ::testing::Test {
   void press(HWND dialog, int id) { ui.clickControl(dialog, id); }
   bool isOpen() const { return ui.modalDialog() != nullptr; }
 
+  // Presses a button, answering exactly the given warning boxes in order: each owned by the
+  // dialog, caption "OV Message", warning icon.
+  void pressExpecting(HWND dialog, int id, const std::vector<const char*>& boxes)
+  {
+    for (const char* box : boxes) ui.expectMessageBox(IDOK, box);
+    const std::size_t before = ui.messageBoxes().size();
+    press(dialog, id);
+    ASSERT_EQ(ui.messageBoxes().size(), before + boxes.size());
+    for (std::size_t i = before; i < ui.messageBoxes().size(); ++i) {
+      const testkit::MessageBoxRecord& box = ui.messageBoxes()[i];
+      EXPECT_EQ(box.text, boxes[i - before]);
+      EXPECT_EQ(box.caption, "OV Message");
+      EXPECT_EQ(box.owner, dialog);
+      EXPECT_EQ(box.flags & MB_ICONWARNING, UINT(MB_ICONWARNING));
+    }
+  }
+
   // Texts of the message boxes shown since the test began.
   std::vector<std::string> boxTexts() const
   {

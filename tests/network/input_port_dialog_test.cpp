@@ -68,15 +68,7 @@ TEST_F(InputPortDialog, EntriesAreCheckedAgainstOneToNine)
     slot().inputPort = 3.0f;
     HWND dialog = open(kInputPortDialog);
     type(dialog, kPortEdit, c.typed);
-    for (const char* box : c.boxes) ui.expectMessageBox(IDOK, box);
-    const std::size_t before = ui.messageBoxes().size();
-    press(dialog, IDOK);
-    ASSERT_EQ(ui.messageBoxes().size(), before + c.boxes.size());
-    for (std::size_t i = before; i < ui.messageBoxes().size(); ++i) {
-      EXPECT_EQ(ui.messageBoxes()[i].caption, "OV Message");
-      EXPECT_EQ(ui.messageBoxes()[i].owner, dialog);
-      EXPECT_EQ(ui.messageBoxes()[i].flags & MB_ICONWARNING, UINT(MB_ICONWARNING));
-    }
+    pressExpecting(dialog, IDOK, c.boxes);
     EXPECT_EQ(isOpen(), !c.accepted);
     EXPECT_EQ(slot().inputPort, c.port);
     if (!c.accepted) {
@@ -91,8 +83,7 @@ TEST_F(InputPortDialog, PortOfAnotherChannelIsWarnedAndTaken)
   gChannelNetworks[5]->values[0].inputPort = 6.0f;
   HWND dialog = open(kInputPortDialog);
   type(dialog, kPortEdit, "6");
-  ui.expectMessageBox(IDOK, kDuplicate);
-  press(dialog, IDOK);
+  pressExpecting(dialog, IDOK, {kDuplicate});
   EXPECT_FALSE(isOpen());
   EXPECT_EQ(slot().inputPort, 6.0f);
 }

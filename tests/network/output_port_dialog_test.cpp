@@ -138,10 +138,7 @@ TEST_F(OutputPortDialog, PortIsCheckedAgainstOneToSixteen)
     slot().outputPort = 3.0f;
     HWND dialog = open(kOutputPortDialog);
     type(dialog, kPortEdit, c.typed);
-    for (const char* box : c.boxes) ui.expectMessageBox(IDOK, box);
-    const std::size_t before = ui.messageBoxes().size();
-    press(dialog, IDOK);
-    ASSERT_EQ(ui.messageBoxes().size(), before + c.boxes.size());
+    pressExpecting(dialog, IDOK, c.boxes);
     EXPECT_EQ(isOpen(), !c.accepted);
     EXPECT_EQ(slot().outputPort, c.port);
     if (!c.accepted) {
@@ -152,8 +149,7 @@ TEST_F(OutputPortDialog, PortIsCheckedAgainstOneToSixteen)
   gChannelNetworks[7]->values[2].outputPort = 9.0f;
   HWND dialog = open(kOutputPortDialog);
   type(dialog, kPortEdit, "9");
-  ui.expectMessageBox(IDOK, kDuplicate);
-  press(dialog, IDOK);
+  pressExpecting(dialog, IDOK, {kDuplicate});
   EXPECT_FALSE(isOpen());
   EXPECT_EQ(slot().outputPort, 9.0f);
 }
