@@ -112,7 +112,7 @@ TEST(PaneNets, OutputNetIsThePoleOffTheFirstGroundNet) {
   auto network = std::make_unique<ChannelNetworkBlock>();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    *network = {};
+    std::memset(network.get(), 0, sizeof(ChannelNetworkBlock));
     int slot = 0;
     network->components[slot] = {{20, 20}, {20, 20}, kKindInputTerminal, 2, 2};
     network->components[++slot] = {{100, 20}, {100, 60}, kKindOutputPort, c.portA, c.portB};
