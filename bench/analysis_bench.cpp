@@ -5,10 +5,6 @@
 //   BM_driverMinimumPhase/<N> the output port's HBT correction (16N bins, n^2 interval terms).
 // BM_driverMinimumPhaseScalar/<N> is the scalar reference summation on the same worker pool, so
 // the vectorised kernel's gain shows as the ratio of the two.
-//
-// The channels are the 7.2 Home Theatre + QLM system: seven two-way channels (input, two series
-// peaking filters, a joint, a first-order Butterworth high and low pass branch of two filters each,
-// two output ports) and two one-way subwoofer channels of two filters, 16 outputs in all.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +18,7 @@
 #include "app/frequency_grids.h"
 #include "app/shared.h"
 #include "app/startup_records.h"
+#include "network/presets.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"
 
@@ -49,75 +46,33 @@ void setBlockSize(int n)
   buildStartupGrids();
 }
 
-struct Part {
-  int kind;
-  int netA;
-  int netB;
+// The "7.2 Home Theatre + QLM" preset as its menu command stores it: the two-way schematic in
+// channels 1, 2, 3, 8, 9, 4 and 6 (outputs in slots 8 and 9), the one-way two-filter schematic in
+// the sub channels 5 and 7 (output in slot 3), component values as the builders leave them, and
+// the port numbers written into the stored blocks.
+struct PresetChannel {
+  int channel;
+  bool twoWay;
+  int inputPort;
+  int outputPort;  // the upper output; a two-way channel's lower one is the next
 };
-
-void drawParts(const Part* parts, int count, int netCount)
-{
-  resetWorkingNetwork();
-  gNetCount = netCount;
-  for (int slot = 0; slot < count; ++slot) {
-    gWorkComponents[slot].kind = parts[slot].kind;
-    gWorkComponents[slot].netA = parts[slot].netA;
-    gWorkComponents[slot].netB = parts[slot].netB;
-    gWorkComponentValues[slot].gainDb = 0.0f;
-  }
-  gComponentCount = count;
-}
-
-void setFilter(int slot, int type, int slope, float fcHz)
-{
-  gWorkComponentValues[slot].filterType = static_cast<float>(type);
-  gWorkComponentValues[slot].filterSlope = static_cast<float>(slope);
-  gWorkComponentValues[slot].frequencyHz = fcHz;
-}
-
-void storeTwoWay(int channel, int inputPort, int upperPort, float crossoverHz)
-{
-  constexpr Part kParts[] = {{kKindInputTerminal, 0, 0}, {kKindFilter, 0, 1}, {kKindFilter, 1, 2},
-                             {kKindJoint, 2, 2},         {kKindFilter, 2, 3}, {kKindFilter, 2, 4},
-                             {kKindFilter, 3, 7},        {kKindFilter, 4, 8}, {kKindOutputPort, 7, 5},
-                             {kKindOutputPort, 8, 6},    {kKindGround, 5, 5}, {kKindGround, 6, 6}};
-  drawParts(kParts, 12, 9);
-  setFilter(1, kFilterQParametric, 0, 1000.0f);
-  setFilter(2, kFilterQParametric, 0, 1000.0f);
-  setFilter(4, kFilterButterworth, kSlopeHp6, crossoverHz);
-  setFilter(6, kFilterButterworth, kSlopeHp6, crossoverHz);
-  setFilter(5, kFilterButterworth, kSlopeLp6, crossoverHz);
-  setFilter(7, kFilterButterworth, kSlopeLp6, crossoverHz);
-  gWorkComponentValues[0].inputPort = static_cast<float>(inputPort);
-  gWorkComponentValues[8].outputPort = static_cast<float>(upperPort);
-  gWorkComponentValues[9].outputPort = static_cast<float>(upperPort + 1);
-  storeChannelNetwork(channel);
-}
-
-void storeSubwoofer(int channel, int inputPort, int outputPort)
-{
-  constexpr Part kParts[] = {{kKindInputTerminal, 0, 0}, {kKindFilter, 0, 1}, {kKindFilter, 1, 2},
-                             {kKindOutputPort, 2, 3},    {kKindGround, 3, 3}};
-  drawParts(kParts, 5, 4);
-  setFilter(1, kFilterLinkwitz, kSlopeLp24, 80.0f);
-  setFilter(2, kFilterQParametric, 0, 40.0f);
-  gWorkComponentValues[0].inputPort = static_cast<float>(inputPort);
-  gWorkComponentValues[3].outputPort = static_cast<float>(outputPort);
-  storeChannelNetwork(channel);
-}
+constexpr PresetChannel kQlm72Channels[] = {{1, true, 1, 1},  {2, true, 2, 3},  {3, true, 3, 5},
+                                            {8, true, 4, 7},  {9, true, 6, 9},  {4, true, 7, 11},
+                                            {6, true, 8, 13}, {5, false, 5, 15}, {7, false, 5, 16}};
 
 void storeQlm72System()
 {
   resetAllChannelNetworks();
-  storeTwoWay(1, 1, 1, 2000.0f);
-  storeTwoWay(2, 2, 3, 2000.0f);
-  storeTwoWay(3, 3, 5, 2000.0f);
-  storeTwoWay(8, 4, 7, 2500.0f);
-  storeTwoWay(9, 6, 9, 2500.0f);
-  storeTwoWay(4, 7, 11, 2500.0f);
-  storeTwoWay(6, 8, 13, 2500.0f);
-  storeSubwoofer(5, 5, 15);
-  storeSubwoofer(7, 5, 16);
+  for (const PresetChannel& c : kQlm72Channels) {
+    resetWorkingNetwork();
+    if (c.twoWay) buildTwoWayPreset();
+    else buildOneWayTwoFilterPreset();
+    storeChannelNetwork(c.channel);
+    ComponentValues* values = gChannelNetworks[c.channel - 1]->values;
+    values[0].inputPort = static_cast<float>(c.inputPort);
+    values[c.twoWay ? 8 : 3].outputPort = static_cast<float>(c.outputPort);
+    if (c.twoWay) values[9].outputPort = static_cast<float>(c.outputPort + 1);
+  }
   gOutputMode = kOutputs16;
 }
 
