@@ -175,10 +175,12 @@ TEST_F(Layouts, ADraggedBarIsRememberedAndRestoredOnTheNextOpening) {
   EXPECT_EQ(placeOf(layout, 3).left, 51);
 }
 
-TEST_F(Layouts, APressAtACrossingDragsBothBars) {
+TEST_F(Layouts, APressAtACrossingDragsBothBarsEvenWhileAudioRuns) {
   const LayoutCase& c = layoutCases()[kHomeTheatreLayout];
   HWND layout = open(c, 800, 600, {250, 200, 500, 0});
+  gAudioRunning = 1;  // unlike the panes, the layouts keep working while audio runs
   program.drag(layout, {251, 199}, {300, 260});
+  gAudioRunning = 0;
   const WindowRect& bars = gWindowRects[c.entry + 1];
   EXPECT_EQ(bars.x, 300);
   EXPECT_EQ(bars.y, 260);
