@@ -115,6 +115,7 @@ TEST_F(PaneEditing, RefusedWiresAreDroppedWithoutAMessage) {
       {"repeats a wire", {50, 100}, {100, 100}},
       {"ends off a terminal", {200, 170}, {260, 300}},
       {"starts on the left edge", {2, 100}, {50, 100}},
+      {"released outside the pane", {200, 170}, {700, 300}},  // the pane still ends the gesture
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
