@@ -173,6 +173,30 @@ TEST_F(PanePainting, ValueTextsFollowTheKindAndTheFilterType) {
   EXPECT_EQ(findText(texts, "9"), nullptr);
 }
 
+TEST_F(PanePainting, SubwooferLabelsFollowTheBassMode) {
+  struct Case {
+    int channel, bassMode;
+    const char* label;  // nullptr: none
+  };
+  constexpr Case kCases[] = {{5, 0, "Subwoofer 1"}, {5, 3, "S1 CABS+QLM"}, {7, 1, "Sub 2 QLM"},
+                             {7, 2, "Sub 2 SUM"},   {7, 4, nullptr},       {8, 4, "Side Left"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.channel << " " << c.bassMode);
+    program.run([&] { gBassMode = c.bassMode; });
+    HWND pane = onUi([&] { return gPaneWindows[c.channel - 1]; });
+    if (pane == nullptr) pane = paneOfSize(c.channel, 300, 200);
+    const auto texts = repaintTexts(pane);
+    const auto label = std::find_if(texts.begin(), texts.end(), [](const platform::TextRecord& t) { return t.x == 2; });
+    if (c.label == nullptr) {
+      EXPECT_EQ(label, texts.end());
+    } else {
+      ASSERT_NE(label, texts.end());
+      EXPECT_EQ(label->text, c.label);
+      EXPECT_EQ(label->textColor, RGB(0, 128, 0));
+    }
+  }
+}
+
 TEST_F(PanePainting, RasterCoversTheInnerGridPointsOnly) {
   program.run([] { gBassMode = 7; });  // pane 5 then has no label over the dots
   HWND pane = paneOfSize(5, 95, 55);

@@ -348,6 +348,19 @@ TEST_F(PaneEditing, RightClickOpensTheDialogOfTheKindAndStoresWhenItCloses) {
   EXPECT_TRUE(blockEqualsWorkingNetwork(1));
 }
 
+TEST_F(PaneEditing, RightClickInAnotherPaneEditsThatChannel) {
+  HWND other = stereoPane(3);
+  program.expectDialog("EnterInputPort");
+  program.rightClick(other, 20, 90);  // channel 3's input terminal
+  ASSERT_NE(program.modalDialog(), nullptr);
+  EXPECT_EQ(onUi([] { return gCurrentPane; }), 3);
+  EXPECT_EQ(onUi([] { return gSelectedComponent; }), 0);
+  EXPECT_EQ(onUi([] { return gWorkComponents[0].kind; }), kKindInputTerminal);
+  program.clickControl(program.modalDialog(), IDCANCEL);
+  EXPECT_TRUE(blockEqualsWorkingNetwork(3));
+  EXPECT_EQ(storedCount(1), 0);
+}
+
 TEST_F(PaneEditing, ADialogLeftUnderAnotherChannelStoresNothingIntoThisOne) {
   buildSmallChannel();
   const auto before = onUi([] { return std::make_shared<ChannelNetworkBlock>(*gChannelNetworks[0]); });
