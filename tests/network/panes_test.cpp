@@ -256,8 +256,10 @@ TEST_F(PaneEditing, DoubleClicksWipeWiresAndComponents) {
   EXPECT_EQ(storedComponent(1, 3).netA, -1);
   EXPECT_TRUE(blockEqualsWorkingNetwork(1));
 
+  setMode(kModeDraw);
+  place(kKindJoint, 120, 100);  // on the filter's axis
   setMode(kModeWipeComp);
-  program.doubleClick(pane, 120, 100);  // the filter and its two wires
+  program.doubleClick(pane, 120, 100);  // the filter with its two wires, and the joint
   EXPECT_EQ(storedCount(1), 4);
   EXPECT_EQ(storedWires(1), 1);
   // The components behind moved down one slot with their data.
