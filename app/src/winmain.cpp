@@ -128,10 +128,12 @@ void writeDefaultSystem() {
   resetWorkingNetwork();
   buildTwoWayPreset();
   setTwoWayPresetValues1();
+  deriveComponentNets(gWorkNetwork);
   storeChannelNetwork1();
   resetWorkingNetwork();
   buildTwoWayPreset();
   setTwoWayPresetValues3();
+  deriveComponentNets(gWorkNetwork);
   storeChannelNetwork3();
 }
 
