@@ -1,0 +1,27 @@
+// The check a WAV song passes before it joins the playlist or plays: a RIFF "WAVE" file with a
+// "fmt " chunk of one of the three layouts the players stream (16-bit stereo, 24-bit stereo,
+// 24-bit 6-channel PCM at 44.1 to 96 kHz) and a "data" chunk that lies within the file.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+// 1 = the current song has 24-bit samples, 0 = 16-bit.
+extern int gSong24Bit;
+
+struct SongFormat {
+  int channels = 0;
+  std::uint32_t sampleRate = 0;
+  int bitsPerSample = 0;
+  std::uint32_t dataBytes = 0;  // size of the "data" chunk
+  std::uint32_t fileBytes = 0;  // size of the whole file
+};
+
+// Checks the WAV file at `path`. On a failure it shows its message (caption "OV Message", owner
+// the frame window) and returns false; `openFailureText` is the text shown, with a warning icon,
+// when the file cannot be opened. Nothing global changes here.
+bool checkSong(const char* path, const char* openFailureText, SongFormat* format);
+
+// Sets the project's sample-rate index, gInputMode and gSong24Bit from a checked song.
+void applySongFormat(const SongFormat& format);

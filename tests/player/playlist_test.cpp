@@ -1,0 +1,431 @@
+// The playlist editor operated as a person does: songs added through the open dialog, clicked,
+// deleted, cleared, saved and loaded back; bad songs and damaged playlist files refused.
+#include "playlist_fixture.h"
+
+#include <optional>
+
+namespace playlisttest {
+namespace {
+
+constexpr const char* kLayoutText =
+    ": only 16-bit stereo, 24-bit stereo and 24-bit 6-channel PCM songs play";
+
+std::vector<char> playlistBytes() {
+  const char* bytes = reinterpret_cast<const char*>(gPlaylist);
+  return {bytes, bytes + sizeof(Playlist)};
+}
+
+const std::vector<std::string> kBlankRow(6, " ");
+
+TEST_F(PlaylistEditor, OpensOnTheBlankPlaylistWithTheFirstRowSelected) {
+  openEditor();
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 0, Selected = 1");
+  EXPECT_EQ(itemCount(), 128);
+  EXPECT_EQ(row(0), kBlankRow);
+  EXPECT_EQ(row(127), kBlankRow);
+  EXPECT_EQ(selectedRow(), 0);
+  EXPECT_EQ(ui.text(editor(), kAddSongCommand), "Add Song");
+  EXPECT_EQ(ui.text(editor(), kClearPlaylistCommand), "Clear Playlist");
+}
+
+// Each of the three layouts shows its texts and sets the song-format globals.
+TEST_F(PlaylistEditor, AddSongFillsTheNextEntryFromTheFile) {
+  struct Case {
+    const char* name;
+    WavLayout layout;
+    std::vector<std::string> texts;  // title, length, size, type, bit rate
+    int byteCount, rateIndex, inputMode, song24Bit;
+  };
+  const Case cases[] = {
+      {"a.wav", {WAVE_FORMAT_PCM, 2, 48000, 16, 16, 1764000},
+       {"a.wav", "00:00:10", "1.76Mb", "2CH 16/44.1 WAV", "1536.0kbps"}, 1764044, kRate48000, kInputs1To2, 0},
+      {"b.WaV", {WAVE_FORMAT_PCM, 6, 44100, 24, 16, 3456000},
+       {"b.WaV", "00:00:02", "3.46Mb", "6CH 24/96 WAV", "6350.4kbps"}, 3456044, kRate44100, kInputs1To6, 1},
+      {"c.wav", {WAVE_FORMAT_PCM, 2, 96000, 24, 16, 5760000},
+       {"c.wav", "00:00:10", "5.76Mb", "2CH 24/96 WAV", "4608.0kbps"}, 5760044, kRate96000, kInputs1To2, 1},
+  };
+  openEditor();
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const fs::path path = wav(c.name, c.layout);
+    addSong(path);
+    std::vector<std::string> expected = c.texts;
+    expected.push_back(path.string());
+    EXPECT_EQ(row(i), expected);
+    EXPECT_EQ(gPlaylist->songs[i].byteCount, c.byteCount);
+    EXPECT_EQ(pr_file->settings.OV_Sampling, c.rateIndex);
+    EXPECT_EQ(gInputMode, c.inputMode);
+    EXPECT_EQ(gSong24Bit, c.song24Bit);
+    EXPECT_EQ(gPlaylist->songCount, i + 1);
+    EXPECT_EQ(gPlaylist->nextFreeSlot, i + 1);
+    EXPECT_EQ(selectedRow(), i);
+    EXPECT_EQ(gPlaylistSelection, 0);
+    EXPECT_EQ(caption(), "Playlist Editor: Songs Total = " + std::to_string(i + 1) + ", Selected = 1");
+  }
+  EXPECT_EQ(itemCount(), 128);
+  EXPECT_EQ(row(3), kBlankRow);
+  ASSERT_EQ(ui.fileDialogs().size(), 3u);
+  EXPECT_FALSE(ui.fileDialogs()[0].save);
+  EXPECT_EQ(ui.fileDialogs()[0].owner, gFrameWindow);
+  EXPECT_EQ(ui.fileDialogs()[0].flags & (OFN_CREATEPROMPT | OFN_HIDEREADONLY),
+            static_cast<DWORD>(OFN_CREATEPROMPT | OFN_HIDEREADONLY));
+}
+
+// Every refused song leaves the playlist, the list and the project's format exactly as they were,
+// even when its rate, channels or width were read before the failing test.
+TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
+  openEditor();
+  addSong(wav("good.wav", {WAVE_FORMAT_PCM, 2, 48000, 16}));
+
+  const fs::path dataTooLong = wav("long.wav", {WAVE_FORMAT_PCM, 2, 48000, 16});
+  {
+    std::vector<char> bytes = fileBytes(dataTooLong);
+    const std::uint32_t declared = 1000000;
+    std::memcpy(bytes.data() + 40, &declared, sizeof declared);
+    writeBytes(dataTooLong, bytes.data(), bytes.size());
+  }
+  const fs::path noData = wav("nodata.wav", {WAVE_FORMAT_PCM, 2, 48000, 16});
+  {
+    std::vector<char> bytes = fileBytes(noData);
+    std::memcpy(bytes.data() + 36, "junk", 4);
+    writeBytes(noData, bytes.data(), bytes.size());
+  }
+  const fs::path notRiff = folder.path() / "text.wav";
+  writeBytes(notRiff, "just some text, not a song at all", 33);
+
+  struct Case {
+    fs::path path;
+    std::string text;
+    UINT icon;
+  };
+  const std::string missing = (folder.path() / "missing.wav").string();
+  const std::string bak = (folder.path() / "song.wav.bak").string();
+  const std::string m4a = (folder.path() / "song.m4a").string();
+  writeBytes(bak, "x", 1);
+  writeBytes(m4a, "x", 1);
+  const Case cases[] = {
+      {wav("six16.wav", {WAVE_FORMAT_PCM, 6, 44100, 16}), std::string("Channels = 6, Bits Per Channel = 16") + kLayoutText, 0},
+      {wav("twenty.wav", {WAVE_FORMAT_PCM, 2, 96000, 20}), std::string("Channels = 2, Bits Per Channel = 20") + kLayoutText, 0},
+      {wav("four24.wav", {WAVE_FORMAT_PCM, 4, 96000, 24}), std::string("Channels = 4, Bits Per Channel = 24") + kLayoutText, 0},
+      {wav("float.wav", {WAVE_FORMAT_IEEE_FLOAT, 2, 96000, 32}), "Bits Per Channel = 32", 0},
+      {wav("float24.wav", {WAVE_FORMAT_IEEE_FLOAT, 2, 96000, 24}), std::string("Channels = 2, Bits Per Channel = 24") + kLayoutText, 0},
+      {wav("mono.wav", {WAVE_FORMAT_PCM, 1, 44100, 16}), "Channels = 1", 0},
+      {wav("low.wav", {WAVE_FORMAT_PCM, 2, 22050, 16}), "Sampling = 22050", 0},
+      {wav("shortfmt.wav", {WAVE_FORMAT_PCM, 6, 96000, 24, 14}), "Error reading 'fmt' chunk", 0},
+      {dataTooLong, "The 'data' chunk (1000000 bytes) runs past the end of the file", 0},
+      {noData, "Unable to locate 'data' chunk", 0},
+      {notRiff, "Not a WAV-audio file", 0},
+      {missing, "Failed to open file", MB_ICONWARNING},
+      {bak, bak + " file is not a WAV file", MB_ICONWARNING},
+      {m4a, m4a + " file is not a WAV file", MB_ICONWARNING},
+  };
+  const std::vector<char> before = playlistBytes();
+  const std::vector<std::string> firstRow = row(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    ui.expectMessageBox(IDOK, c.text);
+    addSong(c.path);
+    ASSERT_FALSE(ui.messageBoxes().empty());
+    const testkit::MessageBoxRecord& box = ui.messageBoxes().back();
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.caption, "OV Message");
+    EXPECT_EQ(box.flags & MB_ICONMASK, c.icon);
+    EXPECT_EQ(box.owner, gFrameWindow);
+    EXPECT_EQ(playlistBytes(), before);
+    EXPECT_EQ(row(0), firstRow);
+    EXPECT_EQ(row(1), kBlankRow);
+    EXPECT_EQ(pr_file->settings.OV_Sampling, kRate48000);
+    EXPECT_EQ(gInputMode, kInputs1To2);
+    EXPECT_EQ(gSong24Bit, 0);
+    EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 1, Selected = 1");
+  }
+}
+
+TEST_F(PlaylistEditor, AFullPlaylistTakesNoMoreSongs) {
+  gPlaylist->songCount = 127;
+  gPlaylist->nextFreeSlot = 127;
+  openEditor();
+  press(kAddSongCommand);  // no dialog opens: an unscripted one fails the test
+  EXPECT_TRUE(ui.fileDialogs().empty());
+  EXPECT_EQ(gPlaylist->songCount, 127);
+}
+
+TEST_F(PlaylistEditor, AClickChoosesTheNextSongOrWarnsOnABlankRow) {
+  openEditor();
+  addSong(wav("a.wav", {}));
+  addSong(wav("b.wav", {}));
+
+  clickRow(1);
+  EXPECT_EQ(gPlaylistSelection, 1);
+  EXPECT_EQ(gNewSongRequest.load(), 1);
+  EXPECT_EQ(selectedRow(), 1);
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 2, Selected = 2");
+
+  gNewSongRequest = 0;
+  ui.expectMessageBox(IDOK, "Unable To Select a Song");
+  clickRow(5);
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(ui.messageBoxes()[0].owner, gFrameWindow);
+  EXPECT_EQ(gPlaylistSelection, 0);
+  EXPECT_EQ(gNewSongRequest.load(), 0);
+  EXPECT_EQ(selectedRow(), 0);
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 2, Selected = 1");
+}
+
+TEST_F(PlaylistEditor, DeleteMovesTheFollowingSongsUpAndStopsPastTheLastSong) {
+  openEditor();
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) addSong(wav(name, {}));
+
+  clickRow(1);
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 2);
+  EXPECT_EQ(gPlaylist->nextFreeSlot, 2);
+  EXPECT_EQ(cell(0, 0), "a.wav");
+  EXPECT_EQ(cell(1, 0), "c.wav");
+  EXPECT_EQ(row(2), kBlankRow);
+  EXPECT_STREQ(gPlaylist->songs[1].title, "c.wav");
+  EXPECT_STREQ(gPlaylist->songs[2].title, " ");
+  EXPECT_EQ(gPlaylistSelection, 1);
+  EXPECT_EQ(itemCount(), 128);
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 2, Selected = 2");
+
+  // Deleting the last song leaves the selection just past the end: a further Delete must not
+  // drop the song before it.
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 1);
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 1);
+  EXPECT_EQ(gPlaylist->nextFreeSlot, 1);
+  EXPECT_EQ(cell(0, 0), "a.wav");
+
+  clickRow(0);
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 0);
+  EXPECT_EQ(row(0), kBlankRow);
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 0);
+}
+
+TEST_F(PlaylistEditor, DeleteOnATableWithoutBlankEntriesStaysInsideIt) {
+  for (int i = 0; i < kPlaylistSongs; ++i) std::snprintf(gPlaylist->songs[i].title, 256, "song %d", i);
+  gPlaylist->songCount = 127;
+  gPlaylist->nextFreeSlot = 127;
+  openEditor();
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 126);
+  EXPECT_EQ(cell(0, 0), "song 1");
+  EXPECT_EQ(cell(126, 0), "song 127");
+  EXPECT_EQ(row(127), kBlankRow);
+}
+
+TEST_F(PlaylistEditor, ClearBlanksEveryEntry) {
+  openEditor();
+  addSong(wav("a.wav", {}));
+  addSong(wav("b.wav", {}));
+  clickRow(1);
+  press(kClearPlaylistCommand);
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 0, Selected = 0");
+  EXPECT_EQ(gPlaylistSelection, 0);
+  EXPECT_EQ(itemCount(), 128);
+  EXPECT_EQ(row(0), kBlankRow);
+  std::vector<char> blank(sizeof(Playlist));
+  clearPlaylist(reinterpret_cast<Playlist*>(blank.data()));
+  EXPECT_EQ(playlistBytes(), blank);
+}
+
+TEST_F(PlaylistEditor, SavedPlaylistLoadsBackByteForByte) {
+  openEditor();
+  addSong(wav("a.wav", {WAVE_FORMAT_PCM, 2, 44100, 16}));
+  addSong(wav("b.wav", {WAVE_FORMAT_PCM, 6, 96000, 24}));
+  const std::vector<char> saved = playlistBytes();
+  const std::vector<std::string> secondRow = row(1);
+
+  const fs::path file = folder.path() / "list.ply";
+  ui.expectFileDialog(file.string());
+  press(kSavePlaylistCommand);
+  EXPECT_EQ(fileBytes(file), saved);
+  ASSERT_EQ(ui.fileDialogs().size(), 3u);
+  EXPECT_TRUE(ui.fileDialogs()[2].save);
+  EXPECT_EQ(ui.fileDialogs()[2].owner, editor());
+
+  press(kClearPlaylistCommand);
+  ui.expectFileDialog(file.string());
+  press(kLoadPlaylistCommand);
+  EXPECT_EQ(playlistBytes(), saved);
+  EXPECT_EQ(itemCount(), 2);
+  EXPECT_EQ(row(1), secondRow);
+  EXPECT_EQ(selectedRow(), 0);
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 2, Selected = 1");
+}
+
+TEST_F(PlaylistEditor, CancelledLoadStillChecksTheSongsAndSelectsTheFirst) {
+  openEditor();
+  addSong(wav("a.wav", {}));
+  addSong(wav("b.wav", {}));
+  clickRow(1);
+  ui.expectFileDialog(std::nullopt);
+  press(kLoadPlaylistCommand);
+  EXPECT_EQ(gPlaylistSelection, 0);
+  EXPECT_EQ(itemCount(), 2);
+  EXPECT_EQ(selectedRow(), 0);
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 2, Selected = 1");
+}
+
+TEST_F(PlaylistEditor, LoadEndsAtTheFirstSongThatFailsItsCheck) {
+  openEditor();
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) addSong(wav(name, {}));
+  const fs::path file = folder.path() / "three.ply";
+  ui.expectFileDialog(file.string());
+  press(kSavePlaylistCommand);
+  const std::vector<char> saved = fileBytes(file);
+  fs::remove(folder.path() / "c.wav");
+  press(kClearPlaylistCommand);
+
+  ui.expectMessageBox(IDOK, "Failed to open WAV file 2");
+  ui.expectFileDialog(file.string());
+  press(kLoadPlaylistCommand);
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, "Failed to open WAV file 2");
+  EXPECT_EQ(ui.messageBoxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(playlistBytes(), saved);
+  EXPECT_EQ(itemCount(), 128);  // not refilled
+  EXPECT_EQ(cell(1, 0), "b.wav");
+  EXPECT_EQ(row(2), kBlankRow);  // the failing song's row keeps its old texts
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 3, Selected = 1");
+}
+
+// A playlist file says anything: the counts are brought within the table and every text ends
+// within its field, so neither Load's checks nor later edits run past the table.
+TEST_F(PlaylistEditor, DamagedPlaylistFilesAreClamped) {
+  const fs::path song = wav("a.wav", {});
+  auto image = std::make_unique<Playlist>();
+  clearPlaylist(image.get());
+  std::memset(image->songs[0].title, 'x', sizeof image->songs[0].title);
+  std::memset(image->songs[0].type, 'y', sizeof image->songs[0].type);
+  std::snprintf(image->songs[0].path, sizeof image->songs[0].path, "%s", song.string().c_str());
+  image->songCount = 5000;
+  image->nextFreeSlot = -3;
+  const fs::path huge = folder.path() / "huge.ply";
+  writeBytes(huge, image.get(), sizeof(Playlist));
+  image->songCount = -7;
+  image->nextFreeSlot = 900;
+  const fs::path negative = folder.path() / "negative.ply";
+  writeBytes(negative, image.get(), sizeof(Playlist));
+
+  openEditor();
+  ui.expectMessageBox(IDOK, "Failed to open WAV file 1");
+  ui.expectFileDialog(huge.string());
+  press(kLoadPlaylistCommand);
+  EXPECT_EQ(gPlaylist->songCount, 127);
+  EXPECT_EQ(gPlaylist->nextFreeSlot, 127);
+  EXPECT_EQ(std::strlen(gPlaylist->songs[0].title), 255u);
+  EXPECT_EQ(std::strlen(gPlaylist->songs[0].type), 127u);
+  EXPECT_EQ(cell(0, 0), std::string(255, 'x'));
+  EXPECT_EQ(cell(0, 3), std::string(15, 'y'));
+
+  ui.expectFileDialog(negative.string());
+  press(kLoadPlaylistCommand);
+  EXPECT_EQ(gPlaylist->songCount, 0);
+  EXPECT_EQ(gPlaylist->nextFreeSlot, 0);
+  EXPECT_EQ(itemCount(), 0);
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 0);
+}
+
+TEST_F(PlaylistEditor, AShortPlaylistFileFillsTheStartOfABlankRecord) {
+  auto image = std::make_unique<Playlist>();
+  std::memset(image.get(), 'z', sizeof(Playlist));
+  const fs::path file = folder.path() / "short.ply";
+  writeBytes(file, image.get(), 1000);
+  gPlaylist->songCount = 3;  // what the load replaces
+  openEditor();
+  ui.expectFileDialog(file.string());
+  press(kLoadPlaylistCommand);
+  std::vector<char> expected(sizeof(Playlist));
+  clearPlaylist(reinterpret_cast<Playlist*>(expected.data()));
+  std::memset(expected.data(), 'z', 1000);
+  expected[255] = '\0';  // the title ends within its field
+  EXPECT_EQ(playlistBytes(), expected);
+  EXPECT_EQ(itemCount(), 0);
+}
+
+TEST_F(PlaylistEditor, UnreadableAndUnwritablePlaylistFilesShowTheirPath) {
+  openEditor();
+  addSong(wav("a.wav", {}));
+  const std::vector<char> before = playlistBytes();
+
+  const std::string missing = (folder.path() / "none.ply").string();
+  ui.expectMessageBox(IDOK, missing);
+  ui.expectFileDialog(missing);
+  press(kLoadPlaylistCommand);
+  const std::string noFolder = (folder.path() / "no" / "such" / "list.ply").string();
+  ui.expectMessageBox(IDOK, noFolder);
+  ui.expectFileDialog(noFolder);
+  press(kSavePlaylistCommand);
+
+  ASSERT_EQ(ui.messageBoxes().size(), 2u);
+  for (const testkit::MessageBoxRecord& box : ui.messageBoxes()) {
+    EXPECT_EQ(box.caption, "OV Message");
+    EXPECT_EQ(box.owner, editor());
+    EXPECT_EQ(box.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  }
+  EXPECT_EQ(ui.messageBoxes()[0].text, missing);
+  EXPECT_EQ(ui.messageBoxes()[1].text, noFolder);
+  EXPECT_EQ(playlistBytes(), before);
+  EXPECT_FALSE(fs::exists(noFolder));
+}
+
+// While the engine runs the editor changes nothing and stays open, but clicks still choose the
+// song to play next.
+TEST_F(PlaylistEditor, WhileAudioRunsOnlyClicksWork) {
+  openEditor();
+  addSong(wav("a.wav", {}));
+  addSong(wav("b.wav", {}));
+  const std::vector<char> before = playlistBytes();
+  gAudioRunning = 1;
+  for (int id : {kAddSongCommand, kDeleteSongCommand, kSavePlaylistCommand, kLoadPlaylistCommand,
+                 kClearPlaylistCommand, IDOK, IDCANCEL})
+    press(id);
+  ui.send(editor(), WM_SYSCOMMAND, SC_CLOSE);
+  EXPECT_EQ(playlistBytes(), before);
+  EXPECT_EQ(ui.fileDialogs().size(), 2u);
+  ASSERT_TRUE(IsWindow(editor()));
+
+  clickRow(1);
+  EXPECT_EQ(gPlaylistSelection, 1);
+  EXPECT_EQ(gNewSongRequest.load(), 1);
+
+  gAudioRunning = 0;
+  press(IDOK);
+  EXPECT_EQ(gPlaylistDialog, nullptr);
+  EXPECT_EQ(gPlaylistView, nullptr);
+}
+
+TEST_F(PlaylistEditor, MovingTheEditorRemembersItsPositionWhileStopped) {
+  gUsableScreenWidth = 1900;
+  gUsableScreenHeight = 1000;
+  gWindowRects[kPlaylistEditorRectSlot] = {};
+  openEditor();
+  ui.run([] { SetWindowPos(gPlaylistDialog, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  POINT client{0, 0};
+  ui.run([&] { ClientToScreen(gPlaylistDialog, &client); });
+  EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].x, client.x - GetSystemMetrics(SM_CXEDGE) - 1);
+  EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].y,
+            client.y - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYEDGE) - 1);
+
+  gAudioRunning = 1;
+  const WindowRect kept = gWindowRects[kPlaylistEditorRectSlot];
+  ui.run([] { SetWindowPos(gPlaylistDialog, nullptr, 500, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].x, kept.x);
+  EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].y, kept.y);
+  gAudioRunning = 0;
+
+  ui.run([] { SetWindowPos(gPlaylistDialog, nullptr, 2500, 1500, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].x, 0);
+  EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].y, 0);
+}
+
+}  // namespace
+}  // namespace playlisttest
