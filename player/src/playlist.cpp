@@ -63,9 +63,9 @@ void terminate(char* field, std::size_t size) { field[size - 1] = '\0'; }
 bool isBlank(const SongRecord& song) { return std::strcmp(song.title, " ") == 0; }
 
 void blankSong(SongRecord& song) {
+  std::memset(&song, 0, sizeof song);
   for (char* text : {song.title, song.length, song.size, song.type, song.bitRate}) std::strcpy(text, " ");
   std::strcpy(song.path, " ");
-  song.byteCount = 0;
 }
 
 void copyRow(int index) {

@@ -346,7 +346,10 @@ TEST_F(PlaylistEditor, AShortPlaylistFileFillsTheStartOfABlankRecord) {
   std::vector<char> expected(sizeof(Playlist));
   clearPlaylist(reinterpret_cast<Playlist*>(expected.data()));
   std::memset(expected.data(), 'z', 1000);
-  expected[255] = '\0';  // the title ends within its field
+  // The texts the file filled end within their fields.
+  for (std::size_t end : {offsetof(SongRecord, length), offsetof(SongRecord, size), offsetof(SongRecord, type),
+                          offsetof(SongRecord, bitRate), offsetof(SongRecord, path)})
+    expected[end - 1] = '\0';
   EXPECT_EQ(playlistBytes(), expected);
   EXPECT_EQ(itemCount(), 0);
 }
