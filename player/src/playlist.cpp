@@ -1,6 +1,7 @@
 #include "player/playlist.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "platform/ui_automation.h"
+
 namespace playlisttest {
 namespace {
 
@@ -140,6 +142,43 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
     EXPECT_EQ(gSong24Bit, 0);
     EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 1, Selected = 1");
   }
+}
+
+// The players' key hook ignores keys while gModalDialogOpen is 1, so every file dialog of the
+// editor, Add Song's too, runs with it set: a digit typed into the name box loads no profile.
+TEST_F(PlaylistEditor, FileDialogsRunAsModalDialogsWithTheirFilters) {
+  struct Seen {
+    bool save;
+    int modal;
+    std::string filter, defExt;
+  };
+  std::vector<Seen> seen;
+  const fs::path song = wav("a.wav", {});
+  const fs::path list = folder.path() / "list.ply";
+  platform::setFileDialogAnswerer([&](const platform::FileDialogRequest& r) {
+    seen.push_back({r.save, gModalDialogOpen, r.filter, r.defExt});
+    platform::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.path = seen.size() == 1 ? song.string() : list.string();
+    return answer;
+  });
+  openEditor();
+  press(kAddSongCommand);
+  press(kSavePlaylistCommand);
+  press(kLoadPlaylistCommand);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(gModalDialogOpen, 0);
+  const std::string wave = "Wave Files (*.wav)|*.wav|ALAC (m4a) Files (*.m4a)|*.m4a";
+  const std::string playlist = "Playlist Files (*.ply)|*.ply";
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].modal, 1);
+    EXPECT_EQ(seen[i].save, i == 1);
+    EXPECT_EQ(seen[i].filter.rfind(i == 0 ? wave : playlist, 0), 0u) << seen[i].filter;
+    EXPECT_EQ(seen[i].defExt, "*.*");
+  }
+  EXPECT_EQ(gPlaylist->songCount, 1);
+  EXPECT_EQ(itemCount(), 1);
 }
 
 TEST_F(PlaylistEditor, AFullPlaylistTakesNoMoreSongs) {
