@@ -148,7 +148,8 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
 
   bool ready = openStream(side, format, static_cast<UINT32>(n));
   if (ready) {
-    side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", nullptr);
+    DWORD taskIndex = 0;
+    side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", &taskIndex);
     if (!side.mmcss) side.last = E_FAIL;
     ready = side.mmcss != nullptr;
   }

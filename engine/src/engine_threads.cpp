@@ -192,6 +192,7 @@ void freeEngineDialogBuffers() {
 
 bool startSoundCardEngine(HWND dialog) {
   if (!beginRun()) return false;
+  clearEngineDspState();
   SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
   gRenderReadyEvent = makeEvent();
   gCaptureReadyEvent = makeEvent();

@@ -47,7 +47,8 @@ DWORD WINAPI engineRenderThread(LPVOID) {
 
   bool ready = openStream(side, renderFormat(), static_cast<UINT32>(n));
   if (ready) {
-    side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", nullptr);
+    DWORD taskIndex = 0;
+    side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", &taskIndex);
     if (!side.mmcss) side.last = E_FAIL;
     ready = side.mmcss != nullptr;
   }

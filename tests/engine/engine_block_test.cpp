@@ -239,3 +239,38 @@ TEST_F(EngineBlock, TestToneOnOnePortOrAll) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace enginetest;
+
+TEST_F(EngineBlock, RandomFiltersEqualTheOfflineConvolution) {
+  const int n = gBlockSize;
+  const int blocks = 11;
+  std::vector<double> x(blocks * n);
+  Noise noise(7);
+  for (double& v : x) v = std::round(noise.next() * 262144.0);
+  for (int o = 1; o <= 4; ++o) {
+    route(1, o);
+    setFilterTaps(o, randomTaps(8 * n, o));
+  }
+  begin();
+  std::vector<std::vector<std::int32_t>> out(5);
+  for (int b = 0; b < blocks; ++b) {
+    std::vector<std::pair<int, std::pair<int, float>>> samples;
+    for (int j = 0; j < n; ++j) samples.push_back({1, {j, static_cast<float>(x[b * n + j])}});
+    block(samples);
+    for (int o = 1; o <= 4; ++o)
+      for (int j = 0; j < n; ++j) out[o].push_back(frame(j, o));
+  }
+  for (int o = 1; o <= 4; ++o) {
+    const auto y = convolve(x, randomTaps(8 * n, o));
+    double worst = 0;
+    int at = 0;
+    for (int i = 0; i < blocks * n; ++i)
+      if (std::abs(out[o][i] - renderSlot(y[i])) > worst) worst = std::abs(out[o][i] - renderSlot(y[i])), at = i;
+    EXPECT_LE(worst, 256 * 8) << "output " << o << " frame " << at;
+  }
+}
+
+}  // namespace

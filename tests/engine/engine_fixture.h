@@ -25,6 +25,7 @@
 #include "engine/engine.h"
 #include "engine/test_tone.h"
 #include "platform/audio_automation.h"
+#include "platform/clock.h"
 #include "platform/win32.h"
 
 namespace enginetest {
@@ -40,12 +41,14 @@ inline void fftDouble(std::vector<Complex>& a, int sign) {
     j ^= bit;
     if (i < j) std::swap(a[i], a[j]);
   }
+  std::vector<Complex> roots(n / 2);
+  for (std::size_t k = 0; k < n / 2; ++k)
+    roots[k] = std::polar(1.0, sign * 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = sign * 2.0 * std::numbers::pi / static_cast<double>(len);
+    const std::size_t step = n / len;
     for (std::size_t i = 0; i < n; i += len)
       for (std::size_t k = 0; k < len / 2; ++k) {
-        const Complex w = std::polar(1.0, angle * static_cast<double>(k));
-        const Complex u = a[i + k], v = a[i + k + len / 2] * w;
+        const Complex u = a[i + k], v = a[i + k + len / 2] * roots[k * step];
         a[i + k] = u + v;
         a[i + k + len / 2] = u - v;
       }
@@ -119,6 +122,21 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
   return true;
 }
 
+// Waits until every engine thread has ended, moving things along meanwhile: both streams tick (a
+// thread waiting for its stream sees the running flag), and the virtual clock, when in use, runs
+// out the 1000 ms waits.
+inline bool waitForEngineEnd(int ms = 30000) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (engineThreadsAlive() != 0) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    platform::tickAudioEndpoint(platform::kVirtualCaptureId);
+    platform::tickAudioEndpoint(platform::kVirtualRenderId);
+    if (platform::clockIsVirtual()) platform::advanceVirtualClockMs(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Shared records, dialog buffers and the default virtual card with manual clocks.
 class EngineRecords : public ::testing::Test {
  protected:
@@ -163,7 +181,7 @@ class EngineRecords : public ::testing::Test {
 
   void TearDown() override {
     stopEngine();
-    EXPECT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }, 30000)) << "engine threads did not end";
+    EXPECT_TRUE(waitForEngineEnd()) << "engine threads did not end";
     CoUninitialize();
   }
 

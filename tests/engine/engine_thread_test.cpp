@@ -1,0 +1,414 @@
+// The engine end to end on the virtual card, every thread running: a known capture signal through
+// the partition spectra of known filters comes out of the render endpoint as the offline
+// convolution in double precision says, for both block sizes, each output mode, with the output
+// queue, gains, trims, polarity, delays and bass management; and failures at every set-up step,
+// at ticks and a stopped clock end the engine cleanly. Runs under ThreadSanitizer too.
+#include <memory>
+
+#include "app/frame.h"
+#include "app/window_management.h"
+#include "engine_fixture.h"
+#include "platform/gdi_debug.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+using namespace enginetest;
+using platform::kVirtualCaptureId;
+using platform::kVirtualRenderId;
+
+struct RunCase {
+  const char* name;
+  int sizeIndex, rateIndex, outputMode, inputMode, bassMode, queue;
+  bool sixteenBit;
+};
+
+constexpr int kBlocks = 12;
+
+int slotsOf(int mode) { return mode == kOutputs16 ? 16 : mode == kOutputs8PlusSpdif ? 10 : 8; }
+
+class EngineEndToEnd : public EngineRecords {
+ protected:
+  // Ticks one endpoint and waits until the engine has taken the tick.
+  void tickCapture() {
+    const auto before = gCaptureBlocksDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+    ASSERT_TRUE(waitUntil([&] { return gCaptureBlocksDone.load() > before; })) << "capture block " << before;
+  }
+  void tickRender() {
+    const auto before = gRenderPassesDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+    ASSERT_TRUE(waitUntil([&] { return gRenderPassesDone.load() > before; })) << "render pass " << before;
+  }
+  void startAndWaitForStreams() {
+    ASSERT_TRUE(startSoundCardEngine(nullptr));
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+  }
+  // Plays so that render period p plays capture block p, for p below `blocks`; with a queue the
+  // capture runs that many blocks ahead, so the queue never runs dry.
+  void play(int blocks, int queue) {
+    const int first = queue == 0 ? 1 : queue + 2;
+    for (int b = 0; b < first; ++b) tickCapture();
+    ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+    int captured = first;
+    for (int p = 0; p < blocks; ++p) {
+      if (captured < blocks + first - 1) {
+        tickCapture();
+        ++captured;
+      }
+      tickRender();
+    }
+  }
+  void stopAndWait() {
+    stopEngine();
+    ASSERT_TRUE(waitForEngineEnd());
+  }
+};
+
+TEST_F(EngineEndToEnd, RenderedOutputEqualsTheOfflineConvolution) {
+  const RunCase cases[] = {
+      {"512 8 outputs", kBlock512, kRate48000, kOutputs8, kInputs1To2, kBassStandard, 0, false},
+      {"512 16 outputs 8 inputs queue 2", kBlock512, kRate48000, kOutputs16, kInputs1To8, kBassStandard, 2, false},
+      {"512 10 outputs 16-bit", kBlock512, kRate44100, kOutputs8PlusSpdif, kInputs1To2, kBassStandard, 0, true},
+      {"4096 8 outputs queue 1", kBlock4096, kRate96000, kOutputs8, kInputs1To2, kBassStandard, 1, false},
+      {"4096 16 outputs 12 inputs", kBlock4096, kRate96000, kOutputs16, kInputs1To12, kBassStandard, 0, false},
+      {"4096 10 outputs 6 inputs", kBlock4096, kRate96000, kOutputs8PlusSpdif, kInputs1To6, kBassStandard, 0, false},
+      {"QLM input", kBlock512, kRate48000, kOutputs16, kInputs1To2, kBassQlmInput, 0, false},
+      {"summed L+R", kBlock1024, kRate48000, kOutputs16, kInputs1To2, kBassSummedLR, 0, false},
+      {"QLM output", kBlock1024, kRate48000, kOutputs16, kInputs1To2, kBassQlmOutput, 0, false},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    setBlock(c.sizeIndex, c.rateIndex);
+    const int n = gBlockSize;
+    gOutputMode = c.outputMode;
+    gInputMode = c.inputMode;
+    gCapture24Bit = c.sixteenBit ? 0 : 1;
+    gBassMode = c.bassMode;
+    pr_file->settings.outputQueueBuffers = c.queue;
+    const int frames = kBlocks * n;
+
+    // Capture: an independent signal per channel, in whole 24-bit (or 16-bit) steps.
+    const int channels = c.inputMode == kInputs1To2 ? 2 : c.inputMode == kInputs1To8 ? 8 : 12;
+    std::vector<std::vector<double>> slot(channels, std::vector<double>(frames));
+    for (int ch = 0; ch < channels; ++ch) {
+      Noise noise(100 + ch);
+      auto values = std::make_shared<std::vector<double>>(frames);
+      for (int i = 0; i < frames; ++i) {
+        const double v = std::round(noise.next() * (c.sixteenBit ? 1024.0 : 262144.0));
+        slot[ch][i] = c.sixteenBit ? v * 256.0 : v;
+        (*values)[i] = c.sixteenBit ? v / 32768.0 : v / 8388608.0;
+      }
+      platform::setCaptureSignal(kVirtualCaptureId, ch, [values](uint64_t i) {
+        return i < values->size() ? (*values)[i] : 0.0;
+      });
+    }
+    // Input ports as the capture thread forms them (slot table, port 9 = port 5, bass sums).
+    std::vector<std::vector<double>> port(10, std::vector<double>(frames, 0.0));
+    const int slotPort[8] = {1, 3, 2, 4, 5, 6, 7, 8};
+    const int used = c.inputMode == kInputs1To2 ? 2 : c.inputMode == kInputs1To6 ? 6 : 8;
+    for (int s = 0; s < used; ++s) port[c.inputMode == kInputs1To2 ? (s == 0 ? 1 : 3) : slotPort[s]] = slot[s];
+    if (c.inputMode != kInputs1To2) port[9] = port[5];
+    const double g = 0.5;
+    for (int i = 0; i < frames; ++i) {
+      if (c.bassMode == kBassQlmInput) {
+        port[5][i] = g * port[1][i];
+        port[9][i] = g * port[3][i];
+      } else if (c.bassMode == kBassSummedLR) {
+        port[5][i] = port[9][i] = g * (port[1][i] + port[3][i]);
+      }
+    }
+    std::vector<int> ports;
+    for (int p = 1; p <= 9; ++p)
+      if (c.inputMode != kInputs1To2 ? p <= used || p == 9 : p == 1 || p == 3) ports.push_back(p);
+    if (c.bassMode == kBassQlmInput || c.bassMode == kBassSummedLR) ports = {1, 3, 5, 9};
+
+    // Outputs: a filter and a port each; output 2 is output 1 with its polarity reversed, 3 and 4
+    // have delays (4's above the limit), 5 clips, 6 has a trim.
+    const int slots = slotsOf(c.outputMode);
+    std::vector<std::vector<double>> taps(slots + 1);
+    std::vector<int> source(slots + 1);
+    std::vector<int> delay(slots + 1, 0);
+    std::vector<double> trim(slots + 1, 1.0);
+    for (int o = 1; o <= slots; ++o) {
+      taps[o] = randomTaps(8 * n, o);
+      source[o] = ports[(o - 1) % ports.size()];
+    }
+    taps[2] = taps[1];
+    for (double& t : taps[2]) t = -t;
+    source[2] = source[1];
+    gOutputSampleDelayOn[2] = 1;
+    gOutputSampleDelay[2] = n + 7;
+    delay[3] = n + 7;
+    gOutputSampleDelayOn[3] = 1;
+    gOutputSampleDelay[3] = 5 * n;
+    delay[4] = 4 * n;
+    trim[5] = 40.0;
+    trim[6] = 0.5;
+    const double master = 0.75;
+    gMasterGain.store(static_cast<float>(master));
+    for (int o = 1; o <= slots; ++o) {
+      gRoutingMatrix.routes[source[o] - 1][o - 1] = 1;
+      setFilterTaps(o, taps[o]);
+      gOutputTrims[o - 1].store(static_cast<float>(trim[o]));
+    }
+    gQlmSourcePorts[0] = 1;
+    gSubPorts[0] = 3;
+    gQlmSourcePorts[1] = 9;
+    gSubPorts[1] = 12;
+
+    startAndWaitForStreams();
+    play(kBlocks, c.queue);
+    stopAndWait();
+
+    const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+    ASSERT_EQ(record.format.Format.nChannels, slots);
+
+    ASSERT_GE(record.frames(), static_cast<uint64_t>(frames));
+    EXPECT_EQ(record.underruns, 0u);
+    for (int o = 1; o <= slots; ++o) {
+      SCOPED_TRACE(testing::Message() << "output " << o);
+      std::vector<double> y = convolve(port[source[o]], taps[o]);
+      if (c.bassMode == kBassQlmOutput)
+        for (int k = 0; k < 2; ++k) {
+          const int s = gQlmSourcePorts[k], u = gSubPorts[k];
+          const bool sameThread = (s <= 8) == (u <= 8);
+          if (u == o && sameThread) {
+            const std::vector<double> extra = convolve(port[source[s]], taps[s]);
+            for (int i = 0; i < frames; ++i) y[i] += 2.0 * g * extra[i];
+          }
+        }
+      double tapSum = 0.0, inputPeak = 0.0;
+      for (double t : taps[o]) tapSum += std::abs(t);
+      for (double v : port[source[o]]) inputPeak = std::max(inputPeak, std::abs(v));
+      // Truncation and one single-precision step of the largest value the filter can reach.
+      const double tolerance = 256.0 * (2.0 + 6e-8 * tapSum * inputPeak * master * trim[o]);
+      double worst = 0.0;
+      int worstFrame = 0;
+      for (int i = 0; i < frames; ++i) {
+        const double expected = i >= delay[o] ? renderSlot(y[i - delay[o]] * master * trim[o]) : 0.0;
+        const double error = std::abs(record.sample(i, o - 1) - expected);
+        if (error > worst) {
+          worst = error;
+          worstFrame = i;
+        }
+      }
+      EXPECT_LE(worst, tolerance) << "worst at frame " << worstFrame;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(EngineEndToEnd, SilentPacketsAreZerosAndEmptyWakeUpsAreSkipped) {
+  gRoutingMatrix.routes[0][0] = 1;
+  std::vector<double> taps(8 * gBlockSize, 0.0);
+  taps[0] = 1.0;
+  setFilterTaps(1, taps);
+  platform::setCaptureSignal(kVirtualCaptureId, 0, [](uint64_t i) { return (1.0 + static_cast<double>(i % 97)) / 8388608.0; });
+  platform::injectCapturePacket(kVirtualCaptureId, 1, AUDCLNT_BUFFERFLAGS_SILENT);
+  platform::injectCapturePacket(kVirtualCaptureId, 2, 0, true);
+  startAndWaitForStreams();
+  tickCapture();   // block 0
+  ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+  tickCapture();   // block 1: silent
+  tickRender();
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);   // nothing delivered
+  tickCapture();   // block 2 comes with tick 3
+  tickRender();
+  tickRender();
+  EXPECT_EQ(gCaptureBlocksDone.load(), 3u);
+  stopAndWait();
+  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+  const int n = gBlockSize;
+  EXPECT_NEAR(record.sample(5, 0), 6 * 256, 256);
+  for (int j = 0; j < n; ++j) ASSERT_EQ(record.sample(n + j, 0), 0) << j;
+  EXPECT_NEAR(record.sample(2 * n + 5, 0), (1 + (2 * n + 5) % 97) * 256, 256);
+}
+
+// Failures: a window stands for the player dialog (its title) and one for the frame (debug texts).
+class EngineFailures : public EngineEndToEnd {
+ protected:
+  void SetUp() override {
+    EngineEndToEnd::SetUp();
+    ui.start();
+    ui.run([this] {
+      dialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+      frame = CreateWindowExA(0, "STATIC", "Frame", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+    });
+    gPlayerDialog = dialog;
+    gFrameWindow = frame;
+    gWasapiDebugMode = 1;
+    platform::clearRecordedTexts();
+  }
+  void TearDown() override {
+    EngineEndToEnd::TearDown();
+    gPlayerDialog = nullptr;
+    gFrameWindow = nullptr;
+    gWasapiDebugMode = 0;
+    ui.run([this] {
+      DestroyWindow(dialog);
+      DestroyWindow(frame);
+    });
+    ui.stop();
+  }
+  std::string title() { return ui.text(dialog); }
+  bool drew(int x, int y, const std::string& text) {
+    for (const auto& t : platform::recordedTexts(frame))
+      if (t.x == x && t.y == y && t.text == text) return true;
+    return false;
+  }
+  void waitForEnd() { ASSERT_TRUE(waitForEngineEnd()); }
+
+  testkit::UiThread ui;
+  HWND dialog = nullptr;
+  HWND frame = nullptr;
+};
+
+TEST_F(EngineFailures, EverySetUpStepThatFailsEndsTheEngineWithItsText) {
+  const struct {
+    platform::AudioCall call;
+    HRESULT result;
+    int y;
+    const char* capture;
+    const char* render;
+  } cases[] = {
+      {platform::AudioCall::GetDevice, E_NOTFOUND, 50, "GetDefaultAudioEndpoint E_NOTFOUND", "GetDevice E_NOTFOUND"},
+      {platform::AudioCall::Activate, AUDCLNT_E_DEVICE_INVALIDATED, 70, "Activate AUDCLNT_E_DEVICE_INVALIDATED",
+       "Activate AUDCLNT_E_DEVICE_INVALIDATED"},
+      {platform::AudioCall::IsFormatSupported, AUDCLNT_E_UNSUPPORTED_FORMAT, 110,
+       "Capturing AUDCLNT_E_UNSUPPORTED_FORMAT", "Rendering AUDCLNT_E_UNSUPPORTED_FORMAT"},
+      {platform::AudioCall::Initialize, AUDCLNT_E_DEVICE_IN_USE, 130, "Initialize AUDCLNT_E_DEVICE_IN_USE",
+       "Initialize AUDCLNT_E_DEVICE_IN_USE"},
+      {platform::AudioCall::SetEventHandle, E_INVALIDARG, 170, "SetEventHandle E_INVALIDARG",
+       "SetEventHandle E_INVALIDARG"},
+      {platform::AudioCall::GetBufferSize, AUDCLNT_E_NOT_INITIALIZED, 190, "GetBufferSize AUDCLNT_E_NOT_INITIALIZED",
+       "GetBufferSize AUDCLNT_E_NOT_INITIALIZED"},
+      {platform::AudioCall::GetService, E_NOINTERFACE, 210, "GetService E_NOINTERFACE", "GetService E_NOINTERFACE"},
+  };
+  for (const auto& c : cases) {
+    for (bool render : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (render ? c.render : c.capture));
+      platform::clearRecordedTexts();
+      platform::clearAudioCallFailures();
+      ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
+      platform::failAudioCall(c.call, c.result, render ? kVirtualRenderId : kVirtualCaptureId);
+      ASSERT_TRUE(startSoundCardEngine(nullptr));
+      waitForEnd();
+      EXPECT_EQ(gAudioRunning.load(), 0);
+      EXPECT_EQ(title(), render ? "RENDERING ERROR - RESTART" : "CAPTURING ERROR - RESTART");
+      EXPECT_TRUE(drew(render ? 300 : 2, c.y, render ? c.render : c.capture));
+      if (render) {
+        EXPECT_TRUE(drew(2, 30, "CoCreateInstance OK"));   // a failed capture opens no render
+      }
+    }
+  }
+  // The engine starts again afterwards.
+  platform::clearAudioCallFailures();
+  startAndWaitForStreams();
+  EXPECT_TRUE(drew(2, 130, "Initialize OK, 106667 Duration"));
+  EXPECT_TRUE(drew(300, 190, "GetBufferSize OK, 512 Frames"));
+  EXPECT_TRUE(drew(2, 90, "GetDevicePeriod OK, 3 ms Period"));
+  play(3, 0);
+  stopAndWait();
+}
+
+TEST_F(EngineFailures, AStreamWhoseBufferIsNotOneBlockIsRefused) {
+  setBlock(kBlock512, kRate96000);   // no duration entry: the minimum period gives 288 frames
+  ASSERT_TRUE(startSoundCardEngine(nullptr));
+  waitForEnd();
+  EXPECT_EQ(title(), "CAPTURING ERROR - RESTART");
+  EXPECT_TRUE(drew(2, 190, "GetBufferSize AUDCLNT_E_BUFFER_SIZE_ERROR"));
+}
+
+TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
+  const struct {
+    const char* name;
+    std::function<void()> inject;
+    const char* title;
+  } cases[] = {
+      {"GetBuffer", [] { platform::failPacketCall(kVirtualCaptureId, platform::PacketCall::GetBuffer, 3, E_FAIL); },
+       "CAPTURING ERROR - RESTART"},
+      {"ReleaseBuffer",
+       [] { platform::failPacketCall(kVirtualCaptureId, platform::PacketCall::ReleaseBuffer, 2, E_FAIL); },
+       "CAPTURING ERROR - RESTART"},
+      {"invalidated", [] { platform::invalidateAudioAtTick(kVirtualCaptureId, 3); }, "CAPTURING ERROR - RESTART"},
+      {"clock stops", [] { platform::stopAudioTicksAfter(kVirtualCaptureId, 3); }, "Player Control"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::resetAudioAutomation();
+    platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+    ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
+    c.inject();
+    startAndWaitForStreams();
+    for (int i = 0; i < 6 && engineThreadsAlive() > 0; ++i) {
+      platform::tickAudioEndpoint(kVirtualCaptureId);
+      platform::tickAudioEndpoint(kVirtualRenderId);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    waitForEnd();
+    EXPECT_EQ(gAudioRunning.load(), 0);
+    EXPECT_EQ(title(), c.title);
+  }
+}
+
+TEST_F(EngineFailures, ARenderFailureLeavesTheCaptureSideRunningUntilStop) {
+  for (int queue : {0, 3}) {
+    SCOPED_TRACE(queue);
+    platform::resetAudioAutomation();
+    platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+    ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
+    pr_file->settings.outputQueueBuffers = queue;
+    platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 2, E_FAIL);
+    startAndWaitForStreams();
+    for (int i = 0; i < queue + 2; ++i) tickCapture();
+    for (int i = 0; i < 4; ++i) {
+      tickCapture();
+      platform::tickAudioEndpoint(kVirtualRenderId);
+    }
+    ASSERT_TRUE(waitUntil([this] { return title() == "RENDERING ERROR - RESTART"; }));
+    // The capture side goes on, and with a queue it stops appending rather than overflow.
+    for (int i = 0; i < 400; ++i) tickCapture();
+    EXPECT_EQ(gAudioRunning.load(), 1);
+    stopAndWait();
+  }
+}
+
+TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
+  pr_file->settings.outputQueueBuffers = 1;
+  startAndWaitForStreams();
+  play(4, 1);
+  for (int i = 0; i < 4; ++i) platform::tickAudioEndpoint(kVirtualRenderId);   // faster than the capture
+  ASSERT_TRUE(waitUntil([] { return gAudioRunning.load() == 0; }));
+  platform::tickAudioEndpoint(kVirtualCaptureId);
+  waitForEnd();
+  EXPECT_EQ(title(), "Player Control");
+
+  // A capture clock far ahead of the render clock: the queue fills up and the engine stops.
+  startAndWaitForStreams();
+  for (int i = 0; i < 3; ++i) tickCapture();
+  const int capacity = kOutputFifoBytes / (gBlockSize * 64);
+  for (int i = 0; i < capacity + 5 && gAudioRunning.load() == 1; ++i) {
+    platform::tickAudioEndpoint(kVirtualCaptureId);
+    waitUntil([&] { return gAudioRunning.load() == 0 || gCaptureBlocksDone.load() > static_cast<uint64_t>(i + 3); });
+  }
+  ASSERT_TRUE(waitUntil([] { return gAudioRunning.load() == 0; }));
+  EXPECT_LE(gCaptureBlocksDone.load(), static_cast<uint64_t>(capacity + 1));
+  waitForEnd();
+  EXPECT_EQ(title(), "Player Control");
+}
+
+TEST_F(EngineFailures, PlayWhileRunningStartsNothing) {
+  startAndWaitForStreams();
+  const HANDLE primed = gOutputPrimedEvent;
+  EXPECT_FALSE(startSoundCardEngine(nullptr));
+  EXPECT_EQ(gOutputPrimedEvent, primed);
+  play(2, 0);
+  stopAndWait();
+}
+
+}  // namespace
