@@ -162,10 +162,10 @@ TEST_F(MeterDialog, ReferenceLineBarPlacesAndPictureOfARisingLevel) {
     EXPECT_EQ(p.at(0, p.height - 3), background);
   }
   // Input bar k shows threshold 4(k - 1): 4(k - 1) + 1 steps of 5 pixels.
-  const Picture in_ = picture(gInputMeterWindow);
-  EXPECT_EQ(in_.runTop(barX(4), kBlue), in_.height - 9 - 5 * 13);
-  EXPECT_TRUE(in_.columnHolds(barX(8), kRed));
-  EXPECT_FALSE(in_.columnHolds(barX(7), kRed));
+  const Picture input = picture(gInputMeterWindow);
+  EXPECT_EQ(input.runTop(barX(4), kBlue), input.height - 9 - 5 * 13);
+  EXPECT_TRUE(input.columnHolds(barX(8), kRed));
+  EXPECT_FALSE(input.columnHolds(barX(7), kRed));
 }
 
 // Bar colours of both meters, the output meter's from the role port lists.

@@ -57,7 +57,8 @@ extern int gRearPorts[4];
 extern int gMeterMarkPorts[2];
 
 // Draws the eight values (input ports 1..8, bar k shows values[k - 1]) into the input meter
-// control `window`. A null or destroyed window draws nothing. Returns 0.
+// control `window`. A null or destroyed window draws nothing. Returns 0. The engine's
+// gInputMeterDraw and gOutputMeterDraw take these through a captureless lambda that drops the 0.
 int drawInputMeter(HWND window, const float* values);
 // Draws the sixteen values (output ports 1..16) into the output meter control `window`; the bar
 // colours follow gSubPorts, gMeterMarkPorts and gRearPorts. Returns 0.
