@@ -47,17 +47,18 @@ namespace {
 
 std::atomic<int> sThreadsAlive{0};
 
-// One worker: its wake event, busy flag and completion event; `ended` once its thread returned.
+// One worker: its wake event and busy flag; `ended` once its thread has returned.
 struct Worker {
   HANDLE* event;
   std::atomic<int>* busy;
-  HANDLE done;
   std::atomic<int> ended;
 };
-Worker sWorkers[4] = {{&gOutputThreadAEvent, &gOutputThreadABusy, nullptr, {1}},
-                      {&gOutputThreadBEvent, &gOutputThreadBBusy, nullptr, {1}},
-                      {&gInputThreadAEvent, &gInputThreadABusy, nullptr, {1}},
-                      {&gInputThreadBEvent, &gInputThreadBBusy, nullptr, {1}}};
+Worker sWorkers[4] = {{&gOutputThreadAEvent, &gOutputThreadABusy, {1}},
+                      {&gOutputThreadBEvent, &gOutputThreadBBusy, {1}},
+                      {&gInputThreadAEvent, &gInputThreadABusy, {1}},
+                      {&gInputThreadBEvent, &gInputThreadBBusy, {1}}};
+// Signalled by a worker each time it clears its busy flag or ends; the feeder blocks on it.
+HANDLE sStageDoneEvent = nullptr;
 enum { kOutputA, kOutputB, kInputA, kInputB };
 
 // Handles of the last run, closed when the next run starts (every thread of it has ended).
@@ -106,11 +107,11 @@ DWORD workerLoop(Worker& w, void (*block)(bool), bool threadB) {
     served = true;
     block(threadB);
     w.busy->store(0, std::memory_order_release);
-    SetEvent(w.done);
+    SetEvent(sStageDoneEvent);
     if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
   }
   w.ended.store(1, std::memory_order_release);
-  SetEvent(w.done);
+  SetEvent(sStageDoneEvent);
   engineThreadEnded();
   return 1;
 }
@@ -121,16 +122,21 @@ void wake(Worker& w) {
   SetEvent(*w.event);
 }
 
-// Waits for the worker's block: a short spin for a block that is nearly done, then blocking on
-// its completion event. False when the worker has ended.
-bool awaitWorker(Worker& w) {
-  for (int spin = 0; spin < 64; ++spin) {
-    if (w.busy->load(std::memory_order_acquire) == 0) return true;
-    __builtin_ia32_pause();
-  }
-  while (w.busy->load(std::memory_order_acquire) != 0) {
-    if (w.ended.load(std::memory_order_acquire)) return w.busy->load(std::memory_order_acquire) == 0;
-    WaitForSingleObject(w.done, kEngineWaitMs);
+// Waits until every worker of the stage has cleared its flag: a short spin for a stage that is
+// nearly done, then blocking on the stage event (without a time limit: a worker always signals
+// when it finishes its block or ends). False when a worker has ended with its block unserved.
+bool awaitStage(Worker* const* stage, int count) {
+  auto pending = [&] {
+    for (int i = 0; i < count; ++i)
+      if (stage[i]->busy->load(std::memory_order_acquire) != 0) return true;
+    return false;
+  };
+  for (int spin = 0; spin < 64 && pending(); ++spin) __builtin_ia32_pause();
+  while (pending()) {
+    for (int i = 0; i < count; ++i)
+      if (stage[i]->ended.load(std::memory_order_acquire) && stage[i]->busy->load(std::memory_order_acquire) != 0)
+        return false;
+    WaitForSingleObject(sStageDoneEvent, INFINITE);
   }
   return true;
 }
@@ -142,10 +148,10 @@ bool startWorkersLocked(HWND dialog) {
   }
   static const LPTHREAD_START_ROUTINE kEntries[4] = {outputConvolutionThreadA, outputConvolutionThreadB,
                                                       inputSpectrumThreadA, inputSpectrumThreadB};
+  sStageDoneEvent = makeEvent();
   for (int i = 0; i < 4; ++i) {
     *sWorkers[i].event = makeEvent();
-    sWorkers[i].done = makeEvent();
-    if (!*sWorkers[i].event || !sWorkers[i].done || !startThread(kEntries[i], dialog, THREAD_PRIORITY_NORMAL)) {
+    if (!sStageDoneEvent || !*sWorkers[i].event || !startThread(kEntries[i], dialog, THREAD_PRIORITY_NORMAL)) {
       sWorkers[i].ended.store(1, std::memory_order_release);
       return false;
     }
@@ -219,17 +225,15 @@ bool startEngineWorkers(HWND dialog) {
 void stopEngine() { gAudioRunning.store(0, std::memory_order_release); }
 
 bool handOverBlock(bool wakeInputB) {
-  wake(sWorkers[kInputA]);
-  if (wakeInputB) wake(sWorkers[kInputB]);
-  bool ok = awaitWorker(sWorkers[kInputA]);
-  if (wakeInputB) ok = awaitWorker(sWorkers[kInputB]) && ok;
-  if (!ok) return false;
-  const bool sixteen = gOutputMode == kOutputs16;
-  wake(sWorkers[kOutputA]);
-  if (sixteen) wake(sWorkers[kOutputB]);
-  ok = awaitWorker(sWorkers[kOutputA]);
-  if (sixteen) ok = awaitWorker(sWorkers[kOutputB]) && ok;
-  return ok;
+  Worker* stage[2] = {&sWorkers[kInputA], &sWorkers[kInputB]};
+  const int inputs = wakeInputB ? 2 : 1;
+  for (int i = 0; i < inputs; ++i) wake(*stage[i]);
+  if (!awaitStage(stage, inputs)) return false;
+  stage[0] = &sWorkers[kOutputA];
+  stage[1] = &sWorkers[kOutputB];
+  const int outputs = gOutputMode == kOutputs16 ? 2 : 1;
+  for (int i = 0; i < outputs; ++i) wake(*stage[i]);
+  return awaitStage(stage, outputs);
 }
 
 void releaseEngineWorkers() {

@@ -4,8 +4,8 @@
 //
 // Hand-over: the feeder (the capture thread, or the file player's render thread) raises a
 // worker's busy flag, then sets its event; the worker does the block, clears its flag (release)
-// and signals its completion event. The feeder blocks on the completion events, so a spinning
-// feeder never starves the workers it waits for. Nothing on the audio threads allocates or locks
+// and signals the stage event. The feeder spins only briefly, then blocks on the stage event, so
+// it never starves the workers it waits for, and it stops waiting for a worker that has ended. Nothing on the audio threads allocates or locks
 // once streaming; all state below is allocated at start-up or when a player dialog opens.
 #pragma once
 

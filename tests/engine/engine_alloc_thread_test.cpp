@@ -1,0 +1,79 @@
+// Once the engine streams, its threads allocate nothing: operator new is replaced in this program
+// and counts what any thread other than the test's own allocates while the engine is armed.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine_fixture.h"
+
+namespace {
+
+std::atomic<bool> gArmed{false};
+std::atomic<long> gForeignAllocations{0};
+thread_local bool tTestThread = false;
+
+void* countedAllocation(std::size_t size) {
+  if (gArmed.load(std::memory_order_relaxed) && !tTestThread) gForeignAllocations.fetch_add(1);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace enginetest;
+using platform::kVirtualCaptureId;
+using platform::kVirtualRenderId;
+
+class EngineAllocations : public EngineRecords {};
+
+TEST_F(EngineAllocations, StreamingThreadsAllocateNothing) {
+  tTestThread = true;
+  for (int mode : {kOutputs16, kOutputs8PlusSpdif}) {
+    for (int queue : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " queue " << queue);
+      gOutputMode = mode;
+      gInputMode = kInputs1To8;
+      gBassMode = kBassQlmOutput;
+      pr_file->settings.outputQueueBuffers = queue;
+      gTestTonePort = queue == 2 ? 17 : 0;
+      for (int o = 0; o < 10; ++o) {
+        gRoutingMatrix.routes[o % 9][o] = 1;
+        setFilterTaps(o + 1, randomTaps(8 * gBlockSize, o));
+      }
+      for (unsigned ch = 0; ch < 8; ++ch)
+        platform::setCaptureSignal(kVirtualCaptureId, ch, [ch](uint64_t i) { return std::sin(0.01 * (ch + 1) * i) * 0.5; });
+      ASSERT_TRUE(startSoundCardEngine(nullptr));
+      ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
+      ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+      auto tick = [](const wchar_t* id, const std::atomic<std::uint64_t>& counter) {
+        const auto before = counter.load();
+        ASSERT_EQ(platform::tickAudioEndpoint(id), 1);
+        ASSERT_TRUE(waitUntil([&] { return counter.load() > before; }));
+      };
+      for (int b = 0; b < queue + 2; ++b) tick(kVirtualCaptureId, gCaptureBlocksDone);
+      ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+      gArmed = true;
+      for (int b = 0; b < 20; ++b) {
+        tick(kVirtualCaptureId, gCaptureBlocksDone);
+        tick(kVirtualRenderId, gRenderPassesDone);
+      }
+      gArmed = false;
+      EXPECT_EQ(gForeignAllocations.load(), 0);
+      gForeignAllocations = 0;
+      stopEngine();
+      ASSERT_TRUE(waitForEngineEnd());
+    }
+  }
+}
+
+}  // namespace
