@@ -227,19 +227,25 @@ struct FamilyLayout {
 
 constexpr int kSystemLegendRow = 66;
 
+constexpr int kFilterPhaseRows = curveSlot(kFamilyFilterPhase, 1);
+constexpr int kHbtFilterSplRows = curveSlot(kFamilyHbtFilterSpl, 1);
+constexpr int kHbtFilterPhaseRows = curveSlot(kFamilyHbtFilterPhase, 1);
+
+// In drawing order: the order of the slot map.
 constexpr FamilyLayout kFamilies[] = {
-    {0, 16, "Filter %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {16, 16, "Driver %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {32, 16, "HBT %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {48, 16, "Final %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {64, 16, "Filter %d Phase", Scale::Phase, LegendColumn::Phase, 64},
-    {80, 16, "Driver %d Phase", Scale::Phase, LegendColumn::Phase, 64},
-    {96, 16, "HBT %d Phase", Scale::Phase, LegendColumn::Phase, 64},
-    {112, 16, "Final %d Phase", Scale::Phase, LegendColumn::Phase, 64},
+    {curveSlot(kFamilyFilterSpl, 1), 16, "Filter %d SPL", Scale::Spl, LegendColumn::Spl, 0},
+    {curveSlot(kFamilyDriverSpl, 1), 16, "Driver %d SPL", Scale::Spl, LegendColumn::Spl, 0},
+    {curveSlot(kFamilyHbtSpl, 1), 16, "HBT %d SPL", Scale::Spl, LegendColumn::Spl, 0},
+    {curveSlot(kFamilyFinalSpl, 1), 16, "Final %d SPL", Scale::Spl, LegendColumn::Spl, 0},
+    {curveSlot(kFamilyFilterPhase, 1), 16, "Filter %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
+    {curveSlot(kFamilyDriverPhase, 1), 16, "Driver %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
+    {curveSlot(kFamilyHbtPhase, 1), 16, "HBT %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
+    {curveSlot(kFamilyFinalPhase, 1), 16, "Final %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
     {kSystemSplSlot, 1, "System SPL", Scale::Spl, LegendColumn::Spl, kSystemSplSlot - kSystemLegendRow},
     {kSystemPhaseSlot, 1, "System Phase", Scale::Phase, LegendColumn::Phase, kSystemPhaseSlot - kSystemLegendRow},
-    {133, 16, "HBT + Filter %d SPL", Scale::Spl, LegendColumn::HbtFilterSpl, 133},
-    {149, 16, "HBT + Filter %d Phase", Scale::Phase, LegendColumn::HbtFilterPhase, 149},
+    {kHbtFilterSplRows, 16, "HBT + Filter %d SPL", Scale::Spl, LegendColumn::HbtFilterSpl, kHbtFilterSplRows},
+    {kHbtFilterPhaseRows, 16, "HBT + Filter %d Phase", Scale::Phase, LegendColumn::HbtFilterPhase,
+     kHbtFilterPhaseRows},
 };
 
 // Legend text x and short-line ends of a column for client width W.

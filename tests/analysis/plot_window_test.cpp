@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,11 +120,11 @@ class PlotWindow : public ProgramTest {
     return out;
   }
 
-  const platform::TextRecord* findText(const std::string& text) const {
-    static std::vector<platform::TextRecord> kept;
-    kept = texts();
-    auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& t) { return t.text == text; });
-    return it == kept.end() ? nullptr : &*it;
+  // The first drawing of a text, if it was drawn.
+  std::optional<platform::TextRecord> findText(const std::string& text) const {
+    for (const auto& t : texts())
+      if (t.text == text) return t;
+    return std::nullopt;
   }
 
   uint32_t pixel(int x, int y) const { return program.pixel(plot, x, y); }
@@ -175,8 +176,8 @@ TEST_F(PlotWindow, PlotWithoutCurvesShowsFrameGridScalesTitleAndChannelName) {
     if (t.text == "dB" || t.text == "deg") EXPECT_EQ(t.y, kH - 15);
     else EXPECT_EQ((t.y - 10) % 25, 0) << t.text;  // 10 + j dy
   }
-  const auto* channel = findText("No Channel Selected");
-  ASSERT_NE(channel, nullptr);
+  const auto channel = findText("No Channel Selected");
+  ASSERT_TRUE(channel);
   EXPECT_EQ(channel->x, 67);
   EXPECT_EQ(channel->y, kH - 45);
   EXPECT_EQ(channel->face, "Arial");
@@ -209,12 +210,11 @@ TEST_F(PlotWindow, FrequencyLabelsFollowThePlotRange) {
       if (t.y == kH - 15 && t.x > 30 && t.text != "Hz") labels.push_back(t.text);
     EXPECT_EQ(labels, c.labels);
     // Each label one pixel left of its grid column.
-    const double first = c.fmin;
-    const auto* label = findText(c.labels.front());
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->x, static_cast<int>(axisXOf(first, c.fmin, c.fmax) - 1));
-    const auto* hz = findText("Hz");
-    ASSERT_NE(hz, nullptr);
+    const auto label = findText(c.labels.front());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->x, static_cast<int>(axisXOf(c.fmin, c.fmin, c.fmax) - 1));
+    const auto hz = findText("Hz");
+    ASSERT_TRUE(hz);
     EXPECT_EQ(hz->x, kW - 20);
     // The end of the range has its grid column on the right edge of the plot.
     EXPECT_EQ(pixel(kW - 20, 21), kGreen);
@@ -414,7 +414,7 @@ TEST_F(PlotWindow, SolvedTwoWayChannelShowsItsCurvesAndLegends) {
   EXPECT_EQ(onUi([] { return platform::liveGdiObjects(); }), liveBefore);
   ASSERT_TRUE(program.writePng(plot, kPictureDirectory / "frequency_plot_two_way.png"));
 
-  EXPECT_NE(findText("Front-Left"), nullptr);
+  EXPECT_TRUE(findText("Front-Left"));
   std::vector<std::string> legends;
   for (const auto& t : texts())
     if (t.face == "Arial" && t.height == 12) legends.push_back(t.text);
