@@ -91,9 +91,10 @@ void transformPortPair(int p1, int p2, float* z, int n) {
   unpackSpectra(z, n, use1 ? nextHistorySlot(p1) : nullptr, use2 ? nextHistorySlot(p2) : nullptr);
 }
 
-// Y = sum over k of H(port, slot 7 - k) C(o, k), points 0..N, into yr/yi.
-__attribute__((target_clones("arch=haswell", "default")))
-void multiplyAccumulate(int output, int port, int n, float* __restrict yr, float* __restrict yi) {
+// Y = sum over k of H(port, slot 7 - k) C(o, k), points 0..N, into yr/yi. One body, built for the
+// baseline and for AVX2 with FMA; the choice is made once at start.
+[[gnu::always_inline]] inline void multiplyAccumulateBody(int output, int port, int n, float* __restrict yr,
+                                                           float* __restrict yi) {
   const int points = 2 * n;
   const float* hr[kPartitions];
   const float* hi[kPartitions];
@@ -114,6 +115,21 @@ void multiplyAccumulate(int output, int port, int n, float* __restrict yr, float
     yr[m] = sr;
     yi[m] = si;
   }
+}
+
+[[gnu::target("avx2,fma")]] void multiplyAccumulateAvx2(int output, int port, int n, float* yr, float* yi) {
+  multiplyAccumulateBody(output, port, n, yr, yi);
+}
+void multiplyAccumulateBaseline(int output, int port, int n, float* yr, float* yi) {
+  multiplyAccumulateBody(output, port, n, yr, yi);
+}
+bool sUseAvx2 = false;
+
+void multiplyAccumulate(int output, int port, int n, float* yr, float* yi) {
+  if (sUseAvx2)
+    multiplyAccumulateAvx2(output, port, n, yr, yi);
+  else
+    multiplyAccumulateBaseline(output, port, n, yr, yi);
 }
 
 // Z = Y1 + i Y2 over all 2N points (Y at -m is conj Y at m; points 0 and N are real).
@@ -168,6 +184,7 @@ void prepareEngineBlock() {
   const int n = gBlockSize;
   const int points = 2 * n;
   prepareComplexFft(4 * kMaxBlockSize);
+  sUseAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   for (int p = 1; p <= kInputPorts; ++p) sPortUsed[p] = false;
   for (int o = 0; o < kOutputPorts; ++o) {
     sRoutedPort[o] = 0;

@@ -167,7 +167,7 @@ TEST_F(EngineEndToEnd, RenderedOutputEqualsTheOfflineConvolution) {
     ASSERT_EQ(record.format.Format.nChannels, slots);
 
     ASSERT_GE(record.frames(), static_cast<uint64_t>(frames));
-    EXPECT_EQ(record.underruns, 0u);
+    for (int p = 0; p < kBlocks; ++p) EXPECT_EQ(record.periods[p].frames, static_cast<UINT32>(n)) << "period " << p;
     for (int o = 1; o <= slots; ++o) {
       SCOPED_TRACE(testing::Message() << "output " << o);
       std::vector<double> y = convolve(port[source[o]], taps[o]);
