@@ -1,0 +1,145 @@
+// The engine's per-block work against zita-convolver on the same filters: two inputs routed to
+// 8 or 16 outputs (outputs alternate between the inputs), 8N-tap filters, partitions of N.
+//
+//   BM_engineBlock/<N>/<outputs>    input spectra and output convolution of one block, both
+//                                   workers of each stage run one after the other in one thread
+//   BM_zitaConvolver/<N>/<outputs>  Convproc with one partition level of N (process() in the
+//                                   calling thread), vector mode, FFTW_MEASURE plans
+//
+// Compare the two times of the same <N>/<outputs>: ours/zita is the figure. The output of one
+// includes the 24-bit conversion, delay lines and frame interleaving the engine does as well.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "analysis/fft.h"
+#include "analysis/solver.h"
+#include "analysis/validation.h"
+#include "app/frequency_grids.h"
+#include "app/shared.h"
+#include "app/startup_records.h"
+#include "engine/engine.h"
+
+#if HAVE_ZITA_CONVOLVER
+#include <zita-convolver.h>
+#endif
+
+namespace {
+
+struct Noise {
+  std::uint64_t state;
+  explicit Noise(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+  float next() {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return static_cast<float>(static_cast<double>((state * 0x2545F4914F6CDD1DULL) >> 11) * (2.0 / 9007199254740992.0) -
+                              1.0);
+  }
+};
+
+std::vector<float> filterTaps(int length, int seed) {
+  Noise noise(static_cast<std::uint64_t>(seed));
+  std::vector<float> taps(length);
+  for (int t = 0; t < length; ++t) taps[t] = noise.next() * std::exp(-6.0f * t / length) * 0.1f;
+  return taps;
+}
+
+int blockSizeIndex(int n) { return n == 512 ? 0 : n == 1024 ? 1 : n == 2048 ? 2 : 3; }
+
+bool recordsReady() {
+  static const bool ready = initialiseSharedRecords() == 0 && allocateEngineDialogBuffers();
+  return ready;
+}
+
+void BM_engineBlock(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int outputs = static_cast<int>(state.range(1));
+  if (!recordsReady()) {
+    state.SkipWithError("records");
+    return;
+  }
+  OV_Buffer_Size = blockSizeIndex(n);
+  deriveBlockSize();
+  gOutputMode = outputs == 16 ? kOutputs16 : kOutputs8;
+  gBassMode = kBassStandard;
+  std::memset(&gRoutingMatrix, 0, sizeof gRoutingMatrix);
+  // FIR partition spectra from the taps (the transform the synthesis does).
+  std::vector<float> spectrum(4 * n);
+  for (int o = 0; o < outputs; ++o) {
+    gRoutingMatrix.routes[o % 2][o] = 1;
+    const std::vector<float> taps = filterTaps(8 * n, o + 1);
+    for (int k = 0; k < 8; ++k) {
+      float* c = gFirPartitionSpectra[8 * o + k];
+      std::memset(c, 0, sizeof(float) * 4 * n);
+      for (int t = 0; t < n; ++t) c[2 * t] = taps[k * n + t];
+      complexFft(4 * n, -1, c, gFftBitReverseTable, gFftTwiddleTable);
+    }
+  }
+  prepareEngineBlock();
+  clearEngineDspState();
+  Noise noise(99);
+  for (auto _ : state) {
+    for (int port = 1; port <= 2; ++port) {
+      float* x = inputPortBuffer(port);
+      for (int j = 0; j < n; ++j) {
+        x[2 * j] = noise.next() * 100000.0f;
+        x[2 * j + 1] = 0.0f;
+      }
+    }
+    inputSpectrumBlock(false);
+    inputSpectrumBlock(true);
+    outputConvolutionBlock(false);
+    if (outputs == 16) outputConvolutionBlock(true);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+#if HAVE_ZITA_CONVOLVER
+void BM_zitaConvolver(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int outputs = static_cast<int>(state.range(1));
+  Convproc convolver;
+  convolver.set_options(Convproc::OPT_VECTOR_MODE | Convproc::OPT_FFTW_MEASURE);
+  if (convolver.configure(2, outputs, 8 * n, n, n, n, 0.5f) != 0) {
+    state.SkipWithError("configure");
+    return;
+  }
+  for (int o = 0; o < outputs; ++o) {
+    std::vector<float> taps = filterTaps(8 * n, o + 1);
+    convolver.impdata_create(o % 2, o, 1, taps.data(), 0, 8 * n);
+  }
+  convolver.start_process(0, 0);
+  Noise noise(99);
+  for (auto _ : state) {
+    for (int i = 0; i < 2; ++i) {
+      float* x = convolver.inpdata(i);
+      for (int j = 0; j < n; ++j) x[j] = noise.next() * 100000.0f;
+    }
+    convolver.process(false);
+    benchmark::DoNotOptimize(convolver.outdata(0)[0]);
+    benchmark::ClobberMemory();
+  }
+  convolver.stop_process();
+  convolver.cleanup();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+#endif
+
+// Registered size by size, ours next to zita's, so a change of machine load skews the ratio least.
+void registerAll() {
+  for (int n : {512, 1024, 2048, 4096})
+    for (int outputs : {8, 16}) {
+      benchmark::RegisterBenchmark("BM_engineBlock", BM_engineBlock)->Args({n, outputs})->Unit(benchmark::kMicrosecond);
+#if HAVE_ZITA_CONVOLVER
+      benchmark::RegisterBenchmark("BM_zitaConvolver", BM_zitaConvolver)->Args({n, outputs})->Unit(benchmark::kMicrosecond);
+#endif
+    }
+}
+
+const bool registered = (registerAll(), true);
+
+}  // namespace
