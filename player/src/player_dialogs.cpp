@@ -4,4 +4,3 @@
 INT_PTR CALLBACK systemDesignDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 INT_PTR CALLBACK playerDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 INT_PTR CALLBACK wavePlayerDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
-INT_PTR CALLBACK playlistDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }

@@ -357,7 +357,7 @@ int writePlaylistFile(HWND owner, const char* path) {
   return 1;
 }
 
-INT_PTR CALLBACK playlistEditorDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK playlistDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG:
       onInit(dialog);

@@ -134,7 +134,7 @@ class PlaylistEditor : public ::testing::Test {
   void openEditor() {
     ui.run([] {
       gPlaylistDialog = CreateDialogParamA(GetModuleHandleA(nullptr), "Play_List", gFrameWindow,
-                                           playlistEditorDlgProc, 0);
+                                           playlistDlgProc, 0);
       ShowWindow(gPlaylistDialog, SW_SHOW);
     });
     ui.waitIdle();

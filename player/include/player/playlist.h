@@ -31,7 +31,7 @@ extern std::atomic<int> gNewSongRequest;    // 1: the playing song is to end now
 extern PlaylistRow gPlaylistRows[kPlaylistSongs];
 
 // Dialog procedure of "Play_List".
-INT_PTR CALLBACK playlistEditorDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK playlistDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Deletes every item of the list view and inserts n items whose texts come by callback. Returns 1.
 int fillPlaylistView(HWND view, LVITEMA* item, int n);
