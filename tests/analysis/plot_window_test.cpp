@@ -91,10 +91,10 @@ class PlotWindow : public ProgramTest {
     for (float* slot : gPlotCurves) slot[kLinearCurvePoints + kCurveVisible] = 0.0f;
   }
 
-  // Fills every value of a slot and its trailer. UI thread.
+  // Fills a slot's value at every bin of the linear grid, and its trailer. UI thread.
   static void writeCurve(int slot, const std::function<float(int bin)>& value, Pen pen, float visible = 1.0f) {
     float* c = gPlotCurves[slot];
-    for (int k = 0; k < kLinearCurvePoints; ++k) c[k] = value(k);
+    for (int k = 0; k < kLinearFreqBins; ++k) c[k] = value(k);
     float* t = c + kLinearCurvePoints;
     t[kCurveVisible] = visible;
     t[kCurveRed] = pen.red;
