@@ -133,7 +133,8 @@ void multiplyAccumulate(int output, int port, int n, float* yr, float* yi) {
 }
 
 // Z = Y1 + i Y2 over all 2N points (Y at -m is conj Y at m; points 0 and N are real).
-void packSpectraPair(const float* y1r, const float* y1i, const float* y2r, const float* y2i, float* z, int n) {
+void packSpectraPair(const float* __restrict y1r, const float* __restrict y1i, const float* __restrict y2r,
+                     const float* __restrict y2i, float* __restrict z, int n) {
   const int points = 2 * n;
   z[0] = y1r[0];
   z[1] = y2r[0];
@@ -142,9 +143,11 @@ void packSpectraPair(const float* y1r, const float* y1i, const float* y2r, const
   for (int m = 1; m < n; ++m) {
     z[2 * m] = y1r[m] - y2i[m];
     z[2 * m + 1] = y1i[m] + y2r[m];
-    const int mm = points - m;
+  }
+  for (int mm = n + 1; mm < points; ++mm) {
+    const int m = points - mm;
     z[2 * mm] = y1r[m] + y2i[m];
-    z[2 * mm + 1] = -y1i[m] + y2r[m];
+    z[2 * mm + 1] = y2r[m] - y1i[m];
   }
 }
 
@@ -163,11 +166,15 @@ OutputRange outputRange(bool threadB) {
   }
 }
 
-std::int32_t convertSample(float y) {
-  if (!(y == y)) return 0;
-  const float limited = std::min(std::max(y, -8388607.0f), 8388607.0f);
-  return static_cast<std::int32_t>(limited) * 256;
+// Truncation toward zero, limited to +-8,388,607 (NaN plays 0), shifted into the render format.
+inline std::int32_t convertSample(float y) {
+  float limited = y > 8388607.0f ? 8388607.0f : y;
+  limited = limited < -8388607.0f ? -8388607.0f : limited;
+  return y == y ? static_cast<std::int32_t>(limited) * 256 : 0;
 }
+
+// The gains are read afresh for every run of this many samples, so a change is heard within it.
+constexpr int kGainRun = 16;
 
 }  // namespace
 
@@ -289,31 +296,35 @@ void outputConvolutionBlock(bool threadB) {
   // 4. Overlap-add, gains, 24-bit conversion, into the delay lines (rings of 32,768 samples: the
   // sample of frame j with delay d goes d frames after the read position of frame j).
   constexpr int kLineMask = kDelayLineSamples - 1;
+  alignas(64) std::int32_t converted[kMaxBlockSize];
   for (int i = 0; i < range.count; ++i) {
     const int o = range.first + i;
-    const float* a = gOutputAccumulators[o];
-    float* tail = gOutputOverlapTails[o];
-    std::int32_t* line = gOutputDelayLines[o].samples;
-    const int base = sDelayBase[o] + sDelay[o];
-    for (int j = 0; j < n; ++j) {
-      const float y = (a[j] + tail[j]) * gMasterGain.load(std::memory_order_relaxed) *
-                      gOutputTrims[o].load(std::memory_order_relaxed);
-      tail[j] = a[n + j];
-      line[(base + j) & kLineMask] = convertSample(y);
+    const float* __restrict a = gOutputAccumulators[o];
+    float* __restrict tail = gOutputOverlapTails[o];
+    for (int j0 = 0; j0 < n; j0 += kGainRun) {
+      const float gain = gMasterGain.load(std::memory_order_relaxed) * gOutputTrims[o].load(std::memory_order_relaxed);
+      for (int j = j0; j < j0 + kGainRun; ++j) {
+        converted[j] = convertSample((a[j] + tail[j]) * gain);
+        tail[j] = a[n + j];
+      }
     }
+    std::int32_t* line = gOutputDelayLines[o].samples;
+    const int start = (sDelayBase[o] + sDelay[o]) & kLineMask;
+    const int first = std::min(n, kDelayLineSamples - start);
+    std::memcpy(line + start, converted, sizeof(std::int32_t) * first);
+    std::memcpy(line, converted + first, sizeof(std::int32_t) * (n - first));
   }
 
-  // 5. Frames: each line's read position plays and is cleared for the writes five blocks on.
+  // 5. Frames: each line's read position plays (frame by frame, so the frame block is written in
+  // order) and is cleared for the writes five blocks on.
+  const std::int32_t* lines[10];
+  for (int i = 0; i < range.count; ++i) lines[i] = gOutputDelayLines[range.first + i].samples + sDelayBase[range.first + i];
+  std::int32_t* frame = gOutputFrames + range.first;
+  for (int j = 0; j < n; ++j, frame += range.stride)
+    for (int i = 0; i < range.count; ++i) frame[i] = lines[i][j];
   for (int i = 0; i < range.count; ++i) {
     const int o = range.first + i;
-    std::int32_t* line = gOutputDelayLines[o].samples;
-    const int base = sDelayBase[o];
-    std::int32_t* slot = gOutputFrames + o;
-    for (int j = 0; j < n; ++j) {
-      const int at = (base + j) & kLineMask;
-      slot[j * range.stride] = line[at];
-      line[at] = 0;
-    }
-    sDelayBase[o] = (base + n) & kLineMask;
+    std::memset(gOutputDelayLines[o].samples + sDelayBase[o], 0, sizeof(std::int32_t) * n);   // N divides the line
+    sDelayBase[o] = (sDelayBase[o] + n) & kLineMask;
   }
 }
