@@ -117,11 +117,49 @@ void transformPortPair(int p1, int p2, float* z, int n) {
   }
 }
 
+// Two outputs fed by the same port: the history is read once for both.
+[[gnu::always_inline]] inline void multiplyAccumulatePairBody(int o1, int o2, int port, int n, float* __restrict y1r,
+                                                               float* __restrict y1i, float* __restrict y2r,
+                                                               float* __restrict y2i) {
+  const int points = 2 * n;
+  const float* hr[kPartitions];
+  const float* hi[kPartitions];
+  for (int k = 0; k < kPartitions; ++k) {
+    const float* slot = historySlotArray(port, (sNewestSlot[port] - k) & 7);
+    hr[k] = slot;
+    hi[k] = slot + points;
+  }
+  const int count = n + 1;
+  for (int m = 0; m < count; ++m) {
+    float ar = 0.0f, ai = 0.0f, br = 0.0f, bi = 0.0f;
+    for (int k = 0; k < kPartitions; ++k) {
+      const float xr = hr[k][m], xi = hi[k][m];
+      const float cr = sFilters[o1][k][0][m], ci = sFilters[o1][k][1][m];
+      const float dr = sFilters[o2][k][0][m], di = sFilters[o2][k][1][m];
+      ar += xr * cr - xi * ci;
+      ai += xr * ci + xi * cr;
+      br += xr * dr - xi * di;
+      bi += xr * di + xi * dr;
+    }
+    y1r[m] = ar;
+    y1i[m] = ai;
+    y2r[m] = br;
+    y2i[m] = bi;
+  }
+}
+
 [[gnu::target("avx2,fma")]] void multiplyAccumulateAvx2(int output, int port, int n, float* yr, float* yi) {
   multiplyAccumulateBody(output, port, n, yr, yi);
 }
 void multiplyAccumulateBaseline(int output, int port, int n, float* yr, float* yi) {
   multiplyAccumulateBody(output, port, n, yr, yi);
+}
+[[gnu::target("avx2,fma")]] void multiplyAccumulatePairAvx2(int o1, int o2, int port, int n, float* y1r, float* y1i,
+                                                            float* y2r, float* y2i) {
+  multiplyAccumulatePairBody(o1, o2, port, n, y1r, y1i, y2r, y2i);
+}
+void multiplyAccumulatePairBaseline(int o1, int o2, int port, int n, float* y1r, float* y1i, float* y2r, float* y2i) {
+  multiplyAccumulatePairBody(o1, o2, port, n, y1r, y1i, y2r, y2i);
 }
 bool sUseAvx2 = false;
 
@@ -130,6 +168,13 @@ void multiplyAccumulate(int output, int port, int n, float* yr, float* yi) {
     multiplyAccumulateAvx2(output, port, n, yr, yi);
   else
     multiplyAccumulateBaseline(output, port, n, yr, yi);
+}
+
+void multiplyAccumulatePair(int o1, int o2, int port, int n, float* y1r, float* y1i, float* y2r, float* y2i) {
+  if (sUseAvx2)
+    multiplyAccumulatePairAvx2(o1, o2, port, n, y1r, y1i, y2r, y2i);
+  else
+    multiplyAccumulatePairBaseline(o1, o2, port, n, y1r, y1i, y2r, y2i);
 }
 
 // Z = Y1 + i Y2 over all 2N points (Y at -m is conj Y at m; points 0 and N are real).
@@ -248,25 +293,35 @@ void outputConvolutionBlock(bool threadB) {
   const OutputRange range = outputRange(threadB);
   OutputScratch& s = sOutputScratch[threadB ? 1 : 0];
 
-  // 1-2. Spectra of each pair of outputs, one inverse transform per pair; time blocks (real parts,
-  // 2N floats) into the accumulators. An output no port routes to gets a zero spectrum.
-  for (int i = 0; i < range.count; i += 2) {
-    const int o1 = range.first + i, o2 = o1 + 1;
-    const bool r1 = sRoutedPort[o1] != 0, r2 = sRoutedPort[o2] != 0;
+  // 1-2. Spectra of the outputs two at a time, one inverse transform per two; time blocks (real
+  // parts, 2N floats) into the accumulators. Outputs fed by the same port go together, so their
+  // multiply-add reads the history once. An output no port routes to gets a zero spectrum.
+  int order[10];
+  int count = 0;
+  for (int p = 0; p <= kInputPorts; ++p)
+    for (int i = 0; i < range.count; ++i)
+      if (sRoutedPort[range.first + i] == p) order[count++] = range.first + i;
+  for (int i = 0; i < count; i += 2) {
+    const int o1 = order[i], o2 = order[i + 1];
+    const int p1 = sRoutedPort[o1], p2 = sRoutedPort[o2];
     float* a1 = gOutputAccumulators[o1];
     float* a2 = gOutputAccumulators[o2];
-    if (!r1 && !r2) {
+    if (!p1 && !p2) {
       std::memset(a1, 0, sizeof(float) * points);
       std::memset(a2, 0, sizeof(float) * points);
       continue;
     }
-    for (int t = 0; t < 2; ++t) {
-      const int o = t ? o2 : o1;
-      if (sRoutedPort[o])
-        multiplyAccumulate(o, sRoutedPort[o], n, s.y[t][0], s.y[t][1]);
-      else {
-        std::memset(s.y[t][0], 0, sizeof(float) * (n + 1));
-        std::memset(s.y[t][1], 0, sizeof(float) * (n + 1));
+    if (p1 == p2) {
+      multiplyAccumulatePair(o1, o2, p1, n, s.y[0][0], s.y[0][1], s.y[1][0], s.y[1][1]);
+    } else {
+      for (int t = 0; t < 2; ++t) {
+        const int o = t ? o2 : o1;
+        if (sRoutedPort[o]) {
+          multiplyAccumulate(o, sRoutedPort[o], n, s.y[t][0], s.y[t][1]);
+        } else {
+          std::memset(s.y[t][0], 0, sizeof(float) * (n + 1));
+          std::memset(s.y[t][1], 0, sizeof(float) * (n + 1));
+        }
       }
     }
     packSpectraPair(s.y[0][0], s.y[0][1], s.y[1][0], s.y[1][1], s.z, n);
