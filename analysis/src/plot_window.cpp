@@ -328,6 +328,8 @@ void drawCurve(HDC dc, const PlotGeometry& g, const float* values, Scale scale, 
     const double y = scale == Scale::Spl ? g.splY(values[k]) : g.phaseY(values[k]);
     const POINT p{g.axisX(a), curveRow(y, g.height)};
     if (a == 0) {
+      // Move there and draw a line to the same point: a stroke that starts as one point twice,
+      // which a wide pen shows as a dot.
       flushStroke(dc);
       gStroke.push_back(p);
     } else if (gStroke.size() >= 2 && gStroke.back().x == p.x && gStroke.back().y == p.y) {
