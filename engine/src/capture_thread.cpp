@@ -145,6 +145,9 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   const bool wide = format.Format.wBitsPerSample == 32;
   const int queueBlocks = pr_file->settings.outputQueueBuffers;
   const int blockBytes = outputBlockBytes();
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(format.Format.nSamplesPerSec);
 
   bool ready = openStream(side, format, static_cast<UINT32>(n));
   if (ready) {
@@ -226,6 +229,12 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     std::int64_t endFull;
     const std::uint32_t end = performanceCounterLow(&endFull);
     gBlockEndPerfCounter.store(endFull, std::memory_order_release);
+    const std::int64_t blockTicks = endFull - gCapturePerfCounter;
+    if (block >= 2) {   // the first two blocks fault in the pages of the buffers
+      if (blockTicks > gLongestBlockTicks.load(std::memory_order_relaxed))
+        gLongestBlockTicks.store(blockTicks, std::memory_order_relaxed);
+      if (blockTicks > periodTicks) gLateBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
     readouts(start, end, block);
     gCaptureBlocksDone.fetch_add(1, std::memory_order_release);
     if (!workersOk) break;

@@ -42,6 +42,8 @@ int gSubPorts[2] = {3, 4};
 
 std::atomic<std::uint64_t> gCaptureBlocksDone{0};
 std::atomic<std::uint64_t> gRenderPassesDone{0};
+std::atomic<std::int64_t> gLongestBlockTicks{0};
+std::atomic<std::uint64_t> gLateBlocks{0};
 
 namespace {
 
@@ -169,6 +171,8 @@ bool beginRun() {
   resetOutputHandOver();
   gCaptureBlocksDone.store(0, std::memory_order_relaxed);
   gRenderPassesDone.store(0, std::memory_order_relaxed);
+  gLongestBlockTicks.store(0, std::memory_order_relaxed);
+  gLateBlocks.store(0, std::memory_order_relaxed);
   gAudioRunning.store(1, std::memory_order_release);
   return true;
 }

@@ -137,3 +137,7 @@ float* inputPortBuffer(int port);
 
 extern std::atomic<std::uint64_t> gCaptureBlocksDone;   // blocks the capture thread completed
 extern std::atomic<std::uint64_t> gRenderPassesDone;    // render passes completed
+// Longest block of this run on the capture thread (performance-counter ticks from the block start
+// to its end), and the blocks that took longer than one block period; from the third block on.
+extern std::atomic<std::int64_t> gLongestBlockTicks;
+extern std::atomic<std::uint64_t> gLateBlocks;
