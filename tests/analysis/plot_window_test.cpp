@@ -171,10 +171,14 @@ TEST_F(PlotWindow, PlotWithoutCurvesShowsFrameGridScalesTitleAndChannelName) {
   EXPECT_EQ(textsAt(30), (std::vector<std::string>{"180", "160", "140", "120", "100", "80", "60", "40", "20", "0",
                                                    "-20", "-40", "-60", "-80", "-100", "-120", "-140", "-160",
                                                    "-180", "deg"}));
-  for (const auto& t : texts()) {
-    if (t.x != 3 && t.x != 30) continue;
-    if (t.text == "dB" || t.text == "deg") EXPECT_EQ(t.y, kH - 15);
-    else EXPECT_EQ((t.y - 10) % 25, 0) << t.text;  // 10 + j dy
+  // Label j 10 pixels above grid line j, the unit under the scale.
+  for (int x : {3, 30}) {
+    std::vector<int> rows;
+    for (const auto& t : texts())
+      if (t.x == x) rows.push_back(t.y);
+    ASSERT_EQ(rows.size(), 20u);
+    for (int j = 0; j <= 18; ++j) EXPECT_EQ(rows[j], 10 + 25 * j) << x << ": " << j;
+    EXPECT_EQ(rows[19], kH - 15);
   }
   const auto channel = findText("No Channel Selected");
   ASSERT_TRUE(channel);
