@@ -240,6 +240,7 @@ TEST_F(PlotWindow, CurvesSitOnTheirScalesWithinTheClampRows) {
       {"20 dB on the top line", 16, 20.0f, 20},
       {"-30 dB", 32, -30.0f, 20 + 25 * 10},
       {"-100 dB clamps to the bottom row", 48, -100.0f, kH - 21},
+      {"a value with no level lies on the bottom row", 49, std::nanf(""), kH - 21},
       {"+180 degrees on the top line", 64, 180.0f, 20},
       {"0 degrees on the centre line", 80, 0.0f, kCentreY},
       {"-180 degrees clamps to the bottom row", 112, -180.0f, kH - 21},
