@@ -234,7 +234,6 @@ void setLiveQlmGain(float gain) { std::atomic_ref<float>(pr_file->settings.qlmGa
 
 void prepareEngineBlock() {
   const int n = gBlockSize;
-  const int points = 2 * n;
   prepareComplexFft(4 * kMaxBlockSize);
   sUseAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   for (int p = 1; p <= kInputPorts; ++p) sPortUsed[p] = false;
@@ -254,7 +253,6 @@ void prepareEngineBlock() {
     int d = gOutputSampleDelayOn[o] == 1 ? gOutputSampleDelay[o] : 0;
     sDelay[o] = std::clamp(d, 0, 4 * n);
   }
-  (void)points;
 }
 
 void clearEngineDspState() {

@@ -227,6 +227,28 @@ TEST_F(EngineEndToEnd, SilentPacketsAreZerosAndEmptyWakeUpsAreSkipped) {
   EXPECT_NEAR(record.sample(2 * n + 5, 0), (1 + (2 * n + 5) % 97) * 256, 256);
 }
 
+TEST_F(EngineEndToEnd, AFeederOfItsOwnDrivesTheWorkers) {
+  // As the file player does: the workers only, its own thread handing over each block.
+  gRoutingMatrix.routes[3][9] = 1;   // port 4 (thread B's) to output 10
+  std::vector<double> taps(8 * gBlockSize, 0.0);
+  taps[gBlockSize + 5] = 2.0;
+  setFilterTaps(10, taps);
+  clearEngineDspState();
+  ASSERT_TRUE(startEngineWorkers(nullptr));
+  EXPECT_FALSE(startEngineWorkers(nullptr));
+  for (int b = 0; b < 3; ++b) {
+    for (int j = 0; j < gBlockSize; ++j) inputPortBuffer(4)[2 * j] = (b == 0 && j == 0) ? 300.0f : 0.0f;
+    ASSERT_TRUE(handOverBlock(true));
+    for (int j = 0; j < gBlockSize; ++j)
+      ASSERT_EQ(gOutputFrames[j * 16 + 9], b == 1 && j == 5 ? 600 * 256 : 0) << b << "," << j;
+  }
+  // A block without input worker B (a stereo song).
+  ASSERT_TRUE(handOverBlock(false));
+  stopEngine();
+  releaseEngineWorkers();
+  ASSERT_TRUE(waitForEngineEnd());
+}
+
 // Failures: a window stands for the player dialog (its title) and one for the frame (debug texts).
 class EngineFailures : public EngineEndToEnd {
  protected:
