@@ -89,7 +89,7 @@ void clearEngineDspState();
 // threads of an earlier run are still ending; otherwise sets the running flag, raises the process
 // class, makes the events and starts the four workers, the capture thread (time-critical) and the
 // render thread, each with `dialog` as its parameter. Takes the filters and the delays (limited to
-// 0..4N samples) into the engine first.
+// 0..4N samples) into the engine and clears the DSP state first.
 bool startSoundCardEngine(HWND dialog);
 // For a feeder of its own (the file player): the same for the four workers only.
 bool startEngineWorkers(HWND dialog);
@@ -120,7 +120,7 @@ DWORD WINAPI outputConvolutionThreadB(LPVOID dialog);
 // stopped; the starters call it.
 void prepareEngineBlock();
 // Input ports of thread A (1, 2, 3, 5, 9) or B (4, 6, 7, 8): time halves of gInputPortBuffers into
-// the spectrum history.
+// the spectrum history. A port that feeds no output is never read, so it is not transformed.
 void inputSpectrumBlock(bool threadB);
 // Outputs of thread A (1-8, 1-10 in `OutputMode` 2) or B (9-16): into `gOutputFrames`.
 void outputConvolutionBlock(bool threadB);
@@ -130,7 +130,7 @@ int engineOutputDelay(int outputIndex);
 // 0..N at floats 0..N, the imaginary parts at floats 2N..3N (the rest of a real block's spectrum
 // follows by conjugate symmetry).
 const float* inputSpectrumSlot(int port, int slot);
-// gInputPortBuffers index of input port 1..9.
+// The gInputPortBuffers array of input port 1..9.
 float* inputPortBuffer(int port);
 
 // ---- Block counters for read-outs and tests -----------------------------------------------------
