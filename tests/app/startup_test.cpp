@@ -172,14 +172,19 @@ TEST_F(ProgramTest, OnlyTheThreePlayerDialogsGetDialogKeys) {
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdWavePlayerMode));
   ASSERT_NE(gWavePlayerDialog, nullptr);
   ASSERT_NE(gPlaylistDialog, nullptr);
+  // Two tab stops of each dialog: the stand-in's check boxes, the playlist editor's first two
+  // buttons ("Add Song", "Delete Song").
   struct Case {
     HWND dialog;
+    int first, second;
     bool tabMovesFocus;
   };
-  for (const Case& c : {Case{gWavePlayerDialog, true}, Case{gPlaylistDialog, false}}) {
-    program.run([&] { SetFocus(GetDlgItem(c.dialog, 11)); });
+  for (const Case& c : {Case{gWavePlayerDialog, 11, 12, true}, Case{gPlaylistDialog, 2001, 2002, false}}) {
+    ASSERT_NE(GetDlgItem(c.dialog, c.first), nullptr);
+    ASSERT_NE(GetDlgItem(c.dialog, c.second), nullptr);
+    program.run([&] { SetFocus(GetDlgItem(c.dialog, c.first)); });
     program.key(VK_TAB);
-    EXPECT_EQ(onUi([] { return GetFocus(); }) == GetDlgItem(c.dialog, 12), c.tabMovesFocus);
+    EXPECT_EQ(onUi([] { return GetFocus(); }) == GetDlgItem(c.dialog, c.second), c.tabMovesFocus);
   }
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPlayerMode));
   program.run([] { SetFocus(GetDlgItem(gPlayerDialog, 11)); });
