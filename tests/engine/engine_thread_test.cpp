@@ -3,6 +3,7 @@
 // convolution in double precision says, for both block sizes, each output mode, with the output
 // queue, gains, trims, polarity, delays and bass management; and failures at every set-up step,
 // at ticks and a stopped clock end the engine cleanly. Runs under ThreadSanitizer too.
+#include <map>
 #include <memory>
 
 #include "app/frame.h"
@@ -422,6 +423,37 @@ TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
   EXPECT_LE(gCaptureBlocksDone.load(), static_cast<uint64_t>(capacity + 1));
   waitForEnd();
   EXPECT_EQ(title(), "Player Control");
+}
+
+TEST_F(EngineFailures, ReadOutsOfTheBlockClockAndTheRenderSide) {
+  std::map<int, HWND> controls;
+  ui.run([&] {
+    for (int id : {50, 5030, 5031, 5032, 5034, 5036})
+      controls[id] = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, reinterpret_cast<HMENU>(id),
+                                     nullptr, nullptr);
+  });
+  gTestTonePort = 2;
+  gTestToneFrequency = 1000.0f;
+  pr_file->settings.volumePosition = 51;
+  startAndWaitForStreams();
+  tickCapture();
+  ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+  platform::advanceVirtualClock(12345678);   // 12,642 ticks of 1/1024 ms: 12.3457 ms
+  tickCapture();
+  tickRender();
+  EXPECT_EQ(ui.text(controls[50]), "Pt=0.00  ");
+  EXPECT_EQ(ui.text(controls[5032]), "Lt=12.34");
+  EXPECT_EQ(ui.text(controls[5034]), "Fr=1");
+  EXPECT_EQ(ui.text(controls[5030]), "D1=0.00  ");
+  EXPECT_EQ(ui.text(controls[5031]), "D1=0.00  ");
+  EXPECT_EQ(ui.text(controls[5036]), "Buffers=0 ");
+  stopAndWait();
+  // The tone replaced the programme on output 2 only: a 1 kHz sine of 456,000,000 at 48 kHz.
+  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+  for (int j = 0; j < 2 * gBlockSize; ++j) {
+    ASSERT_EQ(record.sample(j, 0), 0);
+    ASSERT_NEAR(record.sample(j, 1), 456e6 * std::sin(2 * std::numbers::pi * j / 48.0), 400) << j;
+  }
 }
 
 TEST_F(EngineFailures, PlayWhileRunningStartsNothing) {
