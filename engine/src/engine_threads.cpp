@@ -54,11 +54,12 @@ struct Worker {
   HANDLE* event;
   std::atomic<int>* busy;
   std::atomic<int> ended;
+  std::atomic<int> arrived;   // about to wait for its first block
 };
-Worker sWorkers[4] = {{&gOutputThreadAEvent, &gOutputThreadABusy, {1}},
-                      {&gOutputThreadBEvent, &gOutputThreadBBusy, {1}},
-                      {&gInputThreadAEvent, &gInputThreadABusy, {1}},
-                      {&gInputThreadBEvent, &gInputThreadBBusy, {1}}};
+Worker sWorkers[4] = {{&gOutputThreadAEvent, &gOutputThreadABusy, {1}, {0}},
+                      {&gOutputThreadBEvent, &gOutputThreadBBusy, {1}, {0}},
+                      {&gInputThreadAEvent, &gInputThreadABusy, {1}, {0}},
+                      {&gInputThreadBEvent, &gInputThreadBBusy, {1}, {0}}};
 // Signalled by a worker each time it clears its busy flag or ends; the feeder blocks on it.
 HANDLE sStageDoneEvent = nullptr;
 enum { kOutputA, kOutputB, kInputA, kInputB };
@@ -99,6 +100,7 @@ bool startThread(LPTHREAD_START_ROUTINE entry, HWND dialog, int priority) {
 // (the wait goes on while the engine runs); after that a wait without a block ends the worker.
 DWORD workerLoop(Worker& w, void (*block)(bool), bool threadB) {
   bool served = false;
+  w.arrived.store(1, std::memory_order_release);
   for (int blocks = 0; blocks < kEngineBlockLimit; ++blocks) {
     DWORD r;
     while ((r = WaitForSingleObject(*w.event, kEngineWaitMs)) == WAIT_TIMEOUT && !served &&
@@ -147,6 +149,7 @@ bool startWorkersLocked(HWND dialog) {
   for (Worker& w : sWorkers) {
     w.busy->store(1, std::memory_order_relaxed);
     w.ended.store(0, std::memory_order_relaxed);
+    w.arrived.store(0, std::memory_order_relaxed);
   }
   static const LPTHREAD_START_ROUTINE kEntries[4] = {outputConvolutionThreadA, outputConvolutionThreadB,
                                                       inputSpectrumThreadA, inputSpectrumThreadB};
@@ -157,6 +160,14 @@ bool startWorkersLocked(HWND dialog) {
       sWorkers[i].ended.store(1, std::memory_order_release);
       return false;
     }
+  }
+  // The feeder starts only once every worker is at its first wait, so that wait is a real one:
+  // the platform's event records its first waiter then, not in the middle of streaming.
+  for (int spin = 0; spin < 1000000; ++spin) {
+    bool all = true;
+    for (Worker& w : sWorkers) all = all && w.arrived.load(std::memory_order_acquire);
+    if (all) break;
+    SwitchToThread();
   }
   return true;
 }

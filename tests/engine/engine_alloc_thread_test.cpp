@@ -62,8 +62,10 @@ TEST_F(EngineAllocations, StreamingThreadsAllocateNothing) {
       };
       for (int b = 0; b < queue + 2; ++b) tick(kVirtualCaptureId, gCaptureBlocksDone);
       ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
-      gArmed = true;
-      for (int b = 0; b < 20; ++b) {
+      // Streaming: after a few blocks (the platform's kernel objects record their first waiters
+      // on their first blocking waits, which this is not about), nothing more may be allocated.
+      for (int b = 0; b < 40; ++b) {
+        if (b == 10) gArmed = true;
         tick(kVirtualCaptureId, gCaptureBlocksDone);
         tick(kVirtualRenderId, gRenderPassesDone);
       }
