@@ -433,14 +433,19 @@ BOOL UpdateWindow(HWND hwnd) {
       if ((!IsRectEmpty(&x->update) || x->internalPaint) && reallyVisible(x)) order.push_back(x->handle);
     });
   }
+  // Each window is looked at again on its own thread, just before its WM_PAINT: when another
+  // thread calls, the owner may have painted the window meanwhile, and then there is nothing to do.
   for (HWND h : order) {
-    bool still;
-    {
-      CoreLock hold(coreMutex());
-      Window* x = findWindow(h);
-      still = x && (!IsRectEmpty(&x->update) || x->internalPaint) && reallyVisible(x);
-    }
-    if (still) SendMessageA(h, WM_PAINT, 0, 0);
+    runOnOwnerThread(h, [h]() -> LRESULT {
+      bool still;
+      {
+        CoreLock hold(coreMutex());
+        Window* x = findWindow(h);
+        still = x && (!IsRectEmpty(&x->update) || x->internalPaint) && reallyVisible(x);
+      }
+      if (still) callWindowProc(h, WM_PAINT, 0, 0);
+      return 0;
+    });
   }
   return TRUE;
 }
