@@ -4,7 +4,7 @@
 // written, then the exit question), the menu commands and the automatic-start timers. Commands
 // the current state does not allow are refused silently: return 1, nothing else happens.
 // Globals changed: gMdiClient, gFrameTitle, gModalDialogOpen, the path buffers, the window
-// handles of Part 1.104's groups, gPreferences' last paths.
+// handles of the window-management close groups, gPreferences' last paths.
 #include "app/frame.h"
 
 #include <cstdio>
