@@ -30,6 +30,7 @@ struct State {
   std::unordered_map<uintptr_t, std::shared_ptr<Object>> handles;
   uintptr_t nextHandle = kFirstHandle;
   std::vector<Waiter*> timedWaiters;  // waiters that watch the clock
+  State() { timedWaiters.reserve(256); }
 };
 
 // Never destroyed: threads may still end (and signal) while the process exits.

@@ -17,7 +17,8 @@ struct Waiter;
 
 struct Object {
   enum class Kind { Event, Thread };
-  explicit Object(Kind k) : kind(k) {}
+  // Room for the waiters of a busy object up front, so a thread blocking on it allocates nothing.
+  explicit Object(Kind k) : kind(k) { waiters.reserve(8); }
   virtual ~Object() = default;
 
   const Kind kind;
