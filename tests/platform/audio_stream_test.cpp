@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "audio_format.h"
 #include "platform/audio_automation.h"
 #include "platform/clock.h"
 #include "platform/kernel_automation.h"
@@ -38,21 +39,6 @@ namespace {
 
 using platform::kVirtualCaptureId;
 using platform::kVirtualRenderId;
-
-WAVEFORMATEXTENSIBLE pcm(WORD channels, DWORD rate, WORD bits, WORD valid, DWORD mask) {
-  WAVEFORMATEXTENSIBLE f{};
-  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-  f.Format.nChannels = channels;
-  f.Format.nSamplesPerSec = rate;
-  f.Format.wBitsPerSample = bits;
-  f.Format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * rate;
-  f.Format.cbSize = 22;
-  f.Samples.wValidBitsPerSample = valid;
-  f.dwChannelMask = mask;
-  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-  return f;
-}
 
 // Independent encoders: the container value of a normalised sample.
 int32_t as16(double v) { return static_cast<int32_t>(std::clamp(std::round(v * 32768.0), -32768.0, 32767.0)); }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_format.h"
 #include "platform/audio_automation.h"
 #include "platform/clock.h"
 #include "platform/kernel_automation.h"
@@ -19,21 +20,6 @@ namespace {
 
 using platform::kVirtualCaptureId;
 using platform::kVirtualRenderId;
-
-WAVEFORMATEXTENSIBLE pcm(WORD channels, DWORD rate, WORD bits, WORD valid, DWORD mask) {
-  WAVEFORMATEXTENSIBLE f{};
-  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-  f.Format.nChannels = channels;
-  f.Format.nSamplesPerSec = rate;
-  f.Format.wBitsPerSample = bits;
-  f.Format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * rate;
-  f.Format.cbSize = 22;
-  f.Samples.wValidBitsPerSample = valid;
-  f.dwChannelMask = mask;
-  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-  return f;
-}
 
 const WAVEFORMATEXTENSIBLE kCapture = pcm(2, 48000, 32, 24, 0x3);
 const WAVEFORMATEXTENSIBLE kRender = pcm(8, 48000, 32, 24, 0x63F);
