@@ -1,0 +1,61 @@
+// The three small modal dialogs of the "System Design + Player" dialog: "Copy Speaker Control"
+// ("Kestrane_Copy_Speaker"), "Plot Control" ("Kestrane_Plots") and "Test Tones"
+// ("Kestrane_Test_Tones"). Each keeps its choices in globals that outlive it, so the next opening
+// shows the last choices. User-interface thread only; all three are refused while audio runs.
+#pragma once
+
+#include "platform/win32.h"
+
+// ---- Copy Speaker ------------------------------------------------------------------------------
+
+inline constexpr int kCopySpeakerFlagCount = 18;
+// Check boxes: source group 4950..4958, destination group 4960..4968, box i of a group standing
+// for channel kCopySpeakerChannels[i] ("Front Left", "Center", "Front Right", "Rear Left",
+// "Subwoofer", "Subwoofer 2", "Rear Right", "Side Left", "Side Right").
+inline constexpr int kCopySourceFirstId = 4950;
+inline constexpr int kCopyDestinationFirstId = 4960;
+inline constexpr int kCopySpeakerChannels[9] = {1, 2, 3, 4, 5, 7, 6, 8, 9};
+
+// 1 = the box carries its check mark: elements 0..8 the source boxes, 9..17 the destination
+// boxes, in box order. Not saved.
+extern int gCopySpeakerFlags[kCopySpeakerFlagCount];
+
+// The System Design dialog's start: Front Left to Front Left, every other box cleared.
+void resetCopySpeakerFlags();
+
+// Done copies the working network of every marked source into every marked destination other
+// than the source's own box, then reloads the current channel (`gCurrentPane`) so the working
+// network is again the channel being edited. Result 1 for Done and the close box (the close box
+// copies nothing and keeps the clicks), 0 for Cancel (flags restored).
+INT_PTR CALLBACK copySpeakerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---- Plot Control -------------------------------------------------------------------------------
+
+// Check box of each `CurveFamily` 0..11 (SPL group 4800..4804, 4811; phase group 4805..4809, 4812).
+inline constexpr int kCurveFamilyCheckIds[12] = {4801, 4800, 4802, 4803, 4806, 4805,
+                                                 4807, 4808, 4804, 4809, 4811, 4812};
+
+// A click toggles its family in `gCurveFamilyVisible` at once. Result 1 for Done and the close
+// box, 0 for Cancel (the families restored as they were at the opening).
+INT_PTR CALLBACK plotSelectionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---- Test Tones ---------------------------------------------------------------------------------
+
+inline constexpr int kTestTonePortCombo = 5037;     // "NONE", "Port 1".."Port 16", "ALL"
+inline constexpr int kTestToneFrequencyEdit = 5038;
+
+// The frequency as typed (at most 9 characters; initially "1000.0"). `gTestToneFrequency` and
+// `gTestTonePort` (engine/test_tone.h) follow the dialog's controls at once while audio is stopped.
+extern char gTestToneFrequencyText[10];
+
+// Result 1 for Done and the close box, 0 for Cancel; the values already taken stay either way.
+INT_PTR CALLBACK testTonesDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---- Openers ------------------------------------------------------------------------------------
+
+// Each runs its dialog modally over `owner` and returns the dialog's result, or 0 without opening
+// it while `gAudioRunning` is 1. The Plot Control and Test Tones openers hold `gModalDialogOpen`
+// at 1 while their dialog is open (the keyboard shortcuts stay quiet); Copy Speaker leaves it.
+INT_PTR runCopySpeakerDialog(HWND owner);
+INT_PTR runPlotSelectionDialog(HWND owner);
+INT_PTR runTestTonesDialog(HWND owner);
