@@ -1,0 +1,333 @@
+// The automatic start as it runs at launch: the frame's timers on the virtual clock, the channel
+// buttons and Play that "System Design + Player" receives, the windows it opens, the title, and
+// the refused projects with their messages.
+#include "program_fixture.h"
+
+#include <map>
+
+#include "app/autostart.h"
+#include "platform/clock.h"
+#include "player/player_dialogs.h"
+
+using namespace programtest;
+
+namespace {
+
+// ---- What the chain does, seen from the windows it talks to -------------------------------------
+
+// Entries "<ms since the log started> <who> <id>": "frame" for a chain timer of the frame, the
+// template name for a command (second parameter 0) or a timer a dialog received. Written on the
+// user-interface thread, read by the test while the program is idle.
+std::vector<std::string> gChainLog;
+std::int64_t gLogStartMs = 0;
+WNDPROC gFrameProcedure = nullptr;
+std::map<HWND, DLGPROC> gDialogProcedures;
+bool gForwardChainMessages = false;  // let the dialogs act on the buttons and their start timers
+
+void logEntry(const std::string& who, UINT_PTR id) {
+  gChainLog.push_back(std::to_string(platform::clockNowMs() - gLogStartMs) + " " + who + " " + std::to_string(id));
+}
+
+LRESULT CALLBACK frameRecorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && wParam >= kAutostartTimerId && wParam <= kAutostartPlayTimerId) logEntry("frame", wParam);
+  return CallWindowProcA(gFrameProcedure, hwnd, msg, wParam, lParam);
+}
+
+bool isChainCommand(WPARAM id) { return id == kPlayCommand || (id >= 20001 && id <= 20009); }
+
+// Stands in front of a dialog's own procedure: logs the menu-style commands and the timers it
+// gets. Unless forwarding is on, the buttons and the start timer stop here, so the chain is seen
+// on its own, whatever the dialog would do with an empty project.
+INT_PTR CALLBACK dialogRecorder(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const DLGPROC own = gDialogProcedures[dialog];
+  if (msg == WM_COMMAND && lParam == 0 && isChainCommand(wParam)) {
+    logEntry(platform::dialogTemplateName(dialog), wParam);
+    if (!gForwardChainMessages) return TRUE;
+  }
+  if (msg == WM_TIMER && wParam == 5040) {
+    logEntry(platform::dialogTemplateName(dialog), wParam);
+    if (!gForwardChainMessages) return TRUE;
+  }
+  return own(dialog, msg, wParam, lParam);
+}
+
+void recordFrame(HWND frame) {
+  gFrameProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameRecorder)));
+}
+
+void recordDialog(HWND dialog) {
+  gDialogProcedures[dialog] = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
+  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(dialogRecorder));
+}
+
+// Empties the log; its time 0 is the moment timer 10100, due in `loadInMs`, loads the project.
+void restartLog(std::int64_t loadInMs) {
+  gChainLog.clear();
+  gLogStartMs = platform::clockNowMs() + loadInMs;
+}
+
+// ---- Project files --------------------------------------------------------------------------------
+
+// A project of zeros (every value in range) with its system configuration.
+void writeProject(const fs::path& path, std::int32_t systemConfiguration, std::uintmax_t size = sizeof(ProjectRecord)) {
+  { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
+  fs::resize_file(path, size);
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offsetof(ProjectRecord, settings) +
+                                          offsetof(ProjectSettings, systemConfiguration)));
+  file.write(reinterpret_cast<const char*>(&systemConfiguration), sizeof(systemConfiguration));
+}
+
+template <class Value>
+void patchSettings(const fs::path& path, std::size_t member, Value value) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offsetof(ProjectRecord, settings) + member));
+  file.write(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+std::string titleWith(const std::string& path) { return std::string(kFrameTitle) + " - " + path; }
+
+RECT windowRect(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+// The buttons "System Design + Player" gets from timer 10101 on, per configuration, and the step
+// timer that sends each.
+const std::vector<WPARAM> kButtonsOf[kSystemConfigurationCount] = {
+    {20001, 20002},                                                  // Stereo
+    {20001, 20003, 20002, 20004, 20006, 20005},                      // Home Theatre
+    {20001, 20002, 20004, 20005},                                    // Quadro
+    {20001, 20003, 20002, 20004, 20006, 20007, 20005},               // 5.2 QLM
+    {20001, 20003, 20002, 20008, 20009, 20004, 20006, 20007, 20005}, // 7.2 QLM
+    {20001, 20003, 20002, 20008, 20009, 20004, 20006, 20007, 20005}, // 7.2 QLM + CABS
+    {20001, 20002, 20006, 20007},                                    // 2.2 QLM
+};
+
+UINT_PTR stepTimerOf(WPARAM button) {
+  switch (button) {
+    case 20001: return 10101;  // Front Left
+    case 20003: return 10102;  // Centre
+    case 20002: return 10103;  // Front Right
+    case 20004: return 10104;  // Rear Left
+    case 20006: return 10105;  // Sub
+    case 20005: return 10106;  // Rear Right
+    case 20007: return 10107;  // Sub 2
+    case 20008: return 10108;  // Side Left
+    case 20009: return 10109;  // Side Right
+  }
+  return 0;
+}
+
+// The log of a chain that loads at 0 and then presses `buttons` and Play 500 ms apart.
+std::vector<std::string> expectedChain(const std::vector<WPARAM>& buttons) {
+  std::vector<std::string> log{"0 frame 10100"};
+  int ms = 0;
+  for (WPARAM button : buttons) {
+    ms += 500;
+    log.push_back(std::to_string(ms) + " frame " + std::to_string(stepTimerOf(button)));
+    log.push_back(std::to_string(ms) + " ComponentCADSelection " + std::to_string(button));
+  }
+  ms += 500;
+  log.push_back(std::to_string(ms) + " frame 10110");
+  log.push_back(std::to_string(ms) + " ComponentCADSelection 5000");
+  return log;
+}
+
+int openLayout() {
+  int open = -1;
+  for (int layout = 0; layout < 6; ++layout)
+    if (gConfigurationWindows[layout] != nullptr) open = open == -1 ? layout : 99;  // 99: more than one
+  return open;
+}
+
+class AutostartTest : public ProgramTest {
+ protected:
+  void TearDown() override {
+    ProgramTest::TearDown();
+    gDialogProcedures.clear();
+    gForwardChainMessages = false;
+  }
+
+  // Starts the program with AUTOSTART on and `lastProject`, recording the frame's chain timers
+  // from the first moment on.
+  void startWithAutostart(const std::string& lastProject, int playerMode = 0) {
+    writePreferencesFile(directory.path(), [&](PreferencesRecord& r) {
+      r.autostart = 1;
+      r.playerMode = playerMode;
+      std::snprintf(r.lastProjectPath, sizeof(r.lastProjectPath), "%s", lastProject.c_str());
+      r.windowRects[14] = {310, 120, 0, 0};
+    });
+    program.start();
+    program.run([&] {
+      recordFrame(program.frame());
+      restartLog(100);
+    });
+  }
+
+  // Runs timer 10100, 100 ms after launch.
+  void runLoad() { program.advance(100); }
+};
+
+}  // namespace
+
+TEST_F(AutostartTest, StereoProjectPressesTheFrontsThenPlayAndShowsThePathInTheTitle) {
+  const std::string path = (directory.path() / "Stereo.HIF").string();
+  writeProject(path, kConfigStereo);
+  startWithAutostart(path);
+  EXPECT_EQ(gSystemDesignDialog, nullptr);
+
+  runLoad();
+  EXPECT_EQ(openLayout(), kStereoLayout);
+  ASSERT_NE(gSystemDesignDialog, nullptr);
+  EXPECT_EQ(gSplPlottingWindow, nullptr);
+  const RECT design = windowRect(gSystemDesignDialog);
+  EXPECT_EQ(design.left, gWindowRects[6].x);
+  EXPECT_EQ(design.top, gWindowRects[6].y);
+  EXPECT_EQ(design.right - design.left, 232);
+  EXPECT_EQ(design.bottom - design.top, 678);
+  program.run([] { recordDialog(gSystemDesignDialog); });
+
+  // Nothing is pressed before its time; the title changes only with Play.
+  program.advance(490);
+  EXPECT_EQ(gChainLog, std::vector<std::string>{"0 frame 10100"});
+  program.advance(510);
+  EXPECT_EQ(program.text(program.frame()), kFrameTitle);
+  program.advance(1000);
+  EXPECT_EQ(gChainLog, expectedChain(kButtonsOf[kConfigStereo]));
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  EXPECT_TRUE(program.messageBoxes().empty());
+}
+
+TEST_F(AutostartTest, EachConfigurationOpensItsLayoutAndPressesItsButtonsInOrder) {
+  const std::string path = (directory.path() / "System.HIF").string();
+  writeProject(path, kConfigStereo);
+  startWithAutostart(path);
+  runLoad();
+  struct Case {
+    SystemConfiguration configuration;
+    int layout;
+  };
+  for (const Case& c : {Case{kConfigStereo, kStereoLayout}, Case{kConfigHomeTheatre, kHomeTheatreLayout},
+                        Case{kConfigQuadro, kQuadroLayout}, Case{kConfigQlm52, kQlm52Layout},
+                        Case{kConfigQlm72, kQlm72Layout}, Case{kConfigQlm72Cabs, kQlm72Layout},
+                        Case{kConfigQlm22, kQlm22Layout}}) {
+    SCOPED_TRACE(c.configuration);
+    // The next launch, in the same process: the same timer WinMain sets.
+    writeProject(path, c.configuration);
+    program.run([] {
+      SetTimer(gFrameWindow, kAutostartTimerId, 100, nullptr);
+      restartLog(100);
+    });
+    runLoad();
+    EXPECT_EQ(openLayout(), c.layout);
+    ASSERT_NE(gSystemDesignDialog, nullptr);
+    program.run([] { recordDialog(gSystemDesignDialog); });
+    program.advance(500 * 11);  // longer than the longest chain
+    EXPECT_EQ(gChainLog, expectedChain(kButtonsOf[c.configuration]));
+  }
+}
+
+TEST_F(AutostartTest, UnknownConfigurationOpensTheDesignDialogButPressesNothing) {
+  const std::string path = (directory.path() / "Future.HIF").string();
+  writeProject(path, 7);
+  startWithAutostart(path);
+  runLoad();
+  EXPECT_EQ(openLayout(), -1);
+  ASSERT_NE(gSystemDesignDialog, nullptr);
+  program.run([] { recordDialog(gSystemDesignDialog); });
+  program.advance(6000);
+  EXPECT_EQ(gChainLog, std::vector<std::string>{"0 frame 10100"});
+  EXPECT_EQ(program.text(program.frame()), kFrameTitle);
+}
+
+TEST_F(AutostartTest, PlayerModeOpensThePlayerAtItsPlaceAndStartsItThreeSecondsLater) {
+  const std::string path = (directory.path() / "Quadro.HIF").string();
+  writeProject(path, kConfigQuadro);
+  startWithAutostart(path, 1);
+  runLoad();
+  ASSERT_NE(gPlayerDialog, nullptr);
+  const RECT player = windowRect(gPlayerDialog);
+  EXPECT_EQ(player.left, 310);
+  EXPECT_EQ(player.top, 120);
+  EXPECT_EQ(player.right - player.left, 280);
+  EXPECT_EQ(player.bottom - player.top, 445);
+  EXPECT_TRUE(IsWindowVisible(gPlayerDialog));
+  EXPECT_EQ(gSystemDesignDialog, nullptr);
+  EXPECT_EQ(gSplPlottingWindow, nullptr);
+  EXPECT_EQ(openLayout(), -1);
+  program.run([] { recordDialog(gPlayerDialog); });
+
+  program.advance(2990);
+  EXPECT_EQ(gChainLog, std::vector<std::string>{"0 frame 10100"});
+  program.advance(3000);
+  EXPECT_EQ(gChainLog, (std::vector<std::string>{"0 frame 10100", "3000 Player_OV 5040"}));
+  // The chain ends with the load: no channel steps, no Play from the frame, the plain title.
+  EXPECT_EQ(program.text(program.frame()), kFrameTitle);
+}
+
+struct RefusedProject {
+  const char* name;
+  std::int64_t sizeDelta;    // bytes more or less than a project; ignored when !create
+  bool create;
+  std::int32_t rateIndex;    // written into the file's settings
+  bool expectPathInBox;      // the box shows the path, else the not-recognised text
+  LRESULT result;
+};
+
+constexpr RefusedProject kRefusedProjects[] = {
+    {"Missing", 0, false, 0, true, 0},
+    {"OneByteShort", -1, true, 0, false, 1},
+    {"OneByteLong", 1, true, 0, false, 1},
+    {"Empty", -static_cast<std::int64_t>(sizeof(ProjectRecord)), true, 0, false, 1},
+    {"RateOutOfRange", 0, true, 3, false, 1},
+};
+
+TEST_F(AutostartTest, RefusedProjectsShowTheirMessageAndChangeNothing) {
+  startFresh();
+  const std::int32_t liveConfiguration = pr_file->settings.systemConfiguration;
+  const std::int32_t liveRate = pr_file->settings.OV_Sampling;
+  const std::int32_t channelOneComponents = gChannelNetworks[0]->componentCount;
+  ASSERT_GT(channelOneComponents, 0);
+  program.run([] { closeDesignAndPlayerWindows(); });
+  for (const RefusedProject& c : kRefusedProjects) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (directory.path() / (std::string(c.name) + ".HIF")).string();
+    if (c.create) {
+      writeProject(path, kConfigQlm72, static_cast<std::uintmax_t>(sizeof(ProjectRecord) + c.sizeDelta));
+      if (c.sizeDelta == 0) patchSettings(path, offsetof(ProjectSettings, OV_Sampling), c.rateIndex);
+    }
+    program.run([&] { std::snprintf(gPreferences->lastProjectPath, kPathSize, "%s", path.c_str()); });
+    const std::string text = c.expectPathInBox ? path : kProjectNotRecognized;
+    program.expectMessageBox(IDOK, text);
+    EXPECT_EQ(onUi([] { return handleAutostartTimer(gFrameWindow, kAutostartTimerId); }), c.result);
+    const testkit::MessageBoxRecord& box = program.messageBoxes().back();
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, "OV Message");
+    EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(box.owner, program.frame());
+    EXPECT_EQ(gSystemDesignDialog, nullptr);
+    EXPECT_EQ(gSplPlottingWindow, nullptr);
+    EXPECT_EQ(openLayout(), -1);
+    EXPECT_EQ(pr_file->settings.systemConfiguration, liveConfiguration);
+    EXPECT_EQ(pr_file->settings.OV_Sampling, liveRate);
+    EXPECT_EQ(gChannelNetworks[0]->componentCount, channelOneComponents);
+    // No step follows.
+    EXPECT_FALSE(onUi([] { return KillTimer(gFrameWindow, kAutostartStepTimerId) != FALSE; }));
+  }
+}
+
+TEST_F(AutostartTest, TheDefaultLastProjectShowsItsStarsAndOpensNothing) {
+  startWithAutostart("**");
+  program.expectMessageBox(IDOK, "**");
+  runLoad();
+  EXPECT_EQ(program.messageBoxes().back().text, "**");
+  EXPECT_EQ(gSystemDesignDialog, nullptr);
+  EXPECT_EQ(gPlayerDialog, nullptr);
+  EXPECT_EQ(gSplPlottingWindow, nullptr);
+  EXPECT_EQ(openLayout(), -1);
+  program.advance(2000);
+  EXPECT_EQ(gChainLog, std::vector<std::string>{"0 frame 10100"});
+}
