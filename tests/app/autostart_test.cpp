@@ -331,3 +331,39 @@ TEST_F(AutostartTest, TheDefaultLastProjectShowsItsStarsAndOpensNothing) {
   program.advance(2000);
   EXPECT_EQ(gChainLog, std::vector<std::string>{"0 frame 10100"});
 }
+
+TEST_F(AutostartTest, ClosedDesignDialogGetsNothingButTheChainStillEndsWithTheTitle) {
+  const std::string path = (directory.path() / "Stereo.HIF").string();
+  writeProject(path, kConfigStereo);
+  startWithAutostart(path);
+  runLoad();
+  ASSERT_NE(gSystemDesignDialog, nullptr);
+  program.run([] { destroyDialog(gSystemDesignDialog); });
+  program.advance(2000);
+  EXPECT_EQ(gChainLog, (std::vector<std::string>{"0 frame 10100", "500 frame 10101", "1000 frame 10103",
+                                                  "1500 frame 10110"}));
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+}
+
+TEST_F(AutostartTest, OpenProjectWithAutostartOnSolvesAndPlaysThroughTheSameSteps) {
+  const std::string path = (directory.path() / "Theatre.HIF").string();
+  writeProject(path, kConfigHomeTheatre);
+  startFresh();
+  program.run([] {
+    gPreferences->autostart = 1;
+    recordFrame(gFrameWindow);
+  });
+  program.expectMessageBox(IDYES, "LOAD NEW PROJECT");
+  program.expectFileDialog(path);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
+  ASSERT_NE(gSystemDesignDialog, nullptr);
+  program.run([] {
+    recordDialog(gSystemDesignDialog);
+    restartLog(0);  // the flow has just armed the first step
+  });
+  program.advance(4000);
+  std::vector<std::string> expected = expectedChain(kButtonsOf[kConfigHomeTheatre]);
+  expected.erase(expected.begin());  // no load timer on this path
+  EXPECT_EQ(gChainLog, expected);
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+}
