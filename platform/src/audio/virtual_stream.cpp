@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "audio/virtual_card.h"
+#include "kernel/kernel_objects.h"
 #include "platform/clock.h"
 #include "platform/win_kernel.h"
 
@@ -511,6 +512,7 @@ void VirtualStream::clockThreadMain() {
     return clockStop_;
   };
   if (config_.clock.mode == AudioClockMode::RealTime) {
+    platform::kernel::runAsDeviceClock();
     int64_t period = periodNs();
     int64_t first = config_.clock.firstTickDelayNs >= 0 ? config_.clock.firstTickDelayNs : period;
     auto t0 = std::chrono::steady_clock::now();

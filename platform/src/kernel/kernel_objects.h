@@ -41,6 +41,7 @@ struct Thread : Object {
   DWORD exitCode = STILL_ACTIVE;
   int priority = THREAD_PRIORITY_NORMAL;
   bool realtime = false;
+  bool created = false;  // started by CreateThread (the program's own worker threads)
   int suspendCount = 0;
   std::condition_variable resumed;
 };
@@ -57,6 +58,11 @@ bool closeHandle(HANDLE handle);
 std::shared_ptr<Thread> currentThread();
 // Makes `thread` the calling thread's object (called first thing on a CreateThread thread).
 void adoptCurrentThread(std::shared_ptr<Thread> thread);
+
+// Runs the calling thread above every thread of the program (SCHED_FIFO), as the sound card's
+// interrupt would be, when real-time scheduling is allowed and granted. For the virtual card's
+// real-time clock.
+void runAsDeviceClock();
 
 // Caller holds kernelLock(): marks the object signalled and lets waiting threads take it.
 void signalLocked(Object& object);

@@ -1,4 +1,5 @@
 // Threads, priorities, Sleep and the tick count.
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <thread>
@@ -21,6 +22,33 @@ const HANDLE kCurrentProcessPseudo = reinterpret_cast<HANDLE>(static_cast<intptr
 std::atomic<bool> gRealtimeAllowed{true};
 std::atomic<DWORD> gPriorityClass{NORMAL_PRIORITY_CLASS};
 
+// The system's policy for a thread of ours, as the priority class and level ask: the
+// time-critical level, and every thread started by CreateThread while the process is in the
+// real-time class, run under SCHED_FIFO (time-critical above the others), as the real-time class
+// lifts all of a process's threads above normal work. The request may be refused (no privilege),
+// in which case the priority stays recorded only. Called with the kernel lock held.
+int fifoLevel(const Thread& thread) {
+  if (!gRealtimeAllowed.load(std::memory_order_relaxed)) return 0;
+  const int base = sched_get_priority_min(SCHED_FIFO);
+  if (thread.priority == THREAD_PRIORITY_TIME_CRITICAL) return base + 4;
+  if (!thread.created || gPriorityClass.load(std::memory_order_relaxed) != REALTIME_PRIORITY_CLASS) return 0;
+  if (thread.priority < THREAD_PRIORITY_NORMAL) return 0;
+  return base + 1 + std::min(thread.priority, 2);
+}
+
+void applySchedulingLocked(Thread& thread) {
+  const pid_t tid = static_cast<pid_t>(thread.tid);
+  const int level = fifoLevel(thread);
+  sched_param param{};
+  if (level > 0) {
+    param.sched_priority = level;
+    thread.realtime = sched_setscheduler(tid, SCHED_FIFO, &param) == 0;
+  } else if (thread.realtime) {
+    param.sched_priority = 0;
+    if (sched_setscheduler(tid, SCHED_OTHER, &param) == 0) thread.realtime = false;
+  }
+}
+
 struct StartBlock {
   std::shared_ptr<Thread> thread;
   LPTHREAD_START_ROUTINE routine;
@@ -38,6 +66,11 @@ void* threadMain(void* arg) {
   LPVOID parameter = block->parameter;
   self->tid = static_cast<DWORD>(syscall(SYS_gettid));
   platform::kernel::adoptCurrentThread(self);
+  {
+    std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+    self->created = true;
+    applySchedulingLocked(*self);
+  }
   {
     std::lock_guard<std::mutex> hold(block->lock);
     block->started = true;
@@ -180,19 +213,7 @@ BOOL SetThreadPriority(HANDLE handle, int priority) {
   }
   std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
   thread->priority = priority;
-  if (thread->ended) return TRUE;
-  // Only the time-critical level asks for a real-time policy; the request may be refused by the
-  // system (no privilege), in which case the priority stays recorded only.
-  const pid_t tid = static_cast<pid_t>(thread->tid);
-  if (priority == THREAD_PRIORITY_TIME_CRITICAL && gRealtimeAllowed.load(std::memory_order_relaxed)) {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
-    thread->realtime = sched_setscheduler(tid, SCHED_FIFO, &param) == 0;
-  } else if (thread->realtime) {
-    sched_param param{};
-    param.sched_priority = 0;
-    if (sched_setscheduler(tid, SCHED_OTHER, &param) == 0) thread->realtime = false;
-  }
+  if (!thread->ended) applySchedulingLocked(*thread);
   return TRUE;
 }
 
@@ -265,6 +286,15 @@ bool threadHasRealtimeScheduling(HANDLE handle) {
   std::lock_guard<std::mutex> hold(kernel::kernelLock());
   return thread->realtime;
 }
+
+namespace kernel {
+void runAsDeviceClock() {
+  if (!gRealtimeAllowed.load(std::memory_order_relaxed)) return;
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 6;
+  sched_setscheduler(0, SCHED_FIFO, &param);
+}
+}  // namespace kernel
 
 namespace detail {
 void resetThreadAutomation() {
