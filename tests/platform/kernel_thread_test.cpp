@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -336,6 +337,50 @@ TEST_F(KernelThreads, PrioritiesAreAcceptedAndRecorded) {
   EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), (DWORD)REALTIME_PRIORITY_CLASS);
   EXPECT_FALSE(SetPriorityClass(GetCurrentProcess(), 0x12345));
   EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+}
+
+// In the real-time class every thread the program starts runs under a real-time policy, the
+// time-critical one above the rest; threads below normal and threads of a normal-class process do
+// not. Where the system refuses real-time scheduling nothing can be seen, so the test is skipped.
+TEST_F(KernelThreads, RealTimeClassThreadsRunUnderFifo) {
+  sched_param probe{};
+  probe.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  if (sched_setscheduler(0, SCHED_FIFO, &probe) != 0) GTEST_SKIP() << "real-time scheduling refused here";
+  probe.sched_priority = 0;
+  sched_setscheduler(0, SCHED_OTHER, &probe);
+
+  auto policyOf = [](HANDLE t) {
+    sched_param p{};
+    const int policy = sched_getscheduler(static_cast<pid_t>(GetThreadId(t)));
+    sched_getparam(static_cast<pid_t>(GetThreadId(t)), &p);
+    return std::pair{policy, p.sched_priority};
+  };
+  ThreadInfo info;
+  info.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE normalClass = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  ASSERT_TRUE(SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS));
+  HANDLE worker = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  HANDLE critical = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  HANDLE low = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  ASSERT_TRUE(SetThreadPriority(critical, THREAD_PRIORITY_TIME_CRITICAL));
+  ASSERT_TRUE(SetThreadPriority(low, THREAD_PRIORITY_BELOW_NORMAL));
+
+  EXPECT_FALSE(platform::threadHasRealtimeScheduling(normalClass));
+  EXPECT_EQ(policyOf(normalClass).first, SCHED_OTHER);
+  EXPECT_TRUE(platform::threadHasRealtimeScheduling(worker));
+  EXPECT_EQ(policyOf(worker).first, SCHED_FIFO);
+  EXPECT_EQ(policyOf(critical).first, SCHED_FIFO);
+  EXPECT_GT(policyOf(critical).second, policyOf(worker).second);
+  EXPECT_EQ(policyOf(low).first, SCHED_OTHER);
+  // Back to normal: the time-critical level alone keeps its policy.
+  ASSERT_TRUE(SetThreadPriority(critical, THREAD_PRIORITY_NORMAL));
+  EXPECT_EQ(policyOf(critical).first, SCHED_FIFO);
+  SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+  ASSERT_TRUE(SetThreadPriority(critical, THREAD_PRIORITY_NORMAL));
+  EXPECT_EQ(policyOf(critical).first, SCHED_OTHER);
+
+  SetEvent(info.release);
+  for (HANDLE t : {normalClass, worker, critical, low}) EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
 }
 
 TEST_F(KernelThreads, PerformanceCounterOnTheVirtualClock) {
