@@ -4,6 +4,8 @@
 // a message loop that hands keys to the open player dialog as the program's main loop does.
 #include <gtest/gtest.h>
 
+#include "../engine/engine_fixture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -144,6 +146,29 @@ TEST(RolePortParse, ReadsTheLeadingNumberAndLimitsItToAPort) {
 
 // ---- The hooks on a probe dialog -----------------------------------------------------------------
 
+// A probe dialog of one configuration on a user-interface thread of its own.
+struct ProbeDialog {
+  void open(const Configuration& configuration) {
+    gFiredTimers.clear();
+    gProbeConfiguration = &configuration;
+    ui.start(playerMessageLoop);
+    ui.run([this] {
+      dialog = CreateDialogParamA(nullptr, "LiveKeysProbe", nullptr, probeProc, 0);
+      SetFocus(GetDlgItem(dialog, kFocusButton));
+    });
+  }
+  void close() {
+    ui.run([this] { DestroyWindow(dialog); });
+    ui.stop();
+  }
+  void press(UINT vk, int times = 1) {
+    for (int i = 0; i < times; ++i) ui.key(vk);
+  }
+
+  testkit::UiThread ui;
+  HWND dialog = nullptr;
+};
+
 class LiveKeys : public ::testing::TestWithParam<Configuration> {
  protected:
   static void SetUpTestSuite() { pr_file = static_cast<ProjectRecord*>(std::calloc(1, sizeof(ProjectRecord))); }
@@ -161,27 +186,18 @@ class LiveKeys : public ::testing::TestWithParam<Configuration> {
     gAudioRunning = 0;
     gLastTrim = 1.0f;
     gRequestedProfile = -1;
-    gFiredTimers.clear();
-    gProbeConfiguration = &GetParam();
-    ui.start(playerMessageLoop);
-    ui.run([this] {
-      dialog = CreateDialogParamA(nullptr, "LiveKeysProbe", nullptr, probeProc, 0);
-      SetFocus(GetDlgItem(dialog, kFocusButton));
-    });
+    probe.open(GetParam());
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(gPlayerHook, nullptr);
   }
   void TearDown() override {
-    ui.run([this] { DestroyWindow(dialog); });
+    probe.close();
     EXPECT_EQ(gPlayerHook, nullptr);
-    ui.stop();
   }
 
   std::string title() const { return ui.text(dialog); }
   int volumeBar() const { return GetScrollPos(GetDlgItem(dialog, kVolumeBarControl), SB_CTL); }
-  void press(UINT vk, int times = 1) {
-    for (int i = 0; i < times; ++i) ui.key(vk);
-  }
+  void press(UINT vk, int times = 1) { probe.press(vk, times); }
   std::vector<UINT_PTR> firedTimers() {
     std::vector<UINT_PTR> fired;
     ui.run([&] { fired = gFiredTimers; });
@@ -189,8 +205,9 @@ class LiveKeys : public ::testing::TestWithParam<Configuration> {
   }
   std::string rear(const char* rest) const { return std::string(GetParam().rearLabel) + rest; }
 
-  testkit::UiThread ui;
-  HWND dialog = nullptr;
+  ProbeDialog probe;
+  testkit::UiThread& ui = probe.ui;
+  HWND& dialog = probe.dialog;
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, LiveKeys, ::testing::ValuesIn(kConfigurations),
@@ -426,6 +443,67 @@ TEST(LiveKeyHook, InstallReplacesAndRemoveIsIdempotent) {
     EXPECT_EQ(gPlayerHook, nullptr);
   });
   ui.stop();
+}
+
+// ---- What the keys do to the engine's output ---------------------------------------------------
+
+// The output convolution scales each output by gMasterGain x its trim: one block of an impulse
+// through unit single-tap filters shows each output's level after the keys, in dB against the
+// level of the same block at 0 dB.
+class KeysOnEngineOutput : public enginetest::EngineRecords {
+ protected:
+  static constexpr int kOutputs[] = {1, 3, 7, 11};  // a sub, a rear, a tweeter and an unlisted output
+  static constexpr float kImpulse = 1.0e6f;         // 24-bit units; truncation costs under 1e-5 dB
+
+  void SetUp() override {
+    EngineRecords::SetUp();
+    parseRolePortLists();
+    for (int output : kOutputs) {
+      gRoutingMatrix.routes[0][output - 1] = 1;
+      std::vector<double> taps(8 * gBlockSize, 0.0);
+      taps[0] = 1.0;
+      enginetest::setFilterTaps(output, taps);
+    }
+    prepareEngineBlock();
+  }
+
+  // Level in dB of each of kOutputs relative to the impulse.
+  std::vector<double> levelsDb() {
+    clearEngineDspState();
+    for (int p = 1; p <= 9; ++p) std::fill_n(inputPortBuffer(p), 2 * gBlockSize, 0.0f);
+    inputPortBuffer(1)[0] = kImpulse;
+    inputSpectrumBlock(false);
+    inputSpectrumBlock(true);
+    outputConvolutionBlock(false);
+    outputConvolutionBlock(true);
+    std::vector<double> levels;
+    for (int output : kOutputs) levels.push_back(20.0 * std::log10(gOutputFrames[output - 1] / 256.0 / kImpulse));
+    return levels;
+  }
+};
+
+TEST_F(KeysOnEngineOutput, KeysChangeTheLevelEachOutputPlays) {
+  ProbeDialog probe;
+  probe.open(kConfigurations[1]);
+  probe.ui.run([&] { setDialogVolume(probe.dialog, 51); });  // 0 dB
+  for (double level : levelsDb()) EXPECT_NEAR(level, 0.0, 1e-4);
+
+  probe.press(VK_DOWN, 2);    // master -6 dB
+  probe.press(VK_LEFT, 3);    // rear -6 dB
+  probe.press(VK_END, 2);     // tweeters +2 dB
+  probe.press(VK_INSERT);     // subs -2 dB
+  std::vector<double> levels = levelsDb();
+  const double expected[] = {-8.0, -12.0, -4.0, -6.0};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(levels[k], expected[k], 1e-3) << "output " << kOutputs[k];
+
+  probe.press(VK_ESCAPE);     // trims back to 0 dB, the volume stays
+  for (double level : levelsDb()) EXPECT_NEAR(level, -6.0, 1e-3);
+  probe.press(VK_DOWN, 20);   // position 0: silence
+  for (int output : kOutputs) {
+    levelsDb();
+    EXPECT_EQ(gOutputFrames[output - 1], 0) << output;
+  }
+  probe.close();
 }
 
 }  // namespace
