@@ -31,9 +31,9 @@ constexpr double kPlus1Db = 1.12201845;
 constexpr double kMasterGainMuteBelow = 0.003;
 constexpr float kQlmGainDefault = 0.5f;
 
-// One group key: the factor and its limit. A product below `floor` (or above `ceiling`) is
-// stored as `limit`; the comparisons are on the product rounded to float, against the double
-// thresholds, and strict.
+// One step key: its factor and its limit. A product beyond `threshold` (below it for a key that
+// lowers, above it otherwise) is stored as `limit`; the test is made on the product rounded to
+// float, against the threshold in double, and is strict.
 struct TrimStep {
   double factor;
   bool lowers;
