@@ -207,7 +207,8 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
 
     const bool workersOk = handOverBlock(true);
 
-    if (gTestTonePort >= 1 && gTestTonePort <= 17) generateTestTone(gTestToneFrequency, n);
+    if (const int port = gTestTonePort.load(std::memory_order_relaxed); port >= 1 && port <= 17)
+      generateTestTone(gTestToneFrequency.load(std::memory_order_relaxed), n);
 
     if (queueBlocks <= 0) {
       publishOutputBlock(blockBytes);

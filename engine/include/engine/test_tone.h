@@ -2,8 +2,11 @@
 // port or on all of them, at the master volume position's level.
 #pragma once
 
-extern int gTestTonePort;          // 0 none, 1..16 that port, 17 every port
-extern float gTestToneFrequency;   // Hz
+#include <atomic>
+
+// Set by the user interface while the capture thread reads them.
+extern std::atomic<int> gTestTonePort;          // 0 none, 1..16 that port, 17 every port
+extern std::atomic<float> gTestToneFrequency;   // Hz
 extern double gTestTonePhase;      // radians; kept across blocks and runs
 
 // Writes one block of `frames` frames of the tone into `gOutputFrames` (every slot cleared first).
