@@ -384,8 +384,8 @@ class TestTones : public KestraneDialogs {
     }
     return out;
   }
-  int port() { return onUi([] { return gTestTonePort; }); }
-  float frequency() { return onUi([] { return gTestToneFrequency; }); }
+  int port() { return onUi([]() -> int { return gTestTonePort; }); }
+  float frequency() { return onUi([]() -> float { return gTestToneFrequency; }); }
   std::string frequencyText() { return onUi([] { return std::string(gTestToneFrequencyText); }); }
 };
 
