@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "player/player_dialogs.h"  // kPlayCommand, kSplOnlyEqCheck, kWideWindowCheck
 
 // ---- Controls of "ComponentCADSelection" -------------------------------------------------------
 
@@ -25,17 +26,12 @@ inline constexpr int kTestTonesButton = 4811;
 inline constexpr int kPlotGroupBox = 20;              // "Frequency Response Plots"
 inline constexpr int kFirstChannelButton = 20001;     // 20001 .. 20009, see channelOfButton
 inline constexpr int kLastChannelButton = 20009;
-inline constexpr int kPlayButton = 5000;              // owner-drawn
-inline constexpr int kStopButton = 5010;              // owner-drawn
-inline constexpr int kVolumeBar = 5020;               // horizontal scroll bar 0..66
-inline constexpr int kGainReadout = 30;               // static drawn by the dialog
+// Play (kPlayCommand), STOP, the volume bar, the gain read-out and the timers of the Play sequence
+// are those of player/play_sequence.h.
 
-// ---- Timers of the dialog ----------------------------------------------------------------------
-
-inline constexpr UINT_PTR kSystemDesignStartTimer = 5040;   // Play -> engine start
-inline constexpr int kSystemDesignStartMs = 2000;
-inline constexpr UINT_PTR kSystemDesignStopTimer = 10112;   // STOP -> STOP finish
-inline constexpr UINT_PTR kFrameStepChainTimer = 10101;     // frame timer the profile restart sets
+// The frame's first step-chain timer, which a profile load sets to restart playing.
+inline constexpr UINT_PTR kFrameStepChainTimer = 10101;
+inline constexpr UINT kStepChainRestartDelayMs = 200;
 
 // ---- Sizes -------------------------------------------------------------------------------------
 

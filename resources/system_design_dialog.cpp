@@ -1,0 +1,78 @@
+// "ComponentCADSelection", the "System Design + Player" dialog: the component palette and the
+// editing buttons at the top, the channel buttons, then the player (Play, STOP, read-outs, volume
+// bar, gain read-out and the two level meters). Dialog units; 10-point Times New Roman. The
+// frame sizes the dialog to 232 x 678 pixels.
+//
+// The palette static 1024 sits at the client's top-left corner and is tall enough for its six
+// 40-pixel cells. Two group boxes carry id 20 ("Frequency Response Plots" and the meters' frame).
+// Check boxes are plain: the dialog sets their marks itself.
+#include "platform/resources.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kOwnerDraw = BS_OWNERDRAW | WS_TABSTOP;
+
+platform::ResourceRegistrar registrar{[] {
+  using namespace platform;
+  registerDialogTemplate(
+      {"ComponentCADSelection", "System Design + Player", kDialogStyle, 0, 0, 0, 129, 346, "Times New Roman", 10,
+       {// Palette and editing.
+        ltext("", 1024, 0, 0, 24, 130),
+        groupBox("Diagram Editing ", 10, 25, 0, 104, 50),
+        checkBox("Draw", 1002, 28, 10, 49, 10),
+        checkBox("Move", 1007, 78, 10, 50, 10),
+        checkBox("Wipe Wire", 1016, 28, 22, 49, 10),
+        checkBox("Wipe Comp", 1008, 78, 22, 50, 10),
+        checkBox("Show Nodes", 1050, 28, 35, 49, 10),
+        checkBox("Show Raster", 1051, 78, 35, 50, 10),
+        pushButton("Copy Speaker", 1052, 27, 53, 100, 12),
+        pushButton("Test Tones", 4811, 27, 66, 100, 12),
+        pushButton("Curve Selection", 4810, 27, 79, 100, 12),
+        pushButton("Clear Plots", 1054, 27, 92, 100, 12),
+        checkBox("SPL Only EQ", 4910, 28, 106, 99, 10),
+        checkBox("Wide Window", 20011, 28, 118, 99, 10),
+        // Channel buttons, one channel each.
+        groupBox("Frequency Response Plots", 20, 0, 131, 129, 56),
+        pushButton("Front Left", 20001, 3, 141, 40, 13),
+        pushButton("Centre", 20003, 45, 141, 40, 13),
+        pushButton("Front Right", 20002, 87, 141, 40, 13),
+        pushButton("Rear Left", 20004, 3, 156, 40, 13),
+        pushButton("Sub", 20006, 45, 156, 40, 13),
+        pushButton("Rear Right", 20005, 87, 156, 40, 13),
+        pushButton("Side Left", 20008, 3, 171, 40, 13),
+        pushButton("Sub 2", 20007, 45, 171, 40, 13),
+        pushButton("Side Right", 20009, 87, 171, 40, 13),
+        // Player: the two owner-drawn faces (47 x 38 pixels), the timing read-outs.
+        control("Play", 5000, "BUTTON", kOwnerDraw | WS_VISIBLE, 2, 189, 27, 21),
+        control("STOP", 5010, "BUTTON", kOwnerDraw | WS_VISIBLE, 31, 189, 27, 21),
+        ltext("Pt=X.XX", 50, 59, 189, 36, 7),
+        ltext("Lt=21.22", 5032, 96, 189, 33, 7),
+        ltext("D1=7.88", 5030, 59, 196, 36, 7),
+        ltext("D2=x.xx", 5031, 96, 196, 33, 7),
+        ltext("Fr=XXXXX", 5034, 59, 203, 36, 7),
+        ltext("Del=xxx", 5036, 96, 203, 33, 7),
+        scrollBar(5020, 2, 212, 125, 8),
+        control("", 30, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 221, 125, 9),
+        // Level meters with their scale and channel numbers.
+        groupBox("Inputs --------------------- Outputs", 20, 0, 231, 129, 115),
+        ltext("", 10128, 3, 240, 37, 99),
+        ltext("", 10129, 52, 240, 75, 99),
+        ltext("0dB", 70, 40, 242, 12, 7),
+        ltext("-6", 120, 42, 258, 10, 7),
+        ltext("-12", 90, 41, 274, 11, 7),
+        ltext("-24", 100, 41, 292, 11, 7),
+        ltext("-36", 110, 41, 310, 11, 7),
+        ltext("-51", 80, 41, 328, 11, 7),
+        ltext("1", 130, 4, 339, 5, 7),
+        ltext("4", 140, 18, 339, 5, 7),
+        ltext("8", 150, 36, 339, 5, 7),
+        ltext("1", 160, 53, 339, 5, 7),
+        ltext("4", 170, 67, 339, 5, 7),
+        ltext("8", 180, 85, 339, 5, 7),
+        ltext("12", 180, 102, 339, 7, 7),
+        ltext("16", 180, 119, 339, 8, 7)}});
+}};
+
+}  // namespace

@@ -1,0 +1,484 @@
+// The "System Design + Player" dialog through the whole program, as a person operates it: the
+// palette and the mode buttons that arm the panes, the switches, the channel buttons that solve
+// one channel each and show its curves, Clear Plots, and the commands refused while audio runs.
+#include <array>
+#include <cstring>
+
+#include "../app/program_fixture.h"
+#include "../engine/engine_fixture.h"
+#include "app/frame_gdi.h"
+#include "engine/engine.h"
+#include "network/panes.h"
+#include "platform/audio_automation.h"
+#include "player/play_sequence.h"
+#include "player/system_design.h"
+
+using namespace programtest;
+
+namespace {
+
+// Pictures for a person to look at go where the test was started; the program itself runs in a
+// temporary start directory.
+const fs::path kPictureDirectory = fs::current_path();
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kCyan = 0x00FFFF;
+
+class SystemDesignTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    startFresh();
+    ASSERT_NE(dialog(), nullptr);
+  }
+
+  HWND dialog() const { return gSystemDesignDialog; }
+
+  void press(int id) { program.clickControl(dialog(), id); }
+
+  // The 7.2 QLM preset fills all nine channels, each with output ports of its own.
+  void chooseAllChannelPreset() {
+    program.run([] { gOutputMode = kOutputs16; });
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdHomeTheatre72Qlm));
+    program.waitIdle();
+  }
+
+  // The output ports of channel `channel`'s stored network.
+  std::vector<int> outputPortsOf(int channel) {
+    return onUi([channel] {
+      std::vector<int> ports;
+      const ChannelNetworkBlock& block = *gChannelNetworks[channel - 1];
+      for (int slot = 0; slot < kMaxComponents && block.components[slot].kind > 0; ++slot)
+        if (block.components[slot].kind == kKindOutputPort) ports.push_back(static_cast<int>(block.values[slot].outputPort));
+      return ports;
+    });
+  }
+
+  // |target| of output port `port` at bin 200, as the solver left it.
+  float targetMagnitude(int port) {
+    return onUi([port] { return std::hypot(gOutputTargetResponses[port - 1][400], gOutputTargetResponses[port - 1][401]); });
+  }
+
+  uint32_t palettePixel(int x, int y) { return program.pixel(dialog(), x, y) & 0xFFFFFF; }
+
+  // Pixels of palette cell `kind` dark enough to belong to the symbol's lines and text.
+  int darkPixelsInCell(int kind) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = program.pixels(dialog(), width, height);
+    int dark = 0;
+    for (int y = 40 * kind - 38; y < 40 * kind - 2; ++y)
+      for (int x = 2; x < 38; ++x) {
+        const uint32_t p = pixels[y * width + x];
+        dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 0x60;
+      }
+    return dark;
+  }
+};
+
+TEST_F(SystemDesignTest, EachChannelButtonSolvesItsOwnChannelAndShowsThePlot) {
+  chooseAllChannelPreset();
+  struct Case {
+    int button, channel;
+  };
+  // The buttons in template order do not run in channel order: Centre is channel 2, Front Right 3,
+  // Sub 5 and Rear Right 6.
+  const Case cases[] = {{20001, 1}, {20003, 2}, {20002, 3}, {20004, 4}, {20006, 5},
+                        {20005, 6}, {20007, 7}, {20008, 8}, {20009, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    press(kClearPlotsButton);
+    program.run([] { mdiDestroy(gSplPlottingWindow); });
+    const std::vector<int> ports = outputPortsOf(c.channel);
+    ASSERT_FALSE(ports.empty());
+    for (int port = 1; port <= kOutputPorts; ++port) ASSERT_EQ(targetMagnitude(port), 0.0f);
+
+    press(c.button);
+    EXPECT_EQ(onUi([] { return gCurrentPane; }), c.channel);
+    EXPECT_TRUE(onUi([c] { return std::memcmp(&gWorkNetwork, gChannelNetworks[c.channel - 1], sizeof(gWorkNetwork)) == 0; }));
+    for (int port = 1; port <= kOutputPorts; ++port) {
+      const bool own = std::find(ports.begin(), ports.end(), port) != ports.end();
+      EXPECT_EQ(targetMagnitude(port) > 0.0f, own) << "port " << port;
+    }
+    // The plot is created again and brought to the top of the MDI children.
+    EXPECT_NE(onUi([] { return gSplPlottingWindow; }), nullptr);
+    EXPECT_EQ(onUi([] { return GetWindow(gMdiClient, GW_CHILD); }), onUi([] { return gSplPlottingWindow; }));
+  }
+  EXPECT_TRUE(program.messageBoxes().size() == 1u);  // only the start-up box
+}
+
+TEST_F(SystemDesignTest, AChannelThatFailsValidationIsNeitherSolvedNorPlotted) {
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdBlankStereo));
+  program.waitIdle();
+  press(kClearPlotsButton);
+  program.run([] { mdiDestroy(gSplPlottingWindow); });
+  program.expectMessageBox(IDOK, "");
+  press(20001);
+  EXPECT_EQ(program.messageBoxes().size(), 2u);
+  EXPECT_EQ(onUi([] { return gCurrentPane; }), 1);
+  EXPECT_EQ(onUi([] { return gSplPlottingWindow; }), nullptr);
+  for (int port = 1; port <= kOutputPorts; ++port) EXPECT_EQ(targetMagnitude(port), 0.0f);
+}
+
+TEST_F(SystemDesignTest, ClearPlotsEmptiesEveryCurveAndTarget) {
+  chooseAllChannelPreset();
+  press(20001);
+  ASSERT_GT(targetMagnitude(1), 0.0f);
+  press(kClearPlotsButton);
+  EXPECT_TRUE(onUi([] {
+    for (float* slot : gPlotCurves)
+      for (int i = 0; i < kCurveSlotFloats; ++i)
+        if (slot[i] != 0.0f) return false;
+    for (int port = 0; port < kOutputPorts; ++port)
+      for (int bin = 0; bin < 65536; ++bin)
+        if (gOutputTargetResponses[port][2 * bin] != 0.0f || gOutputTargetResponses[port][2 * bin + 1] != 0.0f ||
+            gOutputReferenceResponses[port][2 * bin] != 1e-7f || gOutputReferenceResponses[port][2 * bin + 1] != 0.0f)
+          return false;
+    return true;
+  }));
+}
+
+TEST_F(SystemDesignTest, ModeButtonsSetEveryChannelAndMoveClearsTheMarks) {
+  struct Case {
+    int button, mode;
+    bool clearsMarks;
+  };
+  const Case cases[] = {{kMoveButton, kModeMove, true},
+                        {kWipeCompButton, kModeWipeComp, false},
+                        {kWipeWireButton, kModeWipeWire, false},
+                        {kDrawButton, kModeDraw, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    program.run([] {
+      for (NetworkComponent& component : gWorkComponents) component.selected = 1;
+      for (Wire& wire : gWorkWires) wire.attachFlag = 3;
+    });
+    press(c.button);
+    EXPECT_EQ(onUi([] { return gEditorMode; }), c.mode);
+    for (int channel = 1; channel <= kChannelCount; ++channel)
+      EXPECT_EQ(onUi([channel] { return gChannelNetworks[channel - 1]->editorMode; }), c.mode);
+    for (int id : {kDrawButton, kMoveButton, kWipeCompButton, kWipeWireButton})
+      EXPECT_EQ(program.checked(dialog(), id), id == c.button) << id;
+    const int marks = onUi([] {
+      int count = 0;
+      for (const NetworkComponent& component : gWorkComponents) count += component.selected;
+      for (const Wire& wire : gWorkWires) count += wire.attachFlag;
+      return count;
+    });
+    EXPECT_EQ(marks, c.clearsMarks ? 0 : kMaxComponents + 3 * kMaxWires);
+  }
+  // Command 1011 has no button: mode 7 in the working network only, no check mark.
+  program.send(dialog(), WM_COMMAND, kEditMode7Command, 0);
+  EXPECT_EQ(onUi([] { return gEditorMode; }), 7);
+  EXPECT_EQ(onUi([] { return gChannelNetworks[0]->editorMode; }), kModeDraw);
+  EXPECT_TRUE(program.checked(dialog(), kDrawButton));
+}
+
+TEST_F(SystemDesignTest, SwitchesShowTheirStateAndRepaintThePanes) {
+  // The boxes show the switches from the dialog's start.
+  EXPECT_EQ(program.checked(dialog(), kShowNodesButton), onUi([] { return gShowNodes; }) == 1);
+  EXPECT_EQ(program.checked(dialog(), kShowRasterButton), onUi([] { return gShowRaster; }) == 1);
+  if (onUi([] { return gShowRaster; }) == 0) press(kShowRasterButton);
+  if (onUi([] { return gShowNodes; }) == 0) press(kShowNodesButton);
+  HWND pane = onUi([] { return gPaneWindows[0]; });
+  ASSERT_NE(pane, nullptr);
+  int width = 0, height = 0;
+  const std::vector<uint32_t> withRaster = program.pixels(pane, width, height);
+
+  press(kShowRasterButton);
+  EXPECT_EQ(onUi([] { return gShowRaster; }), 0);
+  EXPECT_FALSE(program.checked(dialog(), kShowRasterButton));
+  EXPECT_NE(program.pixels(pane, width, height), withRaster);  // the dots are gone
+  press(kShowRasterButton);
+  EXPECT_EQ(onUi([] { return gShowRaster; }), 1);
+  EXPECT_TRUE(program.checked(dialog(), kShowRasterButton));
+  EXPECT_EQ(program.pixels(pane, width, height), withRaster);
+
+  press(kShowNodesButton);
+  EXPECT_EQ(onUi([] { return gShowNodes; }), 0);
+  EXPECT_FALSE(program.checked(dialog(), kShowNodesButton));
+
+  for (int round = 0; round < 2; ++round) {
+    press(kSplOnlyEqCheck);
+    EXPECT_EQ(onUi([] { return pr_file->settings.splOnlyEq; }), 1 - round);
+    EXPECT_EQ(program.checked(dialog(), kSplOnlyEqCheck), round == 0);
+  }
+  const int wide = onUi([] { return gWideWindow; });
+  press(kWideWindowCheck);
+  EXPECT_EQ(onUi([] { return gWideWindow; }), wide == 0 ? 1 : 0);
+  EXPECT_EQ(program.checked(dialog(), kWideWindowCheck), wide == 0);
+}
+
+TEST_F(SystemDesignTest, WhileAudioRunsOnlyWideWindowActs) {
+  chooseAllChannelPreset();
+  program.run([] {
+    gAudioRunning = 1;
+    gCurrentPane = 0;
+    gPaletteKind = 2;
+    gDragActive = 0;
+  });
+  const int wide = onUi([] { return gWideWindow; });
+  const int switches = onUi([] { return gShowNodes * 10 + gShowRaster; });
+  for (int id : {kMoveButton, kShowNodesButton, kShowRasterButton, kSplOnlyEqCheck, 20001, 20009, kClearPlotsButton,
+                 kCopySpeakerButton, kCurveSelectionButton, kTestTonesButton, kEditMode7Command})
+    program.send(dialog(), WM_COMMAND, id, 0);
+  program.click(dialog(), 20, 100);
+  EXPECT_EQ(onUi([] { return gEditorMode; }), kModeDraw);
+  EXPECT_EQ(onUi([] { return gShowNodes * 10 + gShowRaster; }), switches);
+  EXPECT_EQ(onUi([] { return pr_file->settings.splOnlyEq; }), 0);
+  EXPECT_EQ(onUi([] { return gCurrentPane; }), 0);
+  EXPECT_EQ(onUi([] { return gPaletteKind * 10 + gDragActive; }), 20);
+  press(kWideWindowCheck);
+  EXPECT_EQ(onUi([] { return gWideWindow; }), wide == 0 ? 1 : 0);
+  program.run([] { gAudioRunning = 0; });
+}
+
+TEST_F(SystemDesignTest, PalettePickArmsTheKindAndHighlightsItsCell) {
+  program.run([] { gEditorMode = kModeMove; });
+  // Cell corners are white before the pick.
+  for (int kind = 1; kind <= 6; ++kind) ASSERT_EQ(palettePixel(2, 40 * kind - 38), kWhite) << kind;
+
+  program.click(dialog(), 20, 100);  // the filter cell
+  EXPECT_EQ(onUi([] { return gPaletteKind; }), kKindFilter);
+  EXPECT_EQ(onUi([] { return gDragActive; }), 1);
+  EXPECT_EQ(onUi([] { return gEditorMode; }), kModeDraw);
+  EXPECT_TRUE(program.checked(dialog(), kDrawButton));
+  for (int kind = 1; kind <= 6; ++kind) EXPECT_EQ(palettePixel(2, 40 * kind - 38), kind == 3 ? kCyan : kWhite) << kind;
+  EXPECT_GT(darkPixelsInCell(3), 100);  // the symbol drawn again over the fill
+  ASSERT_TRUE(program.writePng(dialog(), kPictureDirectory / "system_design_palette_pick.png"));
+
+  program.click(dialog(), 20, 215);  // the room equaliser
+  EXPECT_EQ(onUi([] { return gPaletteKind; }), kKindRoomEqualiser);
+  for (int kind = 1; kind <= 6; ++kind) EXPECT_EQ(palettePixel(2, 40 * kind - 38), kind == 6 ? kCyan : kWhite) << kind;
+
+  // On a cell border the kind stays but placing is armed again; at x = 40 nothing happens.
+  program.run([] {
+    gDragActive = 0;
+    gWireDrawing = 1;
+  });
+  program.click(dialog(), 20, 40);
+  EXPECT_EQ(onUi([] { return gPaletteKind; }), kKindRoomEqualiser);
+  EXPECT_EQ(onUi([] { return gDragActive * 10 + gWireDrawing; }), 10);
+  program.run([] { gDragActive = 0; });
+  program.click(dialog(), 40, 100);
+  EXPECT_EQ(onUi([] { return gDragActive; }), 0);
+  EXPECT_EQ(onUi([] { return gPaletteKind; }), kKindRoomEqualiser);
+}
+
+TEST_F(SystemDesignTest, TheDialogRepaintsThePaletteWithoutHighlight) {
+  program.click(dialog(), 20, 60);
+  ASSERT_EQ(palettePixel(2, 42), kCyan);
+  program.run([&] { RedrawWindow(dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE); });
+  program.waitIdle();
+  EXPECT_EQ(palettePixel(2, 42), kWhite);
+  EXPECT_EQ(onUi([] { return gPaletteKind; }), kKindInputTerminal);  // still armed
+}
+
+TEST(SystemDesignMaps, ChannelButtonsAndPaletteBands) {
+  const std::array<int, 9> channels = {1, 3, 2, 4, 6, 5, 7, 8, 9};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(channelOfButton(20001 + i), channels[i]);
+  EXPECT_EQ(channelOfButton(20000), 0);
+  EXPECT_EQ(channelOfButton(20010), 0);
+  for (int y : {0, 40, 80, 120, 160, 200, 240, 300}) EXPECT_EQ(paletteKindAt(y, 9), 9) << y;
+  for (int kind = 1; kind <= 6; ++kind) {
+    EXPECT_EQ(paletteKindAt(40 * kind - 39, 0), kind);
+    EXPECT_EQ(paletteKindAt(40 * kind - 1, 0), kind);
+  }
+}
+
+}  // namespace
+
+// ---- Playing ------------------------------------------------------------------------------------
+
+namespace {
+
+using platform::kVirtualCaptureId;
+using platform::kVirtualRenderId;
+
+constexpr int kCaptureChannels = 2;
+
+// The program on the virtual card with manual clocks; the "Stereo 2 x 2 Way + Subs" preset (2.2
+// QLM: channels 1 and 3 two-way on outputs 1-4, subwoofer channels 5 and 7 on outputs 7 and 8).
+class SystemDesignPlaying : public SystemDesignTest {
+ protected:
+  void SetUp() override {
+    platform::resetAudioAutomation();
+    platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+    SystemDesignTest::SetUp();
+    program.run([] {
+      gOutputMode = kOutputs8;
+      gInputMode = kInputs1To2;
+      gBassMode = kBassStandard;
+      gCapture24Bit = 1;
+      gCaptureEndpointIndex = 0;
+      gRenderEndpointIndex = 0;
+    });
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdStereo2x2WaySubs));
+    program.waitIdle();
+    program.run([] {
+      pr_file->settings.outputQueueBuffers = 0;
+      pr_file->settings.captureTiming = 0;
+      pr_file->settings.renderTiming = 0;
+    });
+  }
+
+  void TearDown() override {
+    program.run([] { stopEngine(); });
+    EXPECT_TRUE(waitForThreadsToEnd());
+    SystemDesignTest::TearDown();
+  }
+
+  // Ticks both streams and runs the program's clock until every engine thread has ended.
+  bool waitForThreadsToEnd() {
+    for (int i = 0; i < 2000 && engineThreadsAlive() != 0; ++i) {
+      platform::tickAudioEndpoint(kVirtualCaptureId);
+      platform::tickAudioEndpoint(kVirtualRenderId);
+      program.advance(50);
+    }
+    return engineThreadsAlive() == 0;
+  }
+
+  void tickCapture() {
+    const auto before = gCaptureBlocksDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return gCaptureBlocksDone.load() > before; })) << "block " << before;
+  }
+  void tickRender() {
+    const auto before = gRenderPassesDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return gRenderPassesDone.load() > before; })) << "pass " << before;
+  }
+
+  // Capture noise in whole 24-bit steps on both channels, `frames` long.
+  std::vector<std::vector<double>> feedCapture(int frames) {
+    std::vector<std::vector<double>> slots(kCaptureChannels, std::vector<double>(frames));
+    for (int ch = 0; ch < kCaptureChannels; ++ch) {
+      enginetest::Noise noise(300 + ch);
+      auto values = std::make_shared<std::vector<double>>(frames);
+      for (int i = 0; i < frames; ++i) {
+        slots[ch][i] = std::round(noise.next() * 262144.0);
+        (*values)[i] = slots[ch][i] / 8388608.0;
+      }
+      platform::setCaptureSignal(kVirtualCaptureId, ch, [values](uint64_t i) { return i < values->size() ? (*values)[i] : 0.0; });
+    }
+    return slots;
+  }
+
+  // The 8N taps of output port `output` as the engine holds them: the inverse of each partition's
+  // 2N-point spectrum, in double precision.
+  std::vector<double> engineTaps(int output) {
+    const int n = gBlockSize;
+    std::vector<double> taps(8 * n);
+    for (int k = 0; k < 8; ++k) {
+      const float* c = gFirPartitionSpectra[8 * (output - 1) + k];
+      std::vector<enginetest::Complex> a(2 * n);
+      for (int m = 0; m < 2 * n; ++m) a[m] = {c[2 * m], c[2 * m + 1]};
+      enginetest::fftDouble(a, 1);
+      for (int t = 0; t < n; ++t) taps[k * n + t] = a[t].real() / (2.0 * n);
+    }
+    return taps;
+  }
+
+  void setVolumeBar(int position) {
+    HWND bar = program.control(dialog(), kVolumeBar);
+    program.send(dialog(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(bar));
+  }
+  int volumePosition() { return onUi([] { return pr_file->settings.volumePosition; }); }
+};
+
+TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWithTheLiveLevels) {
+  for (int button : {20001, 20002, 20006, 20007}) press(button);
+  ASSERT_EQ(program.messageBoxes().size(), 1u);  // every channel valid
+  setVolumeBar(45);                               // -6 dB
+  const int n = gBlockSize;
+  constexpr int kSegments = 4, kBlocksPerSegment = 4, kBlocks = kSegments * kBlocksPerSegment;
+  const std::vector<std::vector<double>> capture = feedCapture((kBlocks + 2) * n);
+
+  press(kPlayCommand);
+  program.advance(1990);
+  EXPECT_EQ(engineThreadsAlive(), 0);  // the start timer has not run out yet
+  program.advance(10);
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+  EXPECT_EQ(program.text(dialog(), kDelayReadout), "Del=0");
+
+  const std::array<double, kSegments> master = {0.50118723, 0.70794578, 0.70794578, 0.63095734};
+  const std::array<double, kSegments> rearTrim = {1.0, 1.0, 1.2589254, 1.2589254};
+  std::array<std::uint64_t, kSegments> firstBlock{};
+
+  tickCapture();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+  for (int segment = 0; segment < kSegments; ++segment) {
+    switch (segment) {
+      case 1: program.key(VK_UP); break;     // +3 dB
+      case 2: program.key(VK_RIGHT); break;  // rear outputs 3..6 +2 dB
+      case 3: {                              // a click on the bar's left arrow: -1 dB
+        HWND bar = program.control(dialog(), kVolumeBar);
+        program.click(bar, 4, 4);
+        break;
+      }
+    }
+    firstBlock[segment] = gCaptureBlocksDone.load();
+    for (int p = 0; p < kBlocksPerSegment; ++p) {
+      tickCapture();
+      tickRender();
+    }
+    if (segment == 1) {
+      EXPECT_EQ(volumePosition(), 48);
+      program.waitIdle();
+      ASSERT_TRUE(program.writePng(dialog(), kPictureDirectory / "system_design_playing.png"));
+    }
+  }
+  EXPECT_EQ(volumePosition(), 47);
+  EXPECT_EQ(program.text(dialog()).rfind("REA 3,4,5,6 2 UP", 0), 0u) << program.text(dialog());
+
+  // The expectation: each routed output is its input port through the engine's taps, at the
+  // master gain (and trim) in force when the block was processed; render period p plays block p.
+  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+  ASSERT_EQ(record.format.Format.nChannels, 8);
+  ASSERT_GE(record.frames(), static_cast<uint64_t>(kBlocks * n));
+  const std::array<const std::vector<double>*, 10> port = {nullptr, &capture[0], nullptr, &capture[1]};
+  int heard = 0;
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE(testing::Message() << "output " << o);
+    const int source = onUi([o] {
+      int s = 0;
+      for (int p = 1; p <= kInputPorts; ++p)
+        if (gRoutingMatrix.routes[p - 1][o - 1] == 1) s = p;
+      return s;
+    });
+    ASSERT_EQ(engineOutputDelay(o - 1), 0);
+    std::vector<double> y(kBlocks * n, 0.0);
+    double tapSum = 0.0;
+    if (source == 1 || source == 3) {
+      const std::vector<double> taps = engineTaps(o);
+      for (double t : taps) tapSum += std::abs(t);
+      y = enginetest::convolve(*port[source], taps);
+      ++heard;
+    }
+    const bool rear = o >= 3 && o <= 6;
+    double worst = 0.0, loudest = 0.0;
+    for (int i = 0; i < kBlocks * n; ++i) {
+      const std::uint64_t block = static_cast<std::uint64_t>(i / n);
+      int segment = 0;
+      while (segment + 1 < kSegments && block >= firstBlock[segment + 1]) ++segment;
+      const double gain = master[segment] * (rear ? rearTrim[segment] : 1.0);
+      const double expected = enginetest::renderSlot(y[i] * gain);
+      worst = std::max(worst, std::abs(record.sample(i, o - 1) - expected));
+      loudest = std::max(loudest, std::abs(expected));
+    }
+    EXPECT_LE(worst, 256.0 * (2.0 + 6e-8 * tapSum * 262144.0 * 1.0)) << "loudest " << loudest;
+    if (source != 0) EXPECT_GT(loudest, 256.0 * 1000.0);  // clearly audible, not a silent pass
+  }
+  EXPECT_EQ(heard, 6);  // outputs 1-4, 7 and 8
+
+  // STOP ends every thread; 200 ms later the volume is back at -42 dB.
+  press(kStopCommand);
+  EXPECT_EQ(gAudioRunning.load(), 0);
+  ASSERT_TRUE(waitForThreadsToEnd());
+  program.advance(200);
+  EXPECT_EQ(volumePosition(), 9);
+  EXPECT_EQ(onUi([this] { return GetScrollPos(GetDlgItem(dialog(), kVolumeBar), SB_CTL); }), 9);
+  EXPECT_FLOAT_EQ(gMasterGain.load(), 0.0079432823f);
+}
+
+}  // namespace
