@@ -54,8 +54,9 @@ INT_PTR CALLBACK plotSelectionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPAR
 
 INT_PTR runPlotSelectionDialog(HWND owner) {
   if (gAudioRunning.load() == 1) return 0;
+  const int wasOpen = gModalDialogOpen;
   gModalDialogOpen = 1;
   const INT_PTR result = DialogBoxParamA(gInstance, "Kestrane_Plots", owner, plotSelectionDlgProc, 0);
-  gModalDialogOpen = 0;
+  gModalDialogOpen = wasOpen;
   return result;
 }

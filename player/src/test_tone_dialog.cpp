@@ -62,8 +62,9 @@ INT_PTR CALLBACK testTonesDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) 
 
 INT_PTR runTestTonesDialog(HWND owner) {
   if (gAudioRunning.load() == 1) return 0;
+  const int wasOpen = gModalDialogOpen;
   gModalDialogOpen = 1;
   const INT_PTR result = DialogBoxParamA(gInstance, "Kestrane_Test_Tones", owner, testTonesDlgProc, 0);
-  gModalDialogOpen = 0;
+  gModalDialogOpen = wasOpen;
   return result;
 }

@@ -340,6 +340,14 @@ TEST_F(PlotControl, CancelBringsBackTheFamiliesAndTheCloseBoxKeepsThem) {
   program.clickControl(dialog, 4811);
   EXPECT_EQ(end(dialog, SC_CLOSE), 1);
   EXPECT_EQ(families(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+
+  // An opener that already holds the modal flag keeps it after the dialog.
+  program.run([] { gModalDialogOpen = 1; });
+  dialog = open(kPlotSelection);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(end(dialog, IDOK), 1);
+  EXPECT_EQ(onUi([] { return gModalDialogOpen; }), 1);
+  program.run([] { gModalDialogOpen = 0; });
 }
 
 // ---- Test Tones ------------------------------------------------------------------------------------

@@ -55,7 +55,9 @@ INT_PTR CALLBACK testTonesDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
 
 // Each runs its dialog modally over `owner` and returns the dialog's result, or 0 without opening
 // it while `gAudioRunning` is 1. The Plot Control and Test Tones openers hold `gModalDialogOpen`
-// at 1 while their dialog is open (the keyboard shortcuts stay quiet); Copy Speaker leaves it.
+// at 1 while their dialog is open (the keyboard shortcuts stay quiet) and then give it back the
+// value it had, so a caller that validates after Plot Control can hold it over both; Copy Speaker
+// leaves it alone.
 INT_PTR runCopySpeakerDialog(HWND owner);
 INT_PTR runPlotSelectionDialog(HWND owner);
 INT_PTR runTestTonesDialog(HWND owner);
