@@ -256,6 +256,29 @@ TEST_F(KestraneDialogs, AnEditAfterACopyStoresTheCurrentPanesOwnNetwork) {
   EXPECT_TRUE(blockEqualsWorkingNetwork(1));
 }
 
+// An open pane of a destination channel shows the copied network at once: its pixels become
+// those of the source's pane, over the part both panes show inside their edges and above the
+// channel names.
+TEST_F(KestraneDialogs, TheDestinationsOpenPaneRepaintsWithTheCopy) {
+  program.run([] { resetChannelNetwork3(); });
+  HWND left = stereoPane(1), right = stereoPane(3);
+  auto samePicture = [&] {
+    int w1 = 0, h1 = 0, w3 = 0, h3 = 0;
+    const std::vector<uint32_t> a = program.pixels(left, w1, h1), b = program.pixels(right, w3, h3);
+    for (int y = 0; y < std::min(h1, h3) - 50; ++y)
+      for (int x = 0; x < std::min(w1, w3) - 20; ++x)
+        if (a[y * w1 + x] != b[y * w3 + x]) return false;
+    return true;
+  };
+  ASSERT_FALSE(samePicture());
+
+  HWND dialog = open(kCopySpeaker);
+  ASSERT_NE(dialog, nullptr);
+  program.clickControl(dialog, 4962);  // Front Left to Front Right
+  EXPECT_EQ(end(dialog, IDOK), 1);
+  EXPECT_TRUE(samePicture());
+}
+
 // ---- Plot Control --------------------------------------------------------------------------------
 
 class PlotControl : public KestraneDialogs {
