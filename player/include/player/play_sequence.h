@@ -30,15 +30,18 @@ inline constexpr int kStopFinishVolumePosition = 9;           // -42 dB
 inline constexpr const char* kQuadroSixInputsText = "Unable To Process 6 Inputs In QUADRO Mode";
 inline constexpr const char* kQuadroEightInputsText = "Unable To Process 8 Inputs In QUADRO Mode";
 
-// How a dialog's check differs: the text of the Quadro test with inputs 1-12, and whether the
-// tests "QLM in Home Theatre" and "QLM with stereo inputs" are made (the file player skips them).
+// How a dialog's check differs: the text of the Quadro test with inputs 1-12; whether the tests
+// "QLM in Home Theatre" and "QLM with stereo inputs" are made (the file player skips them); and
+// the file player's Stereo test, which refuses inputs 1-12 only, with "Unable To Process 8
+// Inputs In Stereo Mode", where the others refuse inputs 1-12, 1-8 and 1-6.
 struct PlayCheckVariant {
   const char* quadroInputsText = kQuadroEightInputsText;
   bool homeTheatreAndQlmStereoTests = true;
+  bool stereoRefusesTwelveInputsOnly = false;
 };
-inline constexpr PlayCheckVariant kSystemDesignPlayCheck{kQuadroSixInputsText, true};
-inline constexpr PlayCheckVariant kPlayerPlayCheck{kQuadroEightInputsText, true};
-inline constexpr PlayCheckVariant kFilePlayerPlayCheck{kQuadroEightInputsText, false};
+inline constexpr PlayCheckVariant kSystemDesignPlayCheck{kQuadroSixInputsText, true, false};
+inline constexpr PlayCheckVariant kPlayerPlayCheck{kQuadroEightInputsText, true, false};
+inline constexpr PlayCheckVariant kFilePlayerPlayCheck{kQuadroEightInputsText, false, true};
 
 // The text of the first test that holds for the project's configuration, `gInputMode`,
 // `gBassMode`, rate and block size, or nullptr when Play may go ahead. A rate index outside 0..2

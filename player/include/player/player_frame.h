@@ -55,8 +55,8 @@ struct ProfileLoadSteps {
 // dialog and erases the meters. True when the profile was loaded.
 bool handleProfileTimer(HWND dialog, PlayerKind kind, const ProfileLoadSteps& steps);
 
-// The text after the last backslash of `path` into gProfileName (unchanged when none follows
-// the first character).
+// The text after the last separator ('\\' or '/') of `path` into gProfileName (unchanged when
+// there is none after the first character).
 void updateProfileName(const char* path);
 
 // WM_MOVE: the remembered x and y of the dialog's `gWindowRects` entry (6, 14 or 21).

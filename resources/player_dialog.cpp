@@ -1,0 +1,61 @@
+// "Player_OV", the Player dialog ("Player Control"): Play and STOP, the timing read-outs, the
+// volume bar with the gain read-out, the profile name, the channel labels in build order (left)
+// and the two level meters with their scale (right). Dialog units; 10-point Times New Roman. The
+// frame sizes the dialog to 280 x 445 pixels.
+#include "platform/resources.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kOwnerDraw = BS_OWNERDRAW | WS_TABSTOP | WS_VISIBLE;
+
+platform::ResourceRegistrar registrar{[] {
+  using namespace platform;
+  registerDialogTemplate(
+      {"Player_OV", "Player Control", kDialogStyle, 0, 0, 0, 156, 224, "Times New Roman", 10,
+       {// Play and STOP (67 x 38 pixels each) and the timing read-outs.
+        control("Play", 5000, "BUTTON", kOwnerDraw, 2, 2, 38, 20),
+        control("STOP", 5010, "BUTTON", kOwnerDraw, 42, 2, 38, 20),
+        ltext("Pt=X.XX", 50, 83, 2, 35, 7),
+        ltext("Lt=21.33", 5032, 119, 2, 36, 7),
+        ltext("D1=X.XX", 5030, 83, 9, 35, 7),
+        ltext("D2=X.XX", 5031, 119, 9, 36, 7),
+        ltext("Fr=XXXXX", 5034, 83, 16, 35, 7),
+        ltext("Del=346", 5036, 119, 16, 36, 7),
+        // Volume and its read-out (drawn by the dialog in 24-pixel Arial).
+        scrollBar(5020, 2, 25, 152, 9),
+        control("", 30, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 36, 152, 14),
+        ltext("Profile Loaded:", 190, 2, 53, 50, 8),
+        ltext("", 35, 52, 53, 102, 8),
+        // Channel labels, top to bottom in the order Play builds the channels.
+        ltext("FL", 60, 2, 72, 22, 8),
+        ltext("CC", 61, 2, 83, 22, 8),
+        ltext("FR", 62, 2, 94, 22, 8),
+        ltext("RL", 63, 2, 105, 22, 8),
+        ltext("SB", 64, 2, 116, 22, 8),
+        ltext("SB2", 65, 2, 127, 22, 8),
+        ltext("RR", 66, 2, 138, 22, 8),
+        ltext("SL", 67, 2, 149, 22, 8),
+        ltext("SR", 68, 2, 160, 22, 8),
+        // Level meters with their scale and channel numbers.
+        groupBox("Inputs --------------------- Outputs", 20, 25, 63, 130, 120),
+        ltext("", 10128, 27, 73, 37, 99),
+        ltext("", 10129, 66, 73, 74, 99),
+        ltext("0dB", 70, 141, 75, 13, 7),
+        ltext("-6", 120, 142, 91, 12, 7),
+        ltext("-12", 90, 141, 107, 13, 7),
+        ltext("-24", 100, 141, 125, 13, 7),
+        ltext("-36", 110, 141, 143, 13, 7),
+        ltext("-51", 80, 141, 161, 13, 7),
+        ltext("1", 130, 28, 174, 5, 7),
+        ltext("4", 140, 42, 174, 5, 7),
+        ltext("8", 150, 60, 174, 5, 7),
+        ltext("1", 160, 67, 174, 5, 7),
+        ltext("4", 170, 81, 174, 5, 7),
+        ltext("8", 180, 99, 174, 5, 7),
+        ltext("12", 180, 116, 174, 7, 7),
+        ltext("16", 180, 134, 174, 7, 7)}});
+}};
+
+}  // namespace
