@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "platform/png.h"
 #include "platform/resources.h"
@@ -54,6 +55,8 @@ platform::ResourceRegistrar resources{[] {
                            autoRadioButton("Stereo", 202, 12, 32, 60, 10, WS_GROUP), autoRadioButton("Quadro", 203, 75, 32, 60, 10),
                            editText(204, 12, 62, 60, 12), listBox(205, 80, 62, 60, 30),
                            pushButton("Play", 206, 12, 90, 50, 14), pushButton("Stop", 207, 80, 90, 50, 14)}});
+  registerDialogTemplate({"SampleChoice", "Choice", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 300, 40, 120, 60,
+                          "MS Shell Dlg", 8, {comboBox(301, 10, 10, 100, 60, CBS_DROPDOWNLIST | WS_VSCROLL)}});
 }};
 
 // What the sample program remembers, read by the tests once the UI thread is idle.
@@ -254,6 +257,26 @@ TEST_F(SampleProgram, ModalDialogIsOperatedThroughTheTestkit) {
   EXPECT_EQ(gState.name, "Woofer");
   EXPECT_EQ(gState.rate, 2);
   EXPECT_TRUE(gState.loud);
+}
+
+// A drop-down list longer than its popup: the testkit scrolls it to the row it picks.
+TEST_F(SampleProgram, ComboItemsAreChosenFromTheDroppedList) {
+  HWND dialog = nullptr;
+  ui.run([&] {
+    dialog = CreateDialogParamA(GetModuleHandleA(nullptr), "SampleChoice", gState.frame,
+                                [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; }, 0);
+    for (int i = 0; i < 30; ++i)
+      SendDlgItemMessageA(dialog, 301, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i * 10).c_str()));
+  });
+  ASSERT_NE(dialog, nullptr);
+  HWND combo = ui.control(dialog, 301);
+  for (int index : {2, 27, 0}) {
+    ui.chooseComboItem(combo, index);
+    EXPECT_EQ(ui.send(combo, CB_GETCURSEL), index);
+    EXPECT_EQ(ui.text(combo), std::to_string(index * 10));
+    EXPECT_FALSE(ui.send(combo, CB_GETDROPPEDSTATE));
+  }
+  ui.run([&] { DestroyWindow(dialog); });
 }
 
 TEST_F(SampleProgram, EscapeCancelsTheModalDialog) {

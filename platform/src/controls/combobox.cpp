@@ -725,6 +725,22 @@ LRESULT CALLBACK comboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_VSCROLL:
       scrollList(st, hwnd, scrolledPosition(hwnd, SB_VERT, wParam, st->listTop, visibleListRows(st), st->model.count()));
       return 0;
+    // The popup answers as the list box it is.
+    case LB_GETCOUNT: return st->model.count();
+    case LB_GETTOPINDEX: return st->listTop;
+    case LB_SETTOPINDEX:
+      if (!st->model.valid(static_cast<int>(wParam))) return LB_ERR;
+      scrollList(st, hwnd, static_cast<int>(wParam));
+      return 0;
+    case LB_GETITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!rect || !st->model.valid(static_cast<int>(wParam))) return LB_ERR;
+      const RECT client = clientOf(hwnd);
+      const int h = rowHeight(st);
+      *rect = {0, (static_cast<int>(wParam) - st->listTop) * h, client.right,
+               (static_cast<int>(wParam) - st->listTop + 1) * h};
+      return 0;
+    }
     default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
