@@ -59,6 +59,10 @@ class SystemDesignTest : public ProgramTest {
     return onUi([port] { return std::hypot(gOutputTargetResponses[port - 1][400], gOutputTargetResponses[port - 1][401]); });
   }
 
+  int volumePosition() { return onUi([] { return pr_file->settings.volumePosition; }); }
+  int modalFlag() { return onUi([] { return gModalDialogOpen; }); }
+  bool plotShown() { return onUi([] { return gSplPlottingWindow != nullptr; }); }
+
   uint32_t palettePixel(int x, int y) { return program.pixel(dialog(), x, y) & 0xFFFFFF; }
 
   // Pixels of palette cell `kind` dark enough to belong to the symbol's lines and text.
@@ -273,6 +277,61 @@ TEST_F(SystemDesignTest, TheDialogRepaintsThePaletteWithoutHighlight) {
   EXPECT_EQ(onUi([] { return gPaletteKind; }), kKindInputTerminal);  // still armed
 }
 
+TEST_F(SystemDesignTest, ToolDialogsAndTheShortcutsWhileTheyAreOpen) {
+  press(20001);  // a valid channel in the working network
+  // Copy Speaker leaves the shortcuts active: Up raises the volume inside it.
+  program.expectDialog("Kestrane_Copy_Speaker");
+  press(kCopySpeakerButton);
+  HWND copy = program.modalDialog();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(modalFlag(), 0);
+  const int before = volumePosition();
+  program.key(VK_UP);
+  EXPECT_EQ(volumePosition(), before + 3);
+  program.clickControl(copy, IDCANCEL);
+  ASSERT_EQ(program.modalDialog(), nullptr);
+
+  // Curve Selection and Test Tones quieten the shortcuts; Done shows the plot again (after a
+  // validation for the curve families), Cancel does nothing after the dialog.
+  struct Case {
+    int button;
+    const char* templateName;
+  };
+  for (const Case& c : {Case{kCurveSelectionButton, "Kestrane_Plots"}, Case{kTestTonesButton, "Kestrane_Test_Tones"}})
+    for (int ending : {IDCANCEL, IDOK}) {
+      SCOPED_TRACE(testing::Message() << c.templateName << " " << ending);
+      program.run([] { mdiDestroy(gSplPlottingWindow); });
+      program.expectDialog(c.templateName);
+      press(c.button);
+      HWND tool = program.modalDialog();
+      ASSERT_NE(tool, nullptr);
+      EXPECT_EQ(modalFlag(), 1);
+      const int position = volumePosition();
+      program.key(VK_UP);
+      EXPECT_EQ(volumePosition(), position);
+      program.clickControl(tool, ending);
+      ASSERT_EQ(program.modalDialog(), nullptr);
+      EXPECT_EQ(modalFlag(), 0);
+      EXPECT_EQ(plotShown(), ending == IDOK);
+    }
+  EXPECT_EQ(program.messageBoxes().size(), 1u);
+}
+
+TEST_F(SystemDesignTest, PlayCheckOfThisDialogCountsSixInputsInQuadro) {
+  program.run([] {
+    pr_file->settings.systemConfiguration = kConfigQuadro;
+    gInputMode = kInputs1To12;
+  });
+  program.expectMessageBox(IDOK, "Unable To Process 6 Inputs In QUADRO Mode");
+  press(kPlayCommand);
+  ASSERT_EQ(program.messageBoxes().size(), 2u);
+  EXPECT_EQ(program.messageBoxes()[1].caption, "OV Message");
+  EXPECT_EQ(program.messageBoxes()[1].owner, program.frame());
+  program.advance(3000);
+  EXPECT_EQ(gAudioRunning.load(), 0);
+  EXPECT_EQ(engineThreadsAlive(), 0);
+}
+
 TEST(SystemDesignMaps, ChannelButtonsAndPaletteBands) {
   const std::array<int, 9> channels = {1, 3, 2, 4, 6, 5, 7, 8, 9};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(channelOfButton(20001 + i), channels[i]);
@@ -382,12 +441,23 @@ class SystemDesignPlaying : public SystemDesignTest {
     HWND bar = program.control(dialog(), kVolumeBar);
     program.send(dialog(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(bar));
   }
-  int volumePosition() { return onUi([] { return pr_file->settings.volumePosition; }); }
 };
 
 TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWithTheLiveLevels) {
   for (int button : {20001, 20002, 20006, 20007}) press(button);
   ASSERT_EQ(program.messageBoxes().size(), 1u);  // every channel valid
+  // The solved responses the filters must follow, on the linear grid (bin k at k fs / 8N, the
+  // same bins as a transform of the 8N taps).
+  constexpr std::array<int, 4> kCheckedOutputs = {1, 2, 7, 8};
+  constexpr std::array<int, 5> kCheckedBins = {20, 60, 150, 400, 900};
+  std::array<std::array<double, kCheckedBins.size()>, kCheckedOutputs.size()> solved{};
+  program.run([&] {
+    for (std::size_t o = 0; o < kCheckedOutputs.size(); ++o)
+      for (std::size_t b = 0; b < kCheckedBins.size(); ++b) {
+        const float* target = gOutputTargetResponses[kCheckedOutputs[o] - 1];
+        solved[o][b] = std::hypot(target[2 * kCheckedBins[b]], target[2 * kCheckedBins[b] + 1]);
+      }
+  });
   setVolumeBar(45);                               // -6 dB
   const int n = gBlockSize;
   constexpr int kSegments = 4, kBlocksPerSegment = 4, kBlocks = kSegments * kBlocksPerSegment;
@@ -471,6 +541,19 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
   }
   EXPECT_EQ(heard, 6);  // outputs 1-4, 7 and 8
 
+  // The engine's filters are the solved responses: down to -40 dB the taps' transform is within
+  // 0.5 dB of them.
+  for (std::size_t o = 0; o < kCheckedOutputs.size(); ++o) {
+    const std::vector<double> taps = engineTaps(kCheckedOutputs[o]);
+    for (std::size_t b = 0; b < kCheckedBins.size(); ++b) {
+      enginetest::Complex sum = 0.0;
+      for (std::size_t t = 0; t < taps.size(); ++t)
+        sum += taps[t] * std::polar(1.0, -2.0 * std::numbers::pi * kCheckedBins[b] * static_cast<double>(t) / taps.size());
+      const double solvedDb = 20.0 * std::log10(solved[o][b]), playedDb = 20.0 * std::log10(std::abs(sum));
+      if (solvedDb > -40.0) EXPECT_NEAR(playedDb, solvedDb, 0.5) << "output " << kCheckedOutputs[o] << " bin " << kCheckedBins[b];
+    }
+  }
+
   // STOP ends every thread; 200 ms later the volume is back at -42 dB.
   press(kStopCommand);
   EXPECT_EQ(gAudioRunning.load(), 0);
@@ -479,6 +562,88 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
   EXPECT_EQ(volumePosition(), 9);
   EXPECT_EQ(onUi([this] { return GetScrollPos(GetDlgItem(dialog(), kVolumeBar), SB_CTL); }), 9);
   EXPECT_FLOAT_EQ(gMasterGain.load(), 0.0079432823f);
+}
+
+TEST_F(SystemDesignPlaying, AfterClearPlotsPlayIsSilentAndOnlyStopActsWhileRunning) {
+  press(20001);
+  press(kClearPlotsButton);
+  setVolumeBar(66);
+  const int n = gBlockSize;
+  feedCapture(8 * n);
+
+  // STOP while stopped does nothing, also with the start pending: the start goes ahead.
+  press(kPlayCommand);
+  program.advance(1000);
+  press(kStopCommand);
+  program.advance(1000);
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+  EXPECT_EQ(gAudioRunning.load(), 1);
+
+  tickCapture();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+  for (int p = 0; p < 4; ++p) {
+    tickCapture();
+    tickRender();
+  }
+  // Play, the channel buttons and a close do nothing while the engine runs (the close says why).
+  const int threads = engineThreadsAlive();
+  press(kPlayCommand);
+  press(20002);
+  program.expectMessageBox(IDOK, "STOP");
+  program.post(dialog(), WM_CLOSE);
+  program.waitIdle();
+  EXPECT_EQ(engineThreadsAlive(), threads);
+  EXPECT_EQ(onUi([] { return gCurrentPane; }), 1);
+  EXPECT_TRUE(onUi([] { return IsWindow(gSystemDesignDialog) != FALSE; }));
+
+  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+  ASSERT_GE(record.frames(), static_cast<uint64_t>(4 * n));
+  for (int i = 0; i < 4 * n; ++i)
+    for (int o = 0; o < 8; ++o) ASSERT_EQ(record.sample(i, o), 0) << "frame " << i << " output " << o + 1;
+  press(kStopCommand);
+  ASSERT_TRUE(waitForThreadsToEnd());
+}
+
+// A digit key loads a profile: the pending start is dropped, the configuration window is made
+// anew, and the frame's step chain presses the configuration's channel buttons and Play.
+TEST_F(SystemDesignPlaying, ADigitKeyDropsThePendingStartAndReplaysTheProfileThroughTheStepChain) {
+  const std::string path = (program.startDirectory() / "Subs.HIF").string();
+  program.run([] { gWideWindow = 1; });
+  program.expectFileDialog(path);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+  ASSERT_EQ(fs::file_size(path), sizeof(ProjectRecord));
+  program.run([&] {
+    std::snprintf(gPreferences->profilePaths[0], kPathSize, "%s", path.c_str());
+    gWideWindow = 0;
+    mdiDestroy(gSplPlottingWindow);
+  });
+  press(kWideWindowCheck);
+  press(kWideWindowCheck);
+  ASSERT_FALSE(program.checked(dialog(), kWideWindowCheck));
+  HWND oldLayout = onUi([] { return gConfigurationWindows[kQlm22Layout]; });
+  ASSERT_NE(oldLayout, nullptr);
+
+  press(kPlayCommand);
+  program.advance(500);
+  program.key('1');
+  EXPECT_EQ(gAudioRunning.load(), 0);
+  program.advance(1600);  // past the dropped start: nothing started, the profile is loaded
+  EXPECT_EQ(engineThreadsAlive(), 0);
+  HWND newLayout = onUi([] { return gConfigurationWindows[kQlm22Layout]; });
+  EXPECT_NE(newLayout, nullptr);
+  EXPECT_NE(newLayout, oldLayout);
+  EXPECT_TRUE(program.checked(dialog(), kWideWindowCheck));  // the profile's Wide Window
+  EXPECT_NE(program.text(program.frame()).find(path), std::string::npos);
+
+  // The chain: Front Left, Front Right, Sub, Sub 2, 500 ms apart, then Play and its 2000 ms.
+  for (int i = 0; i < 40 && !platform::audioStreamStatus(kVirtualRenderId).started; ++i) program.advance(250);
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+  EXPECT_EQ(onUi([] { return gCurrentPane; }), 7);
+  EXPECT_TRUE(plotShown());
+  EXPECT_EQ(gAudioRunning.load(), 1);
+  EXPECT_EQ(program.messageBoxes().size(), 1u);
+  press(kStopCommand);
+  ASSERT_TRUE(waitForThreadsToEnd());
 }
 
 }  // namespace
