@@ -88,6 +88,45 @@ bool readProfileFile(HWND dialog, const char* path, const ProfileLoadSteps& step
   return usable;
 }
 
+// "Gain = %ddB (%.3f)    ", black on yellow, at the read-out's top-left corner.
+void drawReadoutText(HDC dc, PlayerKind kind) {
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 0));
+  HGDIOBJ previous = SelectObject(dc, readoutFont(kind));
+  char text[64];
+  const int position = pr_file->settings.volumePosition;
+  const int length = std::snprintf(text, sizeof text, "Gain = %ddB (%.3f)    ", position - 51,
+                                   static_cast<double>(gMasterGain.load()));
+  TextOutA(dc, 0, 0, text, length);
+  SelectObject(dc, previous);
+}
+
+// The read-out static fills itself with the brush its colour message returns after that message,
+// over the text drawn there; so the text is drawn once more when the static has painted. One
+// player dialog is open at a time.
+WNDPROC sReadoutStaticProc = nullptr;
+PlayerKind sReadoutKind = PlayerKind::Player;
+
+LRESULT CALLBACK readoutProc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProcA(sReadoutStaticProc, control, msg, wParam, lParam);
+  if (msg == WM_PAINT) {
+    HDC dc = GetDC(control);
+    drawReadoutText(dc, sReadoutKind);
+    ReleaseDC(control, dc);
+  }
+  return result;
+}
+
+void takeOverReadout(HWND dialog, PlayerKind kind) {
+  HWND readout = GetDlgItem(dialog, kGainReadout);
+  if (readout == nullptr) return;
+  sReadoutKind = kind;
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(readout, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(readoutProc)));
+  if (previous != readoutProc) sReadoutStaticProc = previous;
+  InvalidateRect(readout, nullptr, TRUE);
+}
+
 }  // namespace
 
 void deriveBlockSizeAndGrid() {
@@ -114,6 +153,7 @@ bool startPlayerFrame(HWND dialog, PlayerKind kind, void (*beforeHook)(HWND dial
   gInputMeterWindow = GetDlgItem(dialog, kInputMeterControl);
   gOutputMeterWindow = GetDlgItem(dialog, kOutputMeterControl);
   SetScrollRange(GetDlgItem(dialog, kVolumeBar), SB_CTL, 0, kMaxVolumePosition, TRUE);
+  takeOverReadout(dialog, kind);
   setDialogVolume(dialog, pr_file->settings.volumePosition);
   if (kind != PlayerKind::FilePlayer) enumerateCaptureEndpoints();
   enumerateRenderEndpoints();
@@ -153,15 +193,7 @@ void setVolumePosition(HWND dialog, int position) { setDialogVolume(dialog, posi
 
 INT_PTR drawGainReadout(HWND, PlayerKind kind, HDC dc, HWND control) {
   if (GetDlgCtrlID(control) != kGainReadout) return 0;
-  SetTextColor(dc, RGB(0, 0, 0));
-  SetBkColor(dc, RGB(255, 255, 0));
-  HGDIOBJ previous = SelectObject(dc, readoutFont(kind));
-  char text[64];
-  const int position = pr_file->settings.volumePosition;
-  const int length = std::snprintf(text, sizeof text, "Gain = %ddB (%.3f)    ", position - 51,
-                                   static_cast<double>(gMasterGain.load()));
-  TextOutA(dc, 0, 0, text, length);
-  SelectObject(dc, previous);
+  drawReadoutText(dc, kind);
   return reinterpret_cast<INT_PTR>(gBrushCyan);
 }
 

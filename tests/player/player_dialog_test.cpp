@@ -20,6 +20,8 @@ using enginetest::convolve;
 using enginetest::Noise;
 using enginetest::renderSlot;
 
+// Pictures go to the directory the tests start in (the program runs in a directory of its own).
+const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
 constexpr int kBlocks = 12;
 constexpr int kVolumeChangeAfterBlock = 5;   // blocks 0..5 at the first level, 6.. at the second
 
@@ -87,9 +89,15 @@ TEST_F(PlayerDialog, PlayBuildsInOrderAndTheRecordingIsTheSolvedFiltersAtTheBars
   EXPECT_EQ(labels(), (std::vector<std::string>{"FL OK", "CC", "FR OK", "RL", "SB", "SB2", "RR", "SL", "SR"}));
   EXPECT_EQ(onUi([] { return gCurrentPane; }), 3);
   EXPECT_FALSE(running());
+  // A delay beyond 4N (set at a larger block size, say) is limited to 4N when the engine starts.
+  program.run([n] {
+    gOutputSampleDelayOn[0] = 1;
+    gOutputSampleDelay[0] = 5 * n + 3;
+  });
   program.advance(1000);   // the engine start
   ASSERT_TRUE(running());
   waitForStreams();
+  EXPECT_EQ(onUi([] { return engineOutputDelay(0); }), 4 * n);
 
   // What the engine was given: routing, filters, delays, output slots.
   struct Output {
@@ -129,16 +137,17 @@ TEST_F(PlayerDialog, PlayBuildsInOrderAndTheRecordingIsTheSolvedFiltersAtTheBars
   EXPECT_FLOAT_EQ(masterGain(), static_cast<float>(gainAfter));
 
   // STOP: every thread ends; the finish puts the volume at 9 and the labels back.
+  platform::clearRecordedTexts();
   program.clickControl(dialog, kStopCommand);
   EXPECT_FALSE(running());
   ASSERT_TRUE(waitForThreadsToEnd());
-  platform::clearRecordedTexts();
   program.advance(250);
   EXPECT_EQ(volumeBarPosition(), 9);
   EXPECT_EQ(onUi([] { return pr_file->settings.volumePosition; }), 9);
   EXPECT_FLOAT_EQ(masterGain(), 0.0079432823f);
   EXPECT_EQ(labels(), std::vector<std::string>(std::begin(kTemplateLabels), std::end(kTemplateLabels)));
-  EXPECT_EQ(gainReadouts(), std::vector<std::string>{"Gain = -42dB (0.008)    "});
+  ASSERT_FALSE(gainReadouts().empty());
+  EXPECT_EQ(gainReadouts().back(), "Gain = -42dB (0.008)    ");
 
   const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
   ASSERT_EQ(record.format.Format.nChannels, slots);
@@ -158,7 +167,8 @@ TEST_F(PlayerDialog, PlayBuildsInOrderAndTheRecordingIsTheSolvedFiltersAtTheBars
     double worst = 0.0, level = 0.0;
     int worstFrame = 0;
     for (int i = 0; i < frames; ++i) {
-      const double gain = i / n <= kVolumeChangeAfterBlock ? 1.0 : gainAfter;
+      // The level applies in the block a sample enters; the delay line follows it.
+      const double gain = (i - out.delay) / n <= kVolumeChangeAfterBlock ? 1.0 : gainAfter;
       const double expected = i >= out.delay ? renderSlot(y[i - out.delay] * gain) : 0.0;
       level = std::max(level, std::abs(expected));
       const double error = std::abs(record.sample(i, out.number - 1) - expected);
@@ -281,6 +291,91 @@ TEST_F(PlayerDialog, AFailedBuildStartsNothingAndLeavesItsLabels) {
   EXPECT_EQ(onUi([] { return engineThreadsAlive(); }), 0);
 }
 
+// The faces and the read-out a person sees, and a picture of the dialog while it plays.
+TEST_F(PlayerDialog, PlayAndStopFacesAndTheGainReadout) {
+  openPlayer(kCmdStereo2x2Way);
+  HWND play = program.control(dialog, kPlayCommand);
+  HWND stop = program.control(dialog, kStopCommand);
+  auto rgb = [&](HWND window, int x, int y) { return program.pixel(window, x, y) & 0xFFFFFF; };
+  EXPECT_EQ(rgb(play, 5, 5), 0xFFFF00u);
+  EXPECT_EQ(rgb(stop, 5, 5), 0x00FFFFu);
+  EXPECT_EQ(rgb(play, 65, 20), 0u) << "shadow, right";
+  EXPECT_EQ(rgb(play, 30, 36), 0u) << "shadow, bottom";
+  EXPECT_EQ(rgb(play, 66, 20), 0xFFFF00u);
+
+  // STOP held down: orange with "Will Do"; released while stopped it does nothing.
+  platform::clearRecordedTexts();
+  program.send(stop, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  program.waitIdle();
+  EXPECT_EQ(rgb(stop, 5, 5), 0xFF4000u);
+  bool willDo = false;
+  for (const platform::TextRecord& r : platform::recordedTexts(stop))
+    if (r.text == "Will Do" && r.x == 12 && r.y == 10) willDo = true;
+  EXPECT_TRUE(willDo);
+  program.send(stop, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  program.waitIdle();
+  EXPECT_EQ(rgb(stop, 5, 5), 0x00FFFFu);
+  EXPECT_FALSE(running());
+
+  // The read-out in 24-pixel bold Arial, black on yellow.
+  platform::clearRecordedTexts();
+  clickVolumePageRight();
+  const std::vector<platform::TextRecord> texts = platform::recordedTexts(program.control(dialog, kGainReadout));
+  ASSERT_FALSE(texts.empty());
+  const platform::TextRecord& readout = texts.back();
+  EXPECT_EQ(readout.text, "Gain = -39dB (0.011)    ");
+  EXPECT_EQ(readout.face, "Arial");
+  EXPECT_EQ(readout.height, 24);
+  EXPECT_EQ(readout.weight, 700);
+  EXPECT_EQ(readout.textColor, RGB(0, 0, 0));
+  EXPECT_EQ(readout.bkColor, RGB(255, 255, 0));
+  // What shows: black text on yellow over the cyan of the static.
+  int width = 0, height = 0, yellow = 0, black = 0, cyan = 0;
+  for (uint32_t p : program.pixels(program.control(dialog, kGainReadout), width, height)) {
+    yellow += (p & 0xFFFFFF) == 0xFFFF00u;
+    black += (p & 0xFFFFFF) == 0u;
+    cyan += (p & 0xFFFFFF) == 0x00FFFFu;
+  }
+  EXPECT_GT(yellow, width * 10);
+  EXPECT_GT(black, 200);
+  EXPECT_GT(cyan, 0);
+
+  for (int i = 0; i < 8; ++i) clickVolumePageRight();   // -15 dB
+  platform::setCaptureSignal(kVirtualCaptureId, 0, [](uint64_t i) { return 0.5 * std::sin(0.01 * i); });
+  platform::setCaptureSignal(kVirtualCaptureId, 1, [](uint64_t i) { return 0.2 * std::sin(0.003 * i); });
+  program.run([] { pr_file->settings.outputQueueBuffers = 0; });
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(running());
+  waitForStreams();
+  startPlaying();
+  for (int p = 0; p < 6; ++p) playBlock();
+  program.waitIdle();
+  ASSERT_TRUE(program.writePng(dialog, kPictureDirectory / "player_dialog_playing.png"));
+}
+
+// WM_MOVE remembers the place in gWindowRects entry 14, which the next opening uses; a place
+// beyond the usable screen is remembered as 0.
+TEST_F(PlayerDialog, RemembersWhereItWasMoved) {
+  openPlayer(kCmdStereo2x2Way);
+  program.run([this] { SetWindowPos(dialog, nullptr, 130, 170, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  EXPECT_EQ(onUi([] { return gWindowRects[14].x; }), 130);
+  EXPECT_EQ(onUi([] { return gWindowRects[14].y; }), 170);
+  program.post(dialog, WM_CLOSE);
+  program.waitIdle();
+  ASSERT_EQ(onUi([] { return gPlayerDialog; }), nullptr);
+  command(kCmdPlayerMode);
+  dialog = onUi([] { return gPlayerDialog; });
+  RECT place{};
+  program.run([&] { GetWindowRect(dialog, &place); });
+  EXPECT_EQ(place.left, 130);
+  EXPECT_EQ(place.top, 170);
+
+  const POINT beyond = onUi([] { return POINT{gUsableScreenWidth + 50, gUsableScreenHeight + 50}; });
+  program.run([&] { SetWindowPos(dialog, nullptr, beyond.x, beyond.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  EXPECT_EQ(onUi([] { return gWindowRects[14].x; }), 0);
+  EXPECT_EQ(onUi([] { return gWindowRects[14].y; }), 0);
+}
+
 class PlayerProfiles : public PlayerDialog {
  protected:
   // Saves the live project (Stereo, 44100, 512 frames) as a profile file; the project in use
@@ -360,9 +455,15 @@ TEST_F(PlayerProfiles, AProfileThatFailsKeepsTheProjectAndTheLastPath) {
   for (int i = 0; i < 3; ++i) clickVolumePageRight();
   ASSERT_EQ(volumeBarPosition(), 18);
 
+  // A digit during a pending start drops the start: nothing is built or started.
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(900);
   program.expectMessageBox(IDOK, "Requested Profile Not Found");
   pressDigit('2');
   program.advance(300);
+  program.advance(2500);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(label(0), "FL");
   EXPECT_EQ(lastProjectPath(), "/earlier/project.HIF");
   EXPECT_EQ(volumeBarPosition(), 9);
   EXPECT_EQ(program.messageBoxes().back().caption, "OV Message");
@@ -375,6 +476,30 @@ TEST_F(PlayerProfiles, AProfileThatFailsKeepsTheProjectAndTheLastPath) {
   EXPECT_EQ(onUi([] { return pr_file->settings.systemConfiguration; }), kConfigStereo);
   program.advance(2500);
   EXPECT_FALSE(running()) << "a failed profile does not restart";
+}
+
+// A profile whose rate and block size cannot stream (96000 with 512 frames) loads, but its
+// restart runs the Play check and starts nothing.
+TEST_F(PlayerProfiles, TheRestartOfAProfileRunsThePlayCheck) {
+  openPlayer(kCmdStereo2x2Way);
+  const std::filesystem::path path = directory.path() / "fast.HIF";
+  program.run([&] {
+    pr_file->settings.OV_Sampling = kRate96000;
+    OV_Buffer_Size = kBlock512;
+    ASSERT_EQ(writeProjectFile(gFrameWindow, path.string().c_str()), 1);
+    pr_file->settings.OV_Sampling = kRate48000;
+    OV_Buffer_Size = kBlock1024;
+  });
+  setProfilePath(4, path.string());
+  pressDigit('5');
+  program.advance(300);
+  EXPECT_EQ(lastProjectPath(), path.string());
+  EXPECT_EQ(onUi([] { return gBlockSize; }), 512);
+  program.expectMessageBox(IDOK, "For 96kHz Sampling Rate, Please select 1024 OR 2048 OR 4096 buffer Size\n");
+  program.advance(1000);
+  program.advance(1500);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(label(0), "FL");
 }
 
 }  // namespace
