@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "network/panes.h"
 #include "platform/audio_automation.h"
+#include "player/live_controls.h"
 #include "player/play_sequence.h"
 #include "player/system_design.h"
 
@@ -332,6 +333,34 @@ TEST_F(SystemDesignTest, PlayCheckOfThisDialogCountsSixInputsInQuadro) {
   EXPECT_EQ(engineThreadsAlive(), 0);
 }
 
+TEST_F(SystemDesignTest, TheCloseBoxEndsTheDialogOnceAndItOpensAgain) {
+  // WM_MOVE remembers the place in entry 6: the client origin less the edges.
+  program.run([&] { MoveWindow(dialog(), 300, 40, 232, 678, TRUE); });
+  const POINT origin = onUi([&] {
+    POINT p{0, 0};
+    ClientToScreen(dialog(), &p);
+    return p;
+  });
+  const WindowRect place = onUi([] { return gWindowRects[6]; });
+  EXPECT_EQ(place.x, origin.x - GetSystemMetrics(SM_CXEDGE) - 1);
+  EXPECT_EQ(place.y, origin.y - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYEDGE) - 1);
+
+  program.post(dialog(), WM_SYSCOMMAND, SC_CLOSE);
+  program.waitIdle();
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_EQ(onUi([] { return gPlayerHook; }), nullptr);
+  EXPECT_EQ(onUi([] { return gCaptureBlock; }), nullptr);
+  // "Current System" opens it again, at the remembered place, with everything it needs.
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdCurrentSystem));
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_NE(onUi([] { return gPlayerHook; }), nullptr);
+  EXPECT_NE(onUi([] { return gCaptureBlock; }), nullptr);
+  RECT again{};
+  GetWindowRect(dialog(), &again);
+  EXPECT_EQ(again.left, place.x);
+  EXPECT_EQ(again.top, place.y);
+}
+
 TEST(SystemDesignMaps, ChannelButtonsAndPaletteBands) {
   const std::array<int, 9> channels = {1, 3, 2, 4, 6, 5, 7, 8, 9};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(channelOfButton(20001 + i), channels[i]);
@@ -537,7 +566,9 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
       loudest = std::max(loudest, std::abs(expected));
     }
     EXPECT_LE(worst, 256.0 * (2.0 + 6e-8 * tapSum * 262144.0 * 1.0)) << "loudest " << loudest;
-    if (source != 0) EXPECT_GT(loudest, 256.0 * 1000.0);  // clearly audible, not a silent pass
+    if (source != 0) {
+      EXPECT_GT(loudest, 256.0 * 1000.0);  // clearly audible, not a silent pass
+    }
   }
   EXPECT_EQ(heard, 6);  // outputs 1-4, 7 and 8
 
@@ -550,7 +581,9 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
       for (std::size_t t = 0; t < taps.size(); ++t)
         sum += taps[t] * std::polar(1.0, -2.0 * std::numbers::pi * kCheckedBins[b] * static_cast<double>(t) / taps.size());
       const double solvedDb = 20.0 * std::log10(solved[o][b]), playedDb = 20.0 * std::log10(std::abs(sum));
-      if (solvedDb > -40.0) EXPECT_NEAR(playedDb, solvedDb, 0.5) << "output " << kCheckedOutputs[o] << " bin " << kCheckedBins[b];
+      if (solvedDb > -40.0) {
+        EXPECT_NEAR(playedDb, solvedDb, 0.5) << "output " << kCheckedOutputs[o] << " bin " << kCheckedBins[b];
+      }
     }
   }
 
