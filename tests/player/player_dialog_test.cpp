@@ -187,7 +187,12 @@ TEST_F(PlayerDialog, PlayBuildsInOrderAndTheRecordingIsTheSolvedFiltersAtTheBars
 
 TEST_F(PlayerDialog, CloseIsRefusedWhileAudioRunsAndReleasesOnceWhenStopped) {
   openPlayer(kCmdStereo2x2Way);
-  pressPlayAndWaitForTimers();
+  // STOP while a start is pending does nothing: the start goes ahead.
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(500);
+  program.clickControl(dialog, kStopCommand);
+  program.advance(500);
+  program.advance(1000);
   ASSERT_TRUE(running());
   waitForStreams();
   startPlaying();
@@ -207,11 +212,20 @@ TEST_F(PlayerDialog, CloseIsRefusedWhileAudioRunsAndReleasesOnceWhenStopped) {
   EXPECT_FALSE(onUi([this] { return IsWindow(dialog); }));
   EXPECT_TRUE(onUi([] { return gCaptureBlock == nullptr && gOutputFrames == nullptr && gOutputFifo == nullptr; }));
   EXPECT_EQ(onUi([] { return gPlayerHook; }), nullptr);
-  // The dialog opens again as new.
+  // The dialog opens again as new; "Player Mode" with the dialog open destroys it (its
+  // WM_DESTROY releases) and opens a fresh one.
   command(kCmdPlayerMode);
   dialog = onUi([] { return gPlayerDialog; });
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(onUi([] { return gCaptureBlock != nullptr && gPlayerHook != nullptr; }));
+  const HWND first = dialog;
+  command(kCmdPlayerMode);
+  dialog = onUi([] { return gPlayerDialog; });
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(onUi([first] { return IsWindow(first); }));
+  EXPECT_TRUE(onUi([] { return gCaptureBlock != nullptr && gPlayerHook != nullptr; }));
+  pressPlayAndWaitForTimers();
+  EXPECT_TRUE(running());
 }
 
 TEST_F(PlayerDialog, EveryStartTimerRunsThePlayCheck) {
