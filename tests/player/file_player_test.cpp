@@ -37,9 +37,9 @@ struct Song {
   int frames() const { return static_cast<int>(channels[0].size()); }
 };
 
-Song noiseSong(int bits, DWORD rate, int frames, std::uint64_t seed) {
+Song noiseSong(int bits, DWORD rate, int frames, std::uint64_t seed, int channels = 2) {
   Song song{bits, rate, {}};
-  for (int c = 0; c < 2; ++c) {
+  for (int c = 0; c < channels; ++c) {
     Noise noise(seed + c);
     std::vector<double> s(frames);
     for (double& v : s) v = bits == 16 ? std::round(noise.next() * 8192.0) * 256.0 : std::round(noise.next() * 2097152.0);
@@ -172,8 +172,9 @@ class FilePlayer : public programtest::ProgramTest {
       ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1) << "period " << b;
       ASSERT_TRUE(enginetest::waitUntil([&] { return gWavBlocksDone.load() > before || wavRenderThreadAlive() == 0; }));
     }
-    ASSERT_TRUE(enginetest::waitUntil([] { return wavRenderThreadAlive() == 0; }));
-    ASSERT_TRUE(enginetest::waitForEngineEnd());
+    // The thread releases the workers as it ends; the clock stands still, so the next song's
+    // timer stays where the thread set it.
+    ASSERT_TRUE(enginetest::waitUntil([] { return wavRenderThreadAlive() == 0 && engineThreadsAlive() == 0; }));
     program.waitIdle();
   }
 
@@ -477,6 +478,58 @@ TEST_F(FilePlayer, OpensWithItsGridsAndStopsByItselfOnAnEmptyPlaylist) {
   EXPECT_EQ(program.text(editor), "Playlist Editor: Songs Total = 0, Selected = 1 ");
   program.advance(250);
   EXPECT_EQ(labels(), std::vector<std::string>(std::begin(kTemplateLabels), std::end(kTemplateLabels)));
+  EXPECT_FALSE(anyThread());
+}
+
+TEST_F(FilePlayer, ADigitKeyEndsTheSongAndTheProfileLoadsOnceItsThreadsHaveEnded) {
+  openFilePlayer(kCmdStereo2x2Way);
+  const int n = onUi([] { return gBlockSize; });
+  const DWORD rate = static_cast<DWORD>(std::atol(kSampleRateTexts[onUi([] { return pr_file->settings.OV_Sampling; })]));
+  addSong(song("one.wav", noiseSong(16, rate, 8 * n, 9)));
+  addSong(song("two.wav", noiseSong(16, rate, 8 * n, 10)));
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(1000);
+  startSong();
+  const auto before = gWavBlocksDone.load();
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+  ASSERT_TRUE(enginetest::waitUntil([&] { return gWavBlocksDone.load() > before; }));
+
+  // Profile 1 names no file. The key stops the song at once; the load waits for the render
+  // thread, which ends when its next period comes or its wait for one runs out.
+  program.run([] { std::snprintf(gPreferences->profilePaths[0], kPathSize, "%s", "missing\\profile.HIF"); });
+  program.run([this] { SetFocus(program.control(dialog, kPlayCommand)); });
+  program.key('1');
+  EXPECT_FALSE(running());
+  program.expectMessageBox(IDOK, "Requested Profile Not Found");
+  program.advance(200);
+  EXPECT_TRUE(anyThread());   // the thread still waits for its device
+  program.advance(1000);
+  ASSERT_TRUE(waitForThreadsToEnd());
+  program.advance(100);
+  program.expectScriptsUsed();
+  EXPECT_EQ(onUi([] { return pr_file->settings.volumePosition; }), 9);
+  // No restart, and the selection stays after the song that played: the next Play begins with two.
+  program.advance(2000);
+  EXPECT_FALSE(running());
+  EXPECT_FALSE(anyThread());
+  EXPECT_EQ(selection(), 1);
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(1000);
+  EXPECT_EQ(program.text(dialog, kCurrentSongTitle), "two.wav");
+  program.clickControl(dialog, kStopCommand);
+  program.advance(250);
+}
+
+TEST_F(FilePlayer, ASixChannelSongMakesTheNextPlayInTwoTwoQlmRefused) {
+  openFilePlayer(kCmdStereo2x2WaySubs);
+  ASSERT_EQ(onUi([] { return pr_file->settings.systemConfiguration; }), static_cast<int>(kConfigQlm22));
+  const DWORD rate = static_cast<DWORD>(std::atol(kSampleRateTexts[onUi([] { return pr_file->settings.OV_Sampling; })]));
+  addSong(song("six.wav", noiseSong(24, rate, 2048, 11, 6)));
+  EXPECT_EQ(onUi([] { return gInputMode; }), static_cast<int>(kInputs1To6));
+  program.expectMessageBox(IDOK, "Unable To Process More Than 2 Inputs In Stereo Mode");
+  program.clickControl(dialog, kPlayCommand);
+  EXPECT_FALSE(running());
+  program.advance(2000);
   EXPECT_FALSE(anyThread());
 }
 

@@ -123,8 +123,9 @@ class WavRenderThread : public EngineRecords {
     ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
     ASSERT_TRUE(waitUntil([&] { return gWavBlocksDone.load() > before || wavRenderThreadAlive() == 0; }));
   }
+  // The render thread releases the workers as it ends: neither needs the clock to move.
   bool threadEnded() {
-    return waitUntil([] { return wavRenderThreadAlive() == 0; }) && waitForEngineEnd();
+    return waitUntil([] { return wavRenderThreadAlive() == 0 && engineThreadsAlive() == 0; });
   }
   std::string text(int id) { return ui.text(controls[id]); }
   bool showsText(int id, const std::string& expected) {
@@ -305,24 +306,25 @@ TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning)
     std::function<void()> before;   // before the start
     bool streams;                   // the stream starts
     std::function<void()> during;   // after two blocks
+    bool clockRuns;                 // the virtual clock runs on until the thread ends
     const char* title;
     int nextSongTimers;
   } cases[] = {
-      {"a click on another song", [] {}, true, [] { gNewSongRequest = 1; }, "Player Control", 1},
-      {"STOP", [] {}, true, [] { gAudioRunning = 0; }, "Player Control", 0},
+      {"a click on another song", [] {}, true, [] { gNewSongRequest = 1; }, false, "Player Control", 1},
+      {"STOP", [] {}, true, [] { gAudioRunning = 0; }, false, "Player Control", 0},
       {"the device sends no more events", [] { platform::stopAudioTicksAfter(kVirtualRenderId, 2); }, true,
-       [] { platform::advanceVirtualClockMs(1000); }, "Player Control", 1},
+       [] {}, true, "Player Control", 1},
       {"a failed GetBuffer",
        [] { platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 2, E_FAIL); }, true, [] {},
-       kRenderingErrorTitle, 1},
+       false, kRenderingErrorTitle, 1},
       {"a failed Initialize",
        [] { platform::failAudioCall(platform::AudioCall::Initialize, E_FAIL, kVirtualRenderId); }, false, [] {},
-       kRenderingErrorTitle, 1},
+       false, kRenderingErrorTitle, 1},
       {"a failed Start", [] { platform::failAudioCall(platform::AudioCall::Start, E_FAIL, kVirtualRenderId); }, false,
-       [] {}, kRenderingErrorTitle, 1},
+       [] {}, false, kRenderingErrorTitle, 1},
       // 96 kHz with 512 frames has no duration: the minimum period is not one block.
-      {"a stream that is not one block", [] { setBlock(kBlock512, kRate96000); }, false, [] {}, kRenderingErrorTitle,
-       1},
+      {"a stream that is not one block", [] { setBlock(kBlock512, kRate96000); }, false, [] {}, false,
+       kRenderingErrorTitle, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,9 +337,10 @@ TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning)
       tick();
       tick();
       c.during();
-      for (int i = 0; i < 3 && wavRenderThreadAlive() != 0; ++i) {
+      for (int i = 0; i < 40 && wavRenderThreadAlive() != 0; ++i) {
         platform::tickAudioEndpoint(kVirtualRenderId);
-        waitUntil([] { return wavRenderThreadAlive() == 0; }, 200);
+        if (c.clockRuns) platform::advanceVirtualClockMs(100);
+        waitUntil([] { return wavRenderThreadAlive() == 0; }, 100);
       }
     }
     ASSERT_TRUE(threadEnded());
