@@ -6,6 +6,7 @@
 #include <map>
 
 #include "../engine/engine_fixture.h"
+#include "platform/kernel_automation.h"
 #include "player/file_player.h"
 #include "player/playlist.h"
 #include "player/song_check.h"
@@ -66,6 +67,7 @@ class WavRenderThread : public EngineRecords {
   // around each case).
   void resetCase() {
     EngineRecords::SetUp();
+    platform::setMmThreadCharacteristicsFails(false);
     gNextSongTimers = 0;
     gNewSongRequest = 0;
     gAudioRunning = 0;
@@ -242,6 +244,10 @@ TEST_F(WavRenderThread, EachLayoutPlaysAsTheOfflineConvolutionOfItsPorts) {
     ASSERT_EQ(record.format.Format.nChannels, slots);
     ASSERT_EQ(record.bufferFrames, static_cast<UINT32>(n));
     ASSERT_GE(record.frames(), static_cast<uint64_t>((blocks + 1) * n));
+    // The thread played in the "Pro Audio" task, desktop composition's use of it switched off, and
+    // left the task as it ended.
+    EXPECT_EQ(platform::dwmMmcssEnabled(), FALSE);
+    EXPECT_TRUE(platform::mmcssRegistrations().empty());
     for (int o = 1; o <= slots; ++o) {
       SCOPED_TRACE(testing::Message() << "output " << o << " from port " << source[o]);
       // One block of silence goes ahead of the song.
@@ -320,6 +326,8 @@ TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning)
       {"a failed Initialize",
        [] { platform::failAudioCall(platform::AudioCall::Initialize, E_FAIL, kVirtualRenderId); }, false, [] {},
        false, kRenderingErrorTitle, 1},
+      {"a refused scheduler task", [] { platform::setMmThreadCharacteristicsFails(true); }, false, [] {}, false,
+       kRenderingErrorTitle, 1},
       {"a failed Start", [] { platform::failAudioCall(platform::AudioCall::Start, E_FAIL, kVirtualRenderId); }, false,
        [] {}, false, kRenderingErrorTitle, 1},
       // 96 kHz with 512 frames has no duration: the minimum period is not one block.
