@@ -3,11 +3,18 @@
 // the refused projects with their messages.
 #include "program_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
+#include "../engine/engine_fixture.h"
 #include "app/autostart.h"
+#include "engine/engine.h"
+#include "platform/audio_automation.h"
 #include "platform/clock.h"
+#include "player/play_sequence.h"
 #include "player/player_dialogs.h"
+#include "player/player_frame.h"
 
 using namespace programtest;
 
@@ -183,6 +190,7 @@ TEST_F(AutostartTest, StereoProjectPressesTheFrontsThenPlayAndShowsThePathInTheT
   EXPECT_EQ(openLayout(), kStereoLayout);
   ASSERT_NE(gSystemDesignDialog, nullptr);
   EXPECT_EQ(gSplPlottingWindow, nullptr);
+  EXPECT_STREQ(gProfileName, "Stereo.HIF");
   const RECT design = windowRect(gSystemDesignDialog);
   EXPECT_EQ(design.left, gWindowRects[6].x);
   EXPECT_EQ(design.top, gWindowRects[6].y);
@@ -258,6 +266,7 @@ TEST_F(AutostartTest, PlayerModeOpensThePlayerAtItsPlaceAndStartsItThreeSecondsL
   EXPECT_EQ(gSystemDesignDialog, nullptr);
   EXPECT_EQ(gSplPlottingWindow, nullptr);
   EXPECT_EQ(openLayout(), -1);
+  EXPECT_STREQ(gProfileName, "Quadro.HIF");
   program.run([] { recordDialog(gPlayerDialog); });
 
   program.advance(2990);
@@ -366,4 +375,160 @@ TEST_F(AutostartTest, OpenProjectWithAutostartOnSolvesAndPlaysThroughTheSameStep
   expected.erase(expected.begin());  // no load timer on this path
   EXPECT_EQ(gChainLog, expected);
   EXPECT_EQ(program.text(program.frame()), titleWith(path));
+}
+
+// ---- Played end to end on the virtual card ----------------------------------------------------------
+
+namespace {
+
+using platform::kVirtualCaptureId;
+using platform::kVirtualRenderId;
+
+struct PlayingPath {
+  const char* name;
+  int playerMode;
+  int engineStartMs;  // after the load: Play at 1,500 ms + 2,000 ms; or the Player's 3,000 + 1,000 ms
+};
+
+class AutostartPlaying : public AutostartTest, public ::testing::WithParamInterface<PlayingPath> {
+ protected:
+  void SetUp() override {
+    platform::resetAudioAutomation();
+    platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+    AutostartTest::SetUp();
+  }
+
+  void TearDown() override {
+    if (program.running()) {
+      program.run([] { stopEngine(); });
+      EXPECT_TRUE(waitForThreadsToEnd());
+    }
+    AutostartTest::TearDown();
+  }
+
+  bool waitForThreadsToEnd() {
+    for (int i = 0; i < 2000 && engineThreadsAlive() != 0; ++i) {
+      platform::tickAudioEndpoint(kVirtualCaptureId);
+      platform::tickAudioEndpoint(kVirtualRenderId);
+      program.advance(50);
+    }
+    return engineThreadsAlive() == 0;
+  }
+
+  void tickCapture() {
+    const auto before = gCaptureBlocksDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return gCaptureBlocksDone.load() > before; }));
+  }
+  void tickRender() {
+    const auto before = gRenderPassesDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return gRenderPassesDone.load() > before; }));
+  }
+};
+
+}  // namespace
+
+// The program's own two-way stereo system, saved, is the last project; the next launch plays it.
+TEST_P(AutostartPlaying, SavedProjectIsSolvedAndPlayed) {
+  const PlayingPath& c = GetParam();
+  startFresh();
+  program.run([] {
+    gOutputMode = kOutputs8;
+    gInputMode = kInputs1To2;
+    gBassMode = kBassStandard;
+    gCapture24Bit = 1;
+    pr_file->settings.outputQueueBuffers = 0;
+    pr_file->settings.captureTiming = 0;
+    pr_file->settings.renderTiming = 0;
+  });
+  const std::string path = (directory.path() / "TwoWay.HIF").string();
+  program.expectFileDialog(path);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+  ASSERT_EQ(fs::file_size(path), sizeof(ProjectRecord));
+
+  // What the launch finds live is not the project: the load must bring it back.
+  program.run([&] {
+    closeDesignAndPlayerWindows();
+    resetAllChannelNetworks();
+    pr_file->settings.systemConfiguration = kConfigQuadro;
+    std::snprintf(gPreferences->lastProjectPath, kPathSize, "%s", path.c_str());
+    gPreferences->playerMode = c.playerMode;
+    gForwardChainMessages = true;
+    recordFrame(gFrameWindow);
+    SetTimer(gFrameWindow, kAutostartTimerId, 100, nullptr);
+    restartLog(100);
+  });
+  // A tone on both inputs, taken by the capture stream when the engine opens it.
+  for (unsigned input : {0u, 1u})
+    platform::setCaptureSignal(kVirtualCaptureId, input, [](uint64_t i) { return 0.5 * std::sin(0.05 * static_cast<double>(i)); });
+  const std::string titleBefore = program.text(program.frame());
+  runLoad();
+  HWND player = c.playerMode != 0 ? gPlayerDialog : gSystemDesignDialog;
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(pr_file->settings.systemConfiguration, kConfigStereo);
+  program.run([&] { recordDialog(player); });
+
+  program.advance(c.engineStartMs - 10);
+  EXPECT_EQ(engineThreadsAlive(), 0);
+  program.advance(10);
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+  EXPECT_EQ(gAudioRunning.load(), 1);
+  EXPECT_EQ(program.messageBoxes().size(), 1u);  // the first start's only: both channels valid
+  EXPECT_EQ(onUi([] { return gCurrentPane; }), 3);  // Front Right solved last
+  if (c.playerMode != 0) {
+    EXPECT_EQ(gChainLog, (std::vector<std::string>{"0 frame 10100", "3000 Player_OV 5040"}));
+    EXPECT_EQ(program.text(program.frame()), titleBefore);
+  } else {
+    std::vector<std::string> expected = expectedChain(kButtonsOf[kConfigStereo]);
+    expected.push_back("3500 ComponentCADSelection 5040");  // the dialog's own engine start
+    EXPECT_EQ(gChainLog, expected);
+    EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  }
+
+  // The tone on both inputs comes out of the two-way filters.
+  tickCapture();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+  for (int block = 0; block < 6; ++block) {
+    tickCapture();
+    tickRender();
+  }
+  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+  std::int64_t loudest = 0;
+  for (uint64_t frame = 0; frame < record.frames(); ++frame)
+    for (unsigned output = 0; output < 4; ++output)
+      loudest = std::max<std::int64_t>(loudest, std::abs(static_cast<std::int64_t>(record.sample(frame, output))));
+  EXPECT_GT(loudest, 256 * 1000);  // well above the last bits, at the volume the project brings
+
+  program.clickControl(player, kStopCommand);
+  EXPECT_EQ(gAudioRunning.load(), 0);
+  EXPECT_TRUE(waitForThreadsToEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, AutostartPlaying,
+                         ::testing::Values(PlayingPath{"SystemDesign", 0, 3500}, PlayingPath{"PlayerMode", 1, 4000}),
+                         [](const ::testing::TestParamInfo<PlayingPath>& info) { return std::string(info.param.name); });
+
+// Player Mode goes through the Player's own start, which makes the Play check first: a project
+// at 96 kHz with 512-frame blocks, which the card cannot stream, is refused and nothing is built.
+TEST_F(AutostartPlaying, PlayerModeRefusesAProjectThePlayCheckRefuses) {
+  const std::string path = (directory.path() / "Fast.HIF").string();
+  writeProject(path, kConfigStereo);
+  patchSettings(path, offsetof(ProjectSettings, OV_Sampling), std::int32_t{2});
+  patchSettings(path, offsetof(ProjectSettings, bufferSizeIndex), std::int32_t{0});
+  startWithAutostart(path, 1);
+  runLoad();
+  ASSERT_NE(gPlayerDialog, nullptr);
+  program.advance(2990);
+  EXPECT_TRUE(program.messageBoxes().empty());
+  const char* refusal = "For 96kHz Sampling Rate, Please select 1024 OR 2048 OR 4096 buffer Size\n";
+  program.expectMessageBox(IDOK, refusal);
+  program.advance(10);
+  ASSERT_EQ(program.messageBoxes().size(), 1u);
+  EXPECT_EQ(program.messageBoxes()[0].text, refusal);
+  program.advance(3000);
+  EXPECT_EQ(engineThreadsAlive(), 0);
+  EXPECT_EQ(gAudioRunning.load(), 0);
+  EXPECT_EQ(program.text(gPlayerDialog, 60), "FL");  // no channel was built
 }
