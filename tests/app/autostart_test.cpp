@@ -7,7 +7,7 @@
 #include <cmath>
 #include <map>
 
-#include "../engine/engine_fixture.h"
+#include "../player/player_fixture.h"
 #include "app/autostart.h"
 #include "engine/engine.h"
 #include "platform/audio_automation.h"
@@ -17,6 +17,8 @@
 #include "player/player_frame.h"
 
 using namespace programtest;
+using platform::kVirtualCaptureId;
+using platform::kVirtualRenderId;
 
 namespace {
 
@@ -150,10 +152,13 @@ int openLayout() {
   return open;
 }
 
-class AutostartTest : public ProgramTest {
+// The program's launch with AUTOSTART on, over either the plain program fixture or the one that
+// runs the engine on the virtual card.
+template <class Base>
+class WithAutostart : public Base {
  protected:
   void TearDown() override {
-    ProgramTest::TearDown();
+    Base::TearDown();
     gDialogProcedures.clear();
     gForwardChainMessages = false;
   }
@@ -161,22 +166,24 @@ class AutostartTest : public ProgramTest {
   // Starts the program with AUTOSTART on and `lastProject`, recording the frame's chain timers
   // from the first moment on.
   void startWithAutostart(const std::string& lastProject, int playerMode = 0) {
-    writePreferencesFile(directory.path(), [&](PreferencesRecord& r) {
+    writePreferencesFile(this->directory.path(), [&](PreferencesRecord& r) {
       r.autostart = 1;
       r.playerMode = playerMode;
       std::snprintf(r.lastProjectPath, sizeof(r.lastProjectPath), "%s", lastProject.c_str());
       r.windowRects[14] = {310, 120, 0, 0};
     });
-    program.start();
-    program.run([&] {
-      recordFrame(program.frame());
+    this->program.start();
+    this->program.run([&] {
+      recordFrame(this->program.frame());
       restartLog(100);
     });
   }
 
   // Runs timer 10100, 100 ms after launch.
-  void runLoad() { program.advance(100); }
+  void runLoad() { this->program.advance(100); }
 };
+
+using AutostartTest = WithAutostart<ProgramTest>;
 
 }  // namespace
 
@@ -381,51 +388,14 @@ TEST_F(AutostartTest, OpenProjectWithAutostartOnSolvesAndPlaysThroughTheSameStep
 
 namespace {
 
-using platform::kVirtualCaptureId;
-using platform::kVirtualRenderId;
-
 struct PlayingPath {
   const char* name;
   int playerMode;
   int engineStartMs;  // after the load: Play at 1,500 ms + 2,000 ms; or the Player's 3,000 + 1,000 ms
 };
 
-class AutostartPlaying : public AutostartTest, public ::testing::WithParamInterface<PlayingPath> {
- protected:
-  void SetUp() override {
-    platform::resetAudioAutomation();
-    platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
-    AutostartTest::SetUp();
-  }
-
-  void TearDown() override {
-    if (program.running()) {
-      program.run([] { stopEngine(); });
-      EXPECT_TRUE(waitForThreadsToEnd());
-    }
-    AutostartTest::TearDown();
-  }
-
-  bool waitForThreadsToEnd() {
-    for (int i = 0; i < 2000 && engineThreadsAlive() != 0; ++i) {
-      platform::tickAudioEndpoint(kVirtualCaptureId);
-      platform::tickAudioEndpoint(kVirtualRenderId);
-      program.advance(50);
-    }
-    return engineThreadsAlive() == 0;
-  }
-
-  void tickCapture() {
-    const auto before = gCaptureBlocksDone.load();
-    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
-    ASSERT_TRUE(enginetest::waitUntil([&] { return gCaptureBlocksDone.load() > before; }));
-  }
-  void tickRender() {
-    const auto before = gRenderPassesDone.load();
-    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
-    ASSERT_TRUE(enginetest::waitUntil([&] { return gRenderPassesDone.load() > before; }));
-  }
-};
+class AutostartPlaying : public WithAutostart<playertest::PlayerProgram>,
+                         public ::testing::WithParamInterface<PlayingPath> {};
 
 }  // namespace
 
@@ -488,12 +458,8 @@ TEST_P(AutostartPlaying, SavedProjectIsSolvedAndPlayed) {
   }
 
   // The tone on both inputs comes out of the two-way filters.
-  tickCapture();
-  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 1; }));
-  for (int block = 0; block < 6; ++block) {
-    tickCapture();
-    tickRender();
-  }
+  startPlaying();
+  for (int block = 0; block < 6; ++block) playBlock();
   const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
   std::int64_t loudest = 0;
   for (uint64_t frame = 0; frame < record.frames(); ++frame)
