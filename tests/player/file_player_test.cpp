@@ -533,4 +533,39 @@ TEST_F(FilePlayer, ASixChannelSongMakesTheNextPlayInTwoTwoQlmRefused) {
   EXPECT_FALSE(anyThread());
 }
 
+TEST_F(FilePlayer, AClickOnAnotherSongEndsThePlayingOneAndOpensIt) {
+  openFilePlayer(kCmdStereo2x2Way);
+  const int n = onUi([] { return gBlockSize; });
+  const DWORD rate = static_cast<DWORD>(std::atol(kSampleRateTexts[onUi([] { return pr_file->settings.OV_Sampling; })]));
+  for (const char* name : {"one.wav", "two.wav", "three.wav"}) addSong(song(name, noiseSong(16, rate, 8 * n, 12)));
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(1000);
+  startSong();
+  const auto before = gWavBlocksDone.load();
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+  ASSERT_TRUE(enginetest::waitUntil([&] { return gWavBlocksDone.load() > before; }));
+
+  // The third row of the editor's list, clicked while the first song plays.
+  program.send(gPlaylistView, LVM_ENSUREVISIBLE, 2, FALSE);
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  program.send(gPlaylistView, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+  program.click(gPlaylistView, row.left + 20, (row.top + row.bottom) / 2);
+  EXPECT_EQ(selection(), 2);
+  // The song ends at its next block; a second later the clicked one opens.
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+  ASSERT_TRUE(enginetest::waitUntil([] { return wavRenderThreadAlive() == 0 && engineThreadsAlive() == 0; }));
+  EXPECT_LT(gWavBlocksDone.load(), 8u);
+  EXPECT_TRUE(running());
+  program.advance(1000);
+  EXPECT_EQ(program.text(dialog, kCurrentSongTitle), "three.wav");
+  EXPECT_EQ(program.text(editor), "Playlist Editor: Songs Total = 3, Selected = 3");
+  EXPECT_EQ(selection(), 3);
+  startSong();
+  program.clickControl(dialog, kStopCommand);
+  ASSERT_TRUE(waitForThreadsToEnd());
+  program.advance(250);
+  EXPECT_EQ(selection(), 2);
+}
+
 }  // namespace
