@@ -4,6 +4,7 @@
 // a song ends (its last block, a click on another song, STOP, a silent device, a failure, a stream
 // that is not one block) with or without the next-song timer. Runs under ThreadSanitizer too.
 #include <map>
+#include <new>
 
 #include "../engine/engine_fixture.h"
 #include "platform/kernel_automation.h"
@@ -11,6 +12,30 @@
 #include "player/playlist.h"
 #include "player/song_check.h"
 #include "testkit/testkit.h"
+
+// Operator new is replaced in this program: while armed it counts what any thread other than the
+// test's own allocates.
+namespace {
+
+std::atomic<bool> gArmed{false};
+std::atomic<long> gForeignAllocations{0};
+thread_local bool tTestThread = false;
+
+void* countedAllocation(std::size_t size) {
+  if (gArmed.load(std::memory_order_relaxed) && !tTestThread) gForeignAllocations.fetch_add(1);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -394,6 +419,34 @@ TEST_F(WavRenderThread, InputPeaksFollowTheLayoutTable) {
   EXPECT_EQ(inputPortBuffer(9)[2 * 9], 0.0f);
   const float stereo[8] = {0, 0, 200.0f * 256, 0, 0, 0, 0, 0};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(gInputPeaks[k], stereo[k]) << k;
+}
+
+TEST_F(WavRenderThread, OnceStreamingTheThreadAndTheWorkersAllocateNothing) {
+  tTestThread = true;
+  setBlock(kBlock512, kRate48000);
+  gOutputMode = kOutputs16;
+  gBassMode = kBassQlmInput;
+  pr_file->settings.systemConfiguration = kConfigQlm52;
+  for (int o = 0; o < 16; ++o) {
+    gRoutingMatrix.routes[o % 9][o] = 1;
+    setFilterTaps(o + 1, randomTaps(8 * gBlockSize, o));
+  }
+  Song song{Layout::Six24, {}};
+  for (int ch = 0; ch < 6; ++ch) song.channels.push_back(signal(30 * 512, 20 + ch, false));
+  load(song);
+  clearEngineDspState();
+  ASSERT_TRUE(startEngineWorkers(nullptr));
+  ASSERT_TRUE(startWavRenderThread(nullptr));   // no dialog: no texts, no timer
+  ASSERT_TRUE(streamStarted());
+  for (int b = 0; b < 5; ++b) tick();
+  gArmed = true;
+  for (int b = 0; b < 15; ++b) tick();
+  gArmed = false;
+  EXPECT_EQ(gForeignAllocations.load(), 0);
+  gAudioRunning = 0;
+  tick();
+  ASSERT_TRUE(threadEnded());
+  tTestThread = false;
 }
 
 }  // namespace
