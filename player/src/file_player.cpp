@@ -183,6 +183,8 @@ void onStop(HWND dialog) {
 
 void onNextSong(HWND dialog) {
   KillTimer(dialog, kNextSongTimer);
+  // A render thread that ended as STOP or a digit key came may still have set this timer.
+  if (gAudioRunning.load() != 1) return;
   clearEngineDspState();
   std::free(gSongData.exchange(nullptr, std::memory_order_acq_rel));
   gSongDataSize = 0;

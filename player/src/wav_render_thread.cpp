@@ -140,11 +140,6 @@ std::uint32_t counterLow(std::int64_t* full) {
   return static_cast<std::uint32_t>(c.QuadPart);
 }
 
-void setPort(int port, int j, float v) {
-  float* a = inputPortBuffer(port);
-  a[2 * j] = v;
-  a[2 * j + 1] = 0.0f;
-}
 
 float sample16(const unsigned char* at) {
   std::int16_t raw;
@@ -194,6 +189,8 @@ void wavBlockToInputPorts() {
   const int config = pr_file->settings.systemConfiguration;
   const bool bassSums = (gBassMode == kBassQlmInput || gBassMode == kBassSummedLR) &&
                         (!six || config == kConfigQlm52 || config == kConfigQlm72 || config == kConfigQlm72Cabs);
+  float* ports[kInputPorts + 1] = {};
+  for (int p = 1; p <= kInputPorts; ++p) ports[p] = inputPortBuffer(p);
   for (float& p : gInputPeaks) p = 0.0f;
   for (int j = 0; j < n; ++j) {
     const unsigned char* frame = gCaptureBlock + static_cast<std::size_t>(j) * frameBytes;
@@ -235,7 +232,11 @@ void wavBlockToInputPorts() {
         v[9] = g * right + v[9];
       }
     }
-    for (int p = 1; p <= kInputPorts; ++p) setPort(p, j, v[p]);
+    // Real parts the samples, imaginary parts 0.
+    for (int p = 1; p <= kInputPorts; ++p) {
+      ports[p][2 * j] = v[p];
+      ports[p][2 * j + 1] = 0.0f;
+    }
   }
 }
 
