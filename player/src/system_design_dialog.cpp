@@ -74,7 +74,7 @@ void showFrequencyPlot() {
 // Paints the palette into the palette static, through the static's own device context (each
 // window draws into its own surface, so the dialog's DC would not reach it). `highlight` 1..6
 // fills that cell cyan and draws its symbol again over the fill.
-void paintPalette(HWND dialog, HDC dc, int highlight) {
+void paintPalette(HDC dc, int highlight) {
   drawComponentPalette(dc);
   if (highlight < 1 || highlight > kPaletteCells) return;
   const RECT cell{0, kPaletteCell * (highlight - 1), kPaletteCell, kPaletteCell * highlight};
@@ -132,7 +132,7 @@ void onPalettePick(HWND dialog, LPARAM lParam) {
   gPaletteKind = paletteKindAt(static_cast<int>(y), gPaletteKind);
   if (HWND palette = GetDlgItem(dialog, kPaletteControl)) {
     HDC dc = GetDC(palette);
-    paintPalette(dialog, dc, gPaletteKind);
+    paintPalette(dc, gPaletteKind);
     ReleaseDC(palette, dc);
   }
   gEditorMode = kModeDraw;
@@ -146,7 +146,7 @@ void onPaint(HWND dialog) {
     InvalidateRect(palette, nullptr, TRUE);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(palette, &ps);
-    paintPalette(dialog, dc, 0);
+    paintPalette(dc, 0);
     EndPaint(palette, &ps);
   }
   clearLevelMeters();
