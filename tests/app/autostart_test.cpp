@@ -395,56 +395,88 @@ struct PlayingPath {
 };
 
 class AutostartPlaying : public WithAutostart<playertest::PlayerProgram>,
-                         public ::testing::WithParamInterface<PlayingPath> {};
+                         public ::testing::WithParamInterface<PlayingPath> {
+ protected:
+  // Starts the program and saves its own two-way stereo system (channels 1 and 3) as a project
+  // for the virtual card's 8 outputs and stereo input; `edit` may change the system first.
+  template <class Edit>
+  std::string saveStereoProject(Edit edit) {
+    startFresh();
+    program.run([&] {
+      gOutputMode = kOutputs8;
+      gInputMode = kInputs1To2;
+      gBassMode = kBassStandard;
+      gCapture24Bit = 1;
+      pr_file->settings.outputQueueBuffers = 0;
+      pr_file->settings.captureTiming = 0;
+      pr_file->settings.renderTiming = 0;
+      edit();
+    });
+    const std::string path = (directory.path() / "TwoWay.HIF").string();
+    program.expectFileDialog(path);
+    EXPECT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+    EXPECT_EQ(fs::file_size(path), sizeof(ProjectRecord));
+    return path;
+  }
+
+  // The next launch, in the same process, with `path` as the last project: what it finds live is
+  // not the project, so the load must bring it back. The dialogs act on what the chain sends, and
+  // the capture plays a tone once the engine opens it. Returns the dialog that will play.
+  HWND launch(const std::string& path, int playerMode) {
+    program.run([&] {
+      closeDesignAndPlayerWindows();
+      resetAllChannelNetworks();
+      pr_file->settings.systemConfiguration = kConfigQuadro;
+      std::snprintf(gPreferences->lastProjectPath, kPathSize, "%s", path.c_str());
+      gPreferences->playerMode = playerMode;
+      gForwardChainMessages = true;
+      recordFrame(gFrameWindow);
+      SetTimer(gFrameWindow, kAutostartTimerId, 100, nullptr);
+      restartLog(100);
+    });
+    for (unsigned input : {0u, 1u})
+      platform::setCaptureSignal(kVirtualCaptureId, input,
+                                 [](uint64_t i) { return 0.5 * std::sin(0.05 * static_cast<double>(i)); });
+    runLoad();
+    HWND player = playerMode != 0 ? gPlayerDialog : gSystemDesignDialog;
+    if (player != nullptr) program.run([&] { recordDialog(player); });
+    return player;
+  }
+
+  void waitForEngineStart(int engineStartMs) {
+    program.advance(engineStartMs - 10);
+    EXPECT_EQ(engineThreadsAlive(), 0);
+    program.advance(10);
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+    EXPECT_EQ(gAudioRunning.load(), 1);
+  }
+
+  // The largest sample of outputs 1..4 over a few blocks of the tone.
+  std::int64_t loudestOfTheFirstBlocks() {
+    startPlaying();
+    for (int block = 0; block < 6; ++block) playBlock();
+    const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+    std::int64_t loudest = 0;
+    for (uint64_t frame = 0; frame < record.frames(); ++frame)
+      for (unsigned output = 0; output < 4; ++output)
+        loudest = std::max<std::int64_t>(loudest, std::abs(static_cast<std::int64_t>(record.sample(frame, output))));
+    return loudest;
+  }
+};
 
 }  // namespace
 
 // The program's own two-way stereo system, saved, is the last project; the next launch plays it.
 TEST_P(AutostartPlaying, SavedProjectIsSolvedAndPlayed) {
   const PlayingPath& c = GetParam();
-  startFresh();
-  program.run([] {
-    gOutputMode = kOutputs8;
-    gInputMode = kInputs1To2;
-    gBassMode = kBassStandard;
-    gCapture24Bit = 1;
-    pr_file->settings.outputQueueBuffers = 0;
-    pr_file->settings.captureTiming = 0;
-    pr_file->settings.renderTiming = 0;
-  });
-  const std::string path = (directory.path() / "TwoWay.HIF").string();
-  program.expectFileDialog(path);
-  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
-  ASSERT_EQ(fs::file_size(path), sizeof(ProjectRecord));
-
-  // What the launch finds live is not the project: the load must bring it back.
-  program.run([&] {
-    closeDesignAndPlayerWindows();
-    resetAllChannelNetworks();
-    pr_file->settings.systemConfiguration = kConfigQuadro;
-    std::snprintf(gPreferences->lastProjectPath, kPathSize, "%s", path.c_str());
-    gPreferences->playerMode = c.playerMode;
-    gForwardChainMessages = true;
-    recordFrame(gFrameWindow);
-    SetTimer(gFrameWindow, kAutostartTimerId, 100, nullptr);
-    restartLog(100);
-  });
-  // A tone on both inputs, taken by the capture stream when the engine opens it.
-  for (unsigned input : {0u, 1u})
-    platform::setCaptureSignal(kVirtualCaptureId, input, [](uint64_t i) { return 0.5 * std::sin(0.05 * static_cast<double>(i)); });
+  const std::string path = saveStereoProject([] {});
   const std::string titleBefore = program.text(program.frame());
-  runLoad();
-  HWND player = c.playerMode != 0 ? gPlayerDialog : gSystemDesignDialog;
+  HWND player = launch(path, c.playerMode);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(pr_file->settings.systemConfiguration, kConfigStereo);
-  program.run([&] { recordDialog(player); });
 
-  program.advance(c.engineStartMs - 10);
-  EXPECT_EQ(engineThreadsAlive(), 0);
-  program.advance(10);
-  ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
-  ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
-  EXPECT_EQ(gAudioRunning.load(), 1);
+  waitForEngineStart(c.engineStartMs);
   EXPECT_EQ(program.messageBoxes().size(), 1u);  // the first start's only: both channels valid
   EXPECT_EQ(onUi([] { return gCurrentPane; }), 3);  // Front Right solved last
   if (c.playerMode != 0) {
@@ -456,16 +488,9 @@ TEST_P(AutostartPlaying, SavedProjectIsSolvedAndPlayed) {
     EXPECT_EQ(gChainLog, expected);
     EXPECT_EQ(program.text(program.frame()), titleWith(path));
   }
-
-  // The tone on both inputs comes out of the two-way filters.
-  startPlaying();
-  for (int block = 0; block < 6; ++block) playBlock();
-  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
-  std::int64_t loudest = 0;
-  for (uint64_t frame = 0; frame < record.frames(); ++frame)
-    for (unsigned output = 0; output < 4; ++output)
-      loudest = std::max<std::int64_t>(loudest, std::abs(static_cast<std::int64_t>(record.sample(frame, output))));
-  EXPECT_GT(loudest, 256 * 1000);  // well above the last bits, at the volume the project brings
+  // The tone comes out of the two-way filters, well above the last bits at the volume the
+  // project brings.
+  EXPECT_GT(loudestOfTheFirstBlocks(), 256 * 1000);
 
   program.clickControl(player, kStopCommand);
   EXPECT_EQ(gAudioRunning.load(), 0);
@@ -497,4 +522,20 @@ TEST_F(AutostartPlaying, PlayerModeRefusesAProjectThePlayCheckRefuses) {
   EXPECT_EQ(engineThreadsAlive(), 0);
   EXPECT_EQ(gAudioRunning.load(), 0);
   EXPECT_EQ(program.text(gPlayerDialog, 60), "FL");  // no channel was built
+}
+
+// A channel that fails validation shows the validation's own message; the chain goes on and
+// Play plays what the other channel solved.
+TEST_F(AutostartPlaying, AChannelThatFailsValidationDoesNotStopTheChain) {
+  const std::string path = saveStereoProject([] { resetChannelNetwork(3); });
+  HWND design = launch(path, 0);
+  ASSERT_NE(design, nullptr);
+  program.expectMessageBox(IDOK);  // Front Right's empty network
+  program.advance(1500);
+  EXPECT_EQ(program.messageBoxes().size(), 2u);
+  EXPECT_EQ(gChainLog, expectedChain(kButtonsOf[kConfigStereo]));
+  waitForEngineStart(2000);
+  EXPECT_GT(loudestOfTheFirstBlocks(), 256 * 1000);
+  program.clickControl(design, kStopCommand);
+  EXPECT_TRUE(waitForThreadsToEnd());
 }
