@@ -444,6 +444,27 @@ TEST_F(FilePlayer, StopEndsEveryThreadAndTheNextPlayStartsThatSongAgain) {
   }
   EXPECT_TRUE(enginetest::waitUntil([&] { return program.text(dialog, kFrameReadout) == "Fr=1"; }, 5000));
   ASSERT_TRUE(program.writePng(dialog, kPictureDirectory / "file_player_playing.png"));
+  // What a person sees: the yellow Play face and the cyan STOP face, and green input bars rising
+  // in the input meter above the stubs of silent ports.
+  auto centre = [&](int id) {
+    RECT r{};
+    HWND c = program.control(dialog, id);
+    program.run([&] { GetClientRect(c, &r); });
+    return program.pixel(c, r.right / 2, r.bottom - 8);
+  };
+  EXPECT_EQ(centre(kPlayCommand), 0xFFFF00u);
+  EXPECT_EQ(centre(kStopCommand), 0x00FFFFu);
+  {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> meter = program.pixels(program.control(dialog, 10128), width, height);
+    int greenRows = 0;
+    for (int y = 0; y < height; ++y) {
+      bool green = false;
+      for (int x = 0; x < width; ++x) green = green || meter[y * width + x] == 0x00A400u;
+      greenRows += green ? 1 : 0;
+    }
+    EXPECT_GT(greenRows, height / 2) << "the left and right ports' bars";
+  }
   program.clickControl(dialog, kStopCommand);
   ASSERT_TRUE(waitForThreadsToEnd());
   program.advance(250);
