@@ -18,8 +18,9 @@ extern char gProfileName[256];
 // and log grids, the room pairs, the meter windows, the volume bar and master gain, the endpoint
 // lists, the running flag, N, the linear grid, the three engine buffers, the QLM title, "Del=0",
 // then `beforeHook` (the dialog's own labels; may be null), the keyboard hook of `kind`, the
-// trims and the role lists. When the buffers cannot be allocated it says so in a message box and
-// returns false (nothing is hooked; the dialog should end itself).
+// trims and the role lists. The file player enumerates the render endpoints only and leaves
+// 5036 alone (its second "Lt" read-out there). When the buffers cannot be allocated it says so in
+// a message box and returns false (nothing is hooked; the dialog should end itself).
 bool startPlayerFrame(HWND dialog, PlayerKind kind, void (*beforeHook)(HWND dialog) = nullptr);
 
 // Dialog title "QLM %.1fdB " from the project's QLM gain.
@@ -31,7 +32,8 @@ void deriveBlockSizeAndGrid();
 // Volume bar (WM_HSCROLL from 5020): moves the position by the scroll code, stores it in the
 // project, sets the master gain and repaints the read-out. Returns TRUE for the dialog procedure.
 INT_PTR handleVolumeBar(HWND dialog, WPARAM wParam);
-// Puts the volume at `position` (0..66): project, thumb, master gain, read-out.
+// Puts the volume at `position` (0..66): project, thumb, master gain, read-out (the same as
+// setDialogVolume of the live controls).
 void setVolumePosition(HWND dialog, int position);
 
 // WM_CTLCOLORSTATIC: for static 30 draws "Gain = %ddB (%.3f)    " and returns the cyan brush;
@@ -52,7 +54,9 @@ struct ProfileLoadSteps {
 // and returns false. Otherwise cancels a pending start, resets the volume, loads the profile of
 // `gRequestedProfile` (messages "Requested Profile Not Found", "This Project File Is Not
 // recognized"), takes it into use and restarts through `steps`; then gives the focus back to the
-// dialog and erases the meters. True when the profile was loaded.
+// dialog and erases the meters. True when the profile was loaded. The profile timer is 10111
+// (the file player's 5045); the file player enumerates the render endpoints only.
+// PreferencesRecord.lastProjectPath names the profile only once it was read and taken into use.
 bool handleProfileTimer(HWND dialog, PlayerKind kind, const ProfileLoadSteps& steps);
 
 // The text after the last separator ('\\' or '/') of `path` into gProfileName (unchanged when
