@@ -172,14 +172,14 @@ TEST_F(ProgramTest, OnlyTheThreePlayerDialogsGetDialogKeys) {
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdWavePlayerMode));
   ASSERT_NE(gWavePlayerDialog, nullptr);
   ASSERT_NE(gPlaylistDialog, nullptr);
-  // Two tab stops of each dialog: the stand-in's check boxes, the playlist editor's first two
+  // Two tab stops of each dialog: the players' "Play" and "STOP", the playlist editor's first two
   // buttons ("Add Song", "Delete Song").
   struct Case {
     HWND dialog;
     int first, second;
     bool tabMovesFocus;
   };
-  for (const Case& c : {Case{gWavePlayerDialog, 11, 12, true}, Case{gPlaylistDialog, 2001, 2002, false}}) {
+  for (const Case& c : {Case{gWavePlayerDialog, 5000, 5010, true}, Case{gPlaylistDialog, 2001, 2002, false}}) {
     ASSERT_NE(GetDlgItem(c.dialog, c.first), nullptr);
     ASSERT_NE(GetDlgItem(c.dialog, c.second), nullptr);
     program.run([&] { SetFocus(GetDlgItem(c.dialog, c.first)); });
@@ -187,7 +187,7 @@ TEST_F(ProgramTest, OnlyTheThreePlayerDialogsGetDialogKeys) {
     EXPECT_EQ(onUi([] { return GetFocus(); }) == GetDlgItem(c.dialog, c.second), c.tabMovesFocus);
   }
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPlayerMode));
-  program.run([] { SetFocus(GetDlgItem(gPlayerDialog, 11)); });
+  program.run([] { SetFocus(GetDlgItem(gPlayerDialog, 5000)); });
   program.key(VK_TAB);
-  EXPECT_EQ(onUi([] { return GetFocus(); }), GetDlgItem(gPlayerDialog, 12));
+  EXPECT_EQ(onUi([] { return GetFocus(); }), GetDlgItem(gPlayerDialog, 5010));
 }
