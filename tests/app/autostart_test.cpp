@@ -1,6 +1,6 @@
 // The automatic start as it runs at launch: the frame's timers on the virtual clock, the channel
-// buttons and Play that "System Design + Player" receives, the windows it opens, the title, and
-// the refused projects with their messages.
+// buttons and Play that "System Design + Player" receives, the windows it opens, the title, the
+// refused projects with their messages, and saved projects played on the virtual card.
 #include "program_fixture.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ INT_PTR CALLBACK dialogRecorder(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
     logEntry(platform::dialogTemplateName(dialog), wParam);
     if (!gForwardChainMessages) return TRUE;
   }
-  if (msg == WM_TIMER && wParam == 5040) {
+  if (msg == WM_TIMER && wParam == kStartTimerId) {
     logEntry(platform::dialogTemplateName(dialog), wParam);
     if (!gForwardChainMessages) return TRUE;
   }
@@ -145,10 +145,11 @@ std::vector<std::string> expectedChain(const std::vector<WPARAM>& buttons) {
   return log;
 }
 
+// The index of the one open layout window: -1 when none is open, 99 when more than one is.
 int openLayout() {
   int open = -1;
   for (int layout = 0; layout < 6; ++layout)
-    if (gConfigurationWindows[layout] != nullptr) open = open == -1 ? layout : 99;  // 99: more than one
+    if (gConfigurationWindows[layout] != nullptr) open = open == -1 ? layout : 99;
   return open;
 }
 
