@@ -6,6 +6,7 @@
 // thread's end sets 2005 again for the next song; after the last song the dialog sends itself
 // STOP. User-interface thread only, except wavRenderThread (wav_render_thread.cpp).
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,7 +130,10 @@ bool readSongData(HWND dialog, const char* path) {
     warn("Unable to locate 'data' chunk", 0);
     return false;
   }
-  auto* block = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(data.cksize) + 2));
+  // The read and the play position count in int: a chunk beyond that cannot be held either.
+  auto* block = data.cksize <= static_cast<DWORD>(INT_MAX - 2)
+                    ? static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(data.cksize) + 2))
+                    : nullptr;
   if (block == nullptr) {
     warn(kNoSongMemoryText, 0);
     mmioClose(file, 0);
