@@ -5,8 +5,10 @@
 // makes the MDI client, the GDI set and clears the networks), the menu's last-file texts, the
 // default two-way stereo system, then one of three start branches. The shared records and GDI
 // objects are released once, after the loop has ended, when nothing can touch them any more.
+#include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "analysis/plot_window.h"
 #include "app/channel_network.h"
@@ -22,11 +24,13 @@
 #include "app/window_management.h"
 #include "design/diffraction.h"
 #include "design/hbt_editor.h"
+#include "engine/engine.h"
 #include "files/ir_export.h"
 #include "measure/mls_windows.h"
 #include "network/layouts.h"
 #include "network/panes.h"
 #include "network/presets.h"
+#include "player/file_player.h"
 
 namespace {
 
@@ -161,6 +165,21 @@ int runMessageLoop() {
   return static_cast<int>(msg.wParam);
 }
 
+// The frame closes only while audio is stopped, but the threads of a run that was just stopped
+// may still be ending, and they use the records. Waits for them, serving what they send to this
+// thread meanwhile; false if they have not ended after ten seconds.
+bool waitForAudioThreads() {
+  stopEngine();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (engineThreadsAlive() != 0 || wavRenderThreadAlive() != 0) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Frees everything start-up made; each handle is cleared, so a second call does nothing.
 void releaseProgramResources() {
   releaseSharedRecords();
@@ -208,6 +227,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
   writeDefaultSystem();
   takeStartBranch();
   const int exitCode = runMessageLoop();
-  releaseProgramResources();
+  // Threads that would not end keep what they use: the process is ending anyway.
+  if (waitForAudioThreads()) {
+    freeEngineDialogBuffers();  // kept by a player dialog destroyed while its threads were ending
+    releaseProgramResources();
+  }
   return exitCode;
 }

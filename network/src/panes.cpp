@@ -218,10 +218,13 @@ void placeArmedKind(int channel, HWND hwnd, GridPoint p) {
   storeEdit(channel);
   repaint(hwnd);
   gDragActive = 0;
-  if (gSystemDesignDialog != nullptr) {
-    HDC dc = GetDC(gSystemDesignDialog);
+  // The palette without the highlight, drawn on the palette control itself: the control lies
+  // over the dialog's client, so the dialog's own DC would not show through it.
+  constexpr int kPaletteControl = 1024;
+  if (HWND palette = gSystemDesignDialog ? GetDlgItem(gSystemDesignDialog, kPaletteControl) : nullptr) {
+    HDC dc = GetDC(palette);
     drawComponentPalette(dc);
-    ReleaseDC(gSystemDesignDialog, dc);
+    ReleaseDC(palette, dc);
   }
 }
 

@@ -4,8 +4,10 @@
 // signal; the volume bar changes the level heard; STOP ends every thread and its finish resets
 // the volume and the labels; a profile digit key loads a saved project and plays it; the close is
 // refused while audio runs; the start timer runs the Play check on every path.
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "app/channel_network.h"
 #include "app/window_management.h"
@@ -226,6 +228,39 @@ TEST_F(PlayerDialog, CloseIsRefusedWhileAudioRunsAndReleasesOnceWhenStopped) {
   EXPECT_TRUE(onUi([] { return gCaptureBlock != nullptr && gPlayerHook != nullptr; }));
   pressPlayAndWaitForTimers();
   EXPECT_TRUE(running());
+}
+
+// Leaving the program right after STOP: the loop ends while the threads are still ending, and
+// the program releases its records only after they have ended.
+TEST_F(PlayerDialog, LeavingRightAfterStopWaitsForTheThreads) {
+  openPlayer(kCmdStereo2x2Way);
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(running());
+  waitForStreams();
+  startPlaying();
+  playBlock();
+  program.clickControl(dialog, kStopCommand);
+  ASSERT_GT(onUi([] { return engineThreadsAlive(); }), 0);
+
+  // The exit question is answered while the card's clock stands: the threads cannot end, so the
+  // program keeps running and keeps its records.
+  program.expectMessageBox(IDYES, "DO YOU WISH TO EXIT ?");
+  PostMessageA(program.frame(), WM_CLOSE, 0, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(program.running());
+  EXPECT_NE(pr_file, nullptr);
+  EXPECT_GT(engineThreadsAlive(), 0);
+  // Once the clock runs on, the threads end and the program releases everything and ends.
+  for (int i = 0; i < 5000 && program.running(); ++i) {
+    platform::tickAudioEndpoint(kVirtualCaptureId);
+    platform::tickAudioEndpoint(kVirtualRenderId);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(program.running());
+  EXPECT_EQ(engineThreadsAlive(), 0);
+  EXPECT_EQ(pr_file, nullptr);
+  EXPECT_EQ(gCaptureBlock, nullptr);
+  EXPECT_EQ(gOutputFifo, nullptr);
 }
 
 TEST_F(PlayerDialog, EveryStartTimerRunsThePlayCheck) {

@@ -278,6 +278,24 @@ TEST_F(SystemDesignTest, TheDialogRepaintsThePaletteWithoutHighlight) {
   EXPECT_EQ(onUi([] { return gPaletteKind; }), kKindInputTerminal);  // still armed
 }
 
+// Placing the armed kind in the current pane disarms the palette and takes the highlight away.
+TEST_F(SystemDesignTest, PlacingTheArmedKindClearsTheHighlight) {
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdBlankStereo));
+  program.waitIdle();
+  program.run([] {
+    gCurrentPane = 1;
+    mdiDestroy(gSplPlottingWindow);  // it lies over the pane
+  });
+  HWND pane = onUi([] { return gPaneWindows[0]; });
+  ASSERT_NE(pane, nullptr);
+  program.click(dialog(), 20, 140);  // the joint
+  ASSERT_EQ(palettePixel(2, 40 * 4 - 38), kCyan);
+  program.click(pane, 200, 120);
+  EXPECT_EQ(onUi([] { return gDragActive; }), 0);
+  EXPECT_EQ(onUi([] { return gChannelNetworks[0]->components[0].kind; }), 4);
+  for (int kind = 1; kind <= 6; ++kind) EXPECT_EQ(palettePixel(2, 40 * kind - 38), kWhite) << kind;
+}
+
 TEST_F(SystemDesignTest, ToolDialogsAndTheShortcutsWhileTheyAreOpen) {
   press(20001);  // a valid channel in the working network
   // Copy Speaker leaves the shortcuts active: Up raises the volume inside it.
