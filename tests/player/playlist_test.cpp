@@ -30,6 +30,26 @@ TEST_F(PlaylistEditor, OpensOnTheBlankPlaylistWithTheFirstRowSelected) {
   EXPECT_EQ(ui.text(editor(), kClearPlaylistCommand), "Clear Playlist");
 }
 
+// At the size the frame gives the editor (960 x 459) every button lies inside it, right of the
+// song list, where a person can click it.
+TEST_F(PlaylistEditor, ButtonsLieBesideTheListInsideTheWindow) {
+  openEditor();
+  ui.run([] { SetWindowPos(gPlaylistDialog, nullptr, 0, 0, 960, 459, SWP_NOMOVE | SWP_NOZORDER); });
+  RECT client{}, list{};
+  GetClientRect(editor(), &client);
+  GetWindowRect(view(), &list);
+  MapWindowPoints(nullptr, editor(), reinterpret_cast<POINT*>(&list), 2);
+  for (int id : {kAddSongCommand, kDeleteSongCommand, kSavePlaylistCommand, kLoadPlaylistCommand,
+                 kClearPlaylistCommand, IDOK, IDCANCEL}) {
+    RECT button{};
+    GetWindowRect(ui.control(editor(), id), &button);
+    MapWindowPoints(nullptr, editor(), reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_GE(button.left, list.right) << id;
+    EXPECT_LE(button.right, client.right) << id;
+    EXPECT_LE(button.bottom, client.bottom) << id;
+  }
+}
+
 // Each of the three layouts shows its texts and sets the song-format globals.
 TEST_F(PlaylistEditor, AddSongFillsTheNextEntryFromTheFile) {
   struct Case {
