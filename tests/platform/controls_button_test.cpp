@@ -126,6 +126,14 @@ TEST_F(ButtonTest, OwnerDrawnButtonIsDrawnSelectedWhilePressed) {
   EXPECT_FALSE(lastDraw().state & ODS_SELECTED);
   EXPECT_EQ(pixel(b, 40, 15), RGB(255, 255, 255));
   EXPECT_EQ(rec().commands(5000), std::vector<int>{BN_CLICKED});
+
+  // The owner draws with the button's font.
+  HFONT font = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Serif");
+  SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  pump();
+  EXPECT_EQ(lastDraw().font, font);
+  DestroyWindow(b);
+  DeleteObject(font);
 }
 
 TEST_F(ButtonTest, DialogCodesByKind) {

@@ -27,6 +27,7 @@ struct Note {
   UINT state = 0;    // DRAWITEMSTRUCT itemState, NMLISTVIEW uNewState
   UINT action = 0;   // DRAWITEMSTRUCT itemAction
   UINT ctlType = 0;
+  HGDIOBJ font = nullptr;  // the font selected in a WM_DRAWITEM's DC
 };
 
 struct Recorder {
@@ -104,6 +105,7 @@ inline LRESULT CALLBACK parentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
       n.state = dis->itemState;
       n.action = dis->itemAction;
       n.ctlType = dis->CtlType;
+      n.font = GetCurrentObject(dis->hDC, OBJ_FONT);
       r.notes.push_back(n);
       // Paint pressed faces black and released ones white, so pixels show what was drawn.
       HBRUSH brush = static_cast<HBRUSH>(GetStockObject((dis->itemState & ODS_SELECTED) ? BLACK_BRUSH : WHITE_BRUSH));

@@ -282,8 +282,11 @@ void paintOwnerDraw(ButtonState* st, HDC hdc, UINT action, bool enabled, bool fo
   dis.hDC = hdc;
   dis.rcItem = clientRect(st->hwnd);
   dis.itemData = 0;
+  // The owner draws with the button's font selected, as it would draw the text itself.
+  HGDIOBJ oldFont = useFont(hdc, st->font);
   HWND parent = GetParent(st->hwnd);
   if (parent) SendMessageA(parent, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+  SelectObject(hdc, oldFont);
 }
 
 void paintButton(ButtonState* st, HDC hdc, UINT action) {
