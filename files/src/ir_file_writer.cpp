@@ -1,0 +1,228 @@
+// Impulse-response file writer: the save dialog, the text formats and the 24-bit WAV file.
+//
+// Both kinds are written beside the chosen name first and renamed over it once complete, so a
+// write that fails part-way is reported and leaves any earlier file of that name unchanged.
+#include "files/ir_file_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/file_image.h"
+#include "app/frame.h"
+#include "app/shared.h"
+#include "file_dialogs.h"
+
+OPENFILENAMEA gIrSaveDialog{};
+char gIrSavePath[kPathSize] = {};
+char gIrSaveFileTitle[kIrSaveFileTitleSize] = {};
+int gIrSelectedOutput = 0;
+int gIrSecondOutput = 0;
+int gIrExportFormat = kIrExportRawText;
+
+namespace {
+
+constexpr const char* kIrFilter = "Text Files (*.txt)\0*.txt\0WAV Files (*.wav)\0*.wav\0All Files (*.*)\0*.*\0";
+
+// Full scale of the WAV samples: 1.0 is written as 8,388,000, a little below the 24-bit limit,
+// and a scaled value beyond ±8,388,500 refuses the whole file.
+constexpr double kWavFullScale = 8388000.0;
+constexpr std::int32_t kWavLimit = 8388500;
+constexpr int kWavBytesPerSample = 3;
+constexpr DWORD kWavFormatBytes = 18;  // WAVEFORMATEX with cbSize 0
+
+enum class IrFileKind { None, Text, Wav };
+
+IrFileKind fileKindOf(const char* path) {
+  const std::size_t length = std::strlen(path);
+  if (length < 3) return IrFileKind::None;
+  char ending[4] = {};
+  for (int i = 0; i < 3; ++i) ending[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[length - 3 + i])));
+  if (std::strcmp(ending, "wav") == 0) return IrFileKind::Wav;
+  if (std::strcmp(ending, "txt") == 0) return IrFileKind::Text;
+  return IrFileKind::None;
+}
+
+void warn(HWND owner, const char* text) { MessageBoxA(owner, text, kMessageCaption, MB_OK | MB_ICONWARNING); }
+
+// Sample k of an impulse-response buffer is the real slot of complex point k.
+float sampleAt(const float* buffer, int k) { return buffer[2 * k]; }
+
+// v = x * 8,388,000 truncated toward zero. A float times 8,388,000 needs at most 47 significant
+// bits, so the double product is exact, as an extended-precision one would be. False when the
+// value is beyond the limit (NaN and infinities included).
+bool scaleSample(float x, std::int32_t& v) {
+  const double product = static_cast<double>(x) * kWavFullScale;
+  // |trunc(p)| > 8,388,500 exactly when |p| >= 8,388,501.
+  if (!(std::fabs(product) < kWavLimit + 1.0)) return false;
+  v = static_cast<std::int32_t>(product);
+  return true;
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+std::string impulseText(const float* samples, int count, int format) {
+  std::string text;
+  if (format != kIrExportRawText && format != kIrExportMiniDsp) return text;
+  text.reserve(static_cast<std::size_t>(count) * 28);
+  char line[64];
+  for (int k = 0; k < count; ++k) {
+    const double value = sampleAt(samples, k);
+    const int length = format == kIrExportRawText ? std::snprintf(line, sizeof line, "%.12e\r\n", value)
+                                                  : std::snprintf(line, sizeof line, "b%d = %1.10e,\r\n", k, value);
+    text.append(line, static_cast<std::size_t>(length));
+  }
+  return text;
+}
+
+int writeTextFile(HWND owner, const char* path, const float* samples, int count, int format) {
+  const std::string text = impulseText(samples, count, format);
+  if (!writeFileImageAtomically(path, std::as_bytes(std::span<const char>(text)))) {
+    warn(owner, path);
+    return 0;
+  }
+  return 1;
+}
+
+// ---- WAV -------------------------------------------------------------------------------------
+
+void putSample(std::uint8_t* at, std::int32_t v) {
+  const auto bits = static_cast<std::uint32_t>(v);
+  at[0] = static_cast<std::uint8_t>(bits);
+  at[1] = static_cast<std::uint8_t>(bits >> 8);
+  at[2] = static_cast<std::uint8_t>(bits >> 16);
+}
+
+// Packs `frames` frames of the left (and right) impulse response; false at the first sample out
+// of range.
+bool packFrames(std::span<std::uint8_t> out, const float* left, const float* right, int frames) {
+  const int channels = right != nullptr ? 2 : 1;
+  for (int k = 0; k < frames; ++k) {
+    for (int c = 0; c < channels; ++c) {
+      std::int32_t v = 0;
+      if (!scaleSample(sampleAt(c == 0 ? left : right, k), v)) return false;
+      putSample(&out[static_cast<std::size_t>((k * channels + c) * kWavBytesPerSample)], v);
+    }
+  }
+  return true;
+}
+
+// RIFF "WAVE" with an 18-byte "fmt " chunk and the "data" chunk, through mmio. False at the first
+// call that fails.
+bool writeWavChunks(HMMIO file, std::span<const std::uint8_t> data, int channels, DWORD sampleRate) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<WORD>(channels);
+  format.nSamplesPerSec = sampleRate;
+  format.nAvgBytesPerSec = sampleRate * kWavBytesPerSample * channels;
+  format.nBlockAlign = static_cast<WORD>(kWavBytesPerSample * channels);
+  format.wBitsPerSample = 24;
+  format.cbSize = 0;
+  const auto dataBytes = static_cast<LONG>(data.size());
+
+  MMCKINFO riff{};
+  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+  MMCKINFO fmt{};
+  fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
+  fmt.cksize = kWavFormatBytes;
+  MMCKINFO chunk{};
+  chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
+  return mmioSetBuffer(file, nullptr, dataBytes, 0) == MMSYSERR_NOERROR && mmioSeek(file, 0, SEEK_SET) == 0 &&
+         mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
+         mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
+         mmioWrite(file, reinterpret_cast<const char*>(&format), kWavFormatBytes) == LONG{kWavFormatBytes} &&
+         mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR && mmioCreateChunk(file, &chunk, 0) == MMSYSERR_NOERROR &&
+         mmioWrite(file, reinterpret_cast<const char*>(data.data()), dataBytes) == dataBytes &&
+         mmioAscend(file, &chunk, 0) == MMSYSERR_NOERROR && mmioAscend(file, &riff, 0) == MMSYSERR_NOERROR &&
+         mmioFlush(file, 0) == MMSYSERR_NOERROR;
+}
+
+int writeWavFile(HWND owner, const char* path, const float* left, const float* right, int frames, DWORD sampleRate) {
+  const int channels = right != nullptr ? 2 : 1;
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(frames) * channels * kWavBytesPerSample);
+  if (!packFrames(data, left, right, frames)) {
+    warn(owner, "Impulse Response exceeds 24bit Dynamic Range of WAV File");
+    return 0;
+  }
+  // The file is built under a fresh name beside the chosen one and renamed over it when complete.
+  std::string temporary = std::string(path) + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  HMMIO file = nullptr;
+  if (fd >= 0) {
+    ::close(fd);
+    file = mmioOpenA(temporary.data(), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
+    if (file == nullptr) ::unlink(temporary.c_str());
+  }
+  if (file == nullptr) {
+    warn(owner, "Failed To Open WAV File");
+    return 0;
+  }
+  bool written = writeWavChunks(file, data, channels, sampleRate);
+  written = mmioClose(file, 0) == MMSYSERR_NOERROR && written;
+  // mkstemp makes the file private to its owner; an exported impulse is an ordinary document.
+  written = written && ::chmod(temporary.c_str(), 0644) == 0 && std::rename(temporary.c_str(), path) == 0;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    warn(owner, path);
+    return 0;
+  }
+  return 1;
+}
+
+const float* outputBuffer(int output) {
+  return output >= 0 && output < kOutputPorts ? gIrBuffers[output] : nullptr;
+}
+
+DWORD projectSampleRate() {
+  const int index = std::clamp(pr_file->settings.OV_Sampling, 0, kSampleRateCount - 1);
+  return static_cast<DWORD>(std::strtoul(kSampleRateTexts[index], nullptr, 10));
+}
+
+}  // namespace
+
+void initIrSaveDialog(HWND owner) { initFileDialog(gIrSaveDialog, owner, kIrFilter, "*.*"); }
+
+int chooseIrSaveFile(HWND owner, char* path, char* title) {
+  gIrSaveDialog.hwndOwner = owner;
+  gIrSaveDialog.lpstrFile = path;
+  gIrSaveDialog.nMaxFile = kPathSize;
+  gIrSaveDialog.lpstrFileTitle = title;
+  gIrSaveDialog.nMaxFileTitle = kIrSaveFileTitleSize;
+  gIrSaveDialog.Flags = OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&gIrSaveDialog)) return 0;
+  return writeImpulseResponseFile(owner, path);
+}
+
+int writeImpulseResponseFile(HWND owner, const char* path) {
+  const IrFileKind kind = fileKindOf(path);
+  const int format = gIrExportFormat;
+  const int frames = 8 * gBlockSize;
+  const float* selected = outputBuffer(gIrSelectedOutput);
+  if (kind == IrFileKind::None || selected == nullptr) return 1;
+  if (kind == IrFileKind::Text) {
+    // SPL-only mode writes the first half of the impulse response.
+    const int lines = pr_file->settings.splOnlyEq == 1 ? frames / 2 : frames;
+    return writeTextFile(owner, path, selected, lines, format);
+  }
+  const float* right = nullptr;
+  switch (format) {
+    case kIrExportWavMono: break;
+    case kIrExportWavStereoSame: right = selected; break;
+    case kIrExportWavStereoDifferent:
+      right = outputBuffer(gIrSecondOutput);
+      if (right == nullptr) return 1;
+      break;
+    default: return 1;  // a text format with a WAV name: nothing to write
+  }
+  return writeWavFile(owner, path, selected, right, frames, projectSampleRate());
+}

@@ -1,0 +1,351 @@
+// The impulse-response file writer: the WAV layout byte for byte, the 24-bit coding with its
+// refusal beyond full scale, the two text formats read back value for value, the endings that
+// pick the kind, and the failures with what they leave on disk.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+#include "app/frame.h"
+#include "files/ir_file_writer.h"
+#include "files_fixture.h"
+
+using namespace filestest;
+
+namespace {
+
+constexpr const char* kRangeMessage = "Impulse Response exceeds 24bit Dynamic Range of WAV File";
+
+std::uint32_t le32(const std::vector<char>& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return v;
+}
+
+std::uint16_t le16(const std::vector<char>& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+// The signed 24-bit sample at a byte offset.
+std::int32_t le24(const std::vector<char>& bytes, std::size_t at) {
+  std::uint32_t v = static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+                    static_cast<std::uint8_t>(bytes[at + 2]) << 16;
+  return static_cast<std::int32_t>(v << 8) >> 8;
+}
+
+std::string text(const std::vector<char>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::vector<std::string> crlfLines(const std::string& all) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(all.substr(start, end - start));
+  EXPECT_EQ(start, all.size()) << "every line ends in CR LF";
+  return lines;
+}
+
+class IrFileWriterTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    useProject(512, 1, 0);
+    ui.run([] {
+      gIrExportFormat = kIrExportRawText;
+      gIrSelectedOutput = 0;
+      gIrSecondOutput = 0;
+    });
+  }
+
+  void useProject(int blockSize, int rateIndex, int splOnly) {
+    ui.run([=] {
+      gBlockSize = blockSize;
+      pr_file->settings.OV_Sampling = rateIndex;
+      pr_file->settings.splOnlyEq = splOnly;
+    });
+  }
+
+  // Fills output `port` (0-based) with a ramp whose sample k is distinct for every k.
+  void fillRamp(int port, float scale) {
+    ui.run([=] {
+      for (int k = 0; k < 8 * gBlockSize; ++k) {
+        gIrBuffers[port][2 * k] = scale * static_cast<float>((k % 2001) - 1000) / 1000.0f;
+        gIrBuffers[port][2 * k + 1] = 77.0f;  // imaginary slots are never written
+      }
+    });
+  }
+
+  void setSample(int port, int k, float value) { ui.run([=] { gIrBuffers[port][2 * k] = value; }); }
+
+  int write(const fs::path& path, int format) {
+    ui.run([=] { gIrExportFormat = format; });
+    return onUi([&] { return writeImpulseResponseFile(nullptr, path.string().c_str()); });
+  }
+};
+
+TEST_F(IrFileWriterTest, MonoWavHasTheExactHeaderAndCodedSamples) {
+  fillRamp(0, 0.5f);
+  struct Sample {
+    int index;
+    float value;
+    const char* bytes;  // the three bytes on disk, least significant first
+  };
+  constexpr Sample kSamples[] = {
+      {0, 1.0f, "\xA0\xFD\x7F"},     // 8,388,000
+      {1, -1.0f, "\x60\x02\x80"},    // -8,388,000
+      {2, 0.5f, "\xD0\xFE\x3F"},     // 4,194,000
+      {3, -0.25f, "\x98\x00\xE0"},   // -2,097,000
+      {4, 1e-7f, "\x00\x00\x00"},    // 0.84 truncated toward zero
+      {5, -1.5e-7f, "\xFF\xFF\xFF"}, // -1.26 truncated toward zero: -1
+      {4095, -0.5f, "\x30\x01\xC0"}, // the last of the 8N samples
+  };
+  for (const Sample& s : kSamples) setSample(0, s.index, s.value);
+
+  const fs::path path = directory.path() / "Woofer.WAV";  // the ending is read in any case
+  ASSERT_EQ(write(path, kIrExportWavMono), 1);
+  const std::vector<char> bytes = fileBytes(path);
+  ASSERT_EQ(bytes.size(), 12334u);  // 46 header bytes and 4,096 frames of 3 bytes
+  EXPECT_EQ(text({bytes.begin(), bytes.begin() + 4}), "RIFF");
+  EXPECT_EQ(le32(bytes, 4), 38u + 12288u);
+  EXPECT_EQ(text({bytes.begin() + 8, bytes.begin() + 16}), "WAVEfmt ");
+  EXPECT_EQ(le32(bytes, 16), 18u);
+  EXPECT_EQ(le16(bytes, 20), 1u);          // PCM
+  EXPECT_EQ(le16(bytes, 22), 1u);          // mono
+  EXPECT_EQ(le32(bytes, 24), 48000u);
+  EXPECT_EQ(le32(bytes, 28), 48000u * 3);
+  EXPECT_EQ(le16(bytes, 32), 3u);
+  EXPECT_EQ(le16(bytes, 34), 24u);
+  EXPECT_EQ(le16(bytes, 36), 0u);
+  EXPECT_EQ(text({bytes.begin() + 38, bytes.begin() + 42}), "data");
+  EXPECT_EQ(le32(bytes, 42), 12288u);
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.index);
+    EXPECT_EQ(std::memcmp(&bytes[46 + 3 * s.index], s.bytes, 3), 0);
+  }
+  // Every other sample reads back as its value times 8,388,000, truncated toward zero.
+  for (int k = 6; k < 4095; ++k) {
+    ASSERT_EQ(le24(bytes, 46 + 3 * k), static_cast<int>(std::trunc(gIrBuffers[0][2 * k] * 8388000.0))) << k;
+  }
+}
+
+TEST_F(IrFileWriterTest, StereoWavCarriesTheSelectedAndTheSecondOutput) {
+  useProject(1024, 2, 1);  // WAV files carry all 8N samples, even in SPL-only mode
+  fillRamp(3, 0.9f);
+  fillRamp(6, -0.3f);
+  ui.run([] {
+    gIrSelectedOutput = 3;
+    gIrSecondOutput = 6;
+  });
+  const fs::path different = directory.path() / "pair.wav";
+  ASSERT_EQ(write(different, kIrExportWavStereoDifferent), 1);
+  const std::vector<char> bytes = fileBytes(different);
+  const std::uint32_t dataBytes = 48 * 1024;
+  ASSERT_EQ(bytes.size(), 46u + dataBytes);
+  EXPECT_EQ(le32(bytes, 4), 38u + dataBytes);
+  EXPECT_EQ(le16(bytes, 22), 2u);
+  EXPECT_EQ(le32(bytes, 24), 96000u);
+  EXPECT_EQ(le32(bytes, 28), 96000u * 6);
+  EXPECT_EQ(le16(bytes, 32), 6u);
+  EXPECT_EQ(le32(bytes, 42), dataBytes);
+  for (int k = 0; k < 8192; k += 97) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(le24(bytes, 46 + 6 * k), static_cast<int>(gIrBuffers[3][2 * k] * 8388000.0));
+    EXPECT_EQ(le24(bytes, 46 + 6 * k + 3), static_cast<int>(gIrBuffers[6][2 * k] * 8388000.0));
+  }
+
+  // "Same Data" equals "Different Data" with the same output chosen twice.
+  const fs::path same = directory.path() / "same.wav";
+  const fs::path twice = directory.path() / "twice.wav";
+  ASSERT_EQ(write(same, kIrExportWavStereoSame), 1);
+  ui.run([] { gIrSecondOutput = 3; });
+  ASSERT_EQ(write(twice, kIrExportWavStereoDifferent), 1);
+  const std::vector<char> sameBytes = fileBytes(same);
+  EXPECT_EQ(sameBytes, fileBytes(twice));
+  EXPECT_EQ(std::memcmp(&sameBytes[46], &sameBytes[49], 3), 0);
+  EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+TEST_F(IrFileWriterTest, SampleBeyondFullScaleRefusesTheWholeFile) {
+  // The largest float that still codes to 8,388,500 and the next one up.
+  float largest = 1.0f;
+  while (std::trunc(static_cast<double>(std::nextafter(largest, 2.0f)) * 8388000.0) <= 8388500.0)
+    largest = std::nextafter(largest, 2.0f);
+  const float beyond = std::nextafter(largest, 2.0f);
+
+  const fs::path path = directory.path() / "edge.wav";
+  for (float sign : {1.0f, -1.0f}) {
+    setSample(0, 17, sign * largest);
+    ASSERT_EQ(write(path, kIrExportWavMono), 1);
+    EXPECT_EQ(le24(fileBytes(path), 46 + 3 * 17), sign * 8388500);
+  }
+
+  writeBytes(path, "earlier file");
+  struct Case {
+    const char* name;
+    float value;
+  };
+  const Case kCases[] = {
+      {"just beyond", beyond},
+      {"1.00006", 1.00006f},  // 8,388,503
+      {"-1.00006", -1.00006f},
+      {"infinity", std::numeric_limits<float>::infinity()},
+      {"not a number", std::numeric_limits<float>::quiet_NaN()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    setSample(0, 4000, c.value);
+    ui.expectMessageBox(IDOK, kRangeMessage);
+    EXPECT_EQ(write(path, kIrExportWavMono), 0);
+    EXPECT_EQ(lastBox().text, kRangeMessage);
+    EXPECT_EQ(lastBox().caption, "OV Message");
+    EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(text(fileBytes(path)), "earlier file");
+  }
+  // The right channel is checked too.
+  setSample(0, 4000, 0.0f);
+  setSample(5, 9, -1.00006f);
+  ui.run([] { gIrSecondOutput = 5; });
+  ui.expectMessageBox(IDOK, kRangeMessage);
+  EXPECT_EQ(write(directory.path() / "right.wav", kIrExportWavStereoDifferent), 0);
+  EXPECT_FALSE(fs::exists(directory.path() / "right.wav"));
+}
+
+TEST_F(IrFileWriterTest, RawTextHoldsOneValuePerLineReadableBackExactly) {
+  fillRamp(2, 0.7f);
+  setSample(2, 0, 0.5f);
+  setSample(2, 1, -1.0f);
+  setSample(2, 2, 1e-7f);
+  ui.run([] { gIrSelectedOutput = 2; });
+  struct Mode {
+    int splOnly;
+    std::size_t lines;
+  };
+  for (Mode mode : {Mode{0, 4096}, Mode{1, 2048}}) {
+    SCOPED_TRACE(mode.splOnly);
+    useProject(512, 1, mode.splOnly);
+    const fs::path path = directory.path() / "ir.TXT";
+    ASSERT_EQ(write(path, kIrExportRawText), 1);
+    const std::vector<std::string> lines = crlfLines(text(fileBytes(path)));
+    ASSERT_EQ(lines.size(), mode.lines);
+    EXPECT_EQ(lines[0], "5.000000000000e-01");
+    EXPECT_EQ(lines[1], "-1.000000000000e+00");
+    EXPECT_EQ(lines[2], "1.000000011686e-07");  // the float widened to double
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      char* end = nullptr;
+      const float value = static_cast<float>(std::strtod(lines[k].c_str(), &end));
+      ASSERT_EQ(*end, '\0') << k;
+      ASSERT_EQ(value, gIrBuffers[2][2 * k]) << k;
+    }
+  }
+}
+
+TEST_F(IrFileWriterTest, MiniDspTextNumbersItsCoefficientsFromZero) {
+  useProject(1024, 0, 1);  // SPL-only with N = 1024: b0 to b4095
+  fillRamp(0, -0.8f);
+  setSample(0, 0, 0.5f);
+  setSample(0, 4095, -2.5e-3f);
+  const fs::path path = directory.path() / "fir.txt";
+  ASSERT_EQ(write(path, kIrExportMiniDsp), 1);
+  const std::vector<std::string> lines = crlfLines(text(fileBytes(path)));
+  ASSERT_EQ(lines.size(), 4096u);
+  EXPECT_EQ(lines[0], "b0 = 5.0000000000e-01,");
+  EXPECT_EQ(lines[4095], "b4095 = -2.4999999441e-03,");
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::istringstream in(lines[k]);
+    char b = 0, equals = 0, comma = 0;
+    std::size_t index = 0;
+    double value = 0;
+    in >> b >> index >> equals >> value >> comma;
+    ASSERT_TRUE(in && b == 'b' && index == k && equals == '=' && comma == ',') << lines[k];
+    // Eleven significant digits hold every float within half a unit in the last place.
+    ASSERT_NEAR(value, gIrBuffers[0][2 * k], std::fabs(gIrBuffers[0][2 * k]) * 1e-10) << k;
+  }
+}
+
+TEST_F(IrFileWriterTest, TheEndingPicksTheKindAndAMismatchWritesNothing) {
+  fillRamp(0, 0.5f);
+  enum class Left { Nothing, EmptyFile, Text };
+  struct Case {
+    const char* name;
+    int format;
+    Left left;
+  };
+  constexpr Case kCases[] = {
+      {"stereo.txt", kIrExportWavStereoSame, Left::EmptyFile},  // text name with a WAV format
+      {"mono.Txt", kIrExportWavMono, Left::EmptyFile},
+      {"raw.wav", kIrExportRawText, Left::Nothing},             // WAV name with a text format
+      {"coeffs.WAV", kIrExportMiniDsp, Left::Nothing},
+      {"ir.dat", kIrExportRawText, Left::Nothing},              // any other ending
+      {"ir.wave", kIrExportWavMono, Left::Nothing},
+      {"irtxt", kIrExportRawText, Left::Text},                  // only the last three letters count
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = directory.path() / c.name;
+    EXPECT_EQ(write(path, c.format), 1);
+    ASSERT_EQ(fs::exists(path), c.left != Left::Nothing);
+    if (c.left == Left::EmptyFile) {
+      EXPECT_EQ(fs::file_size(path), 0u);
+    }
+    if (c.left == Left::Text) {
+      EXPECT_EQ(crlfLines(text(fileBytes(path))).size(), 4096u);
+    }
+  }
+  EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
+  fillRamp(0, 0.5f);
+  const fs::path missingFolder = directory.path() / "no such folder";
+  const fs::path textPath = missingFolder / "ir.txt";
+  ui.expectMessageBox(IDOK, textPath.string());
+  EXPECT_EQ(write(textPath, kIrExportRawText), 0);
+  EXPECT_EQ(lastBox().text, textPath.string());
+  EXPECT_EQ(lastBox().caption, "OV Message");
+  EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+
+  ui.expectMessageBox(IDOK, "Failed To Open WAV File");
+  EXPECT_EQ(write(missingFolder / "ir.wav", kIrExportWavMono), 0);
+  EXPECT_EQ(lastBox().caption, "OV Message");
+  EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+
+  // A disk that fills up part-way: the earlier file of that name survives and nothing else stays.
+  for (auto [name, format] : {std::pair{"full.txt", kIrExportRawText}, std::pair{"full.wav", kIrExportWavMono}}) {
+    SCOPED_TRACE(name);
+    const fs::path path = directory.path() / name;
+    writeBytes(path, "earlier file");
+    ui.expectMessageBox(IDOK, path.string());
+    EXPECT_EQ(withFullDisk(4096, [&] { return write(path, format); }), 0);
+    EXPECT_EQ(lastBox().text, path.string());
+    EXPECT_EQ(text(fileBytes(path)), "earlier file");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(IrFileWriterTest, SaveDialogOffersTextThenWavAndKeepsTheLastName) {
+  fillRamp(0, 0.5f);
+  ui.run([] { initIrSaveDialog(nullptr); });
+  const fs::path path = directory.path() / "chosen.wav";
+  ui.run([] { gIrExportFormat = kIrExportWavMono; });
+  ui.expectFileDialog(path.string());
+  EXPECT_EQ(onUi([] { return chooseIrSaveFile(nullptr, gIrSavePath, gIrSaveFileTitle); }), 1);
+  ASSERT_EQ(ui.fileDialogs().size(), 1u);
+  const testkit::FileDialogRecord& dialog = ui.fileDialogs().back();
+  EXPECT_TRUE(dialog.save);
+  EXPECT_EQ(dialog.filter, "Text Files (*.txt)|*.txt|WAV Files (*.wav)|*.wav|All Files (*.*)|*.*");
+  EXPECT_EQ(dialog.defExt, "*.*");
+  EXPECT_EQ(dialog.flags, static_cast<DWORD>(OFN_OVERWRITEPROMPT));
+  EXPECT_EQ(fs::file_size(path), 46u + 24u * 512u);
+  EXPECT_EQ(std::string(gIrSavePath), path.string());
+  EXPECT_EQ(std::string(gIrSaveFileTitle), "chosen.wav");
+
+  // Cancelled: nothing is written and the last name is offered again.
+  fs::remove(path);
+  ui.expectFileDialog(std::nullopt);
+  EXPECT_EQ(onUi([] { return chooseIrSaveFile(nullptr, gIrSavePath, gIrSaveFileTitle); }), 0);
+  EXPECT_EQ(ui.fileDialogs().back().initialFile, path.string());
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
