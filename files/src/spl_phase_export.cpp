@@ -1,5 +1,96 @@
-// SPL/phase export. Until it is built nothing is written.
+// SPL/phase text export of the current driver and of its calibration copies.
 #include "files/spl_phase_export.h"
 
-void initSplPhaseExportDialog(HWND) {}
-int exportDriverSplPhase(HWND, char*, char*) { return 0; }
+#include <cmath>
+#include <cstdio>
+
+#include "app/shared.h"
+#include "file_dialogs.h"
+
+namespace {
+
+constexpr char kExportFilter[] =
+    "Export SPL/Phase (*.TRG)\0*.trg\0"
+    "Export SPL/Phase (*.TXT)\0*.txt\0"
+    "All Files (*.*)\0*.*\0";
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// The one save dialog description of both exports.
+OPENFILENAMEA gSplPhaseExportDialog{};
+
+// A value the readers can scan back: "nan" or "inf" would be read as separators and shift every
+// later column, so a corrupt value is written as 0.
+double printable(float value) { return std::isfinite(value) ? static_cast<double>(value) : 0.0; }
+
+// Writes the 131,072 lines, taking (dB, degrees) of bin i from `pointAt`. Any failed write or
+// close is a failure: the caller reports it with the path.
+template <class PointAt>
+bool writeLines(std::FILE* file, PointAt pointAt) {
+  char line[192];  // three widest floats in "%.2f" (43 characters each) and the separators fit
+  bool ok = true;
+  for (int bin = 0; bin < kLinearFreqBins && ok; ++bin) {
+    const CalibrationPoint point = pointAt(bin);
+    const int length = std::snprintf(line, sizeof(line), "%.2f    %.2f    %.2f  %c%c", printable(gLinearFreqGrid[bin]),
+                                     printable(point.db), printable(point.degrees), 13, 10);
+    ok = length > 0 && length < static_cast<int>(sizeof(line)) &&
+         std::fwrite(line, 1, static_cast<std::size_t>(length), file) == static_cast<std::size_t>(length);
+  }
+  return ok;
+}
+
+// Creates the file, writes it through `write` and closes it; the path box on any failure.
+template <class Write>
+int writeTextFile(HWND owner, const char* path, Write write) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    warnFileProblem(owner, path);
+    return 0;
+  }
+  const bool written = write(file);
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    warnFileProblem(owner, path);
+    return 0;
+  }
+  return 1;
+}
+
+CalibrationPoint hbtPoint(const DriverRecord& driver, int bin) {
+  const double re = driver.linHbtRe[bin];
+  const double im = driver.linHbtIm[bin];
+  const double db = 10.0 * std::log10(re * re + im * im + 1e-16);
+  const double degrees = std::atan2(im, re == 0.0 ? 1e-12 : re) * kDegreesPerRadian;
+  return {static_cast<float>(db), static_cast<float>(degrees)};
+}
+
+}  // namespace
+
+void initSplPhaseExportDialog(HWND owner) { initFileDialog(gSplPhaseExportDialog, owner, kExportFilter, "*.*"); }
+
+int exportDriverSplPhase(HWND owner, char* path, char* title) {
+  if (!runFileDialog(gSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
+  return writeDriverSplPhase(owner, path);
+}
+
+int exportTargetSplPhase(HWND owner, char* path, char* title) {
+  if (!runFileDialog(gSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
+  return writeTargetSplPhase(owner, path);
+}
+
+int writeDriverSplPhase(HWND owner, const char* path) {
+  const DriverRecord& driver = *gCurrentDriver;
+  return writeTextFile(owner, path,
+                       [&](std::FILE* file) { return writeLines(file, [&](int bin) { return hbtPoint(driver, bin); }); });
+}
+
+int writeTargetSplPhase(HWND owner, const char* path) {
+  // One calibration must be chosen: both, or neither, leave the created file empty.
+  const CalibrationCurve* curve = nullptr;
+  if (gUseMikeCal == 1 && gUsePreampCal != 1) curve = &gCurrentDriver->mikeCalibration;
+  if (gUsePreampCal == 1 && gUseMikeCal != 1) curve = &gCurrentDriver->preampCalibration;
+  return writeTextFile(owner, path, [&](std::FILE* file) {
+    if (curve == nullptr) return false;
+    return writeLines(file, [&](int bin) { return curve->points[bin]; });
+  });
+}

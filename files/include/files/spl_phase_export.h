@@ -1,8 +1,20 @@
-// Export of the current driver's SPL and phase as text ("Export SPL/Phase (*.TRG)").
+// SPL/phase text export: the current driver's linear-grid response ("Export SPL/Phase At 0.0dB")
+// and the selected calibration curve, one line per linear bin, 131,072 lines:
+// "%.2f    %.2f    %.2f  " with CR LF (frequency Hz, level dB, phase degrees), bin 0 first.
 #pragma once
 
 #include "platform/win32.h"
 
+// Prepares the save dialog shared by both exports ("Export SPL/Phase (*.TRG)", "(*.TXT)", all).
 void initSplPhaseExportDialog(HWND owner);
-// Runs the save dialog and writes the text on OK. Returns 1 when written, 0 otherwise.
+// Run the save dialog (overwrite prompt) on the caller's buffers and, on OK, write the file.
+// Return 1 when written, 0 when cancelled or failed.
 int exportDriverSplPhase(HWND owner, char* path, char* title);
+int exportTargetSplPhase(HWND owner, char* path, char* title);
+
+// The driver's minimum-phase response on the linear grid, in dB (1.0 = 0 dB) and degrees.
+// Returns 1, or 0 when the file cannot be written (a box with its path).
+int writeDriverSplPhase(HWND owner, const char* path);
+// The driver's copy of the microphone (gUseMikeCal) or preamplifier (gUsePreampCal) calibration.
+// Exactly one of the two must be selected; otherwise the box with the path, an empty file and 0.
+int writeTargetSplPhase(HWND owner, const char* path);
