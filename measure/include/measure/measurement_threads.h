@@ -1,0 +1,78 @@
+// The two thread pairs of a measurement: one thread records both input channels of the selected
+// capture endpoint (left the electrical reference, right the microphone) into gRawCapture while
+// the other plays the stimulus of gMlsStimulus through the selected render endpoint. Each has its
+// own exclusive, event-driven stream of 1,024-frame packets. The MLS page starts the MLS pair, the
+// room equaliser the room pair; they share the buffers, flags and stamps, so one measurement
+// runs at a time.
+//
+// Hand-off: the capture thread signals start event [0] when its stream is set up and waits for
+// [2]; the render thread waits for [0], sets up, signals [2] and starts playing at once. Each
+// thread clears its own running flag as it ends (capture: gAudioRunning, render:
+// gRenderRunning); the starting dialog reads the capture and the stamps only after both are 0.
+// While streaming the threads only wait for their packet event, copy a fixed packet and count
+// it: the progress texts are drawn by the waiting dialog thread (drawMeasurementProgress).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/win32.h"
+
+// ---- Limits -------------------------------------------------------------------------------------
+
+inline constexpr int kRawCaptureBytes = 3162000;
+inline constexpr int kMeasurePacketFrames = 1024;
+inline constexpr int kMeasureCapturePackets = 330;
+inline constexpr int kMeasureRenderPackets = 256;
+inline constexpr int kMeasurePacketWaitMs = 1000;    // a packet event that does not come in time
+inline constexpr int kRenderStartWaitMs = 1000;      // render thread: wait for the capture's set-up
+inline constexpr int kMlsCaptureStartWaitMs = 2000;  // capture thread: wait for the render's set-up
+inline constexpr int kRoomEqCaptureStartWaitMs = 1000;
+inline constexpr DWORD kCaptureExitCode = 10;
+inline constexpr DWORD kRenderExitCode = 20;
+inline constexpr DWORD kRenderGaveUpExitCode = 1;    // the capture never became ready
+inline constexpr HRESULT kPacketTimeoutResult = 1460;  // ERROR_TIMEOUT: positive, no error title
+
+// ---- Shared state -------------------------------------------------------------------------------
+
+extern unsigned char* gRawCapture;              // kRawCaptureBytes, owned by the measuring dialog
+extern std::atomic<int> gRenderRunning;         // 1 while a measurement render thread runs
+extern HANDLE gMlsStartEvents[3];               // [0] capture ready, [1] unused, [2] render ready
+extern HANDLE gRoomEqStartEvents[3];
+extern int gMeasureCaptureStartTicks;           // low 32 bits of the counter at the first packet
+extern int gMeasureRenderStartTicks;
+extern HWND gRoomEqImpulsePlot;                 // the room equaliser's impulse plot control, or null
+// Packets done in the current run (progress display).
+extern std::atomic<int> gMeasureCapturePacketsDone;
+extern std::atomic<int> gMeasureRenderPacketsDone;
+
+// ---- Thread entries (the argument is not used) ---------------------------------------------------
+
+DWORD WINAPI mlsCaptureThread(LPVOID unused);
+DWORD WINAPI mlsRenderThread(LPVOID unused);
+DWORD WINAPI roomEqCaptureThread(LPVOID unused);
+DWORD WINAPI roomEqRenderThread(LPVOID unused);
+
+// ---- Start protocol of the measuring dialog --------------------------------------------------------
+
+enum class MeasurementPair { Mls, RoomEq };
+
+// With the stimulus built: sets gAudioRunning and gRenderRunning to 1, makes the pair's three
+// start events afresh (closing those of the pair's previous run, whose threads are past them),
+// and creates the capture thread, then the render thread, at normal priority with `parameter`.
+// The thread handles stay valid until the next start of the same pair (threads, when not null,
+// receives them). False, with both flags 0 again, when an event or a thread cannot be made; a
+// capture thread already started then ends by itself once its wait for the render runs out.
+bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE threads[2] = nullptr);
+// True while either running flag is 1.
+bool measurementThreadsRunning();
+// Draws the pair's progress ("C%d " and "R%d ") on its status window when the packet counts
+// have moved since the last call. User-interface thread.
+void drawMeasurementProgress(MeasurementPair pair);
+// The measuring dialog's wait: spins, without sleeping or handling messages, until both flags
+// are 0, keeping the progress texts current; then draws the final counts.
+void waitForMeasurementThreads(MeasurementPair pair);
+// The latency read-out of the last measurement in whole milliseconds: (render stamp - capture
+// stamp, as 32-bit counter values, so a counter that wrapped between them still counts right)
+// x gMsPerTick, truncated toward zero.
+int measurementLatencyMs();

@@ -1,0 +1,483 @@
+// The measurement capture and render threads of the MLS page and the room equaliser, their set-up
+// steps with the debug texts, and the start protocol and wait of the measuring dialog.
+#include "measure/measurement_threads.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <thread>
+
+#include "app/frame.h"
+#include "app/shared.h"
+#include "app/window_management.h"
+#include "engine/endpoints.h"
+#include "engine/engine.h"
+
+unsigned char* gRawCapture = nullptr;
+std::atomic<int> gRenderRunning{0};
+HANDLE gMlsStartEvents[3] = {};
+HANDLE gRoomEqStartEvents[3] = {};
+int gMeasureCaptureStartTicks = 0;
+int gMeasureRenderStartTicks = 0;
+HWND gRoomEqImpulsePlot = nullptr;
+std::atomic<int> gMeasureCapturePacketsDone{0};
+std::atomic<int> gMeasureRenderPacketsDone{0};
+
+namespace {
+
+// ---- What differs between the two pairs --------------------------------------------------------
+
+struct PairConfig {
+  HANDLE* startEvents;
+  DWORD captureStartWaitMs;   // capture thread: wait for the render-ready event
+  int captureProgressX;       // "C%d " column; "R%d " is at x = 110 for both
+};
+
+constexpr int kRenderProgressX = 110;
+constexpr int kProgressY = 20;
+constexpr int kCaptureProgressDivisor = 264;   // the capture count runs to 124 over 330 packets
+constexpr int kRenderProgressDivisor = 256;
+
+PairConfig configOf(MeasurementPair pair) {
+  if (pair == MeasurementPair::Mls) return {gMlsStartEvents, kMlsCaptureStartWaitMs, 65};
+  return {gRoomEqStartEvents, kRoomEqCaptureStartWaitMs, 70};
+}
+
+HWND statusWindowOf(MeasurementPair pair) { return pair == MeasurementPair::Mls ? gMlsImpulseWindow : gRoomEqImpulsePlot; }
+
+// ---- Set-up steps and their debug texts ----------------------------------------------------------
+
+enum Step { kStepCom, kStepEnumerator, kStepEndpoint, kStepActivate, kStepPeriod, kStepFormat, kStepInitialise,
+            kStepEvent, kStepEventHandle, kStepBufferSize, kStepService, kStepStart, kStepCount };
+
+struct NamedResult {
+  HRESULT hr;
+  const char* name;
+};
+
+constexpr NamedResult kResultNames[] = {
+    {S_FALSE, "S_FALSE"},
+    {RPC_E_CHANGED_MODE, "RPC_E_CHANGED_MODE"},
+    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
+    {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION"},
+    {E_NOINTERFACE, "E_NOINTERFACE"},
+    {E_POINTER, "E_POINTER"},
+    {E_INVALIDARG, "E_INVALIDARG"},
+    {E_NOTFOUND, "E_NOTFOUND"},
+    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+    {AUDCLNT_E_DEVICE_INVALIDATED, "AUDCLNT_E_DEVICE_INVALIDATED"},
+    {AUDCLNT_E_UNSUPPORTED_FORMAT, "AUDCLNT_E_UNSUPPORTED_FORMAT"},
+    {AUDCLNT_E_SERVICE_NOT_RUNNING, "AUDCLNT_E_SERVICE_NOT_RUNNING"},
+    {AUDCLNT_E_ALREADY_INITIALIZED, "AUDCLNT_E_ALREADY_INITIALIZED"},
+    {AUDCLNT_E_WRONG_ENDPOINT_TYPE, "AUDCLNT_E_WRONG_ENDPOINT_TYPE"},
+    {AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED, "AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED"},
+    {AUDCLNT_E_BUFFER_SIZE_ERROR, "AUDCLNT_E_BUFFER_SIZE_ERROR"},
+    {AUDCLNT_E_CPUUSAGE_EXCEEDED, "AUDCLNT_E_CPUUSAGE_EXCEEDED"},
+    {AUDCLNT_E_DEVICE_IN_USE, "AUDCLNT_E_DEVICE_IN_USE"},
+    {AUDCLNT_E_ENDPOINT_CREATE_FAILED, "AUDCLNT_E_ENDPOINT_CREATE_FAILED"},
+    {AUDCLNT_E_INVALID_DEVICE_PERIOD, "AUDCLNT_E_INVALID_DEVICE_PERIOD"},
+    {AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED, "AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED"},
+    {AUDCLNT_E_BUFDURATION_PERIOD_NOT_EQUAL, "AUDCLNT_E_BUFDURATION_PERIOD_NOT_EQUAL"},
+    {AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED, "AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED"},
+    {AUDCLNT_E_NOT_INITIALIZED, "AUDCLNT_E_NOT_INITIALIZED"},
+};
+
+const char* resultName(HRESULT hr) {
+  for (const NamedResult& r : kResultNames)
+    if (r.hr == hr) return r.name;
+  return nullptr;
+}
+
+// Each step's word and the failure codes it names; a code it does not name leaves the previous
+// line's text, which is drawn again.
+struct StepTexts {
+  const char* word;            // null: the code's name stands alone
+  HRESULT named[16];
+  int namedCount;
+};
+
+constexpr StepTexts kStepTexts[kStepCount] = {
+    {"CoInitializeEx", {S_FALSE, RPC_E_CHANGED_MODE}, 2},
+    {"CoCreateInstance", {REGDB_E_CLASSNOTREG, CLASS_E_NOAGGREGATION, E_NOINTERFACE, E_POINTER}, 4},
+    {"GetDefaultAudioEndpoint", {E_POINTER, E_INVALIDARG, E_NOTFOUND, E_OUTOFMEMORY}, 4},
+    {"Activate", {E_NOINTERFACE, E_POINTER, E_INVALIDARG, E_OUTOFMEMORY, AUDCLNT_E_DEVICE_INVALIDATED}, 5},
+    {"GetDevicePeriod", {}, 0},
+    {nullptr,
+     {AUDCLNT_E_UNSUPPORTED_FORMAT, E_POINTER, E_INVALIDARG, AUDCLNT_E_DEVICE_INVALIDATED,
+      AUDCLNT_E_SERVICE_NOT_RUNNING},
+     5},
+    {"Initialize",
+     {AUDCLNT_E_ALREADY_INITIALIZED, AUDCLNT_E_WRONG_ENDPOINT_TYPE, AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED,
+      AUDCLNT_E_BUFFER_SIZE_ERROR, AUDCLNT_E_CPUUSAGE_EXCEEDED, AUDCLNT_E_DEVICE_INVALIDATED, AUDCLNT_E_DEVICE_IN_USE,
+      AUDCLNT_E_ENDPOINT_CREATE_FAILED, AUDCLNT_E_INVALID_DEVICE_PERIOD, AUDCLNT_E_UNSUPPORTED_FORMAT,
+      AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED, AUDCLNT_E_BUFDURATION_PERIOD_NOT_EQUAL, AUDCLNT_E_SERVICE_NOT_RUNNING,
+      E_POINTER, E_INVALIDARG, E_OUTOFMEMORY},
+     16},
+    {"CreateEvent", {}, 0},
+    {"SetEventHandle",
+     {E_INVALIDARG, AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED, AUDCLNT_E_NOT_INITIALIZED, AUDCLNT_E_DEVICE_INVALIDATED,
+      AUDCLNT_E_SERVICE_NOT_RUNNING},
+     5},
+    {"GetBufferSize", {AUDCLNT_E_NOT_INITIALIZED, AUDCLNT_E_SERVICE_NOT_RUNNING, E_POINTER}, 3},
+    {"GetService",
+     {E_NOINTERFACE, AUDCLNT_E_NOT_INITIALIZED, AUDCLNT_E_WRONG_ENDPOINT_TYPE, AUDCLNT_E_DEVICE_INVALIDATED,
+      AUDCLNT_E_SERVICE_NOT_RUNNING},
+     5},
+    {"Start", {AUDCLNT_E_NOT_INITIALIZED, AUDCLNT_E_SERVICE_NOT_RUNNING, E_POINTER}, 3},
+};
+
+constexpr int kDebugFirstY = 30;
+constexpr int kDebugLineStep = 20;
+constexpr int kCaptureDebugX = 10;
+constexpr int kRenderDebugX = 300;
+
+// One thread's stream and what it obtained, released as the thread ends.
+struct MeasureSide {
+  bool render;
+  int debugX;
+  HWND window;                 // status window of the pair, or null
+  HDC dc;
+  HRESULT last;                // last result recorded; a failure sets the error title
+  char text[96];               // the debug line last drawn
+  bool comInitialised;
+  HANDLE streamEvent;
+  IMMDeviceEnumerator* enumerator;
+  IMMDevice* device;
+  IAudioClient* client;
+  IUnknown* service;           // IAudioCaptureClient or IAudioRenderClient
+  bool started;
+  UINT32 bufferFrames;
+  int frameBytes;              // 8 (32-bit samples) or 4 (16-bit)
+  WAVEFORMATEXTENSIBLE format;
+  wchar_t endpointId[512];
+};
+
+// Records a step's result and draws its line in debug mode. okText replaces "<word> OK".
+bool step(MeasureSide& side, Step s, HRESULT hr, const char* okText = nullptr) {
+  side.last = hr;
+  const StepTexts& t = kStepTexts[s];
+  if (hr == S_OK) {
+    if (okText)
+      std::snprintf(side.text, sizeof side.text, "%s", okText);
+    else
+      std::snprintf(side.text, sizeof side.text, "%s OK", t.word ? t.word : "IsFormatSupported");
+  } else {
+    for (int i = 0; i < t.namedCount; ++i) {
+      if (t.named[i] != hr) continue;
+      if (t.word)
+        std::snprintf(side.text, sizeof side.text, "%s %s", t.word, resultName(hr));
+      else
+        std::snprintf(side.text, sizeof side.text, "%s", resultName(hr));
+      break;
+    }
+  }
+  if (gWasapiDebugMode == 1 && side.dc && side.text[0])
+    TextOutA(side.dc, side.debugX, kDebugFirstY + kDebugLineStep * s, side.text, static_cast<int>(std::strlen(side.text)));
+  return SUCCEEDED(hr);
+}
+
+DWORD measurementRate() {
+  const int index = gMlsRateIndex >= 0 && gMlsRateIndex < kSampleRateCount ? gMlsRateIndex : kRate48000;
+  return static_cast<DWORD>(std::atol(kSampleRateTexts[index]));
+}
+
+// One 1,024-frame packet at the rate, in 100-ns units (0: the rate has no entry).
+REFERENCE_TIME packetDuration(DWORD rate) {
+  switch (rate) {
+    case 44100: return 232200;
+    case 48000: return 213334;
+    case 96000: return 106667;
+    default: return 0;
+  }
+}
+
+WAVEFORMATEXTENSIBLE streamFormat(DWORD rate, bool thirtyTwoBit) {
+  WAVEFORMATEXTENSIBLE f{};
+  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+  f.Format.nChannels = 2;
+  f.Format.nSamplesPerSec = rate;
+  f.Format.wBitsPerSample = thirtyTwoBit ? 32 : 16;
+  f.Format.nBlockAlign = thirtyTwoBit ? 8 : 4;
+  f.Format.nAvgBytesPerSec = rate * f.Format.nBlockAlign;
+  f.Format.cbSize = 22;
+  f.Samples.wValidBitsPerSample = thirtyTwoBit ? 24 : 16;
+  f.dwChannelMask = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
+  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+  return f;
+}
+
+void beginSide(MeasureSide& side, bool render, HWND window) {
+  side.render = render;
+  side.debugX = render ? kRenderDebugX : kCaptureDebugX;
+  side.window = window;
+  side.dc = window ? GetDC(window) : nullptr;
+  side.last = S_OK;
+  const std::atomic<const wchar_t*>& id = render ? gRenderEndpointId : gCaptureEndpointId;
+  if (const wchar_t* text = id.load(std::memory_order_acquire))
+    std::wcsncpy(side.endpointId, text, std::size(side.endpointId) - 1);
+  const bool thirtyTwo = gCapture24Bit == 1;
+  side.frameBytes = thirtyTwo ? 8 : 4;
+  side.format = streamFormat(measurementRate(), thirtyTwo);
+}
+
+// Steps 1 to 6 of either thread: COM to the capture or render service.
+bool setUpStream(MeasureSide& side) {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  side.comInitialised = SUCCEEDED(hr);
+  if (!step(side, kStepCom, hr)) return false;
+
+  hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
+                        reinterpret_cast<void**>(&side.enumerator));
+  if (!step(side, kStepEnumerator, hr)) return false;
+
+  hr = side.endpointId[0] ? side.enumerator->GetDevice(side.endpointId, &side.device) : E_POINTER;
+  if (!step(side, kStepEndpoint, hr)) return false;
+
+  hr = side.device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&side.client));
+  if (!step(side, kStepActivate, hr)) return false;
+
+  REFERENCE_TIME duration = 10000000;
+  hr = side.client->GetDevicePeriod(nullptr, &duration);
+  char text[64];
+  std::snprintf(text, sizeof text, "GetDevicePeriod OK, %d ms Period", static_cast<int>(duration / 10000));
+  if (!step(side, kStepPeriod, hr, text)) return false;
+
+  hr = side.client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &side.format.Format, nullptr);
+  if (!step(side, kStepFormat, hr)) return false;
+
+  if (REFERENCE_TIME packet = packetDuration(side.format.Format.nSamplesPerSec)) duration = packet;
+  std::snprintf(text, sizeof text, "Initialize OK, %d Duration", static_cast<int>(duration));
+  hr = side.client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, duration, duration,
+                               &side.format.Format, nullptr);
+  if (!step(side, kStepInitialise, hr, text)) return false;
+
+  side.streamEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!step(side, kStepEvent, side.streamEvent ? S_OK : E_FAIL)) return false;
+
+  hr = side.client->SetEventHandle(side.streamEvent);
+  if (!step(side, kStepEventHandle, hr)) return false;
+
+  hr = side.client->GetBufferSize(&side.bufferFrames);
+  std::snprintf(text, sizeof text, "GetBufferSize OK, %d Frames", static_cast<int>(side.bufferFrames));
+  if (!step(side, kStepBufferSize, hr, text)) return false;
+
+  hr = side.client->GetService(side.render ? IID_IAudioRenderClient : IID_IAudioCaptureClient,
+                               reinterpret_cast<void**>(&side.service));
+  return step(side, kStepService, hr);
+}
+
+bool startStream(MeasureSide& side) {
+  side.started = step(side, kStepStart, side.client->Start());
+  return side.started;
+}
+
+void stopStream(MeasureSide& side) {
+  if (side.started) side.client->Stop();
+  side.started = false;
+}
+
+void stampFirstPacket(std::int64_t& counter, int& ticks) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  counter = now.QuadPart;
+  ticks = static_cast<int>(static_cast<std::uint32_t>(now.QuadPart));
+}
+
+// Ending, whatever the path: release what was obtained, clear the running flag, then report a
+// failure in the frame's title.
+void endSide(MeasureSide& side, std::atomic<int>& runningFlag, const char* errorTitle) {
+  stopStream(side);
+  if (side.streamEvent) CloseHandle(side.streamEvent);
+  if (side.enumerator) side.enumerator->Release();
+  if (side.device) side.device->Release();
+  if (side.client) side.client->Release();
+  if (side.service) side.service->Release();
+  if (side.comInitialised) CoUninitialize();
+  if (side.dc) ReleaseDC(side.window, side.dc);
+  runningFlag.store(0, std::memory_order_release);
+  if (FAILED(side.last) && gFrameWindow) SetWindowTextA(gFrameWindow, errorTitle);
+}
+
+// ---- Streaming (nothing here allocates, converts or draws) ----------------------------------------
+
+void captureLoop(MeasureSide& side) {
+  auto* capture = static_cast<IAudioCaptureClient*>(side.service);
+  const std::size_t packetBytes = static_cast<std::size_t>(kMeasurePacketFrames) * side.frameBytes;
+  for (int i = 0; i < kMeasureCapturePackets; ++i) {
+    if (i == 0) stampFirstPacket(gCapturePerfCounter, gMeasureCaptureStartTicks);
+    if (WaitForSingleObject(side.streamEvent, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
+      side.last = kPacketTimeoutResult;
+      return;
+    }
+    BYTE* data = nullptr;
+    UINT32 frames = 0;
+    DWORD flags = 0;
+    HRESULT hr = capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr);
+    side.last = hr;
+    if (FAILED(hr)) return;
+    // The slot always receives 1,024 frames: what the packet holds of them, silence for the rest
+    // (a short or empty packet is never read past its end; a silent one holds no data).
+    unsigned char* slot = gRawCapture + static_cast<std::size_t>(i) * packetBytes;
+    const std::size_t copied = data && !(flags & AUDCLNT_BUFFERFLAGS_SILENT)
+                                   ? std::min<std::size_t>(frames, kMeasurePacketFrames) * side.frameBytes
+                                   : 0;
+    if (copied) std::memcpy(slot, data, copied);
+    std::memset(slot + copied, 0, packetBytes - copied);
+    hr = capture->ReleaseBuffer(frames);
+    side.last = hr;
+    if (FAILED(hr)) return;
+    gMeasureCapturePacketsDone.store(i + 1, std::memory_order_release);
+  }
+}
+
+void renderLoop(MeasureSide& side) {
+  auto* render = static_cast<IAudioRenderClient*>(side.service);
+  const std::size_t packetBytes = static_cast<std::size_t>(kMeasurePacketFrames) * side.frameBytes;
+  const std::size_t bufferBytes = static_cast<std::size_t>(side.bufferFrames) * side.frameBytes;
+  const std::size_t copied = std::min(bufferBytes, packetBytes);
+  for (int i = 0; i < kMeasureRenderPackets; ++i) {
+    if (i == 0) stampFirstPacket(gRenderPerfCounter, gMeasureRenderStartTicks);
+    BYTE* data = nullptr;
+    HRESULT hr = render->GetBuffer(side.bufferFrames, &data);
+    side.last = hr;
+    if (FAILED(hr)) return;
+    // 1,024 frames of the stimulus; a larger buffer is filled up with silence.
+    if (data) {
+      std::memcpy(data, gMlsStimulus + static_cast<std::size_t>(i) * packetBytes, copied);
+      std::memset(data + copied, 0, bufferBytes - copied);
+    }
+    hr = render->ReleaseBuffer(side.bufferFrames, 0);
+    side.last = hr;
+    if (FAILED(hr)) return;
+    if (WaitForSingleObject(side.streamEvent, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
+      side.last = kPacketTimeoutResult;
+      return;
+    }
+    gMeasureRenderPacketsDone.store(i + 1, std::memory_order_release);
+  }
+}
+
+// ---- The two threads of a pair -------------------------------------------------------------------
+
+DWORD captureThread(MeasurementPair pair) {
+  const PairConfig config = configOf(pair);
+  MeasureSide side{};
+  beginSide(side, false, statusWindowOf(pair));
+  if (setUpStream(side)) {
+    SetEvent(config.startEvents[0]);
+    // Without the render side's set-up the stream is never started and nothing is reported.
+    if (WaitForSingleObject(config.startEvents[2], config.captureStartWaitMs) == WAIT_OBJECT_0 && startStream(side))
+      captureLoop(side);
+  }
+  endSide(side, gAudioRunning, "CAPTURING ERROR - RESTART");
+  return kCaptureExitCode;
+}
+
+DWORD renderThread(MeasurementPair pair) {
+  const PairConfig config = configOf(pair);
+  if (WaitForSingleObject(config.startEvents[0], kRenderStartWaitMs) != WAIT_OBJECT_0) {
+    gRenderRunning.store(0, std::memory_order_release);
+    return kRenderGaveUpExitCode;
+  }
+  MeasureSide side{};
+  beginSide(side, true, statusWindowOf(pair));
+  if (setUpStream(side)) {
+    SetEvent(config.startEvents[2]);
+    if (startStream(side)) renderLoop(side);
+  }
+  endSide(side, gRenderRunning, "RENDERING ERROR - RESTART");
+  return kRenderExitCode;
+}
+
+// Thread handles of each pair's last start (index: pair, then capture/render).
+HANDLE gPairThreads[2][2] = {};
+// Counts the progress texts last showed (-1: nothing drawn yet in this run).
+int gCaptureProgressShown = -1;
+int gRenderProgressShown = -1;
+
+}  // namespace
+
+DWORD WINAPI mlsCaptureThread(LPVOID) { return captureThread(MeasurementPair::Mls); }
+DWORD WINAPI mlsRenderThread(LPVOID) { return renderThread(MeasurementPair::Mls); }
+DWORD WINAPI roomEqCaptureThread(LPVOID) { return captureThread(MeasurementPair::RoomEq); }
+DWORD WINAPI roomEqRenderThread(LPVOID) { return renderThread(MeasurementPair::RoomEq); }
+
+bool measurementThreadsRunning() {
+  return gAudioRunning.load(std::memory_order_acquire) != 0 || gRenderRunning.load(std::memory_order_acquire) != 0;
+}
+
+bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE threads[2]) {
+  if (measurementThreadsRunning() || !gRawCapture || !gMlsStimulus) return false;
+  const int p = pair == MeasurementPair::Mls ? 0 : 1;
+  HANDLE* events = configOf(pair).startEvents;
+  for (int k = 0; k < 3; ++k) {
+    if (events[k]) CloseHandle(events[k]);
+    events[k] = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!events[k]) return false;
+    SetSecurityInfo(events[k], SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
+  }
+  for (HANDLE& h : gPairThreads[p]) {
+    if (h) CloseHandle(h);
+    h = nullptr;
+  }
+  gMeasureCapturePacketsDone.store(0, std::memory_order_relaxed);
+  gMeasureRenderPacketsDone.store(0, std::memory_order_relaxed);
+  gCaptureProgressShown = -1;
+  gRenderProgressShown = -1;
+
+  gAudioRunning.store(1, std::memory_order_release);
+  gRenderRunning.store(1, std::memory_order_release);
+  const bool mls = pair == MeasurementPair::Mls;
+  DWORD id = 0;
+  gPairThreads[p][0] = CreateThread(nullptr, 0, mls ? mlsCaptureThread : roomEqCaptureThread, parameter, 0, &id);
+  if (!gPairThreads[p][0]) {
+    gAudioRunning.store(0, std::memory_order_release);
+    gRenderRunning.store(0, std::memory_order_release);
+    return false;
+  }
+  gPairThreads[p][1] = CreateThread(nullptr, 0, mls ? mlsRenderThread : roomEqRenderThread, parameter, 0, &id);
+  if (!gPairThreads[p][1]) gRenderRunning.store(0, std::memory_order_release);
+  if (threads) {
+    threads[0] = gPairThreads[p][0];
+    threads[1] = gPairThreads[p][1];
+  }
+  return gPairThreads[p][1] != nullptr;
+}
+
+void drawMeasurementProgress(MeasurementPair pair) {
+  const HWND window = statusWindowOf(pair);
+  if (!window) return;
+  const int captured = gMeasureCapturePacketsDone.load(std::memory_order_acquire);
+  const int rendered = gMeasureRenderPacketsDone.load(std::memory_order_acquire);
+  if (captured == gCaptureProgressShown && rendered == gRenderProgressShown) return;
+  HDC dc = GetDC(window);
+  if (!dc) return;
+  char text[16];
+  if (captured != gCaptureProgressShown && captured > 0) {
+    std::snprintf(text, sizeof text, "C%d ", (captured - 1) * 100 / kCaptureProgressDivisor);
+    TextOutA(dc, configOf(pair).captureProgressX, kProgressY, text, static_cast<int>(std::strlen(text)));
+  }
+  if (rendered != gRenderProgressShown && rendered > 0) {
+    std::snprintf(text, sizeof text, "R%d ", (rendered - 1) * 100 / kRenderProgressDivisor);
+    TextOutA(dc, kRenderProgressX, kProgressY, text, static_cast<int>(std::strlen(text)));
+  }
+  gCaptureProgressShown = captured;
+  gRenderProgressShown = rendered;
+  ReleaseDC(window, dc);
+}
+
+void waitForMeasurementThreads(MeasurementPair pair) {
+  while (measurementThreadsRunning()) {
+    drawMeasurementProgress(pair);
+    std::this_thread::yield();
+  }
+  drawMeasurementProgress(pair);
+}
+
+int measurementLatencyMs() {
+  const auto ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(gMeasureRenderStartTicks) -
+                                               static_cast<std::uint32_t>(gMeasureCaptureStartTicks));
+  return static_cast<int>(ticks * gMsPerTick);
+}
