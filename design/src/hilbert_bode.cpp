@@ -1,0 +1,497 @@
+// Minimum phase from magnitude by the Hilbert-Bode gain-phase integral.
+//
+// For output point i the phase is
+//   phi[i] = P_low(i) + 4 f[i] S[i] + P_high(i),
+//   S[i]   = sum over intervals j of c (w[j+1] - w[j]) [(a[j+1] - a[i]) / (w[j+1]^2 - w[i]^2)
+//                                                     + (a[j] - a[i]) / (w[j]^2 - w[i]^2)],
+// the trapezoid rule of (2 w/pi) times the integral of (a(w) - a[i]) / (w^2 - w[i]^2), a in dB and
+// c = 0.5 / 8.686 (half the dB-to-neper factor); 4 f is 2 w / pi with w = 6.284 f and pi = 3.142.
+// The two intervals touching point i, where a quotient would divide by zero, have that end moved
+// just above w[i] (HbtIntegralShape). P_low and P_high are the integral's closed-form shares below
+// the first and above the last grid point of a magnitude that is a straight line in (ln w, nepers).
+//
+// Every w is single precision before it is squared; quotients, terms and the running sum are
+// single precision, summed in interval order. Between two normal intervals the quotient at their
+// shared point is the same, so each interval needs one new division. The vectorised kernel runs one
+// output point per lane: the lanes share the interval's ends and differ in w[i] and a[i]; the few
+// intervals where some lane has a moved end are summed per lane by the scalar formula, in their
+// place in the order, so both kernels give identical results.
+#include "design/hilbert_bode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "analysis/parallel_for.h"
+#include "app/curve_buffer.h"
+#include "app/shared.h"
+#include "app/window_management.h"
+
+// The single-precision rounding of every product and sum is part of the result, and the
+// vectorised kernel must round exactly as the scalar one: no fused multiply-adds here.
+#pragma GCC optimize("fp-contract=off")
+
+float gRoomHbtWork[kRoomHbtWorkFloats];
+
+namespace {
+
+constexpr double kAngularFactor = 6.284;                        // the design's 2 pi
+constexpr double kPiApprox = 3.142;
+constexpr double kInversePiApprox = 0.3182686187141948;         // 1 / 3.142
+constexpr double kNeperPerDb = 0.11512779184895233;             // 1 / 8.686
+constexpr float kTrapezoidWeight = 0.057563895924476166f;       // 0.5 / 8.686
+constexpr double kTailStepHz = 6.355;                           // a tail's fall per bin is s * 6.355 / f_mid
+constexpr double kSpeedOfSound = 344.0;
+constexpr float kDriverReferenceDb = 90.0f;                     // a driver's 90 dB is magnitude 1
+constexpr int kTailSpanHigh = 4096;                             // linear grids: points between H0 and H1
+constexpr int kBlockPoints = 4096;                              // output points between two progress calls
+constexpr int kGrainPoints = 64;                                // output points per worker chunk
+constexpr const char* kCaption = "OV MEssage";
+
+// Linear-grid tail constants per sample rate: the divisor of the high-pass and low-pass slope.
+constexpr double kHighPassStepDivisor[kSampleRateCount] = {0.411, 0.375, 0.1875};
+constexpr double kLowPassStepDivisor[kSampleRateCount] = {0.413, 0.375, 0.1875};
+constexpr double kRoomStepDivisor = 0.375;
+
+// Angular frequencies of the grid and c times each interval's width; rebuilt by every call.
+float sOmega[kHbtMaxPoints];
+float sOmega2[kHbtMaxPoints];
+float sWeight[kHbtMaxPoints];
+
+struct Integral {
+  int n;
+  const float* f;
+  const float* a;
+  const HbtIntegralShape* shape;
+};
+
+// c (wr - wl) ((ar - ai) / (wr^2 - wi^2) + (al - ai) / (wl^2 - wi^2)) of interval j for point i.
+inline float intervalTerm(const Integral& g, int i, int j, float ai, float wi2)
+{
+  float wl = sOmega[j];
+  float wr = sOmega[j + 1];
+  float al = g.a[j];
+  float ar = g.a[j + 1];
+  float weight = sWeight[j];
+  if (j == i || j == i - 1) {
+    const float stepHz = g.f[j + 1] - g.f[j];
+    const float change = g.a[j + 1] - g.a[j];
+    if (j == i) {
+      wl = sOmega[j] + g.shape->rightShift * stepHz;
+      al = g.a[j] + g.shape->levelShift * change;
+    } else {
+      wr = sOmega[j + 1] + g.shape->leftShift * stepHz;
+      ar = g.a[j + 1] + g.shape->levelShift * change;
+    }
+    weight = kTrapezoidWeight * (wr - wl);
+  }
+  return weight * ((ar - ai) / (wr * wr - wi2) + (al - ai) / (wl * wl - wi2));
+}
+
+float referenceSum(const Integral& g, int i)
+{
+  const float ai = g.a[i];
+  const float wi2 = sOmega2[i];
+  float sum = 0.0f;
+  for (int j = 0; j + 1 < g.n; ++j) sum += intervalTerm(g, i, j, ai, wi2);
+  return sum;
+}
+
+// The vector helpers are always inlined into the target-specific functions below, so their
+// vector arguments never cross a call: the ABI note about them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class V>
+[[gnu::always_inline]] inline V broadcast(float x)
+{
+  return V{} + x;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V load(const float* p)
+{
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Adds the normal intervals first..last (inclusive) of the lanes' points to sum.
+template <class V>
+[[gnu::always_inline]] inline V sumNormalIntervals(const Integral& g, V ai, V wi2, int first, int last, V sum)
+{
+  if (first > last) return sum;
+  V previous = (broadcast<V>(g.a[first]) - ai) / (broadcast<V>(sOmega2[first]) - wi2);
+  for (int j = first; j <= last; ++j) {
+    const V next = (broadcast<V>(g.a[j + 1]) - ai) / (broadcast<V>(sOmega2[j + 1]) - wi2);
+    sum += broadcast<V>(sWeight[j]) * (next + previous);
+    previous = next;
+  }
+  return sum;
+}
+
+// S of points i0..i0 + lanes - 1.
+template <class V>
+[[gnu::always_inline]] inline void vectorSums(const Integral& g, int i0, float* sums)
+{
+  constexpr int kLanes = sizeof(V) / sizeof(float);
+  const V ai = load<V>(g.a + i0);
+  const V wi2 = load<V>(sOmega2 + i0);
+  const int lastInterval = g.n - 2;
+  const int specialFirst = std::max(i0 - 1, 0);
+  const int specialLast = std::min(i0 + kLanes - 1, lastInterval);
+  V sum = sumNormalIntervals<V>(g, ai, wi2, 0, specialFirst - 1, V{});
+  float lanes[kLanes];
+  std::memcpy(lanes, &sum, sizeof sum);
+  for (int k = 0; k < kLanes; ++k)
+    for (int j = specialFirst; j <= specialLast; ++j) lanes[k] += intervalTerm(g, i0 + k, j, g.a[i0 + k], sOmega2[i0 + k]);
+  std::memcpy(&sum, lanes, sizeof sum);
+  sum = sumNormalIntervals<V>(g, ai, wi2, specialLast + 1, lastInterval, sum);
+  std::memcpy(sums, &sum, sizeof sum);
+}
+
+using V4 = float __attribute__((vector_size(16)));
+using V8 = float __attribute__((vector_size(32)));
+using V16 = float __attribute__((vector_size(64)));
+
+// Each fills sums[0..count) with S of points i0.., in groups of its width; returns how many it did.
+int vectorSumsBaseline(const Integral& g, int i0, int count, float* sums)
+{
+  int done = 0;
+  for (; done + 4 <= count; done += 4) vectorSums<V4>(g, i0 + done, sums + done);
+  return done;
+}
+__attribute__((target("avx2"))) int vectorSumsAvx2(const Integral& g, int i0, int count, float* sums)
+{
+  int done = 0;
+  for (; done + 8 <= count; done += 8) vectorSums<V8>(g, i0 + done, sums + done);
+  return done;
+}
+__attribute__((target("avx512f"))) int vectorSumsAvx512(const Integral& g, int i0, int count, float* sums)
+{
+  int done = 0;
+  for (; done + 16 <= count; done += 16) vectorSums<V16>(g, i0 + done, sums + done);
+  return done;
+}
+
+using SumRange = int (*)(const Integral&, int, int, float*);
+
+SumRange fastestSumRange()
+{
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return vectorSumsAvx512;
+  if (__builtin_cpu_supports("avx2")) return vectorSumsAvx2;
+  return vectorSumsBaseline;
+}
+
+// Intercept at ln w = 0 of the line through (ln w, alpha) at points p and q.
+double lineAtUnity(const float* a, int p, int q)
+{
+  const double lp = std::log(static_cast<double>(sOmega[p]));
+  const double lq = std::log(static_cast<double>(sOmega[q]));
+  return (lq * a[p] * kNeperPerDb - lp * a[q] * kNeperPerDb) / (lq - lp);
+}
+
+// ---- Inputs of the driver and room variants ---------------------------------------------------
+
+// The leading decimal number of a text slot (0 when there is none or it is not finite). The slot
+// is read only up to its size, whether or not it holds a terminator.
+template <std::size_t N>
+double slotNumber(const char (&slot)[N])
+{
+  char text[N + 1];
+  std::memcpy(text, slot, N);
+  text[N] = '\0';
+  const double value = std::strtod(text, nullptr);
+  return std::isfinite(value) ? value : 0.0;
+}
+
+// The last of points 0..n-1 at or below x: the point before the first that exceeds x, point 0
+// when point 0 already does, point n - 1 when none does.
+int lastPointAtOrBelow(const float* grid, int n, double x)
+{
+  for (int k = 0; k < n; ++k)
+    if (grid[k] > x) return k == 0 ? 0 : k - 1;
+  return n - 1;
+}
+
+// Raised to the lower limit first, then lowered to the upper one.
+double clampFrequency(double f, double low, double high)
+{
+  if (!(f >= low)) f = low;
+  if (f > high) f = high;
+  return f;
+}
+
+// Linear grid frequency of bin k; beyond the grid's last bin it continues by the bin step.
+double linearBinHz(int k)
+{
+  if (k < kLinearFreqBins) return gLinearFreqGrid[k];
+  return gLinearFreqGrid[kLinearFreqBins - 1] + static_cast<double>(k - kLinearFreqBins + 1) * gLinearFreqGrid[1];
+}
+
+// One bin's share of a tail slope at the interval's mid frequency.
+float tailStep(double slope, int k)
+{
+  return static_cast<float>(slope * kTailStepHz / ((linearBinHz(k) + linearBinHz(k + 1)) / 2.0));
+}
+
+int rateIndex()
+{
+  const int index = pr_file != nullptr ? pr_file->settings.OV_Sampling : kRate48000;
+  return index >= 0 && index < kSampleRateCount ? index : kRate48000;
+}
+
+int blockScale() { return 1 << std::clamp(OV_Buffer_Size, 0, kBufferSizeCount - 1); }
+
+// N as the grids were built for; 0 before there is one.
+int blockSize() { return gBlockSize >= 512 && gBlockSize <= 4096 ? gBlockSize : 0; }
+
+bool readInputPower(double& power)
+{
+  power = slotNumber(gCurrentDriver->inputPowerText);
+  if (power > 0.0) return true;
+  MessageBoxA(gHbtEditorWindow, "Input Power Error", kCaption, MB_ICONWARNING | MB_OK);
+  return false;
+}
+
+// Scales and stores the driver variants' points: magnitude relative to 90 dB with the phase, times
+// sqrt(P), over the distance when asked, rotated by the distance delay when asked.
+struct DriverStore {
+  const float* f;
+  const float* levelDb;
+  const float* phase;
+  float* re;
+  float* im;
+  double rootPower;
+  double distance;
+  bool amplitude;
+  bool delay;
+
+  void store(int i) const
+  {
+    const double m = std::pow(10.0, (levelDb[i] - kDriverReferenceDb) / 20.0);
+    double x = rootPower * m * std::cos(static_cast<double>(phase[i]));
+    double y = rootPower * m * std::sin(static_cast<double>(phase[i]));
+    if (amplitude) {
+      x /= distance;
+      y /= distance;
+    }
+    if (delay) {
+      const double theta = kAngularFactor * distance / (kSpeedOfSound / f[i]);
+      const double c = std::cos(theta);
+      const double s = std::sin(theta);
+      const double rx = x * c + y * s;
+      y = y * c - x * s;
+      x = rx;
+    }
+    re[i] = static_cast<float>(x);
+    im[i] = static_cast<float>(y);
+  }
+};
+
+DriverStore driverStore(const float* grid, float* re, float* im, double power, const float* phase)
+{
+  const DriverRecord& d = *gCurrentDriver;
+  // The editor keeps 1e-6 m for a distance of 0; a record holding 0, a negative or no number
+  // gets the same, so the amplitude option never divides by zero.
+  const double distance = d.hbtDistanceM > 0.0f && std::isfinite(d.hbtDistanceM) ? d.hbtDistanceM : 1e-6;
+  return {grid, gHbtWork, phase, re, im, std::sqrt(power), distance, d.includeDistanceInAmplitude == 1,
+          d.includeDistanceInPhase == 1};
+}
+
+// The phases of the variants (radians), beside the work arrays.
+float sPhase[kHbtMaxPoints + 1];
+
+// Room variants: magnitude in dB (reference 0) into gMinimumPhaseScratch entries 0..n-1.
+void storeRoomResult(int n)
+{
+  for (int i = 0; i < n; ++i) {
+    const double m = std::pow(10.0, gRoomHbtWork[i] / 20.0);
+    gMinimumPhaseScratch[2 * i] = static_cast<float>(m * std::cos(static_cast<double>(sPhase[i])));
+    gMinimumPhaseScratch[2 * i + 1] = static_cast<float>(m * std::sin(static_cast<double>(sPhase[i])));
+  }
+}
+
+HbtIntegralShape roomShape(int n, float lowSlope)
+{
+  return {0, 10, lowSlope, n - kTailSpanHigh, n - 1, 0.0f, 0.1508f, 0.1508f, 0.02f};
+}
+
+}  // namespace
+
+void hilbertBodePhase(const float* gridHz, const float* levelDb, int n, const HbtIntegralShape& shape,
+                      float* phase, HbtBlockDone blockDone, void* context, HbtKernel kernel)
+{
+  const auto inside = [n](int k) { return k >= 0 && k < n; };
+  if (n < 2 || n > kHbtMaxPoints || !inside(shape.lowPoint0) || !inside(shape.lowPoint1) ||
+      !inside(shape.highPoint0) || !inside(shape.highPoint1) || shape.lowPoint0 == shape.lowPoint1 ||
+      shape.highPoint0 == shape.highPoint1)
+    return;
+  for (int k = 0; k < n; ++k) {
+    sOmega[k] = static_cast<float>(kAngularFactor * gridHz[k]);
+    sOmega2[k] = sOmega[k] * sOmega[k];
+  }
+  for (int k = 0; k + 1 < n; ++k) sWeight[k] = kTrapezoidWeight * (sOmega[k + 1] - sOmega[k]);
+  const Integral integral{n, gridHz, levelDb, &shape};
+
+  const double lowLine = lineAtUnity(levelDb, shape.lowPoint0, shape.lowPoint1);
+  const double lowH = lowLine + (std::log(static_cast<double>(sOmega[shape.lowPoint0])) - 1.0) * shape.lowSlope;
+  const double lowFactor = 2.0 * sOmega[shape.lowPoint0] * kInversePiApprox;
+  const double highLine = lineAtUnity(levelDb, shape.highPoint0, shape.highPoint1);
+  const double highW = highLine - (std::log(static_cast<double>(sOmega[shape.highPoint1])) + 1.0) * shape.highSlope;
+  const double highFactor = 2.0 / (kPiApprox * sOmega[shape.highPoint1]);
+
+  static const SumRange fastest = fastestSumRange();
+  struct Chunk {
+    const Integral* integral;
+    float* phase;
+    HbtKernel kernel;
+    int blockBegin;
+    double lowH, lowFactor, highW, highFactor;
+  } chunk{&integral, phase, kernel, 0, lowH, lowFactor, highW, highFactor};
+  const ParallelRangeBody body = [](void* context, int begin, int end) {
+    const Chunk& c = *static_cast<const Chunk*>(context);
+    const Integral& g = *c.integral;
+    begin += c.blockBegin;
+    end += c.blockBegin;
+    float sums[kGrainPoints];
+    int done = c.kernel == HbtKernel::kVectorised ? fastest(g, begin, end - begin, sums) : 0;
+    for (int i = begin + done; i < end; ++i) sums[i - begin] = referenceSum(g, i);
+    for (int i = begin; i < end; ++i) {
+      const double alpha = g.a[i] * kNeperPerDb;
+      const double low = -(c.lowFactor / sOmega[i]) * (c.lowH - alpha);
+      const double high = c.highFactor * kAngularFactor * g.f[i] * (c.highW - alpha);
+      c.phase[i] = static_cast<float>(low + 4.0 * g.f[i] * sums[i - begin] + high);
+    }
+  };
+  for (int begin = 0; begin < n; begin += kBlockPoints) {
+    const int end = std::min(begin + kBlockPoints, n);
+    chunk.blockBegin = begin;
+    parallelForRanges(end - begin, kGrainPoints, body, &chunk);
+    if (blockDone != nullptr) blockDone(context, begin, end);
+  }
+}
+
+int computeLogGridHbt()
+{
+  if (gCurrentDriver == nullptr) return 1;
+  DriverRecord& d = *gCurrentDriver;
+  constexpr int n = kLogGridPoints;
+  const double fmin = kPlotRangeStartHz[std::clamp(gPlotRangeStart, 0, kPlotRangeCount - 1)];
+  const double fmax = kPlotRangeEndHz[std::clamp(gPlotRangeEnd, 0, kPlotRangeCount - 1)];
+
+  // Points per octave of the plot range (2,000 points from fmin to fmax).
+  double g = fmin;
+  int q = 0;
+  while (2.0 * g <= fmax) {
+    g *= 2.0;
+    ++q;
+  }
+  const double pointsPerOctave = 2000.0 / (q + (fmax - g) / g);
+
+  double power = 0.0;
+  if (!readInputPower(power)) return 1;
+  std::copy(d.logSplDb, d.logSplDb + n, gHbtWork);
+
+  const double highPassSlope = slotNumber(d.hbtTailTexts[2]);
+  const double lowPassSlope = slotNumber(d.hbtTailTexts[0]);
+  float* a = gHbtWork;
+  const double stop = clampFrequency(slotNumber(d.hbtTailTexts[3]), 1.02 * fmin, 0.98 * fmax);
+  for (int k = lastPointAtOrBelow(gLogFreqGrid, n, stop); k >= 0; --k)
+    a[k] = static_cast<float>(a[k + 1] - highPassSlope / pointsPerOctave);
+  const double start = clampFrequency(slotNumber(d.hbtTailTexts[1]), 1.02 * fmin, 0.98 * fmax);
+  for (int k = std::max(lastPointAtOrBelow(gLogFreqGrid, n, start), 1); k < n; ++k)
+    a[k] = static_cast<float>(a[k - 1] - lowPassSlope / pointsPerOctave);
+
+  const HbtIntegralShape shape{0,    164,   static_cast<float>(highPassSlope / 6.0), 2935, 3099,
+                               static_cast<float>(lowPassSlope / 6.0), 0.08f, 0.08f, 0.02f};
+  hilbertBodePhase(gLogFreqGrid, a, n, shape, sPhase);
+  const DriverStore out = driverStore(gLogFreqGrid, d.logHbtRe, d.logHbtIm, power, sPhase);
+  for (int i = 0; i < n; ++i) out.store(i);
+  d.hbtComputed = 1;
+  return 0;
+}
+
+int computeLinearGridHbt(HWND dialog)
+{
+  if (gCurrentDriver == nullptr || blockSize() == 0) return 1;
+  DriverRecord& d = *gCurrentDriver;
+  const int n = 32 * blockSize();
+
+  double power = 0.0;
+  if (!readInputPower(power)) return 1;
+  std::copy(d.linSplDb, d.linSplDb + kLinearGridBins, gHbtWork);
+
+  const double highPassSlope = slotNumber(d.hbtTailTexts[2]);
+  const double lowPassSlope = slotNumber(d.hbtTailTexts[0]);
+  const double highPassStep = highPassSlope / (blockScale() * kHighPassStepDivisor[rateIndex()]);
+  const double lowPassStep = lowPassSlope / (blockScale() * kLowPassStepDivisor[rateIndex()]);
+  float* a = gHbtWork;
+  const double stop = clampFrequency(slotNumber(d.hbtTailTexts[3]), 1.02, 49000.0);
+  for (int k = lastPointAtOrBelow(gLinearFreqGrid, n, stop); k >= 0; --k) a[k] = a[k + 1] - tailStep(highPassStep, k);
+  const double start = clampFrequency(slotNumber(d.hbtTailTexts[1]), 1.02, 49000.0);
+  for (int k = lastPointAtOrBelow(gLinearFreqGrid, n, start); k < n; ++k) a[k + 1] = a[k] - tailStep(lowPassStep, k);
+
+  const HbtIntegralShape shape{0,    20,    static_cast<float>(highPassSlope / 6.0), n - kTailSpanHigh, n - 1,
+                               static_cast<float>(lowPassSlope / 6.0), 0.06f, 0.12f, 0.01f};
+  struct Progress {
+    DriverStore out;
+    HWND dialog;
+    int n;
+  } progress{driverStore(gLinearFreqGrid, d.linHbtRe, d.linHbtIm, power, sPhase), dialog, n};
+  hilbertBodePhase(
+      gLinearFreqGrid, a, n, shape, sPhase,
+      [](void* context, int begin, int end) {
+        const Progress& p = *static_cast<const Progress*>(context);
+        char text[40];
+        for (int i = begin; i < end; ++i) {
+          p.out.store(i);
+          if (p.dialog != nullptr) {
+            std::snprintf(text, sizeof text, "Run: %d of %d", i, p.n);
+            SetDlgItemTextA(p.dialog, kHbtProgressControl, text);
+          }
+        }
+      },
+      &progress);
+  d.hbtComputed = 1;
+  return 0;
+}
+
+int computeRoomMinimumPhase(int slot)
+{
+  if (blockSize() == 0) return 0;
+  const int n = 16 * blockSize();
+  float* a = gRoomHbtWork;
+  std::copy(gRoomEqCurves[32], gRoomEqCurves[32] + kLinearGridBins, a);
+
+  const bool selected = gSelectedComponent >= 0 && gSelectedComponent < kMaxComponents;
+  const double projectedSlope = selected ? gWorkComponentValues[gSelectedComponent].projectedSlopeDb : 0.0;
+  const double step = projectedSlope / (blockScale() * kRoomStepDivisor);
+  for (int k = lastPointAtOrBelow(gLinearFreqGrid, n, 12.0); k >= 0; --k) a[k] = a[k + 1] - tailStep(step, k);
+  for (int k = std::max(lastPointAtOrBelow(gLinearFreqGrid, n, 498.0), 1); k < kLinearGridBins; ++k) a[k] = a[k - 1];
+
+  hilbertBodePhase(gLinearFreqGrid, a, n, roomShape(n, static_cast<float>(projectedSlope / 6.0)), sPhase);
+  storeRoomResult(n);
+  return 0;
+}
+
+int computeEqMinimumPhase(int slot)
+{
+  if (slot < 0 || slot >= kMaxComponents) return 1;
+  const ComponentValues& values = gWorkComponentValues[slot];
+  if (!(values.f1Hz < values.f2Hz)) return 1;
+  if (blockSize() == 0) return 0;
+  const int n = 16 * blockSize();
+  float* a = gRoomHbtWork;
+  std::copy(gRoomEqCurves[24], gRoomEqCurves[24] + kLinearGridBins, a);
+
+  const double from = clampFrequency(values.f1Hz, 1.02, 49000.0);
+  const double to = clampFrequency(values.f2Hz, 1.02, 49000.0);
+  for (int k = lastPointAtOrBelow(gLinearFreqGrid, n, from); k >= 0; --k) a[k] = a[k + 1];
+  for (int k = std::max(lastPointAtOrBelow(gLinearFreqGrid, n, to), 1); k < kLinearGridBins; ++k) a[k] = a[k - 1];
+
+  hilbertBodePhase(gLinearFreqGrid, a, n, roomShape(n, 0.0f), sPhase);
+  storeRoomResult(n);
+  return 0;
+}
