@@ -14,6 +14,7 @@
 #include "app/window_management.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
+#include "measure/mls.h"
 
 unsigned char* gRawCapture = nullptr;
 std::atomic<int> gRenderRunning{0};
@@ -178,11 +179,6 @@ bool step(MeasureSide& side, Step s, HRESULT hr, const char* okText = nullptr) {
   return SUCCEEDED(hr);
 }
 
-DWORD measurementRate() {
-  const int index = gMlsRateIndex >= 0 && gMlsRateIndex < kSampleRateCount ? gMlsRateIndex : kRate48000;
-  return static_cast<DWORD>(std::atol(kSampleRateTexts[index]));
-}
-
 // One 1,024-frame packet at the rate, in 100-ns units (0: the rate has no entry).
 REFERENCE_TIME packetDuration(DWORD rate) {
   switch (rate) {
@@ -219,7 +215,7 @@ void beginSide(MeasureSide& side, bool render, HWND window) {
     std::wcsncpy(side.endpointId, text, std::size(side.endpointId) - 1);
   const bool thirtyTwo = gCapture24Bit == 1;
   side.frameBytes = thirtyTwo ? 8 : 4;
-  side.format = streamFormat(measurementRate(), thirtyTwo);
+  side.format = streamFormat(static_cast<DWORD>(mlsSampleRateHz()), thirtyTwo);
 }
 
 // Steps 1 to 6 of either thread: COM to the capture or render service.

@@ -33,11 +33,6 @@ T saturate(double v) {
 
 int outputLevel() { return std::clamp(gMlsOutputLevel, 0, 100); }
 
-double mlsSampleRate() {
-  const int index = gMlsRateIndex >= 0 && gMlsRateIndex < kSampleRateCount ? gMlsRateIndex : kRate48000;
-  return std::strtod(kSampleRateTexts[index], nullptr);
-}
-
 bool sharedBuffersReady() {
   return gMlsBits && gHadamardPermIn && gHadamardPermOut && gHadamardWork && gMlsStimulus;
 }
@@ -62,7 +57,7 @@ const float* preEmphasisedSequence(int order, double tauMs) {
   float* impulse = gOutputOverlapTails[1];
   float* filtered = gOutputOverlapTails[2];
 
-  const double df = mlsSampleRate() / n;
+  const double df = static_cast<double>(mlsSampleRateHz()) / n;
   for (int k = 0; k < n; ++k) {
     const double x = 0.001 * tauMs * 2.0 * std::numbers::pi * k * df;
     const double d = 1.0 + x * x;
@@ -181,6 +176,11 @@ int fastHadamardTransform(int n) {
   if (n < 1 || n > kMlsWorkFloats || !std::has_single_bit(static_cast<unsigned>(n)) || !gHadamardWork) return 0;
   walshHadamard({gHadamardWork, static_cast<std::size_t>(n)});
   return 1;
+}
+
+int mlsSampleRateHz() {
+  const int index = gMlsRateIndex >= 0 && gMlsRateIndex < kSampleRateCount ? gMlsRateIndex : kRate48000;
+  return std::atoi(kSampleRateTexts[index]);
 }
 
 int mlsStimulusOffset(int sequenceLength, bool thirtyTwoBit) {

@@ -74,6 +74,10 @@ bool prepareMlsStimulus(int order);
 // returns 1 (0, doing nothing, for any other n).
 int fastHadamardTransform(int n);
 
+// The measurement rate in Hz: the number in the rate text of gMlsRateIndex (48000 for an index
+// outside the list).
+int mlsSampleRateHz();
+
 // The offset of the sequence in the stimulus buffer, in values: the integer of the output-delay
 // text, limited so that the whole sequence of length L fits (0 .. limit - 2L - 2, where limit is
 // the buffer's value count for the sample format).
