@@ -3,7 +3,8 @@
 // A call at bin 0 prepares its source point: the direct path and, for every edge element, the
 // path length and signed amplitude of each secondary source (one for a square edge, two for a
 // bevel, five for a round edge). None of that depends on frequency, so the calls above bin 0 only
-// sum amplitude times cos and sin of -w P / 344. Each source point of a run keeps its own
+// sum amplitude times cos and sin of -w P / 344, in a loop the compiler vectorises (the plot makes
+// 131,072 bins times up to 354 points of such sums). Each source point of a run keeps its own
 // prepared table, so every point is computed with its own geometry at every bin; the callers pass
 // the points of a bin in the same order each time, so the next point is found at once.
 #include "design/edge_diffraction.h"
@@ -32,6 +33,8 @@ constexpr double kSpeedOfSound = 344.0;          // m/s
 constexpr double kHalfPi = 1.5707963267948966;   // the weight's offset, exact
 constexpr double kSecondarySign = -0.8571428571428572;  // -6/7
 constexpr double kDirectAmplitude = 2.0;         // at 1 m
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kInverseTwoPi = 1.0 / kTwoPi;
 
 constexpr int kSourcesPerElement = 5;            // the round edge's edge point and four arc points
 constexpr int kSecondaryCapacity = kEdgeCapacity * kSourcesPerElement;
@@ -202,6 +205,29 @@ void preparePoint(const ModelInputs& in, float x, float y, PreparedPoint& point)
   }
 }
 
+// cos and sin of x in [-pi, pi], single precision: x less the nearest multiple q of pi/2 leaves
+// |r| <= pi/4, where the Taylor series to r^9 (sin) and r^8 (cos) are exact to float rounding
+// (the next terms are below 3e-8); the quadrant q then swaps and signs the pair. No calls and no
+// branches, so the loop that uses it vectorises.
+struct CosSin {
+  float cos, sin;
+};
+inline CosSin cosSin(float x) {
+  constexpr float kRoundFloat = 12582912.0f;                  // 1.5 x 2^23: adding it rounds to an integer
+  constexpr float kTwoOverPi = 0.636619772367581343f;
+  constexpr float kHalfPiHigh = 1.57079637050628662109375f;   // pi/2 in float ...
+  constexpr float kHalfPiLow = -4.37113900018624283e-8f;      // ... and what that misses
+  const float qf = (x * kTwoOverPi + kRoundFloat) - kRoundFloat;
+  const int q = static_cast<int>(qf);
+  const float r = (x - qf * kHalfPiHigh) - qf * kHalfPiLow;
+  const float r2 = r * r;
+  const float s = r + r * r2 * (-1.0f / 6 + r2 * (1.0f / 120 + r2 * (-1.0f / 5040 + r2 * (1.0f / 362880))));
+  const float c = 1.0f + r2 * (-0.5f + r2 * (1.0f / 24 + r2 * (-1.0f / 720 + r2 * (1.0f / 40320))));
+  const float cq = (q & 1) != 0 ? s : c;
+  const float sq = (q & 1) != 0 ? c : s;
+  return {((q + 1) & 2) != 0 ? -cq : cq, (q & 2) != 0 ? -sq : sq};
+}
+
 // The point's pressure at `freqHz` added to the sum.
 void addPointPressure(const PreparedPoint& point, double freqHz) {
   if (point.flat) {
@@ -213,11 +239,38 @@ void addPointPressure(const PreparedPoint& point, double freqHz) {
   const double k = kRadiansPerHz * freqHz / kSpeedOfSound;  // rad per metre
   double re = point.directAmplitude * std::cos(-k * point.directPathM);
   double im = point.directAmplitude * std::sin(-k * point.directPathM);
+
+  // Each source's phase is formed and brought into one turn in double (paths up to metres at
+  // megahertz bins make phases of 10^5 rad); its cosine and sine are then taken in single
+  // precision, as exact as the single-precision amplitudes they multiply.
+  constexpr double kRoundDouble = 6755399441055744.0;  // 1.5 x 2^52
   const int count = point.sourceCount;
+  float productRe[kSecondaryCapacity];
+  float productIm[kSecondaryCapacity];
   for (int i = 0; i < count; ++i) {
-    const double phase = -k * point.pathM[i];
-    re += point.amplitude[i] * std::cos(phase);
-    im += point.amplitude[i] * std::sin(phase);
+    const double turns = -k * point.pathM[i] * kInverseTwoPi;
+    const double whole = (turns + kRoundDouble) - kRoundDouble;
+    const CosSin cs = cosSin(static_cast<float>((turns - whole) * kTwoPi));
+    productRe[i] = point.amplitude[i] * cs.cos;
+    productIm[i] = point.amplitude[i] * cs.sin;
+  }
+  // Eight running sums per part, so the additions need not be reordered to run side by side.
+  constexpr int kLanes = 8;
+  double laneRe[kLanes] = {};
+  double laneIm[kLanes] = {};
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes)
+    for (int l = 0; l < kLanes; ++l) {
+      laneRe[l] += productRe[i + l];
+      laneIm[l] += productIm[i + l];
+    }
+  for (; i < count; ++i) {
+    re += productRe[i];
+    im += productIm[i];
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    re += laneRe[l];
+    im += laneIm[l];
   }
   gDiffractionSum[0] += static_cast<float>(re);
   gDiffractionSum[1] += static_cast<float>(im);

@@ -134,7 +134,8 @@ TEST_F(EdgeDiffraction, WithoutEdgesTheSumIsTheFreeFieldDirectSound) {
       const std::vector<cd> sums = run({c.source}, kBins);
       for (std::size_t i = 0; i < kBins.size(); ++i) {
         SCOPED_TRACE(kBins[i]);
-        // Directivity off: the real 2 / fd at every bin; on: turning with -w fd / 344.
+        // Directivity off: the real 2 / fd at every bin; on: turning with -w fd / 344. The sum is
+        // single precision, so 2e-6 is a few units in the last place of values near 2.
         const cd expected = 2.0 / c.fd * (directivity == 1 ? delay(c.fd, kBins[i]) : cd(1.0));
         EXPECT_NEAR(sums[i].real(), expected.real(), 2e-6);
         EXPECT_NEAR(sums[i].imag(), expected.imag(), 2e-6);
@@ -214,7 +215,12 @@ TEST_F(EdgeDiffraction, RoundArcPointsLieOnTheQuarterCircle) {
   const double chord = 0.02 * r * std::sin(3.142 / 16);
   const double angles[4] = {3.142 / 8, 0.7855, 3 * 3.142 / 8, 3.142 / 2};
   const double coefficients[4] = {0.25, 0.12, 0.06, 0.03};
-  for (int bin : {0, 1700, 17000}) {
+  // A sweep over the whole grid turns every source through many thousand phases.
+  std::vector<int> bins;
+  for (int bin = 0; bin < kLinearFreqBins; bin += 331) bins.push_back(bin);
+  const std::vector<cd> sums = run({{40, 40}}, bins);
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    const int bin = bins[i];
     SCOPED_TRACE(bin);
     cd expected = 2.0 / fd - kSixSevenths * kRoundGain * weight * 0.45 / m * delay(s + m - fd, bin);
     for (int k = 1; k <= 4; ++k) {
@@ -222,9 +228,8 @@ TEST_F(EdgeDiffraction, RoundArcPointsLieOnTheQuarterCircle) {
       const double q = toMic + k * chord;
       expected += -kSixSevenths * kRoundGain * weight * coefficients[k - 1] / q * delay(s + q - fd, bin);
     }
-    const cd sum = pressure({40, 40}, bin);
-    EXPECT_NEAR(sum.real(), expected.real(), 2e-6);
-    EXPECT_NEAR(sum.imag(), expected.imag(), 2e-6);
+    ASSERT_NEAR(sums[i].real(), expected.real(), 2e-6);
+    ASSERT_NEAR(sums[i].imag(), expected.imag(), 2e-6);
   }
 }
 
