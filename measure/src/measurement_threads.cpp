@@ -321,9 +321,12 @@ void captureLoop(MeasureSide& side) {
                                    : 0;
     if (copied) std::memcpy(slot, data, copied);
     std::memset(slot + copied, 0, packetBytes - copied);
-    hr = capture->ReleaseBuffer(frames);
-    side.last = hr;
-    if (FAILED(hr)) return;
+    // An event without a packet (AUDCLNT_S_BUFFER_EMPTY) has nothing to release.
+    if (hr != AUDCLNT_S_BUFFER_EMPTY) {
+      hr = capture->ReleaseBuffer(frames);
+      side.last = hr;
+      if (FAILED(hr)) return;
+    }
     gMeasureCapturePacketsDone.store(i + 1, std::memory_order_release);
   }
 }

@@ -476,6 +476,41 @@ TEST_F(MeasurementThreads, PacketsThatStopComingOrFailEndTheRun) {
   }
 }
 
+TEST_F(MeasurementThreads, PacketsOfAnotherSizeOrWithoutDataFillWholeSlots) {
+  // Both endpoints round their buffers up to 2,000 frames; the capture hears a constant.
+  for (platform::VirtualEndpoint e : platform::audioEndpoints()) {
+    e.bufferAlignment = 1000;
+    platform::addAudioEndpoint(e);
+  }
+  platform::setCaptureSignal(kVirtualCaptureId, 1, [](std::uint64_t) { return 0.25; });
+  // Tick 2 delivers a silent packet, tick 3 an event without a packet.
+  platform::injectCapturePacket(kVirtualCaptureId, 2, AUDCLNT_BUFFERFLAGS_SILENT);
+  platform::injectCapturePacket(kVirtualCaptureId, 3, 0, true);
+  std::memset(gRawCapture, 0x55, kRawCaptureBytes);
+  start(MeasurementPair::Mls);
+  playThrough(MeasurementPair::Mls);
+  EXPECT_EQ(captureStatus.bufferFrames, 2000u);
+  EXPECT_EQ(renderStatus.bufferFrames, 2000u);
+  // Each slot holds the first 1,024 frames of its packet; slots 2 and 3 hold silence.
+  for (int slot = 0; slot < kMeasureCapturePackets; ++slot) {
+    const double expected = slot == 2 || slot == 3 ? 0.0 : 2097152.0;
+    for (int f : {0, 1023}) {
+      ASSERT_EQ(captured(slot * 1024 + f, 1), expected) << slot << ", " << f;
+      ASSERT_EQ(captured(slot * 1024 + f, 0), 0.0) << slot << ", " << f;
+    }
+  }
+  // Each played period is one stimulus packet followed by 976 silent frames.
+  const platform::RenderRecord played = platform::renderRecord(kVirtualRenderId);
+  ASSERT_GE(played.frames(), 256u * 2000);
+  for (int period : {0, 1, 100, 255}) {
+    for (int f = 0; f < 2000; f += 7) {
+      const int stimulusFrame = period * 1024 + f;
+      const std::int32_t expected = f < 1024 ? reinterpret_cast<const std::int32_t*>(gMlsStimulus)[2 * stimulusFrame] : 0;
+      ASSERT_EQ(played.sample(std::uint64_t(period) * 2000 + f, 0), expected) << period << ", " << f;
+    }
+  }
+}
+
 TEST_F(MeasurementThreads, ASecondStartWhileOneRunsIsRefused) {
   start(MeasurementPair::Mls);
   EXPECT_FALSE(startMeasurementThreads(MeasurementPair::RoomEq, nullptr));
