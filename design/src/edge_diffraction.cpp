@@ -36,6 +36,10 @@ constexpr double kDirectAmplitude = 2.0;         // at 1 m
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInverseTwoPi = 1.0 / kTwoPi;
 
+// Paths beyond 1,000 km (only an absurd raster or distance gives them) are left out: up to it the
+// phase at the highest bin, about 6e10 rad, is still formed to 1e-5 rad in double.
+constexpr double kLongestPathM = 1.0e6;
+
 constexpr int kSourcesPerElement = 5;            // the round edge's edge point and four arc points
 constexpr int kSecondaryCapacity = kEdgeCapacity * kSourcesPerElement;
 // Two drivers of the finest piston grid give 354 source points per bin.
@@ -137,7 +141,7 @@ class SecondarySources {
   // A source on path P with coefficient c and divisor q; a divisor of 0 (a source at the
   // microphone itself) would have no finite amplitude and is left out.
   void add(double pathM, double coefficient, double divisorM) {
-    if (!(divisorM > 0.0) || point_.sourceCount >= kSecondaryCapacity) return;
+    if (!(divisorM > 0.0) || !(pathM <= kLongestPathM) || point_.sourceCount >= kSecondaryCapacity) return;
     const int i = point_.sourceCount++;
     point_.pathM[i] = pathM - reference_;
     point_.amplitude[i] = static_cast<float>(gain_ * coefficient / divisorM * kSecondarySign);
@@ -178,7 +182,7 @@ void preparePoint(const ModelInputs& in, float x, float y, PreparedPoint& point)
   const double scale = in.scaleM;
   const double d = in.micDistanceM;
   const double direct = std::hypot(d, scale * gridDistance(in.micX, in.micY, x, y));
-  if (!(direct > 0.0)) {
+  if (!(direct > 0.0 && direct <= kLongestPathM)) {
     point.silent = true;
     return;
   }

@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "app/shared.h"
@@ -322,6 +323,9 @@ TEST_F(EdgeDiffraction, DegenerateInputsGiveTheirDefinedResults) {
       {"raster not a number", "abc", 100, {40, 40}, kEdgeSquare, {1.0, 0.0}},
       {"raster infinite", "inf", 100, {40, 40}, kEdgeSquare, {1.0, 0.0}},
       {"microphone at the source", "1.0", 0, {40, 40}, kEdgeSquare, {5.0, 5.0}},
+      {"distance not a number", "1.0", std::numeric_limits<float>::quiet_NaN(), {40, 40}, kEdgeSquare, {5.0, 5.0}},
+      {"paths beyond 1,000 km", "9e99", 100, {10, 40}, kEdgeSquare, {5.0, 5.0}},
+      {"raster of 1e308", "1e308", 100, {10, 40}, kEdgeSquare, {5.0, 5.0}},
       {"unknown profile: direct sound only", "1.0", 100, {40, 40}, 7, {7.0, 5.0}},
   };
   for (const Case& c : kCases) {
@@ -344,6 +348,9 @@ TEST_F(EdgeDiffraction, DegenerateInputsGiveTheirDefinedResults) {
     gCurrentDriver->micDistanceCm = 100.0f;
     for (cd sum : run({source}, kBins)) EXPECT_TRUE(std::isfinite(sum.real()) && std::isfinite(sum.imag()));
   }
+  gEdgeProfile = kEdgeBevel;
+  gEdgeDimensions[0] = std::numeric_limits<float>::quiet_NaN();
+  for (cd sum : run({{40, 40}}, kBins)) EXPECT_TRUE(std::isfinite(sum.real()) && std::isfinite(sum.imag()));
   gCurrentDriver->micDistanceCm = 0.0f;
   gBaffleSetup->micX = 1.0f;
   gBaffleSetup->micY = 0.0f;

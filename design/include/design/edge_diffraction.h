@@ -13,7 +13,7 @@
 
 enum EdgeProfile : std::int32_t { kEdgeSquare = 0, kEdgeBevel = 1, kEdgeRound = 2 };
 
-// One edge element seen from the last source point the model prepared (at bin 0).
+// One edge element seen from the last source point the model prepared.
 struct EdgePath {
   float length;          // m, the element's length
   float weight;          // rad, the angle the element subtends at the source point
@@ -36,7 +36,9 @@ extern int gDiffractionDipole;         // 1: every secondary source twice as str
 // gDiffractionSum; returns 0. Reads `gBaffleSetup` (microphone, raster), the first
 // gEdgePointCount entries of gEdgeElements, `DriverRecord.micDistanceCm` of gCurrentDriver,
 // gLinearFreqGrid and the settings above. A raster that is not above 0 sets the sum to (1, 0);
-// a microphone at the source point (distance 0) adds nothing, and so does a bin outside the grid.
+// a microphone at the source point (distance 0) adds nothing, and so does a bin outside the grid
+// or a direct path beyond 1,000 km (secondary paths beyond it are left out); an element whose weight is undefined for the
+// point (the point on its midpoint, or an element of no length) adds no secondary source.
 // Callers run prepareBaffleEdges first, clear the sum before the first source point of a bin and
 // pass every source point of a bin, in the same order, before the next bin, starting at bin 0:
 // what does not depend on frequency is prepared per source point at bin 0 and reused above it.
