@@ -71,7 +71,9 @@ void updateWindows(HWND window, HWND dialog) {
   if (dialog != nullptr) UpdateWindow(dialog);
 }
 
-void showPrintWarning(HWND window, const char* text) { MessageBoxA(window, text, kPrintCaption, MB_OK | MB_ICONWARNING); }
+void showPrintWarning(HWND window, const char* text) {
+  MessageBoxA(window, text, kPrintCaption, MB_OK | MB_ICONWARNING);
+}
 
 // ---- Printout Control --------------------------------------------------------------------------
 
@@ -233,7 +235,8 @@ HPALETTE getSystemPalette() {
   if (screen == nullptr) return nullptr;
   HPALETTE palette = nullptr;
   const int bits = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
-  const int count = static_cast<int>(std::clamp<long long>(leadingNumber(gPrintColourCountText), 0, kMaxPaletteEntries));
+  const long long asked = leadingNumber(gPrintColourCountText);
+  const int count = static_cast<int>(std::clamp<long long>(asked, 0, kMaxPaletteEntries));
   if (bits <= 8 && count > 0) {
     std::vector<BYTE> block(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
     auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
@@ -256,7 +259,9 @@ int dibColourCount(const BITMAPINFOHEADER& header) {
   }
 }
 
-int dibPaletteSize(const BITMAPINFOHEADER& header) { return dibColourCount(header) * static_cast<int>(sizeof(RGBQUAD)); }
+int dibPaletteSize(const BITMAPINFOHEADER& header) {
+  return dibColourCount(header) * static_cast<int>(sizeof(RGBQUAD));
+}
 
 const BYTE* findDibBits(const BITMAPINFOHEADER* dib) {
   return reinterpret_cast<const BYTE*>(dib) + dib->biSize + dibPaletteSize(*dib);

@@ -323,7 +323,8 @@ TEST_F(WindowOutput, ClipboardGetsAScreenSizedBitmapOfTheFrame) {
   DeleteDC(memory);
   int mismatches = 0;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) mismatches += (copied[y * description.bmWidth + x] & 0xFFFFFF) != screen[y * width + x];
+    for (int x = 0; x < width; ++x)
+      mismatches += (copied[y * description.bmWidth + x] & 0xFFFFFF) != screen[y * width + x];
   EXPECT_EQ(mismatches, 0);
 }
 
@@ -339,6 +340,37 @@ TEST_F(WindowOutput, ClipboardRefusingTheCopyBeepsAndKeepsNoBitmap) {
 }
 
 // ---- The packed bitmap --------------------------------------------------------------------------
+
+TEST(ScreenCapture, RectangleIsClippedToTheScreen) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  struct Case {
+    const char* name;
+    RECT rect;
+    int width;  // 0: no bitmap
+    int height;
+  };
+  const Case cases[] = {
+      {"inside", {10, 20, 110, 70}, 100, 50},
+      {"beyond the right edge", {screenWidth - 20, 5, screenWidth + 80, 45}, 20, 40},
+      {"above and left of the screen", {-30, -10, 40, 30}, 40, 30},
+      {"wholly off the screen", {screenWidth + 10, 0, screenWidth + 50, 30}, 0, 0},
+      {"empty", {50, 50, 50, 80}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HBITMAP bitmap = copyScreenToBitmap(c.rect);
+    if (c.width == 0) {
+      EXPECT_EQ(bitmap, nullptr);
+      continue;
+    }
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP description{};
+    GetObjectA(bitmap, sizeof description, &description);
+    EXPECT_EQ(description.bmWidth, c.width);
+    EXPECT_EQ(description.bmHeight, c.height);
+    DeleteObject(bitmap);
+  }
+}
 
 TEST(PackedBitmap, ColourTableFollowsTheBitCountUnlessTheHeaderCountsIt) {
   struct Case {
