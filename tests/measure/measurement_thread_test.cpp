@@ -452,10 +452,10 @@ TEST_F(MeasurementThreads, PacketsThatStopComingOrFailEndTheRun) {
     ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 20000));
     ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 20000));
     for (int k = 0; k < 6; ++k) {
-      waitUntil([] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; }, 500);
+      waitUntil([this] { return ended(1) || platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; });
       platform::tickAudioEndpoint(kVirtualRenderId);
       platform::tickAudioEndpoint(kVirtualCaptureId);
-      waitUntil([k] { return gMeasureCapturePacketsDone.load() > k; }, 500);
+      waitUntil([this, k] { return ended(0) || gMeasureCapturePacketsDone.load() > k; });
     }
     // Then the periods stop: each thread waits 1,000 ms for its next event and ends.
     const HANDLE captureEvent = platform::audioStreamStatus(kVirtualCaptureId).event;
