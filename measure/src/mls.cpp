@@ -139,16 +139,17 @@ void buildHadamardPermutations(int order, std::span<const std::uint32_t> bits, s
     const int m = order - 1 - std::countr_zero(static_cast<unsigned>(w));
     if (marked & (1u << m)) continue;
     const int weight = 1 << (order - 1 - m);
-    for (int i = 0; i < length; ++i)
-      if (element(j - i)) permOut[i] |= weight;
+    for (int i = 0, a = j; i < length; ++i, a = a > 0 ? a - 1 : length - 1)
+      if (mlsElement(bits, a)) permOut[i] |= weight;
     marked |= 1u << m;
   }
 }
 
-void walshHadamard(std::span<float> w) {
-  const std::size_t n = w.size();
-  float* data = w.data();
-  for (std::size_t s = 1; s < n; s <<= 1) {
+namespace {
+
+// Butterfly stages of span s = first, 2 first, ... below last over data[0..n).
+void hadamardStages(float* data, std::size_t n, std::size_t first, std::size_t last) {
+  for (std::size_t s = first; s < last; s <<= 1) {
     for (std::size_t k = 0; k < n; k += 2 * s) {
       float* a = data + k;
       float* b = data + k + s;
@@ -159,6 +160,20 @@ void walshHadamard(std::span<float> w) {
       }
     }
   }
+}
+
+// Stages whose butterflies stay inside blocks of this many floats (16 KB) run block by block,
+// while the block is in the first-level cache; the result is the same, butterfly for butterfly.
+constexpr std::size_t kHadamardBlockFloats = 4096;
+
+}  // namespace
+
+void walshHadamard(std::span<float> w) {
+  const std::size_t n = w.size();
+  if (n < 2) return;
+  const std::size_t block = std::min(n, kHadamardBlockFloats);
+  for (std::size_t k = 0; k + block <= n; k += block) hadamardStages(w.data() + k, block, 1, block);
+  hadamardStages(w.data(), n, block, n);
 }
 
 void hadamardDeconvolve(std::span<const int> permIn, std::span<const int> permOut, std::span<float> work,

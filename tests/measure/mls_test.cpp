@@ -140,6 +140,22 @@ TEST(MlsTransform, MatchesTheHadamardMatrix) {
       EXPECT_NEAR(w[k], sum, 1e-4) << k;
     }
   }
+  // Sizes beyond the cache blocks: the same butterflies as the stage-by-stage order, bit for bit.
+  for (int n : {8192, 1 << 15}) {
+    SCOPED_TRACE(n);
+    std::vector<float> w(n);
+    for (int j = 0; j < n; ++j) w[j] = static_cast<float>(std::sin(0.37 * j) + 0.001 * j);
+    std::vector<float> plain = w;
+    for (int s = 1; s < n; s *= 2)
+      for (int k = 0; k < n; k += 2 * s)
+        for (int i = 0; i < s; ++i) {
+          const float x = plain[k + i], y = plain[k + i + s];
+          plain[k + i] = x + y;
+          plain[k + i + s] = x - y;
+        }
+    walshHadamard(w);
+    EXPECT_TRUE(w == plain);
+  }
 }
 
 // The shared records (stimulus buffer, tables, FFT tables, overlap tails) for the named operations.
