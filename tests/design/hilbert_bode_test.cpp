@@ -443,3 +443,17 @@ TEST_F(HilbertBode, VectorisedKernelEqualsScalarReference)
                    HbtKernel::kScalarReference);
   EXPECT_EQ(vectorised, reference);
 }
+
+// At N = 4,096 the 32N bins are the whole linear grid: the low-pass tail's last step, which
+// writes the work slot beyond the last bin, continues the grid by one bin step instead of
+// reading past it. Every stored point stays finite and falls with the tail.
+TEST_F(HilbertBode, LinearTransformAtTheLargestBlock)
+{
+  setBlock(3, kRate48000);
+  setTails("0", "0", "20000", "12");
+  setDriverSpl([](Cd) { return Cd(1.0, 0.0); });
+  ASSERT_EQ(computeLinearGridHbt(nullptr), 0);
+  ASSERT_EQ(32 * gBlockSize, kLinearGridBins);
+  for (int k = 0; k < kLinearGridBins; ++k) ASSERT_TRUE(std::isfinite(std::abs(linResult(k)))) << k;
+  EXPECT_NEAR(std::abs(linResult(kLinearGridBins / 2)) / std::abs(linResult(kLinearGridBins - 1)), 4.0, 0.1);
+}
