@@ -511,6 +511,38 @@ TEST_F(MeasurementThreads, PacketsOfAnotherSizeOrWithoutDataFillWholeSlots) {
   }
 }
 
+TEST_F(MeasurementThreads, TheWindowsThreadSpinsWhileTheThreadsDrawAndFail) {
+  // As in the program: the thread that owns the windows starts the pair and spins until both
+  // flags are 0; the threads draw their debug texts meanwhile and set the error title after
+  // clearing their flag, so the spin never waits for them.
+  gWasapiDebugMode = 1;
+  platform::failAudioCall(platform::AudioCall::Initialize, AUDCLNT_E_DEVICE_IN_USE, kVirtualRenderId,
+                          platform::kAudioFailAlways);
+  ASSERT_TRUE(prepareMlsStimulus(kOrder));
+  std::atomic<bool> started{false}, waited{false};
+  HANDLE pair[2] = {};
+  std::thread dialog([&] {
+    ui.run([&] {
+      started = startMeasurementThreads(MeasurementPair::Mls, nullptr, pair);
+      waitForMeasurementThreads(MeasurementPair::Mls);
+      waited = true;
+    });
+  });
+  // The capture waits 2,000 ms for a render that never becomes ready.
+  EXPECT_TRUE(waitUntil([&] {
+    platform::advanceVirtualClockMs(50);
+    return waited.load();
+  }));
+  dialog.join();
+  EXPECT_TRUE(started.load());
+  threads[0] = pair[0];
+  threads[1] = pair[1];
+  ASSERT_TRUE(waitEnded(0) && waitEnded(1));
+  EXPECT_TRUE(waitUntil([this] { return title() == "RENDERING ERROR - RESTART"; }));
+  EXPECT_TRUE(drew(300, 150, "Initialize AUDCLNT_E_DEVICE_IN_USE"));
+  EXPECT_TRUE(drew(10, 230, "GetService OK"));
+}
+
 TEST_F(MeasurementThreads, ASecondStartWhileOneRunsIsRefused) {
   start(MeasurementPair::Mls);
   EXPECT_FALSE(startMeasurementThreads(MeasurementPair::RoomEq, nullptr));
