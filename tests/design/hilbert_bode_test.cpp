@@ -286,6 +286,29 @@ TEST_F(HilbertBode, RoomAverageBecomesMinimumPhaseSpectrum)
   EXPECT_EQ(std::vector<float>(gMinimumPhaseScratch, gMinimumPhaseScratch + 2 * n), first);
 }
 
+// A room with modes: a 25 Hz roll-off and three resonances between 45 and 160 Hz (N = 2048, bins
+// of 2.9 Hz) becomes the spectrum of the minimum-phase system with that response. The phase
+// swings by up to 100 degrees within a few bins at the modes; it is followed within 2.5 degrees.
+TEST_F(HilbertBode, RoomWithModesBecomesMinimumPhaseSpectrum)
+{
+  setBlock(2, kRate48000);
+  const int n = 16 * gBlockSize;
+  const auto peak = [](double f0, double gainDb, double q) -> Transfer {
+    const double a = std::pow(10.0, gainDb / 40.0);
+    return [w = 2 * kPi * f0, a, q](Cd s) { return (s * s + s * (a / q) * w + w * w) / (s * s + s / (a * q) * w + w * w); };
+  };
+  const Transfer room = product(product(secondOrderHighPass(25.0, 0.8), peak(45.0, 8.0, 4.0)),
+                                product(peak(90.0, -10.0, 6.0), peak(160.0, 5.0, 3.0)));
+  for (int k = 0; k < kLinearGridBins; ++k)
+    gRoomEqCurves[32][k] = static_cast<float>(20.0 * std::log10(std::abs(at(room, gLinearFreqGrid[k]))));
+  gSelectedComponent = 0;
+  gWorkComponentValues[0].projectedSlopeDb = 12.0f;
+  EXPECT_EQ(computeRoomMinimumPhase(0), 0);
+  const Deviation d = deviation(gLinearFreqGrid, n, 20.0, 300.0, scratch, room);
+  EXPECT_LT(d.phaseDeg, 2.5);
+  EXPECT_LT(d.level, 1e-6);
+}
+
 // The equaliser curve: a band lift between shelves at 100 Hz and 1 kHz becomes its minimum-phase
 // spectrum; a constant curve a dB gives 10^(a/20) with no phase; From not below To writes nothing.
 TEST_F(HilbertBode, EqualiserCurveBecomesMinimumPhaseSpectrum)
