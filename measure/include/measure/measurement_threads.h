@@ -61,8 +61,10 @@ enum class MeasurementPair { Mls, RoomEq };
 // start events afresh (closing those of the pair's previous run, whose threads are past them),
 // and creates the capture thread, then the render thread, at normal priority with `parameter`.
 // The thread handles stay valid until the next start of the same pair (threads, when not null,
-// receives them). False, with both flags 0 again, when an event or a thread cannot be made; a
-// capture thread already started then ends by itself once its wait for the render runs out.
+// receives them). False, starting nothing, while a measurement runs or when the capture or
+// stimulus buffer is missing or an event or the capture thread cannot be made; false too when
+// the render thread cannot be made, and the capture thread then ends by itself (clearing
+// gAudioRunning) once its wait for the render runs out.
 bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE threads[2] = nullptr);
 // True while either running flag is 1.
 bool measurementThreadsRunning();
