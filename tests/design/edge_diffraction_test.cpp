@@ -383,6 +383,21 @@ TEST_F(EdgeDiffraction, EverySourcePointOfARunKeepsItsOwnGeometryAtEveryBin) {
   EXPECT_NEAR(std::abs(run({{12.5f, 66.0f}}, {9000}).back() - unseen), 0.0, 1e-6);
   EXPECT_NEAR(std::abs(run(piston, {9000}).back() - alone[5]), 0.0, 1e-5 * std::abs(alone[5]));
 
+  // More points in a run than the model keeps prepared (512): the rest are prepared when met.
+  std::vector<Point> many;
+  for (int i = 0; i < 600; ++i) {
+    const float step = static_cast<float>(i);
+    many.push_back({5.0f + 0.1f * step, 20.0f + 0.05f * step});
+  }
+  std::vector<cd> manyAlone(2);
+  for (Point p : many) {
+    const std::vector<cd> sums = run({p}, {0, 777});
+    manyAlone[0] += sums[0];
+    manyAlone[1] += sums[1];
+  }
+  const std::vector<cd> manyTogether = run(many, {0, 777});
+  for (int b = 0; b < 2; ++b) EXPECT_NEAR(std::abs(manyTogether[b] - manyAlone[b]), 0.0, 1e-5 * std::abs(manyAlone[b]));
+
   // The same for both model entry points.
   gDiffractionSum[0] = gDiffractionSum[1] = 0.0f;
   addDiffractionContributionMls(12.5f, 66.0f, 0);
