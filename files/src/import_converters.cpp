@@ -27,7 +27,6 @@ struct ConverterStyle {
   const char* templateName;
   const char* filter;
   const char* levelFormat;     // read-outs "Amplitude:" and "Phase:"
-  const char* lengthFormat;    // read-out "Length:"
   bool addsEfficiency;         // IMP: the level is mean + E + S, and E must be above 0
 };
 
@@ -38,7 +37,7 @@ constexpr ConverterStyle kImpStyle{
     "IMP Files (*.ZMA)\0*.zma\0"
     "TRG Files (*.TRG)\0*.trg\0"
     "All Files (*.FRD;*.IMP;*.ZMA;*.TRG)\0*.frd;*.imp;*.zma;*.trg\0",
-    "%.1f", "%ld", true};
+    "%.1f", true};
 
 constexpr ConverterStyle kLmsStyle{
     "ImportLmsBox",
@@ -47,13 +46,13 @@ constexpr ConverterStyle kLmsStyle{
     "LAUD Files (*.FRD)\0*.frd\0"
     "LAUD Files (*.ZMA)\0*.zma\0"
     "All Files (*.TXT;*.DAT;*.FRD;*.ZMA)\0*.txt;*.dat;*.frd;*.zma\0",
-    "%.2f", "%ld", false};
+    "%.2f", false};
 
 constexpr ConverterStyle kClioStyle{
     "ImportClioBox",
     "CLIO Files (*.TXT)\0*.txt\0"
     "All Files (*.*)\0*.*\0",
-    "%.2f", "%d", false};
+    "%.2f", false};
 
 OPENFILENAMEA gImpDialog{};
 OPENFILENAMEA gLmsDialog{};
@@ -75,6 +74,7 @@ constexpr int kPreviewMargin = 5;
 constexpr int kLengthShownChars = 6;
 constexpr double kRadiansPerDegree = 0.017453286279273523;
 constexpr double kWrappedDegreesPerRadian = 57.288;
+constexpr double kMaxLevelDb = 1e30;  // a level from a hostile file stays a finite float
 
 // ---- Rows ----------------------------------------------------------------------------------------
 
@@ -158,7 +158,8 @@ ImportSession& sessionOf(HWND dialog) {
 INT_PTR onInitDialog(HWND dialog, ImportSession* session) {
   SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(session));
   char length[32];
-  std::snprintf(length, sizeof(length), session->style->lengthFormat, static_cast<long>(session->text.size()));
+  // Every file a reader takes (kMaxTextFileBytes) fits an int, so "%ld" shows what CLIO's "%d" would.
+  std::snprintf(length, sizeof(length), "%ld", static_cast<long>(session->text.size()));
   length[kLengthShownChars] = '\0';
   SetDlgItemTextA(dialog, kImportLengthText, length);
 
@@ -304,7 +305,9 @@ INT_PTR converterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: return onInitDialog(dialog, reinterpret_cast<ImportSession*>(lParam));
     case WM_PAINT: return onPaint(dialog);
-    case WM_RBUTTONDOWN: copyWindowToClipboard(gFrameWindow); return TRUE;
+    case WM_RBUTTONDOWN:
+      if (gFrameWindow != nullptr) copyWindowToClipboard(gFrameWindow);
+      return TRUE;
     case WM_COMMAND: onCommand(dialog, LOWORD(wParam), HIWORD(wParam)); return TRUE;
     default: return FALSE;
   }
@@ -407,17 +410,15 @@ void averageImportRows(std::span<const char> data, const ImportColumns& columns,
       ++count;
       lastRow = std::max(lastRow, *it);
     }
-    float db = 1.0f;
+    double db = 1.0;
     float degrees = 0.0f;
     if (count > 0) {
-      db = static_cast<float>(sumDb / count + corrections.offsetDb);
+      db = std::clamp(sumDb / count + corrections.offsetDb, 1.0, kMaxLevelDb);
       degrees = wrappedPhase(0.001 * corrections.delayMs * 360.0 * lowHz + rows[lastRow].degrees);
     }
-    if (!(db >= 1.0f)) db = 1.0f;
-    if (db > 1e30f) db = 1e30f;
-    levelDb[k] = db;
+    levelDb[k] = static_cast<float>(db);
     phaseDeg[k] = degrees;
-    if (onPoint != nullptr) onPoint(context, lowHz, db, degrees);
+    if (onPoint != nullptr) onPoint(context, lowHz, levelDb[k], degrees);
   }
 }
 
