@@ -295,7 +295,7 @@ DriverStore driverStore(const float* grid, float* re, float* im, double power, c
   const DriverRecord& d = *gCurrentDriver;
   // The editor keeps 1e-6 m for a distance of 0; a record holding 0, a negative or no number
   // gets the same, so the amplitude option never divides by zero.
-  const double distance = d.hbtDistanceM > 0.0f && std::isfinite(d.hbtDistanceM) ? d.hbtDistanceM : 1e-6;
+  const double distance = d.hbtDistanceM > 0.0f && std::isfinite(d.hbtDistanceM) ? d.hbtDistanceM : 1e-6f;
   return {grid, gHbtWork, phase, re, im, std::sqrt(power), distance, d.includeDistanceInAmplitude == 1,
           d.includeDistanceInPhase == 1};
 }

@@ -480,3 +480,32 @@ TEST_F(HilbertBode, LinearTransformAtTheLargestBlock)
   for (int k = 0; k < kLinearGridBins; ++k) ASSERT_TRUE(std::isfinite(std::abs(linResult(k)))) << k;
   EXPECT_NEAR(std::abs(linResult(kLinearGridBins / 2)) / std::abs(linResult(kLinearGridBins - 1)), 4.0, 0.1);
 }
+
+// Values only a damaged record or network can bring: a distance of 0 or below with the amplitude
+// option acts as the editor's 1e-6 m instead of dividing by zero, and a selected component
+// outside the network gives the room average no projected slope.
+TEST_F(HilbertBode, DamagedDistanceAndSelection)
+{
+  setDriverSpl(firstOrderLowPass(1000.0));
+  DriverRecord& d = *gCurrentDriver;
+  d.includeDistanceInAmplitude = 1;
+  d.hbtDistanceM = 1e-6f;
+  ASSERT_EQ(computeLogGridHbt(), 0);
+  const std::vector<float> editorZero(d.logHbtRe, d.logHbtRe + kLogGridPoints);
+  for (float distance : {0.0f, -1.0f, NAN}) {
+    d.hbtDistanceM = distance;
+    ASSERT_EQ(computeLogGridHbt(), 0);
+    EXPECT_EQ(std::vector<float>(d.logHbtRe, d.logHbtRe + kLogGridPoints), editorZero) << distance;
+  }
+
+  const int n = 16 * gBlockSize;
+  for (int k = 0; k < kLinearGridBins; ++k)
+    gRoomEqCurves[32][k] = static_cast<float>(20.0 * std::log10(std::abs(at(secondOrderHighPass(60.0, 0.7), gLinearFreqGrid[k]))));
+  gSelectedComponent = 0;
+  gWorkComponentValues[0].projectedSlopeDb = 0.0f;
+  ASSERT_EQ(computeRoomMinimumPhase(0), 0);
+  const std::vector<float> noSlope(gMinimumPhaseScratch, gMinimumPhaseScratch + 2 * n);
+  gSelectedComponent = -1;
+  ASSERT_EQ(computeRoomMinimumPhase(-1), 0);
+  EXPECT_EQ(std::vector<float>(gMinimumPhaseScratch, gMinimumPhaseScratch + 2 * n), noSlope);
+}
