@@ -13,7 +13,7 @@
 // ---- Whole-file text buffers ---------------------------------------------------------------------
 
 // The largest text file the readers take into memory; a larger one is treated as unreadable.
-inline constexpr std::size_t kMaxTextFileBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t{64} << 20;
 
 // Reads the whole file as raw bytes into `bytes`. False when it cannot be opened or read, or when
 // it is larger than kMaxTextFileBytes; `bytes` is then empty.
