@@ -1,5 +1,8 @@
 // The frame's driver and project commands as a person runs them: the questions, the file
 // dialogs, what opens and closes afterwards, the title and the remembered last paths.
+#include <cstddef>
+#include <fstream>
+
 #include "program_fixture.h"
 
 #include "app/channel_network.h"
@@ -29,6 +32,12 @@ TEST_F(ProgramTest, OpenDriverLeavesOnlyTheHbtEditorOpenAndRemembersThePath) {
   startFresh();
   const std::string path = (program.startDirectory() / "Bass.WFR").string();
   makeSparseFile(path, sizeof(DriverRecord));
+  {
+    // A driver the curve preparation accepts: an efficiency above 50 dB, no measured points.
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offsetof(DriverRecord, efficiencyText));
+    file.write("90.0", 5);
+  }
   program.run([] { platform::clearBeepLog(); });
 
   program.expectMessageBox(IDYES, "DO YOU WISH TO LOAD NEW DRIVER ?");
