@@ -220,7 +220,7 @@ TEST_F(FrameTest, PreferencesAndPenColoursAreNeverOpenTogether) {
   ASSERT_NE(gSystemDesignDialog, nullptr);
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPenColours));
   ASSERT_NE(gPenColourWindow, nullptr);
-  EXPECT_EQ(program.text(gPenColourWindow), "Setting Internal Fields....");
+  EXPECT_EQ(program.text(gPenColourWindow), "Pen Colours");  // set by its first paint
   EXPECT_NE(gSystemDesignDialog, nullptr);  // Pen Colours closes nothing
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPreferences));
   EXPECT_EQ(gPreferencesWindow, nullptr);
