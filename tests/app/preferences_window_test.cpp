@@ -268,8 +268,18 @@ TEST_F(PreferencesWindowTest, ChoosingListItemsChangesTheirSettings) {
   EXPECT_EQ(onUi([] { return pr_file->settings.outputQueueBuffers; }), 4);
   program.chooseListItem(control(10029), 7);  // an empty row: its index is stored
   EXPECT_EQ(onUi([] { return gCaptureEndpointIndex; }), 7);
+  repaint();  // the paint's listing takes no id for it: the one of row 0 stays in use
+  EXPECT_EQ(std::wstring(onUi([] { return gCaptureEndpointId.load(); })), L"capture-Mic A");
   program.chooseListItem(control(10030), 1);
   EXPECT_EQ(onUi([] { return gRenderEndpointIndex; }), 1);
+
+  // While audio runs the rate and block size stay.
+  program.run([] { gAudioRunning.store(1); });
+  program.chooseListItem(control(10120), 2);
+  program.chooseListItem(control(10052), 0);
+  program.run([] { gAudioRunning.store(0); });
+  EXPECT_EQ(onUi([] { return pr_file->settings.OV_Sampling; }), 0);
+  EXPECT_EQ(onUi([] { return gBlockSize; }), 4096);
 
   program.chooseListItem(control(10036), 2);
   program.chooseListItem(control(10037), 1);
