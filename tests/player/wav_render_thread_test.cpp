@@ -11,31 +11,8 @@
 #include "player/file_player.h"
 #include "player/playlist.h"
 #include "player/song_check.h"
+#include "testkit/counting_new.h"  // counts what threads other than the test's allocate
 #include "testkit/testkit.h"
-
-// Operator new is replaced in this program: while armed it counts what any thread other than the
-// test's own allocates.
-namespace {
-
-std::atomic<bool> gArmed{false};
-std::atomic<long> gForeignAllocations{0};
-thread_local bool tTestThread = false;
-
-void* countedAllocation(std::size_t size) {
-  if (gArmed.load(std::memory_order_relaxed) && !tTestThread) gForeignAllocations.fetch_add(1);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
