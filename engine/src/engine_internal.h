@@ -7,6 +7,7 @@
 
 #include "app/frame.h"
 #include "app/window_management.h"
+#include "engine/audio_results.h"
 #include "engine/engine.h"
 #include "platform/win32.h"
 
@@ -50,8 +51,6 @@ struct StreamSide {
 REFERENCE_TIME blockDuration(int rateIndex, int bufferSizeIndex);
 // Rate of `OV_Sampling` (48000 for an index out of range).
 DWORD sampleRateOfProject();
-// Name of a result code as the debug texts show it (null for a code without a name).
-const char* resultName(HRESULT hr);
 // Runs the set-up steps from COM to the service; false at the first failure (recorded in
 // side.last). `format` is the stream format; `expectFrames` the buffer size the stream must have.
 bool openStream(StreamSide& side, const WAVEFORMATEXTENSIBLE& format, UINT32 expectFrames);

@@ -12,6 +12,7 @@
 #include "app/frame.h"
 #include "app/shared.h"
 #include "app/window_management.h"
+#include "engine/audio_results.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "measure/mls.h"
@@ -52,44 +53,6 @@ HWND statusWindowOf(MeasurementPair pair) { return pair == MeasurementPair::Mls 
 
 enum Step { kStepCom, kStepEnumerator, kStepEndpoint, kStepActivate, kStepPeriod, kStepFormat, kStepInitialise,
             kStepEvent, kStepEventHandle, kStepBufferSize, kStepService, kStepStart, kStepCount };
-
-struct NamedResult {
-  HRESULT hr;
-  const char* name;
-};
-
-constexpr NamedResult kResultNames[] = {
-    {S_FALSE, "S_FALSE"},
-    {RPC_E_CHANGED_MODE, "RPC_E_CHANGED_MODE"},
-    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
-    {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION"},
-    {E_NOINTERFACE, "E_NOINTERFACE"},
-    {E_POINTER, "E_POINTER"},
-    {E_INVALIDARG, "E_INVALIDARG"},
-    {E_NOTFOUND, "E_NOTFOUND"},
-    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-    {AUDCLNT_E_DEVICE_INVALIDATED, "AUDCLNT_E_DEVICE_INVALIDATED"},
-    {AUDCLNT_E_UNSUPPORTED_FORMAT, "AUDCLNT_E_UNSUPPORTED_FORMAT"},
-    {AUDCLNT_E_SERVICE_NOT_RUNNING, "AUDCLNT_E_SERVICE_NOT_RUNNING"},
-    {AUDCLNT_E_ALREADY_INITIALIZED, "AUDCLNT_E_ALREADY_INITIALIZED"},
-    {AUDCLNT_E_WRONG_ENDPOINT_TYPE, "AUDCLNT_E_WRONG_ENDPOINT_TYPE"},
-    {AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED, "AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED"},
-    {AUDCLNT_E_BUFFER_SIZE_ERROR, "AUDCLNT_E_BUFFER_SIZE_ERROR"},
-    {AUDCLNT_E_CPUUSAGE_EXCEEDED, "AUDCLNT_E_CPUUSAGE_EXCEEDED"},
-    {AUDCLNT_E_DEVICE_IN_USE, "AUDCLNT_E_DEVICE_IN_USE"},
-    {AUDCLNT_E_ENDPOINT_CREATE_FAILED, "AUDCLNT_E_ENDPOINT_CREATE_FAILED"},
-    {AUDCLNT_E_INVALID_DEVICE_PERIOD, "AUDCLNT_E_INVALID_DEVICE_PERIOD"},
-    {AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED, "AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED"},
-    {AUDCLNT_E_BUFDURATION_PERIOD_NOT_EQUAL, "AUDCLNT_E_BUFDURATION_PERIOD_NOT_EQUAL"},
-    {AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED, "AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED"},
-    {AUDCLNT_E_NOT_INITIALIZED, "AUDCLNT_E_NOT_INITIALIZED"},
-};
-
-const char* resultName(HRESULT hr) {
-  for (const NamedResult& r : kResultNames)
-    if (r.hr == hr) return r.name;
-  return nullptr;
-}
 
 // Each step's word and the failure codes it names; a code it does not name leaves the previous
 // line's text, which is drawn again.
