@@ -18,21 +18,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "analysis/gain_phase_sums.h"
 #include "analysis/parallel_for.h"
 #include "analysis_common.h"
 
-// The single-precision rounding of every product and sum is part of the result, and the
-// vectorised kernel must round exactly as the scalar one: no fused multiply-adds here, even in the
-// functions compiled for targets that have them.
+// The single-precision rounding of every product and sum is part of the result: no fused
+// multiply-adds here.
 #pragma GCC optimize("fp-contract=off")
 
 namespace {
 
 constexpr double kNeperPerDb = 0.11512779184895233785;        // ln 10 / 20
-constexpr float kHalfNeperPerDb = 0.057563895924476168925f;   // c of the trapezoid
 constexpr double kAngularFactor = 6.284;                      // the design's 2 pi
 constexpr double kPiApprox = 3.142;
 constexpr double kInversePiTimesTwoPiApprox = 0.3182686187141947901;  // 1 / 3.142
@@ -41,129 +39,6 @@ constexpr double kLevelShift = 0.02;
 constexpr float kLowBandLimitHz = 1.02f;
 constexpr float kHighBandLimitHz = 49000.0f;
 constexpr int kHighTailSpan = 4096;                           // bins between the high tail's two points
-
-// Everything the integral reads, per call.
-struct Integral {
-  int n = 0;
-  const float* db = nullptr;      // D at normal points: the level in dB
-  const float* w = nullptr;       // w[l] = 6.284 f[l]
-  const float* w2 = nullptr;      // w[l]^2
-  const float* cdw = nullptr;     // c (w[l+1] - w[l])
-  const float* leftW = nullptr;   // bin k's shifted left end of interval k, and its level
-  const float* leftD = nullptr;
-  const float* rightW = nullptr;  // bin k's shifted right end of interval k - 1, and its level
-  const float* rightD = nullptr;
-};
-
-// Term of interval l for output bin k, the design's formula with its two special intervals.
-inline float intervalTerm(const Integral& g, int k, int l, float dbk, float wk2)
-{
-  float wl = g.w[l];
-  float wr = g.w[l + 1];
-  float dl = g.db[l];
-  float dr = g.db[l + 1];
-  if (l == k) {
-    wl = g.leftW[k];
-    dl = g.leftD[k];
-  }
-  if (l == k - 1) {
-    wr = g.rightW[k];
-    dr = g.rightD[k];
-  }
-  return kHalfNeperPerDb * (wr - wl) * ((dr - dbk) / (wr * wr - wk2) + (dl - dbk) / (wl * wl - wk2));
-}
-
-float referenceSum(const Integral& g, int k)
-{
-  const float dbk = g.db[k];
-  const float wk2 = g.w2[k];
-  float sum = 0.0f;
-  for (int l = 0; l + 1 < g.n; ++l) sum += intervalTerm(g, k, l, dbk, wk2);
-  return sum;
-}
-
-// The vector helpers are always inlined into the target-specific functions below, so their
-// vector arguments never cross a call: the ABI note about them does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-template <class V>
-[[gnu::always_inline]] inline V broadcast(float x)
-{
-  return V{} + x;
-}
-
-template <class V>
-[[gnu::always_inline]] inline V load(const float* p)
-{
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Sums normal intervals first..last (inclusive) for the lanes' bins into sum.
-template <class V>
-[[gnu::always_inline]] inline V sumNormalIntervals(const Integral& g, V dbk, V wk2, int first, int last, V sum)
-{
-  if (first > last) return sum;
-  V previous = (broadcast<V>(g.db[first]) - dbk) / (broadcast<V>(g.w2[first]) - wk2);
-  for (int l = first; l <= last; ++l) {
-    const V next = (broadcast<V>(g.db[l + 1]) - dbk) / (broadcast<V>(g.w2[l + 1]) - wk2);
-    sum += broadcast<V>(g.cdw[l]) * (next + previous);
-    previous = next;
-  }
-  return sum;
-}
-
-// S for bins k0..k0 + lanes - 1.
-template <class V>
-[[gnu::always_inline]] inline void vectorSums(const Integral& g, int k0, float* sums)
-{
-  constexpr int kLanes = sizeof(V) / sizeof(float);
-  const V dbk = load<V>(g.db + k0);
-  const V wk2 = load<V>(g.w2 + k0);
-  const int lastInterval = g.n - 2;
-  const int specialFirst = std::max(k0 - 1, 0);
-  const int specialLast = std::min(k0 + kLanes - 1, lastInterval);
-  V sum = sumNormalIntervals<V>(g, dbk, wk2, 0, specialFirst - 1, V{});
-  float lanes[kLanes];
-  std::memcpy(lanes, &sum, sizeof sum);
-  for (int i = 0; i < kLanes; ++i) {
-    const int k = k0 + i;
-    for (int l = specialFirst; l <= specialLast; ++l) lanes[i] += intervalTerm(g, k, l, g.db[k], g.w2[k]);
-  }
-  std::memcpy(&sum, lanes, sizeof sum);
-  sum = sumNormalIntervals<V>(g, dbk, wk2, specialLast + 1, lastInterval, sum);
-  std::memcpy(sums, &sum, sizeof sum);
-}
-
-using V4 = float __attribute__((vector_size(16)));
-using V8 = float __attribute__((vector_size(32)));
-using V16 = float __attribute__((vector_size(64)));
-
-// Each fills sums[0..k1 - k0) with S of bins k0..k1 - 1, in groups of its width; k1 - k0 is a
-// multiple of 16.
-void vectorSumsBaseline(const Integral& g, int k0, int k1, float* sums)
-{
-  for (int k = k0; k < k1; k += 4) vectorSums<V4>(g, k, sums + (k - k0));
-}
-__attribute__((target("avx2"))) void vectorSumsAvx2(const Integral& g, int k0, int k1, float* sums)
-{
-  for (int k = k0; k < k1; k += 8) vectorSums<V8>(g, k, sums + (k - k0));
-}
-__attribute__((target("avx512f"))) void vectorSumsAvx512(const Integral& g, int k0, int k1, float* sums)
-{
-  for (int k = k0; k < k1; k += 16) vectorSums<V16>(g, k, sums + (k - k0));
-}
-
-using SumRange = void (*)(const Integral&, int, int, float*);
-
-SumRange fastestSumRange()
-{
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return vectorSumsAvx512;
-  if (__builtin_cpu_supports("avx2")) return vectorSumsAvx2;
-  return vectorSumsBaseline;
-}
 
 // The last bin at or below fHz among 0..n-1 (n - 1 when none is above it, 0 when bin 0 is).
 int lastBinAtOrBelow(std::span<const float> gridHz, int n, float fHz)
@@ -216,14 +91,14 @@ bool driverMinimumPhase(std::span<const float> re, std::span<const float> im, st
     a[l] = static_cast<float>(kNeperPerDb * db[l]);
   }
   for (int l = 0; l + 1 < n; ++l) {
-    cdw[l] = kHalfNeperPerDb * (w[l + 1] - w[l]);
+    cdw[l] = kGainPhaseTrapezoidWeight * (w[l + 1] - w[l]);
     const double step = static_cast<double>(gridHz[l + 1]) - gridHz[l];
     leftW[l] = static_cast<float>(kAngularFactor * gridHz[l] + kEndPointShift * step);
     leftD[l] = static_cast<float>(db[l] + kLevelShift * (static_cast<double>(db[l + 1]) - db[l]));
     rightW[l + 1] = static_cast<float>(kAngularFactor * gridHz[l + 1] + kEndPointShift * step);
     rightD[l + 1] = static_cast<float>(db[l + 1] + kLevelShift * (static_cast<double>(db[l + 1]) - db[l]));
   }
-  const Integral integral{n, db, w, w2, cdw, leftW, leftD, rightW, rightD};
+  const GainPhaseIntegral integral{n, db, w, w2, cdw, leftW, leftD, rightW, rightD};
 
   // Tails: the straight lines through (ln w, a) at bins 0 and 10, and n - 4096 and n - 1, at w = 1.
   const auto lineAtUnity = [&](int i, int j) {
@@ -237,13 +112,10 @@ bool driverMinimumPhase(std::span<const float> re, std::span<const float> im, st
   const float h = static_cast<float>(2.0 / (kPiApprox * w[n - 1]));
   const float angular = static_cast<float>(kAngularFactor);
 
-  static const SumRange fastest = fastestSumRange();
   constexpr int kBinsPerChunk = 256;
   auto body = [&](int begin, int end) {
     float sums[kBinsPerChunk];
-    const int vectorEnd = kernel == MinimumPhaseKernel::kVectorised ? begin + (end - begin) / 16 * 16 : begin;
-    if (vectorEnd > begin) fastest(integral, begin, vectorEnd, sums);
-    for (int k = vectorEnd; k < end; ++k) sums[k - begin] = referenceSum(integral, k);
+    gainPhaseSums(integral, begin, end, sums, kernel == MinimumPhaseKernel::kVectorised);
     for (int k = begin; k < end; ++k) {
       const float f = gridHz[k];
       const float low = -(g / w[k]) * (lowTail - a[k]);

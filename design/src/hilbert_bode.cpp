@@ -10,12 +10,8 @@
 // just above w[i] (HbtIntegralShape). P_low and P_high are the integral's closed-form shares below
 // the first and above the last grid point of a magnitude that is a straight line in (ln w, nepers).
 //
-// Every w is single precision before it is squared; quotients, terms and the running sum are
-// single precision, summed in interval order. Between two normal intervals the quotient at their
-// shared point is the same, so each interval needs one new division. The vectorised kernel runs one
-// output point per lane: the lanes share the interval's ends and differ in w[i] and a[i]; the few
-// intervals where some lane has a moved end are summed per lane by the scalar formula, in their
-// place in the order, so both kernels give identical results.
+// Every w is single precision before it is squared; the moved ends, quotients, terms and the
+// running sum are single precision, summed in interval order (analysis/gain_phase_sums.h).
 #include "design/hilbert_bode.h"
 
 #include <algorithm>
@@ -23,13 +19,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/gain_phase_sums.h"
 #include "analysis/parallel_for.h"
 #include "app/curve_buffer.h"
 #include "app/shared.h"
 #include "app/window_management.h"
 
-// The single-precision rounding of every product and sum is part of the result, and the
-// vectorised kernel must round exactly as the scalar one: no fused multiply-adds here.
+// The single-precision rounding of every product and sum is part of the result: no fused
+// multiply-adds here.
 #pragma GCC optimize("fp-contract=off")
 
 float gRoomHbtWork[kRoomHbtWorkFloats];
@@ -40,7 +37,6 @@ constexpr double kAngularFactor = 6.284;                        // the design's 
 constexpr double kPiApprox = 3.142;
 constexpr double kInversePiApprox = 0.3182686187141948;         // 1 / 3.142
 constexpr double kNeperPerDb = 0.11512779184895233;             // 1 / 8.686
-constexpr float kTrapezoidWeight = 0.057563895924476166f;       // 0.5 / 8.686
 constexpr double kTailStepHz = 6.355;                           // a tail's fall per bin is s * 6.355 / f_mid
 constexpr double kSpeedOfSound = 344.0;
 constexpr float kDriverReferenceDb = 90.0f;                     // a driver's 90 dB is magnitude 1
@@ -54,135 +50,15 @@ constexpr double kHighPassStepDivisor[kSampleRateCount] = {0.411, 0.375, 0.1875}
 constexpr double kLowPassStepDivisor[kSampleRateCount] = {0.413, 0.375, 0.1875};
 constexpr double kRoomStepDivisor = 0.375;
 
-// Angular frequencies of the grid and c times each interval's width; rebuilt by every call.
+// Angular frequencies of the grid, c times each interval's width and the moved ends of the two
+// intervals touching each point; rebuilt by every call.
 float sOmega[kHbtMaxPoints];
 float sOmega2[kHbtMaxPoints];
 float sWeight[kHbtMaxPoints];
-
-struct Integral {
-  int n;
-  const float* f;
-  const float* a;
-  const HbtIntegralShape* shape;
-};
-
-// c (wr - wl) ((ar - ai) / (wr^2 - wi^2) + (al - ai) / (wl^2 - wi^2)) of interval j for point i.
-inline float intervalTerm(const Integral& g, int i, int j, float ai, float wi2)
-{
-  float wl = sOmega[j];
-  float wr = sOmega[j + 1];
-  float al = g.a[j];
-  float ar = g.a[j + 1];
-  float weight = sWeight[j];
-  if (j == i || j == i - 1) {
-    const float stepHz = g.f[j + 1] - g.f[j];
-    const float change = g.a[j + 1] - g.a[j];
-    if (j == i) {
-      wl = sOmega[j] + g.shape->rightShift * stepHz;
-      al = g.a[j] + g.shape->levelShift * change;
-    } else {
-      wr = sOmega[j + 1] + g.shape->leftShift * stepHz;
-      ar = g.a[j + 1] + g.shape->levelShift * change;
-    }
-    weight = kTrapezoidWeight * (wr - wl);
-  }
-  return weight * ((ar - ai) / (wr * wr - wi2) + (al - ai) / (wl * wl - wi2));
-}
-
-float referenceSum(const Integral& g, int i)
-{
-  const float ai = g.a[i];
-  const float wi2 = sOmega2[i];
-  float sum = 0.0f;
-  for (int j = 0; j + 1 < g.n; ++j) sum += intervalTerm(g, i, j, ai, wi2);
-  return sum;
-}
-
-// The vector helpers are always inlined into the target-specific functions below, so their
-// vector arguments never cross a call: the ABI note about them does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-template <class V>
-[[gnu::always_inline]] inline V broadcast(float x)
-{
-  return V{} + x;
-}
-
-template <class V>
-[[gnu::always_inline]] inline V load(const float* p)
-{
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Adds the normal intervals first..last (inclusive) of the lanes' points to sum.
-template <class V>
-[[gnu::always_inline]] inline V sumNormalIntervals(const Integral& g, V ai, V wi2, int first, int last, V sum)
-{
-  if (first > last) return sum;
-  V previous = (broadcast<V>(g.a[first]) - ai) / (broadcast<V>(sOmega2[first]) - wi2);
-  for (int j = first; j <= last; ++j) {
-    const V next = (broadcast<V>(g.a[j + 1]) - ai) / (broadcast<V>(sOmega2[j + 1]) - wi2);
-    sum += broadcast<V>(sWeight[j]) * (next + previous);
-    previous = next;
-  }
-  return sum;
-}
-
-// S of points i0..i0 + lanes - 1.
-template <class V>
-[[gnu::always_inline]] inline void vectorSums(const Integral& g, int i0, float* sums)
-{
-  constexpr int kLanes = sizeof(V) / sizeof(float);
-  const V ai = load<V>(g.a + i0);
-  const V wi2 = load<V>(sOmega2 + i0);
-  const int lastInterval = g.n - 2;
-  const int specialFirst = std::max(i0 - 1, 0);
-  const int specialLast = std::min(i0 + kLanes - 1, lastInterval);
-  V sum = sumNormalIntervals<V>(g, ai, wi2, 0, specialFirst - 1, V{});
-  float lanes[kLanes];
-  std::memcpy(lanes, &sum, sizeof sum);
-  for (int k = 0; k < kLanes; ++k)
-    for (int j = specialFirst; j <= specialLast; ++j) lanes[k] += intervalTerm(g, i0 + k, j, g.a[i0 + k], sOmega2[i0 + k]);
-  std::memcpy(&sum, lanes, sizeof sum);
-  sum = sumNormalIntervals<V>(g, ai, wi2, specialLast + 1, lastInterval, sum);
-  std::memcpy(sums, &sum, sizeof sum);
-}
-
-using V4 = float __attribute__((vector_size(16)));
-using V8 = float __attribute__((vector_size(32)));
-using V16 = float __attribute__((vector_size(64)));
-
-// Each fills sums[0..count) with S of points i0.., in groups of its width; returns how many it did.
-int vectorSumsBaseline(const Integral& g, int i0, int count, float* sums)
-{
-  int done = 0;
-  for (; done + 4 <= count; done += 4) vectorSums<V4>(g, i0 + done, sums + done);
-  return done;
-}
-__attribute__((target("avx2"))) int vectorSumsAvx2(const Integral& g, int i0, int count, float* sums)
-{
-  int done = 0;
-  for (; done + 8 <= count; done += 8) vectorSums<V8>(g, i0 + done, sums + done);
-  return done;
-}
-__attribute__((target("avx512f"))) int vectorSumsAvx512(const Integral& g, int i0, int count, float* sums)
-{
-  int done = 0;
-  for (; done + 16 <= count; done += 16) vectorSums<V16>(g, i0 + done, sums + done);
-  return done;
-}
-
-using SumRange = int (*)(const Integral&, int, int, float*);
-
-SumRange fastestSumRange()
-{
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return vectorSumsAvx512;
-  if (__builtin_cpu_supports("avx2")) return vectorSumsAvx2;
-  return vectorSumsBaseline;
-}
+float sLeftW[kHbtMaxPoints];
+float sLeftD[kHbtMaxPoints];
+float sRightW[kHbtMaxPoints];
+float sRightD[kHbtMaxPoints];
 
 // Intercept at ln w = 0 of the line through (ln w, alpha) at points p and q.
 double lineAtUnity(const float* a, int p, int q)
@@ -332,8 +208,16 @@ void hilbertBodePhase(const float* gridHz, const float* levelDb, int n, const Hb
     sOmega[k] = static_cast<float>(kAngularFactor * gridHz[k]);
     sOmega2[k] = sOmega[k] * sOmega[k];
   }
-  for (int k = 0; k + 1 < n; ++k) sWeight[k] = kTrapezoidWeight * (sOmega[k + 1] - sOmega[k]);
-  const Integral integral{n, gridHz, levelDb, &shape};
+  for (int k = 0; k + 1 < n; ++k) {
+    sWeight[k] = kGainPhaseTrapezoidWeight * (sOmega[k + 1] - sOmega[k]);
+    const float stepHz = gridHz[k + 1] - gridHz[k];
+    const float change = levelDb[k + 1] - levelDb[k];
+    sLeftW[k] = sOmega[k] + shape.rightShift * stepHz;
+    sLeftD[k] = levelDb[k] + shape.levelShift * change;
+    sRightW[k + 1] = sOmega[k + 1] + shape.leftShift * stepHz;
+    sRightD[k + 1] = levelDb[k + 1] + shape.levelShift * change;
+  }
+  const GainPhaseIntegral integral{n, levelDb, sOmega, sOmega2, sWeight, sLeftW, sLeftD, sRightW, sRightD};
 
   const double lowLine = lineAtUnity(levelDb, shape.lowPoint0, shape.lowPoint1);
   const double lowH = lowLine + (std::log(static_cast<double>(sOmega[shape.lowPoint0])) - 1.0) * shape.lowSlope;
@@ -342,27 +226,26 @@ void hilbertBodePhase(const float* gridHz, const float* levelDb, int n, const Hb
   const double highW = highLine - (std::log(static_cast<double>(sOmega[shape.highPoint1])) + 1.0) * shape.highSlope;
   const double highFactor = 2.0 / (kPiApprox * sOmega[shape.highPoint1]);
 
-  static const SumRange fastest = fastestSumRange();
   struct Chunk {
-    const Integral* integral;
+    const GainPhaseIntegral* integral;
+    const float* f;
     float* phase;
     HbtKernel kernel;
     int blockBegin;
     double lowH, lowFactor, highW, highFactor;
-  } chunk{&integral, phase, kernel, 0, lowH, lowFactor, highW, highFactor};
+  } chunk{&integral, gridHz, phase, kernel, 0, lowH, lowFactor, highW, highFactor};
   const ParallelRangeBody body = [](void* context, int begin, int end) {
     const Chunk& c = *static_cast<const Chunk*>(context);
-    const Integral& g = *c.integral;
+    const GainPhaseIntegral& g = *c.integral;
     begin += c.blockBegin;
     end += c.blockBegin;
     float sums[kGrainPoints];
-    int done = c.kernel == HbtKernel::kVectorised ? fastest(g, begin, end - begin, sums) : 0;
-    for (int i = begin + done; i < end; ++i) sums[i - begin] = referenceSum(g, i);
+    gainPhaseSums(g, begin, end, sums, c.kernel == HbtKernel::kVectorised);
     for (int i = begin; i < end; ++i) {
-      const double alpha = g.a[i] * kNeperPerDb;
+      const double alpha = g.db[i] * kNeperPerDb;
       const double low = -(c.lowFactor / sOmega[i]) * (c.lowH - alpha);
-      const double high = c.highFactor * kAngularFactor * g.f[i] * (c.highW - alpha);
-      c.phase[i] = static_cast<float>(low + 4.0 * g.f[i] * sums[i - begin] + high);
+      const double high = c.highFactor * kAngularFactor * c.f[i] * (c.highW - alpha);
+      c.phase[i] = static_cast<float>(low + 4.0 * c.f[i] * sums[i - begin] + high);
     }
   };
   for (int begin = 0; begin < n; begin += kBlockPoints) {
