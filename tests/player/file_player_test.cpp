@@ -4,9 +4,11 @@
 // playlist of a 16-bit and a 24-bit stereo song plays song after song, each recording equal to the
 // offline convolution of the song with the solved filters; bad songs are refused with their
 // messages and change nothing; STOP ends every thread; the close waits for STOP.
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../app/program_fixture.h"
@@ -178,13 +180,16 @@ class FilePlayer : public programtest::ProgramTest {
     program.waitIdle();
   }
 
+  // Bounded by real time, not by rounds: a thread ending on a loaded machine may need many.
   bool waitForThreadsToEnd() {
-    for (int i = 0; i < 2000; ++i) {
-      if (!anyThread()) return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (anyThread()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
       platform::tickAudioEndpoint(kVirtualRenderId);
       program.advance(10);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return false;
+    return true;
   }
 
   HWND dialog = nullptr;

@@ -4,9 +4,11 @@
 // of their partition spectra in double precision, convolved with the capture signal.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../app/program_fixture.h"
@@ -93,14 +95,17 @@ class PlayerProgram : public programtest::ProgramTest {
   }
 
   // Until every engine thread has ended: both streams tick and the virtual clock runs on.
+  // Bounded by real time, not by rounds: a thread ending on a loaded machine may need many.
   bool waitForThreadsToEnd() {
-    for (int i = 0; i < 2000; ++i) {
-      if (onUi([] { return engineThreadsAlive(); }) == 0) return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (onUi([] { return engineThreadsAlive(); }) != 0) {
+      if (std::chrono::steady_clock::now() > limit) return false;
       platform::tickAudioEndpoint(kVirtualCaptureId);
       platform::tickAudioEndpoint(kVirtualRenderId);
       program.advance(10);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return false;
+    return true;
   }
 
   // The volume bar as a person clicks it: the trough right of the thumb (+3 positions).

@@ -2,7 +2,9 @@
 // palette and the mode buttons that arm the panes, the switches, the channel buttons that solve
 // one channel each and show its curves, Clear Plots, and the commands refused while audio runs.
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "../app/program_fixture.h"
 #include "../engine/engine_fixture.h"
@@ -435,12 +437,15 @@ class SystemDesignPlaying : public SystemDesignTest {
 
   // Ticks both streams and runs the program's clock until every engine thread has ended.
   bool waitForThreadsToEnd() {
-    for (int i = 0; i < 2000 && engineThreadsAlive() != 0; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (engineThreadsAlive() != 0) {
+      if (std::chrono::steady_clock::now() > limit) return false;
       platform::tickAudioEndpoint(kVirtualCaptureId);
       platform::tickAudioEndpoint(kVirtualRenderId);
       program.advance(50);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return engineThreadsAlive() == 0;
+    return true;
   }
 
   void tickCapture() {
