@@ -149,7 +149,8 @@ int computeRoomEqualiser()
   computeExcessPhase(component, values.scalarAverage == 1.0f);
   unwrapExcessPhase();
   computeExcessGroupDelay();
-  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  static const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);   // a shared system cursor
+  SetCursor(arrow);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "measure/room_equaliser.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"
+#include "testkit/counting_new.h"  // counts allocations while armed
 
 namespace {
 
@@ -351,4 +352,19 @@ TEST_F(RoomEqualiser, RefusesSlotsThatAreNoRoomEqualiser)
   std::fill(curve(24), curve(24) + kLinearFreqBins, -6.0f);
   EXPECT_EQ(writeRoomEqTransferTable(), 1);
   EXPECT_EQ(gWorkTransferTables[2].bins[100].re, 1.0f);
+}
+
+// A computation and "Done" allocate nothing once the worker pool runs.
+TEST_F(RoomEqualiser, AllocatesNothingPerComputation)
+{
+  setAverage([](double f) { return peak(f, 60.0, 8.0, 4.0); });
+  ASSERT_EQ(computeRoomEqualiser(), 0);
+  gForeignAllocations = 0;
+  gArmed = true;
+  const int computed = computeRoomEqualiser();
+  const int written = writeRoomEqTransferTable();
+  gArmed = false;
+  EXPECT_EQ(computed, 0);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(gForeignAllocations.load(), 0);
 }
