@@ -1,0 +1,489 @@
+// Time windows and the SPL/phase calculation of the MLS page.
+#include "measure/frequency_response.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+#include "analysis/fft.h"
+#include "app/curve_buffer.h"
+#include "app/shared.h"
+#include "measure/mls.h"
+
+float gRefLogCorrectionDb[3100];
+float gRefCorrectionDb[131072];
+float gRefPhaseRad[131072];
+int gTimeWindowStart = 50;
+int gSplSmoothingPasses = 0;
+int gMlsSplSlot = 0;
+int gMlsPhaseSlot = 0;
+int gRefPeakIndex = 0;
+int gInPeakIndex = 0;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr float kFloorDb = -160.0f;
+constexpr int kLogPoints = kLogFreqPoints;
+constexpr int kLinBins = kLinearFreqBins;
+constexpr const char* kCaption = "OV Message";
+
+// Pens of the ring positions.
+constexpr int kSplRingPens[kSplRingSlots] = {1, 6, 3, 4, 5, 2, 7, 8, 9, 10};
+constexpr int kPhaseRingPens[kSplRingSlots] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+
+// (p, m) of the complex-smoothing levels 1..8.
+constexpr int kSmoothingPower[9] = {0, 3, 4, 4, 4, 4, 4, 5, 5};
+constexpr int kSmoothingScale[9] = {0, 1, 1, 2, 3, 4, 5, 5, 8};
+
+// Rows of the linear-grid step table: driver grid step g and bin step df (open ranges), step D
+// and the small constant added to the power.
+struct GridRow {
+  double gLo, gHi, dfLo, dfHi;
+  int step;
+  double epsilon;
+};
+constexpr GridRow kGridRows[] = {
+    {10.5, 11, 0.155, 0.171, 64, 1e-16}, {5.3, 5.4, 0.155, 0.171, 32, 1e-19}, {2.6, 2.75, 0.155, 0.171, 16, 1e-16},
+    {1.3, 1.4, 0.155, 0.171, 8, 1e-16},  {23, 23.6, 0.34, 0.38, 64, 1e-16},   {11.5, 12, 0.17, 0.19, 64, 1e-16},
+    {11.5, 12, 0.34, 0.38, 32, 1e-16},   {5.8, 5.9, 0.17, 0.19, 32, 1e-16},   {5.8, 5.9, 0.34, 0.38, 16, 1e-16},
+    {2.9, 2.95, 0.17, 0.19, 16, 1e-16},  {2.9, 2.95, 0.34, 0.38, 8, 1e-16},   {1.4, 1.5, 0.17, 0.19, 8, 1e-16},
+};
+
+// A decimal text of a fixed slot that may lack its NUL.
+template <std::size_t Size>
+double slotValue(const char (&text)[Size]) {
+  char copy[Size + 1];
+  std::memcpy(copy, text, Size);
+  copy[Size] = '\0';
+  const double v = std::atof(copy);
+  return std::isfinite(v) ? v : 0.0;
+}
+
+// The width text as a number; anything not finite counts as 0.
+double windowWidth() { return slotValue(gTimeWindowWidthText); }
+
+// The integer value of a width, limited to what an int holds.
+int widthInteger(double width) { return static_cast<int>(std::clamp(width, -1e9, 1e9)); }
+
+double shapeFormula(int type, double x) {
+  switch (type) {
+    case kWindowBlackmanHarris:
+      return 0.64125 - 0.48829 * std::cos(x + kPi) + 0.14128 * std::cos(2 * x + kPi) -
+             0.01168 * std::cos(3 * x + kPi);
+    case kWindowHanning:
+      return (1.0 - std::cos(x + kPi)) * 0.5;
+    case kWindowKaiserBessel:
+      return (1.0 - 1.24 * std::cos(x + kPi) - 0.244 * std::cos(2 * x + kPi)) * 0.5;
+    default:
+      return 1.0;
+  }
+}
+
+double power(double re, double im) { return static_cast<double>(re) * re + static_cast<double>(im) * im; }
+
+double levelDb(float re, float im, double epsilon = 1e-16) { return 10.0 * std::log10(power(re, im) + epsilon); }
+
+double phaseOf(double re, double im, double zeroRe) { return std::atan2(im, re == 0.0 ? zeroRe : re); }
+
+void warn(HWND owner, const char* text) { MessageBoxA(owner, text, kCaption, MB_ICONWARNING | MB_OK); }
+
+bool buffersReady() {
+  return gRefImpulse && gInImpulse && gWindowWorkA && gWindowWorkB && gFftWork && gMlsSpectrumRe &&
+         gMlsSpectrumIm && gMlsSpectrumPhase && gMlsSmoothScratch && gCurrentDriver && gMlsLogWorkCurves[0] &&
+         gMlsLogWorkCurves[2] && gMikeCalibration && gPreampCalibration && gFftBitReverseTable && gFftTwiddleTable;
+}
+
+double nyquistHz(double fs) {
+  switch (gMlsRateIndex) {
+    case kRate44100: return 22050.0;
+    case kRate48000: return 24000.0;
+    case kRate96000: return 48000.0;
+    default: return fs / 2;
+  }
+}
+
+// Divides the curve value (dB, degrees) by a calibration point, in place.
+void divideByCalibration(float& db, float& degrees, const CalibrationPoint& cal) {
+  const double cm = std::pow(10.0, 0.05 * cal.db), ca = cal.degrees / kDegreesPerRadian;
+  const double sm = std::pow(10.0, 0.05 * db), sa = degrees / kDegreesPerRadian;
+  const double m = sm / cm, a = sa - ca;
+  const double re = m * std::cos(a), im = m * std::sin(a);
+  db = static_cast<float>(10.0 * std::log10(re * re + im * im + 1e-16));
+  degrees = static_cast<float>(kDegreesPerRadian * phaseOf(re, im, 1e-12));
+}
+
+// The linear calibration bin nearest to a log-grid frequency.
+int calibrationBinOf(float hz) {
+  const double step = gLinearFreqGrid[1];
+  if (!(step > 0)) return 0;
+  const double bin = std::round(hz / step);
+  return static_cast<int>(std::clamp(bin, 0.0, static_cast<double>(kCalibrationPoints - 1)));
+}
+
+// P passes of widening moving means over values[0..count) (pass p has half width p), using work.
+void smoothInPasses(float* values, float* work, int count, int passes) {
+  for (int p = 0; p < passes; ++p) {
+    std::memcpy(work, values, sizeof(float) * static_cast<std::size_t>(count));
+    movingMean(work, values, count, p);
+  }
+}
+
+int splPasses(int count) { return std::clamp(gSplSmoothingPasses, 0, (count - 1) / 2); }
+
+void clearSpectra(int n) {
+  const std::size_t bytes = sizeof(float) * kMlsSpectrumEntries;
+  std::memset(gMlsSpectrumRe, 0, bytes);
+  std::memset(gMlsSpectrumIm, 0, bytes);
+  std::memset(gMlsSpectrumPhase, 0, bytes);
+  std::memset(gMlsSmoothScratch, 0, bytes);
+  std::memset(gFftWork, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+double oneSidedWindowShape(int type, int i, double end) {
+  if (i < 0 || !(i < end)) return 0.0;
+  const double x = i * 2.0 * kPi / (2.0 * end - 1.0);
+  switch (type) {
+    case kWindowBlackmanHarris:
+    case kWindowHanning:
+    case kWindowKaiserBessel:
+      return shapeFormula(type, x);
+    case kWindowRectangular:
+      return 1.0;
+    case kWindowSemiRectangular:
+      if (i >= static_cast<int>(0.875 * end)) return (1.0 - std::cos(i * 16.0 * kPi / (2.0 * end - 1.0))) * 0.5;
+      return 1.0;
+    default:
+      return 0.0;
+  }
+}
+
+void buildTimeWindowPair(int n, double width, int type, float* a, float* b) {
+  std::memset(a, 0, sizeof(float) * kTimeWindowEntries);
+  std::memset(b, 0, sizeof(float) * kTimeWindowEntries);
+  if (!std::isfinite(width)) width = 0;
+  const double end = std::min(static_cast<double>(n - 1), width);
+  const int half = std::min(widthInteger(width), n / 4 - 1);
+  if (type < 0 || type >= kMlsWindowTypeCount) return;
+
+  static constexpr int kSymmOneSided[5] = {kWindowBlackmanHarris, kWindowHanning, kWindowKaiserBessel,
+                                           kWindowSemiRectangular, kWindowRectangular};
+  const int oneSided = type < 5 ? type : kSymmOneSided[type - 5];
+  for (int i = 0; i < end; ++i) a[i] = static_cast<float>(oneSidedWindowShape(oneSided, i, end));
+  if (type < 5) {
+    std::memcpy(b, a, sizeof(float) * kTimeWindowEntries);
+    return;
+  }
+  if (type <= kWindowKaiserBesselSymm) {
+    for (int i = 0; i < 2 * half; ++i) {
+      const double y = i * 4.0 * kPi / (4.0 * half - 1.0);
+      const float v = static_cast<float>(shapeFormula(oneSided, y));
+      if (i < half) b[half + i] = v;
+      else b[i - half] = v;
+    }
+  } else if (type == kWindowSemiRectangularSymm) {
+    const int eighth = half / 8, fifteenEighths = 15 * half / 8;
+    for (int j = 0; j < 2 * half - eighth; ++j) b[j] = 1.0f;
+    for (int j = 0; j < 2 * half; ++j) {
+      const double z = j * 16.0 * kPi / (2.0 * half - 1.0);
+      const float v = static_cast<float>((1.0 - std::cos(z)) * 0.5);
+      if (j < eighth) b[j] = v;
+      else if (j >= fifteenEighths) b[j - eighth] = v;
+    }
+    for (int j = std::max(fifteenEighths, 0); j < kTimeWindowEntries; ++j) b[j] = 0.0f;
+  } else {
+    for (int i = 0; i < 2 * half; ++i) b[i] = 1.0f;
+  }
+}
+
+int complexSmoothingWidth(int level, int k) {
+  if (level < 1 || level > kMaxComplexSmoothingLevel || k < 0) return 0;
+  const double l = std::log10(0.025 * k + 1.0);
+  return static_cast<int>(kSmoothingScale[level] * std::pow(l, kSmoothingPower[level]));
+}
+
+int complexSmoothing(int level, int n, float* values, float* scratch) {
+  if (level < 1 || level > kMaxComplexSmoothingLevel) return n;
+  std::memcpy(scratch, values, sizeof(float) * static_cast<std::size_t>(n));
+  // The widest window may reach just past bin n - 1: those values count as 0.
+  const int tail = complexSmoothingWidth(level, n) + 2;
+  std::memset(scratch + n, 0, sizeof(float) * static_cast<std::size_t>(tail));
+  int lo = 0, hi = 0;   // the running sum covers scratch[lo .. hi)
+  double sum = 0;
+  int k = 0;
+  for (int prevWidth = 0; k < n - prevWidth; ++k) {
+    const int w = complexSmoothingWidth(level, k);
+    const int from = std::max(k - w, 0), to = k + w + 1;
+    while (hi < to) sum += scratch[hi++];
+    while (hi > to) sum -= scratch[--hi];
+    while (lo < from) sum -= scratch[lo++];
+    while (lo > from) sum += scratch[--lo];
+    values[k] = static_cast<float>(sum / (2 * w + 1));
+    prevWidth = w;
+  }
+  return k;
+}
+
+void mapBinsToLogGrid(const float* grid, int points, const float* values, int n, double df, double nyquist,
+                      float* out, int stride) {
+  int j = 0;
+  for (int k = 0; k < n; ++k) {
+    const double f = k * df;
+    while (j < points && !(grid[j] > f)) ++j;
+    if (j >= points || !(grid[j] < nyquist)) break;
+    out[static_cast<std::size_t>(j) * stride] = values[k];
+  }
+}
+
+namespace {
+template <typename Known>
+void fillGaps(float* v, int points, int stride, float firstPrevious, Known known) {
+  int f = 0;
+  float previous = firstPrevious;
+  for (int m = 0; m < points; ++m) {
+    const float vm = v[static_cast<std::size_t>(m) * stride];
+    if (!known(vm)) continue;
+    const float start = v[static_cast<std::size_t>(f) * stride];
+    for (int u = f; u < m; ++u)
+      v[static_cast<std::size_t>(u) * stride] = start + static_cast<float>(u - f) * (vm - previous) / static_cast<float>(m - f);
+    f = m;
+    previous = vm;
+  }
+}
+}  // namespace
+
+void fillLevelGaps(float* values, int points, int stride) {
+  fillGaps(values, points, stride, values[0], [](float v) { return v > kFloorDb; });
+}
+
+void fillPhaseGaps(float* values, int points, int stride) {
+  fillGaps(values, points, stride, 0.0f, [](float v) { return v != 0.0f; });
+}
+
+void movingMean(const float* from, float* to, int count, int half) {
+  if (half < 0 || 2 * half >= count) return;
+  double sum = 0;
+  for (int i = 0; i < 2 * half + 1; ++i) sum += from[i];
+  const double width = 2 * half + 1;
+  for (int j = half; j < count - half; ++j) {
+    to[j] = static_cast<float>(sum / width);
+    if (j + half + 1 < count) sum += static_cast<double>(from[j + half + 1]) - from[j - half];
+  }
+}
+
+int buildTimeWindows() {
+  if (!gWindowWorkA || !gWindowWorkB) return 0;
+  const int order = std::clamp(gMlsOrder, kMlsMinOrder, kMlsMaxOrder);
+  buildTimeWindowPair(1 << order, windowWidth(), gMlsWindowType, gWindowWorkA, gWindowWorkB);
+  return 0;
+}
+
+int calculateMlsSpl(HWND owner) {
+  // C1
+  if (gRefPeakIndex == 0 || gInPeakIndex == 0) {
+    warn(owner, "Please Generate Impulse Response First");
+    return 1;
+  }
+  if (!buffersReady() || gMlsOrder < kMlsMinOrder || gMlsOrder > kMlsMaxOrder) return 1;
+  DriverRecord& dr = *gCurrentDriver;
+  float* logRef = gMlsLogWorkCurves[0];
+  float* logMeas = gMlsLogWorkCurves[2];
+
+  // C2
+  for (int j = 0; j < kLogPoints; ++j) {
+    dr.logSplDb[j] = kFloorDb;
+    dr.logPhaseDeg[j] = 0;
+    logRef[2 * j] = logMeas[2 * j] = kFloorDb;
+    logRef[2 * j + 1] = logMeas[2 * j + 1] = 0;
+    gRefLogCorrectionDb[j] = 0;
+  }
+  for (int l = 0; l < kLinBins; ++l) {
+    dr.linSplDb[l] = kFloorDb;
+    dr.linPhaseDeg[l] = 0;
+    gRefCorrectionDb[l] = 0;
+    gRefPhaseRad[l] = 0;
+  }
+  const int n = 1 << gMlsOrder;
+  const double width = windowWidth();
+  if (width > n - 1) {
+    warn(owner, "Please reduce Timw Window Length");
+    return 1;
+  }
+  HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  buildTimeWindows();
+  const double fs = mlsSampleRateHz();
+  const double df = fs / n;
+  const double nyquist = nyquistHz(fs);
+  const bool symm = gMlsWindowType >= kWindowBlackmanHarrisSymm && gMlsWindowType < kMlsWindowTypeCount;
+  const int smoothing = gComplexSmoothingLevel;
+  clearSpectra(n);
+
+  // C3
+  for (int i = 0; i < n; ++i) gFftWork[2 * i] = gRefImpulse[kImpulseLead + i] * gWindowWorkA[i];
+  complexFft(2 * n, -1, gFftWork, gFftBitReverseTable, gFftTwiddleTable);
+  if (symm) {
+    for (int k = 0; k < n; ++k) {
+      const double t = -kSymmAdvanceSamples / fs * 2.0 * kPi * k * df;
+      const double re = gFftWork[2 * k], im = gFftWork[2 * k + 1];
+      gFftWork[2 * k] = static_cast<float>(re * std::cos(t) + im * std::sin(t));
+      gFftWork[2 * k + 1] = static_cast<float>(-re * std::sin(t) + im * std::cos(t));
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    gMlsSpectrumRe[k] = gFftWork[2 * k];
+    gMlsSpectrumIm[k] = gFftWork[2 * k + 1];
+  }
+  int end = complexSmoothing(smoothing, n, gMlsSpectrumRe, gMlsSmoothScratch);
+  complexSmoothing(smoothing, n, gMlsSpectrumIm, gMlsSmoothScratch);
+  std::fill(gMlsSpectrumRe + end, gMlsSpectrumRe + n, 0.0f);
+  std::fill(gMlsSpectrumIm + end, gMlsSpectrumIm + n, 0.0f);
+
+  // C4: the level per bin goes through the scratch array.
+  float* perBin = gMlsSmoothScratch;
+  for (int k = 0; k < n; ++k) perBin[k] = static_cast<float>(levelDb(gMlsSpectrumRe[k], gMlsSpectrumIm[k]));
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logRef, 2);
+  fillLevelGaps(logRef, kLogPoints, 2);
+  float largest = 0;
+  for (int j = 0; j < kLogPoints; ++j) {
+    gRefLogCorrectionDb[j] = std::max(logRef[2 * j], 0.0001f);
+    largest = j == 0 ? gRefLogCorrectionDb[j] : std::max(largest, gRefLogCorrectionDb[j]);
+  }
+  for (int j = 0; j < kLogPoints; ++j)
+    gRefLogCorrectionDb[j] = gLogFreqGrid[j] >= nyquist ? 0.0f : largest - gRefLogCorrectionDb[j];
+
+  // C5
+  for (int k = 0; k < n; ++k) {
+    gMlsSpectrumPhase[k] = static_cast<float>(phaseOf(gMlsSpectrumRe[k], gMlsSpectrumIm[k], 1e-10));
+    perBin[k] = static_cast<float>(gMlsSpectrumPhase[k] * kDegreesPerRadian);
+  }
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logRef + 1, 2);
+  fillPhaseGaps(logRef + 1, kLogPoints, 2);
+
+  // C6
+  largest = 0;
+  for (int l = 0; l < kLinBins; ++l) {
+    gRefCorrectionDb[l] = std::max(static_cast<float>(levelDb(gMlsSpectrumRe[l], gMlsSpectrumIm[l])), 0.0001f);
+    largest = l == 0 ? gRefCorrectionDb[l] : std::max(largest, gRefCorrectionDb[l]);
+    gRefPhaseRad[l] = static_cast<float>(phaseOf(gMlsSpectrumRe[l], gMlsSpectrumIm[l], 1e-10));
+  }
+  for (int l = 0; l < kLinBins; ++l) gRefCorrectionDb[l] = largest - gRefCorrectionDb[l];
+
+  // C7 keeps the reference phase per bin: C12 needs it.
+  std::memset(gMlsSpectrumRe, 0, sizeof(float) * kMlsSpectrumEntries);
+  std::memset(gMlsSpectrumIm, 0, sizeof(float) * kMlsSpectrumEntries);
+  std::memset(gMlsSmoothScratch, 0, sizeof(float) * kMlsSpectrumEntries);
+  std::memset(gFftWork, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
+
+  // C8: samples outside the impulse array count as 0.
+  long long first = gTimeWindowStart;
+  if (symm) {
+    const long long e = static_cast<long long>(widthInteger(width)) + 1;
+    if (gTimeWindowStart < e) {
+      SetCursor(previousCursor);
+      warn(owner, "Please reduce Time Window Length\n OR Re-position the Time Window");
+      return 1;
+    }
+    first -= e;
+  }
+  for (int f = 0; f < n; ++f) {
+    const long long at = first + f;
+    const float x = at >= 0 && at < kImpulseFloats ? gInImpulse[at] : 0.0f;
+    gFftWork[2 * f] = x * gWindowWorkB[f];
+  }
+  complexFft(2 * n, -1, gFftWork, gFftBitReverseTable, gFftTwiddleTable);
+  const double delayMs = slotValue(gPulseDelayText);
+  for (int k = 0; k < n; ++k) {
+    const double t = delayMs * 0.001 * 2.0 * kPi * k * df;
+    const double re = gFftWork[2 * k], im = gFftWork[2 * k + 1];
+    gMlsSpectrumRe[k] = static_cast<float>(re * std::cos(t) + im * std::sin(t));
+    gMlsSpectrumIm[k] = static_cast<float>(-re * std::sin(t) + im * std::cos(t));
+  }
+
+  // C9
+  end = complexSmoothing(smoothing, n, gMlsSpectrumRe, gMlsSmoothScratch);
+  complexSmoothing(smoothing, n, gMlsSpectrumIm, gMlsSmoothScratch);
+  if (end > 0) {
+    std::fill(gMlsSpectrumRe + end, gMlsSpectrumRe + n, gMlsSpectrumRe[end - 1]);
+    std::fill(gMlsSpectrumIm + end, gMlsSpectrumIm + n, gMlsSpectrumIm[end - 1]);
+  }
+
+  // C10
+  const double addDb = slotValue(gMlsAddDbText);
+  const double g = gLinearFreqGrid[1];
+  for (const GridRow& row : kGridRows) {
+    if (!(g > row.gLo && g < row.gHi && df > row.dfLo && df < row.dfHi)) continue;
+    for (int q = 0, b = 0; b < kLinBins; ++q, b = row.step * q) {
+      const double re = gMlsSpectrumRe[b], im = gMlsSpectrumIm[b], a = gRefPhaseRad[b];
+      dr.linSplDb[q] = static_cast<float>(levelDb(gMlsSpectrumRe[b], gMlsSpectrumIm[b], row.epsilon) +
+                                          gRefCorrectionDb[b] + addDb);
+      const double r = re * std::cos(a) + im * std::sin(a), i = im * std::cos(a) - re * std::sin(a);
+      dr.linPhaseDeg[q] = static_cast<float>(kDegreesPerRadian * phaseOf(r, i, 1e-12));
+    }
+    break;
+  }
+
+  // C11
+  for (int k = 0; k < n; ++k) perBin[k] = static_cast<float>(levelDb(gMlsSpectrumRe[k], gMlsSpectrumIm[k]));
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logMeas, 2);
+  fillLevelGaps(logMeas, kLogPoints, 2);
+  for (int j = 0; j < kLogPoints; ++j)
+    dr.logSplDb[j] = static_cast<float>(addDb + logMeas[2 * j] + gRefLogCorrectionDb[j]);
+
+  // C12
+  for (int k = 0; k < n; ++k) {
+    const double re = gMlsSpectrumRe[k], im = gMlsSpectrumIm[k], a = gMlsSpectrumPhase[k];
+    const double r = re * std::cos(a) + im * std::sin(a), i = im * std::cos(a) - re * std::sin(a);
+    perBin[k] = static_cast<float>(kDegreesPerRadian * phaseOf(r, i, 1e-12));
+  }
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logMeas + 1, 2);
+  fillPhaseGaps(logMeas + 1, kLogPoints, 2);
+  for (int j = 0; j < kLogPoints; ++j) dr.logPhaseDeg[j] = logMeas[2 * j + 1];
+
+  // C13: a log point takes the calibration of the linear bin nearest its frequency.
+  const CalibrationCurve* cals[2] = {gUseMikeCal == 1 ? gMikeCalibration : nullptr,
+                                     gUsePreampCal == 1 ? gPreampCalibration : nullptr};
+  for (const CalibrationCurve* cal : cals) {
+    if (!cal) continue;
+    for (int j = 0; j < kLogPoints; ++j)
+      divideByCalibration(dr.logSplDb[j], dr.logPhaseDeg[j], cal->points[calibrationBinOf(gLogFreqGrid[j])]);
+  }
+  float* work = gMlsSmoothScratch;
+  float* unsmoothed = gMlsSmoothScratch + kLinBins;
+  int passes = splPasses(kLogPoints);
+  smoothInPasses(dr.logSplDb, work, kLogPoints, passes);
+  for (int j = 0; j < kLogPoints; ++j) logMeas[2 * j] = dr.logSplDb[j];
+  std::memcpy(unsmoothed, dr.logPhaseDeg, sizeof dr.logPhaseDeg);
+  movingMean(unsmoothed, dr.logPhaseDeg, kLogPoints, passes);
+
+  // C14
+  for (const CalibrationCurve* cal : cals) {
+    if (!cal) continue;
+    for (int l = 0; l < kLinBins; ++l) divideByCalibration(dr.linSplDb[l], dr.linPhaseDeg[l], cal->points[l]);
+  }
+  passes = splPasses(kLinBins);
+  smoothInPasses(dr.linSplDb, work, kLinBins, passes);
+  smoothInPasses(dr.linPhaseDeg, work, kLinBins, passes);
+
+  if (gMlsSplSlot < 0 || gMlsSplSlot >= kSplRingSlots) gMlsSplSlot = 0;
+  if (gMlsPhaseSlot < 0 || gMlsPhaseSlot >= kSplRingSlots) gMlsPhaseSlot = 0;
+  float* splCurve = gMlsCurves[gMlsSplSlot];
+  float* phaseCurve = gMlsCurves[kSplPhaseRingFirst + gMlsPhaseSlot];
+  if (splCurve && phaseCurve) {
+    const float efficiency = static_cast<float>(slotValue(dr.efficiencyText));
+    for (int k = 0; k < kLinBins; ++k) {
+      splCurve[k] = dr.linSplDb[k] - efficiency;
+      phaseCurve[k] = dr.linPhaseDeg[k];
+    }
+    writeCurveTrailer({splCurve, kCurveSlotFloats}, kLinearCurvePoints, gPenTable[kSplRingPens[gMlsSplSlot]], 1.0f);
+    writeCurveTrailer({phaseCurve, kCurveSlotFloats}, kLinearCurvePoints, gPenTable[kPhaseRingPens[gMlsPhaseSlot]],
+                      1.0f);
+  }
+  gMlsSplSlot = (gMlsSplSlot + 1) % kSplRingSlots;
+  gMlsPhaseSlot = (gMlsPhaseSlot + 1) % kSplRingSlots;
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  return 0;
+}
