@@ -1,0 +1,350 @@
+// MLS impulse files (".res") and the text and WAV impulse imports.
+#include "measure/impulse_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/curve_buffer.h"
+#include "app/frame.h"
+#include "app/shared.h"
+#include "files/calibration_files.h"
+#include "measure/frequency_response.h"
+#include "measure/measurement_threads.h"
+#include "measure/mls.h"
+#include "platform/win32.h"
+
+unsigned char* gSavedCapture = nullptr;
+int gMlsCaptureValid = 0;
+OPENFILENAMEA gImpulseFileDialog{};
+char gImpulseFilePath[2048];
+char gImpulseFileTitle[2048];
+
+namespace {
+
+constexpr const char* kCaption = "OV Message";
+constexpr int kMlsLengthIndexCount = kMlsMaxOrder - kMlsMinOrder + 1;
+constexpr int kImpulsePlotSlotRef = 20;
+constexpr int kImpulsePlotSlotIn = 21;
+constexpr int kImpulsePlotPenRef = 18;
+constexpr int kImpulsePlotPenIn = 17;
+constexpr float kImpulsePlotScale = 0.01f;
+// The data a WAV import can use: two channels of 3-byte samples for every free impulse entry.
+constexpr long kWavDataLimit = static_cast<long>(kWavImpulseMaxValues) * 6;
+
+void warn(HWND owner, const char* text, const char* caption = kCaption) {
+  MessageBoxA(owner, text, caption, MB_ICONWARNING | MB_OK);
+}
+
+bool isNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+' || c == 'E' || c == 'e';
+}
+
+// A run of number characters as a decimal number; 0 when it is none or out of float range.
+double runValue(const char* first, const char* last) {
+  if (first != last && *first == '+') ++first;
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc{} || !std::isfinite(v)) return 0;
+  return v;
+}
+
+// The last three characters of a path, lower case; empty when shorter.
+bool endsWith(const char* path, const char* ending) {
+  const std::size_t n = std::strlen(path);
+  if (n < 3) return false;
+  for (int i = 0; i < 3; ++i) {
+    char c = path[n - 3 + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
+float peakOf(const float* values, long count) {
+  count = std::clamp<long>(count, 0, kImpulseFloats);
+  float peak = 0;
+  for (long i = 0; i < count; ++i) peak = std::max(peak, std::abs(values[i]));
+  return peak;
+}
+
+// Step 5 of an import: the level peaks, the two impulse curves, the cleared show flags.
+ImpulseFileResult finishImport(long peakCount) {
+  gRefPeakIndex = 1;
+  gInPeakIndex = 1;
+  ImpulseFileResult result;
+  result.load = ImpulseFileLoad::Impulse;
+  result.refPeak = peakOf(gRefImpulse, peakCount);
+  result.inPeak = peakOf(gInImpulse, peakCount);
+  const struct {
+    int slot, pen;
+    const float* from;
+  } curves[2] = {{kImpulsePlotSlotRef, kImpulsePlotPenRef, gRefImpulse}, {kImpulsePlotSlotIn, kImpulsePlotPenIn, gInImpulse}};
+  for (const auto& c : curves) {
+    float* slot = gMlsCurves[c.slot];
+    if (!slot) continue;
+    for (int i = 0; i < kImpulseCurvePoints; ++i) slot[i] = c.from[i] * kImpulsePlotScale;
+    writeCurveTrailer({slot, kCurveSlotFloats}, kImpulseCurvePoints, gPenTable[c.pen], 1.0f);
+  }
+  for (int slot : {23, 24})
+    if (gMlsCurves[slot]) gMlsCurves[slot][kImpulseCurvePoints + kCurveVisible] = 0.0f;
+  return result;
+}
+
+void clearImpulses() {
+  std::memset(gRefImpulse, 0, sizeof(float) * kImpulseFloats);
+  std::memset(gInImpulse, 0, sizeof(float) * kImpulseFloats);
+}
+
+ImpulseFileResult readRes(const char* path, HWND owner) {
+  ImpulseFileResult result;
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    warn(owner, path, "Unable To Open");
+    return result;
+  }
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  const bool sixteen = size == kResSize16 || size == kResSize16Flagged;
+  const bool thirtyTwo = size == kResSize32 || size == kResSize32Flagged;
+  const bool flagged = size == kResSize16Flagged || size == kResSize32Flagged;
+  if (!sixteen && !thirtyTwo) {
+    std::fclose(file);
+    return result;
+  }
+  if (sixteen && gCapture24Bit == 1) {
+    std::fclose(file);
+    warn(owner, size == kResSize16 ? "MLS  Is Set To 24bit" : "MLS Is Set To 24bit");
+    result.load = ImpulseFileLoad::Ended;
+    return result;
+  }
+  if (thirtyTwo && gCapture24Bit == 0) {
+    std::fclose(file);
+    warn(owner, "MLS  Is Set To 16bit");
+    result.load = ImpulseFileLoad::Ended;
+    return result;
+  }
+  // The fields first: a file whose fields make no sense changes nothing.
+  const int dataBytes = sixteen ? kResData16Bytes : kResData32Bytes;
+  unsigned char fields[3 * kResFieldBytes] = {};
+  const std::size_t fieldBytes = static_cast<std::size_t>((flagged ? 3 : 2) * kResFieldBytes);
+  const bool fieldsRead = std::fseek(file, dataBytes, SEEK_SET) == 0 && std::fread(fields, 1, fieldBytes, file) == fieldBytes;
+  int rate = resFieldValue(fields);
+  if (size != kResSize32Flagged && rate >= 4) rate -= 4;
+  const int length = resFieldValue(fields + kResFieldBytes);
+  const int flag = flagged ? resFieldValue(fields + 2 * kResFieldBytes) : (thirtyTwo ? 1 : 0);
+  const bool sane = fieldsRead && rate >= 0 && rate < kSampleRateCount && length >= 0 &&
+                    length < kMlsLengthIndexCount && flag == (thirtyTwo ? 1 : 0) && gRawCapture;
+  if (!sane || std::fseek(file, 0, SEEK_SET) != 0 ||
+      std::fread(gRawCapture, 1, static_cast<std::size_t>(dataBytes), file) != static_cast<std::size_t>(dataBytes)) {
+    std::fclose(file);
+    return result;
+  }
+  std::fclose(file);
+  gMlsRateIndex = rate;
+  gMlsLengthIndex = length;
+  if (flagged) gCapture24Bit = flag;
+  gMlsOrder = length + kMlsMinOrder;
+  prepareMlsSequence(gMlsOrder);
+  result.load = ImpulseFileLoad::Capture;
+  return result;
+}
+
+ImpulseFileResult readText(const char* path, HWND owner) {
+  ImpulseFileResult result;
+  std::vector<char> text;
+  if (!readWholeFile(path, text)) {
+    warn(owner, path, "Unable To Open");
+    return result;
+  }
+  clearImpulses();
+  const int n = parseTextImpulse(text, gInImpulse);
+  gRefImpulse[52] = kTextReferencePeak;
+  char box[96];
+  std::snprintf(box, sizeof box, "File=%d bytes, Data=%d points", static_cast<int>(text.size()), n - 1);
+  warn(owner, box, "Warning !! Importing Impulse Response TXT File");
+  return finishImport(kTextPeakScanValues);
+}
+
+ImpulseFileResult readWav(const char* path, HWND owner) {
+  ImpulseFileResult result;
+  result.load = ImpulseFileLoad::Ended;
+  char name[2048];
+  std::snprintf(name, sizeof name, "%s", path);
+  HMMIO h = mmioOpenA(name, nullptr, MMIO_READ | MMIO_ALLOCBUF);
+  if (!h) {
+    warn(owner, "Failed to open WAV file 3");
+    return result;
+  }
+  auto fail = [&](const char* text) {
+    mmioClose(h, 0);
+    MessageBoxA(owner, text, kCaption, MB_OK);
+    return result;
+  };
+  MMCKINFO riff{};
+  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+  if (mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) return fail("Not a WAV-audio file");
+  MMCKINFO fmt{};
+  fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
+  if (mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return fail("Unable to locate 'fmt' chunk");
+  // Only the fields of the plain format are used; a longer chunk is read no further.
+  WAVEFORMATEX format{};
+  const LONG want = static_cast<LONG>(std::min<DWORD>(fmt.cksize, sizeof format));
+  if (fmt.cksize < 16 || mmioRead(h, reinterpret_cast<HPSTR>(&format), want) != want)
+    return fail("Error reading 'fmt' chunk");
+  mmioAscend(h, &fmt, 0);
+  MMCKINFO data{};
+  data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+  if (mmioDescend(h, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return fail("Unable to locate 'data' chunk");
+  const long wanted = std::min<long>(static_cast<long>(data.cksize), kWavDataLimit);
+  unsigned char* bytes = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(wanted) + 8, 1));
+  if (!bytes) return fail("Unable to Allocate 'data' chunk");
+  const LONG got = wanted > 0 ? mmioRead(h, reinterpret_cast<HPSTR>(bytes), static_cast<LONG>(wanted)) : 0;
+  mmioClose(h, 0);
+  const long count = std::max<LONG>(got, 0);
+
+  char box[160];
+  std::snprintf(box, sizeof box, "WAV File %ld Bytes, Channels = %d, Bits Per Channel = %d, Sampling = %d ", count,
+                format.nChannels, format.wBitsPerSample, static_cast<int>(format.nSamplesPerSec));
+  MessageBoxA(owner, box, kCaption, MB_OK);
+  int frameBytes = 0, offset = 0;
+  long frames = 0;
+  if (format.nChannels == 1) {
+    frameBytes = 3;
+  } else if (format.nChannels == 2) {
+    frameBytes = 6;
+    const int answer = MessageBoxA(owner, "Importing LEFT Channel? [Press YES]\nImporting RIGHT Channel [Press NO]",
+                                   kCaption, MB_YESNO | MB_ICONWARNING);
+    offset = answer == IDYES ? 0 : 3;
+  }
+  clearImpulses();
+  if (frameBytes > 0) {
+    frames = std::min<long>(count / frameBytes, kWavImpulseMaxValues);
+    for (long n = 0; n < frames; ++n) {
+      const unsigned char* s = bytes + n * frameBytes + offset;
+      std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) << 8 |
+                                                 static_cast<std::uint32_t>(s[1]) << 16 |
+                                                 static_cast<std::uint32_t>(s[2]) << 24) >> 8;
+      gInImpulse[kWavImpulseFirst + n] = static_cast<float>(v) / 256.0f;
+    }
+  }
+  std::free(bytes);
+  gRefImpulse[51] = kWavReferencePeak;
+  // The peaks cover the data size + 8 values, and at least every sample stored.
+  return finishImport(std::max(count + 8, kWavImpulseFirst + frames));
+}
+
+}  // namespace
+
+int resFieldValue(const unsigned char* field) {
+  int i = 0;
+  bool negative = false;
+  if (field[0] == '-' || field[0] == '+') {
+    negative = field[0] == '-';
+    i = 1;
+  }
+  int value = 0;
+  for (; i < kResFieldBytes && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
+  return negative ? -value : value;
+}
+
+bool writeResFile(const char* path, const unsigned char* capture, int dataBytes, int rateIndex, int lengthIndex) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  unsigned char fields[2 * kResFieldBytes] = {};
+  std::snprintf(reinterpret_cast<char*>(fields), kResFieldBytes, "%d", rateIndex);
+  std::snprintf(reinterpret_cast<char*>(fields + kResFieldBytes), kResFieldBytes, "%d", lengthIndex);
+  bool ok = std::fwrite(capture, 1, static_cast<std::size_t>(dataBytes), file) == static_cast<std::size_t>(dataBytes);
+  ok = std::fwrite(fields, 1, sizeof fields, file) == sizeof fields && ok;
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
+}
+
+int parseTextImpulse(std::span<const char> text, float* impulse) {
+  const long size = static_cast<long>(text.size());
+  const char* s = text.data();
+  long pos = 0;
+  int n = 0;
+  for (;;) {
+    long start = pos;
+    while (start < size && !isNumberChar(s[start])) ++start;
+    long end = start;
+    double value = 0;
+    if (start < size) {
+      while (end < size && isNumberChar(s[end])) ++end;
+      value = runValue(s + start, s + end);
+    } else {
+      end = pos;   // no further number: the position stays where it was
+    }
+    const float stored = static_cast<float>(value * kTextImpulseScale);
+    impulse[n++] = std::isfinite(stored) ? stored : 0.0f;
+    pos = end;
+    if (end >= size - kTextImpulseTailBytes || n >= kTextImpulseMaxValues) break;
+  }
+  return n;
+}
+
+void suggestImpulseName(char* name, std::size_t size, int rateIndex) {
+  static constexpr const char* kDigits[kSampleRateCount] = {"44", "48", "96"};
+  const char* digits = rateIndex >= 0 && rateIndex < kSampleRateCount ? kDigits[rateIndex] : "48";
+  name[size - 1] = '\0';
+  char* dot = std::strrchr(name, '.');
+  char* at = dot ? dot : name;
+  const std::size_t room = size - static_cast<std::size_t>(at - name);
+  if (room < 5) at = name + size - 5;   // never past the buffer: the last characters give way
+  std::snprintf(at, 5, "_%sk", digits);
+}
+
+int saveImpulseFile(HWND owner) {
+  if (gAudioRunning.load() != 0 || gMlsCaptureValid != 1 || !gSavedCapture) return 0;
+  suggestImpulseName(gImpulseFileTitle, sizeof gImpulseFileTitle, gMlsRateIndex);
+  suggestImpulseName(gImpulseFilePath, sizeof gImpulseFilePath, gMlsRateIndex);
+  gImpulseFileDialog.lStructSize = sizeof gImpulseFileDialog;
+  gImpulseFileDialog.hwndOwner = gFrameWindow;
+  gImpulseFileDialog.lpstrFile = gImpulseFilePath;
+  gImpulseFileDialog.nMaxFile = sizeof gImpulseFilePath;
+  gImpulseFileDialog.lpstrFileTitle = gImpulseFileTitle;
+  gImpulseFileDialog.nMaxFileTitle = sizeof gImpulseFileTitle;
+  gImpulseFileDialog.Flags = OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&gImpulseFileDialog)) return 0;
+  const int dataBytes = gCapture24Bit == 0 ? kResData16Bytes : kResData32Bytes;
+  const int rate = std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1);
+  const int length = std::clamp(gMlsLengthIndex, 0, kMlsLengthIndexCount - 1);
+  if (!writeResFile(gImpulseFilePath, gSavedCapture, dataBytes, rate, length)) {
+    warn(owner, gImpulseFilePath);
+    return 0;
+  }
+  return 1;
+}
+
+ImpulseFileResult loadImpulseFile(HWND owner) {
+  gImpulseFileDialog.lStructSize = sizeof gImpulseFileDialog;
+  gImpulseFileDialog.hwndOwner = gFrameWindow;
+  gImpulseFileDialog.lpstrFile = gImpulseFilePath;
+  gImpulseFileDialog.nMaxFile = sizeof gImpulseFilePath;
+  gImpulseFileDialog.lpstrFileTitle = gImpulseFileTitle;
+  gImpulseFileDialog.nMaxFileTitle = sizeof gImpulseFileTitle;
+  gImpulseFileDialog.Flags = OFN_HIDEREADONLY | OFN_CREATEPROMPT;
+  gImpulseFilePath[sizeof gImpulseFilePath - 1] = '\0';
+  if (!GetOpenFileNameA(&gImpulseFileDialog)) {
+    ImpulseFileResult result;
+    if (endsWith(gImpulseFilePath, "wav") || endsWith(gImpulseFilePath, "res") || endsWith(gImpulseFilePath, "txt")) {
+      gAudioRunning.store(0);
+      result.load = ImpulseFileLoad::Ended;
+    }
+    return result;
+  }
+  return readImpulseFile(gImpulseFilePath, owner);
+}
+
+ImpulseFileResult readImpulseFile(const char* path, HWND owner) {
+  if (!gRefImpulse || !gInImpulse) return {};
+  if (endsWith(path, "res")) return readRes(path, owner);
+  if (endsWith(path, "txt")) return readText(path, owner);
+  if (endsWith(path, "wav")) return readWav(path, owner);
+  return {};
+}

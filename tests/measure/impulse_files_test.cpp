@@ -1,0 +1,383 @@
+// MLS impulse files written and read back byte for byte, hand-made .res, text and WAV files
+// imported value for value, and hostile files refused with nothing changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/curve_buffer.h"
+#include "app/shared.h"
+#include "app/startup_records.h"
+#include "measure/frequency_response.h"
+#include "measure/impulse_files.h"
+#include "measure/measurement_threads.h"
+#include "measure/mls.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  writeBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+void put32(std::vector<unsigned char>& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void put16(std::vector<unsigned char>& b, std::uint16_t v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void putTag(std::vector<unsigned char>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+// A RIFF WAVE file; dataSize overrides the data chunk's stated size.
+std::vector<unsigned char> wavFile(int channels, int bits, const std::vector<unsigned char>& data, int fmtSize = 16,
+                                   std::int64_t dataSize = -1) {
+  std::vector<unsigned char> b;
+  putTag(b, "RIFF");
+  put32(b, static_cast<std::uint32_t>(4 + 8 + fmtSize + 8 + data.size()));
+  putTag(b, "WAVE");
+  putTag(b, "fmt ");
+  put32(b, static_cast<std::uint32_t>(fmtSize));
+  std::vector<unsigned char> fmt;
+  put16(fmt, 1);
+  put16(fmt, static_cast<std::uint16_t>(channels));
+  put32(fmt, 48000);
+  put32(fmt, static_cast<std::uint32_t>(48000 * channels * bits / 8));
+  put16(fmt, static_cast<std::uint16_t>(channels * bits / 8));
+  put16(fmt, static_cast<std::uint16_t>(bits));
+  fmt.resize(static_cast<std::size_t>(fmtSize), 0);
+  b.insert(b.end(), fmt.begin(), fmt.end());
+  putTag(b, "data");
+  put32(b, static_cast<std::uint32_t>(dataSize >= 0 ? dataSize : static_cast<std::int64_t>(data.size())));
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// 24-bit little-endian samples.
+std::vector<unsigned char> samples24(const std::vector<int>& values) {
+  std::vector<unsigned char> b;
+  for (int v : values)
+    for (int i = 0; i < 3; ++i) b.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+  return b;
+}
+
+// A .res image of a given size: capture bytes counting up, then the fields as given.
+std::vector<unsigned char> resImage(long size, const std::vector<std::string>& fields) {
+  const int data = size < 2000000 ? kResData16Bytes : kResData32Bytes;
+  std::vector<unsigned char> b(static_cast<std::size_t>(size), 0);
+  for (int i = 0; i < data; ++i) b[i] = static_cast<unsigned char>(i * 7 + 3);
+  for (std::size_t f = 0; f < fields.size(); ++f)
+    std::memcpy(b.data() + data + 4 * f, fields[f].data(), std::min<std::size_t>(4, fields[f].size()));
+  return b;
+}
+
+class ImpulseFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(initialiseSharedRecords(), 0); }
+  static void TearDownTestSuite() { releaseSharedRecords(); }
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("impulse_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    raw.assign(kRawCaptureBytes, 0);
+    saved.assign(kRawCaptureBytes, 0);
+    gRawCapture = raw.data();
+    gSavedCapture = saved.data();
+    gMlsCaptureValid = 1;
+    gAudioRunning = 0;
+    gCapture24Bit = 0;
+    gMlsRateIndex = 1;
+    gMlsLengthIndex = 5;
+    gMlsOrder = 18;
+    gRefPeakIndex = gInPeakIndex = 0;
+    std::memset(gRefImpulse, 0, sizeof(float) * kImpulseFloats);
+    std::memset(gInImpulse, 0, sizeof(float) * kImpulseFloats);
+    ui.start();
+  }
+  void TearDown() override {
+    ui.expectScriptsUsed();
+    ui.stop();
+    gRawCapture = nullptr;
+    gSavedCapture = nullptr;
+    fs::remove_all(dir);
+  }
+  ImpulseFileResult read(const fs::path& path) {
+    ImpulseFileResult result;
+    ui.run([&] { result = readImpulseFile(path.string().c_str(), nullptr); });
+    return result;
+  }
+  bool rawUntouched() const { return std::all_of(raw.begin(), raw.end(), [](unsigned char c) { return c == 0; }); }
+
+  fs::path dir;
+  std::vector<unsigned char> raw, saved;
+  testkit::UiThread ui;
+};
+
+TEST_F(ImpulseFiles, SavedCaptureIsWrittenAndReadBackByteForByte) {
+  for (int i = 0; i < kRawCaptureBytes; ++i) saved[i] = static_cast<unsigned char>(i * 13 + 1);
+  std::strcpy(gImpulseFileTitle, "meas.res");
+  std::strcpy(gImpulseFilePath, "/old/meas.res");
+  const fs::path path = dir / "take_48k.res";
+  ui.expectFileDialog(path.string());
+  int written = 0;
+  ui.run([&] { written = saveImpulseFile(nullptr); });
+  ASSERT_EQ(written, 1);
+  EXPECT_EQ(ui.fileDialogs().back().save, true);
+  EXPECT_EQ(ui.fileDialogs().back().initialFile, "/old/meas_48k");
+
+  std::vector<unsigned char> expected(saved.begin(), saved.begin() + kResData16Bytes);
+  for (const char* field : {"1\0\0\0", "5\0\0\0"}) expected.insert(expected.end(), field, field + 4);
+  EXPECT_EQ(readBytes(path), expected);
+
+  gMlsRateIndex = 0;
+  gMlsLengthIndex = 0;
+  gMlsOrder = 13;
+  EXPECT_EQ(read(path).load, ImpulseFileLoad::Capture);
+  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + kResData16Bytes, saved.begin()));
+  EXPECT_EQ(raw[kResData16Bytes], 0);
+  EXPECT_EQ(gMlsRateIndex, 1);
+  EXPECT_EQ(gMlsLengthIndex, 5);
+  EXPECT_EQ(gMlsOrder, 18);
+
+  // In 32-bit mode the 16-bit file is refused and nothing is read.
+  std::fill(raw.begin(), raw.end(), 0);
+  gCapture24Bit = 1;
+  ui.expectMessageBox(IDOK, "MLS  Is Set To 24bit");
+  EXPECT_EQ(read(path).load, ImpulseFileLoad::Ended);
+  EXPECT_TRUE(rawUntouched());
+  EXPECT_EQ(ui.messageBoxes().back().caption, "OV Message");
+
+  // Nothing is saved while audio runs or without a capture.
+  gMlsCaptureValid = 0;
+  ui.run([&] { written = saveImpulseFile(nullptr); });
+  EXPECT_EQ(written, 0);
+}
+
+TEST_F(ImpulseFiles, ThirtyTwoBitCaptureAndAFailedWrite) {
+  gCapture24Bit = 1;
+  gMlsRateIndex = 2;
+  gMlsLengthIndex = 3;
+  for (int i = 0; i < kRawCaptureBytes; ++i) saved[i] = static_cast<unsigned char>(i ^ 0x5a);
+  gImpulseFilePath[0] = '\0';
+  const fs::path path = dir / "loud.res";
+  ui.expectFileDialog(path.string());
+  ui.run([&] { saveImpulseFile(nullptr); });
+  const std::vector<unsigned char> bytes = readBytes(path);
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kResSize32));
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + kResData32Bytes, saved.begin()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + kResData32Bytes, 8), std::string("2\0\0\0" "3\0\0\0", 8));
+  EXPECT_EQ(ui.fileDialogs().back().initialFile.substr(0, 4), "_96k");
+
+  const fs::path missing = dir / "no" / "such.res";
+  ui.expectFileDialog(missing.string());
+  ui.expectMessageBox(IDOK, missing.string());
+  int written = 1;
+  ui.run([&] { written = saveImpulseFile(nullptr); });
+  EXPECT_EQ(written, 0);
+}
+
+struct ResCase {
+  long size;
+  std::vector<std::string> fields;
+  int capture24;
+  ImpulseFileLoad load;
+  int rate;     // expected gMlsRateIndex when loaded
+  int order;
+};
+
+TEST_F(ImpulseFiles, HandMadeResFilesByTable) {
+  const ResCase cases[] = {
+      {kResSize32, {"5", "2"}, 1, ImpulseFileLoad::Capture, 1, 15},           // 5 is reduced by 4
+      {kResSize32Flagged, {"2", "0", "1"}, 1, ImpulseFileLoad::Capture, 2, 13},
+      {kResSize32Flagged, {"5", "0", "1"}, 1, ImpulseFileLoad::Empty, 0, 0},  // taken as stored: no rate 5
+      {kResSize16Flagged, {"4", "5", "0"}, 0, ImpulseFileLoad::Capture, 0, 18},
+      {kResSize16Flagged, {"0", "5", "1"}, 0, ImpulseFileLoad::Empty, 0, 0},  // flag contradicts the size
+      {kResSize16, {"1", "6"}, 0, ImpulseFileLoad::Empty, 0, 0},              // order 19
+      {kResSize16, {"1", "-1"}, 0, ImpulseFileLoad::Empty, 0, 0},
+      {kResSize16, {"99999", "2"}, 0, ImpulseFileLoad::Empty, 0, 0},             // "9999" without a NUL
+      {kResSize16 - 1, {"1", "2"}, 0, ImpulseFileLoad::Empty, 0, 0},
+      {kResSize16Flagged, {"1", "2", "0"}, 1, ImpulseFileLoad::Ended, 0, 0},   // "MLS Is Set To 24bit"
+      {kResSize32, {"1", "2"}, 0, ImpulseFileLoad::Ended, 0, 0},               // "MLS  Is Set To 16bit"
+  };
+  for (const ResCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " rate " << c.fields[0]);
+    std::fill(raw.begin(), raw.end(), 0);
+    gCapture24Bit = c.capture24;
+    gMlsRateIndex = 0;
+    gMlsOrder = 18;
+    const fs::path path = dir / "case.RES";
+    writeBytes(path, resImage(c.size, c.fields));
+    if (c.load == ImpulseFileLoad::Ended)
+      ui.expectMessageBox(IDOK, c.size == kResSize32 ? "MLS  Is Set To 16bit" : "MLS Is Set To 24bit");
+    const ImpulseFileLoad load = read(path).load;
+    EXPECT_EQ(load, c.load);
+    if (c.load == ImpulseFileLoad::Capture) {
+      const int data = c.size < 2000000 ? kResData16Bytes : kResData32Bytes;
+      EXPECT_EQ(gMlsRateIndex, c.rate);
+      EXPECT_EQ(gMlsOrder, c.order);
+      EXPECT_EQ(raw[data - 1], static_cast<unsigned char>((data - 1) * 7 + 3));
+      EXPECT_EQ(raw[data], 0);
+    } else {
+      EXPECT_TRUE(rawUntouched());
+      EXPECT_EQ(gMlsOrder, 18);
+    }
+  }
+}
+
+TEST_F(ImpulseFiles, TextImportTakesEveryNumberRun) {
+  const fs::path path = dir / "ir.txt";
+  writeText(path, "0.5 -0.25 1e-3" + std::string(18, ' '));
+  ui.expectMessageBox(IDOK, "File=32 bytes, Data=2 points");
+  const ImpulseFileResult result = read(path);
+  EXPECT_EQ(result.load, ImpulseFileLoad::Impulse);
+  EXPECT_EQ(ui.messageBoxes().back().caption, "Warning !! Importing Impulse Response TXT File");
+  EXPECT_FLOAT_EQ(gInImpulse[0], 200000);
+  EXPECT_FLOAT_EQ(gInImpulse[1], -100000);
+  EXPECT_FLOAT_EQ(gInImpulse[2], 400);
+  EXPECT_EQ(gInImpulse[3], 0);
+  EXPECT_EQ(gRefImpulse[52], 32500);
+  EXPECT_EQ(gRefPeakIndex, 1);
+  EXPECT_EQ(gInPeakIndex, 1);
+  EXPECT_FLOAT_EQ(result.inPeak, 200000);
+  EXPECT_FLOAT_EQ(result.refPeak, 32500);
+  EXPECT_FLOAT_EQ(gMlsCurves[21][0], 2000);
+  EXPECT_FLOAT_EQ(gMlsCurves[20][52], 325);
+  EXPECT_EQ(gMlsCurves[21][kImpulseCurvePoints + kCurveRed], static_cast<float>(gPenTable[17].red));
+  EXPECT_EQ(gMlsCurves[23][kImpulseCurvePoints + kCurveVisible], 0.0f);
+}
+
+TEST_F(ImpulseFiles, TextKernelOnOddAndHostileRuns) {
+  std::vector<float> out(kTextImpulseMaxValues + 10, -1.0f);
+  // Signs, runs that are no number, a value beyond float range and one overflowing after scaling.
+  const std::string text = "+2;x--5 e 1.5.5 1e999 1e38 7" + std::string(18, '#');
+  const int n = parseTextImpulse(text, out.data());
+  ASSERT_EQ(n, 7);
+  const float expected[7] = {800000, 0, 0, 600000, 0, 0, 2800000};
+  for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
+  EXPECT_EQ(out[7], -1.0f);
+
+  // A tail of more than 18 characters without a number fills zeros up to the limit and no further.
+  std::fill(out.begin(), out.end(), -1.0f);
+  EXPECT_EQ(parseTextImpulse("1.0" + std::string(30, 'x'), out.data()), kTextImpulseMaxValues);
+  EXPECT_EQ(out[0], 400000);
+  EXPECT_EQ(out[kTextImpulseMaxValues - 1], 0);
+  EXPECT_EQ(out[kTextImpulseMaxValues], -1.0f);
+  // Nothing at all still stores one value.
+  EXPECT_EQ(parseTextImpulse({}, out.data()), 1);
+}
+
+TEST_F(ImpulseFiles, WavImportsOfHandMadeFiles) {
+  const fs::path mono = dir / "mono.wav";
+  writeBytes(mono, wavFile(1, 24, samples24({256, -512, 8388607, -8388608})));
+  ui.expectMessageBox(IDOK, "WAV File 12 Bytes, Channels = 1, Bits Per Channel = 24, Sampling = 48000 ");
+  ImpulseFileResult result = read(mono);
+  EXPECT_EQ(result.load, ImpulseFileLoad::Impulse);
+  const float monoExpected[4] = {1, -2, 8388607.0f / 256, -32768};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(gInImpulse[50 + i], monoExpected[i]) << i;
+  EXPECT_EQ(gInImpulse[54], 0);
+  EXPECT_EQ(gRefImpulse[51], 32000);
+  EXPECT_FLOAT_EQ(result.inPeak, 32768);
+
+  // Stereo answered No: the right channel only.
+  const fs::path stereo = dir / "stereo.WAV";
+  writeBytes(stereo, wavFile(2, 24, samples24({256, 512, 768, 1024, 1280, -1536})));
+  ui.expectMessageBox(IDOK, "Channels = 2");
+  ui.expectMessageBox(IDNO, "Importing LEFT Channel?");
+  read(stereo);
+  EXPECT_FLOAT_EQ(gInImpulse[50], 2);
+  EXPECT_FLOAT_EQ(gInImpulse[51], 4);
+  EXPECT_FLOAT_EQ(gInImpulse[52], -6);
+  EXPECT_EQ(gInImpulse[53], 0);
+
+  // A 16-bit file is still read in 3-byte steps.
+  const fs::path sixteen = dir / "short.wav";
+  writeBytes(sixteen, wavFile(1, 16, {0x00, 0x01, 0x00, 0x02, 0x00, 0x00}));
+  ui.expectMessageBox(IDOK, "Bits Per Channel = 16");
+  read(sixteen);
+  EXPECT_FLOAT_EQ(gInImpulse[50], 1);
+  EXPECT_FLOAT_EQ(gInImpulse[51], 2.0f / 256);
+}
+
+TEST_F(ImpulseFiles, HostileWavFilesAreRefused) {
+  gInImpulse[60] = 5;
+  struct Case {
+    std::vector<unsigned char> bytes;
+    const char* box;
+  };
+  std::vector<unsigned char> notRiff(40, 'x');
+  std::vector<unsigned char> noData = wavFile(1, 24, {});
+  noData.resize(noData.size() - 8);   // drop the data chunk header
+  const Case cases[] = {
+      {notRiff, "Not a WAV-audio file"},
+      {wavFile(1, 24, samples24({1}), 8), "Error reading 'fmt' chunk"},
+      {noData, "Unable to locate 'data' chunk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    const fs::path path = dir / "bad.wav";
+    writeBytes(path, c.bytes);
+    ui.expectMessageBox(IDOK, c.box);
+    EXPECT_EQ(read(path).load, ImpulseFileLoad::Ended);
+    EXPECT_EQ(gInImpulse[60], 5);
+  }
+  ui.expectMessageBox(IDOK, "Failed to open WAV file 3");
+  EXPECT_EQ(read(dir / "none.wav").load, ImpulseFileLoad::Ended);
+
+  // A data chunk claiming 4 GB and a long extensible format chunk: only what is there is read.
+  const fs::path huge = dir / "huge.wav";
+  writeBytes(huge, wavFile(1, 24, samples24({512, 1024}), 40, 0xfffffff0));
+  ui.expectMessageBox(IDOK, "WAV File 6 Bytes");
+  EXPECT_EQ(read(huge).load, ImpulseFileLoad::Impulse);
+  EXPECT_FLOAT_EQ(gInImpulse[51], 4);
+  EXPECT_EQ(gInImpulse[60], 0);
+}
+
+TEST_F(ImpulseFiles, EndingsAndTheCancelledDialog) {
+  const fs::path other = dir / "ir.dat";
+  writeText(other, "1 2 3");
+  EXPECT_EQ(read(other).load, ImpulseFileLoad::Empty);
+  ui.expectMessageBox(IDOK, (dir / "gone.res").string());
+  EXPECT_EQ(read(dir / "gone.res").load, ImpulseFileLoad::Empty);
+  EXPECT_EQ(ui.messageBoxes().back().caption, "Unable To Open");
+
+  std::strcpy(gImpulseFilePath, "/x/last.Txt");
+  gAudioRunning = 1;
+  ui.expectFileDialog(std::nullopt);
+  ImpulseFileResult result;
+  ui.run([&] { result = loadImpulseFile(nullptr); });
+  EXPECT_EQ(result.load, ImpulseFileLoad::Ended);
+  EXPECT_EQ(gAudioRunning.load(), 0);
+
+  std::strcpy(gImpulseFilePath, "/x/last");
+  ui.expectFileDialog(std::nullopt);
+  ui.run([&] { result = loadImpulseFile(nullptr); });
+  EXPECT_EQ(result.load, ImpulseFileLoad::Empty);
+
+  char name[8] = "abcdefg";
+  suggestImpulseName(name, sizeof name, 0);
+  EXPECT_STREQ(name, "_44k");
+  char tight[8] = "ab.cdef";
+  suggestImpulseName(tight, sizeof tight, 7);
+  EXPECT_STREQ(tight, "ab_48k");
+  char full[8] = "abcde.f";
+  suggestImpulseName(full, sizeof full, 2);
+  EXPECT_STREQ(full, "abc_96k");
+}
+
+}  // namespace
