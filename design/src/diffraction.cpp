@@ -1,12 +1,511 @@
-// The diffraction calculator dialog and window. Until the model is built they only keep their
-// handle globals true.
+// The diffraction calculator's "Plot", "Clear" and "Show Phase" and the plot window.
+//
+// A run averages the edge-diffraction model over the source points of each driver's piston at
+// every bin of the linear grid, bin by bin and in the same point order each time as the model
+// requires. Positions on the baffle are grid units; the piston offsets, the edge margin, the
+// enclosure size and the driver distance are centimetres, converted with the baffle's raster.
 #include "design/diffraction.h"
 
-#include "app/window_management.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
 
-INT_PTR CALLBACK diffractionDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+#include "app/curve_buffer.h"
+#include "app/frame.h"
+#include "app/frame_gdi.h"
+#include "app/frequency_grids.h"
+#include "app/preferences.h"
+#include "app/shared.h"
+#include "app/window_management.h"
+#include "design/edge_diffraction.h"
+
+int gDiffractionSplSlot = 0;
+int gDiffractionPhaseSlot = 0;
+int gDiffractionCouplingSlot = 0;
+float gDiffractionDriverPos[4][2] = {};
+float gEnclosureSize[2] = {};
+int gDiffractionPlotWidth = 0;
+int gDiffractionPlotHeight = 0;
+int gDiffractionShowPhase = 0;
+int gPistonDivisions = 0;
+
+namespace {
+
+constexpr const char* kPlotTitle = "Enclosure Diffraction Modeling";
+constexpr const char* kMessageCaption = "OV Message";
+constexpr int kComputedBins = 131072;
+constexpr double kRadiansPerHz = 6.284;
+constexpr double kSpeedOfSound = 344.0;
+constexpr double kDegreesPerRadian = 57.288;
+constexpr double kTwoDriverWeight = 0.525;
+constexpr float kEdgeMargin = 2.5f;          // cm between a driver centre and the enclosure edge
+constexpr float kSmallestEnclosure = 5.0f;   // cm
+constexpr float kLargestEnclosure = 200.0f;  // cm
+constexpr int kTitleEvery = 1024;            // bins between progress titles
+constexpr COLORREF kGridGreen = RGB(0, 128, 0);
+constexpr COLORREF kOutsideGrey = RGB(128, 128, 128);
+
+// A number typed into a fixed text slot, read without running past the slot.
+template <std::size_t N>
+double slotNumber(const char (&slot)[N]) {
+  char text[N + 1];
+  std::memcpy(text, slot, N);
+  text[N] = '\0';
+  return std::strtod(text, nullptr);
+}
+
+// Centimetres per grid unit; a raster that is not above 0 (the model then answers flat) counts 1.
+double rasterCm() {
+  const double raster = slotNumber(gBaffleSetup->rasterText);
+  return raster > 0.0 ? raster : 1.0;
+}
+
+struct Piston {
+  int count = 0;
+  float x[kMaxPistonPoints];
+  float y[kMaxPistonPoints];
+};
+Piston gPistons[2];
+
+void buildPiston(Piston& piston, float cx, float cy, float r, double raster) {
+  float offsets[kMaxPistonPoints][2];
+  piston.count = pistonOffsets(r, gPistonDivisions, offsets);
+  for (int p = 0; p < piston.count; ++p) {
+    piston.x[p] = static_cast<float>(cx + offsets[p][0] / raster);
+    piston.y[p] = static_cast<float>(cy + offsets[p][1] / raster);
+  }
+}
+
+void pistonAverage(const Piston& piston, int bin, double& re, double& im) {
+  gDiffractionSum[0] = gDiffractionSum[1] = 0.0f;
+  for (int p = 0; p < piston.count; ++p) addDiffractionContribution(piston.x[p], piston.y[p], bin);
+  re = piston.count > 0 ? gDiffractionSum[0] / piston.count : 0.0;
+  im = piston.count > 0 ? gDiffractionSum[1] / piston.count : 0.0;
+}
+
+bool showError(HWND owner, const char* text) {
+  MessageBoxA(owner, text, kMessageCaption, MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+bool insideEnclosure(int slot, double raster) {
+  const double x = gDiffractionDriverPos[slot][0] * raster;
+  const double y = gDiffractionDriverPos[slot][1] * raster;
+  return x >= kEdgeMargin && y >= kEdgeMargin && x <= gEnclosureSize[0] - kEdgeMargin &&
+         y <= gEnclosureSize[1] - kEdgeMargin;
+}
+
+float* trailerOf(int slot) { return gDiffractionCurves[slot] + kLinearCurvePoints; }
+
+void writeTrailer(int slot, int pen) {
+  writeCurveTrailer(std::span<float>(gDiffractionCurves[slot], kCurveSlotFloats), kLinearCurvePoints, gPenTable[pen],
+                    1.0f);
+}
+
+void repaintPlotWindow() {
+  if (gDiffractionWindow != nullptr) InvalidateRect(gDiffractionWindow, nullptr, TRUE);
+}
+
+// ---- Painting --------------------------------------------------------------------------------
+
+struct Geometry {
+  int w, h, pw;
+  double dy;
+  double level, step;
+};
+
+Geometry currentGeometry() {
+  Geometry g{};
+  g.w = gDiffractionPlotWidth;
+  g.h = gDiffractionPlotHeight;
+  g.pw = g.w - 80;
+  g.dy = (g.h - 40) / 18.0;
+  g.level = slotNumber(gCurrentDriver->diffractionPlotLevelText);
+  g.step = slotNumber(gCurrentDriver->diffractionPlotStepText);
+  if (!(g.step > 0.0)) g.step = 5.0;  // a step of 0 or less would divide by zero
+  return g;
+}
+
+// x of frequency f on the axis of the log grid's 3,100 points.
+double axisX(const Geometry& g, double f) {
+  const double fmin = kPlotRangeStartHz[std::clamp(gPlotRangeStart, 0, kPlotRangeCount - 1)];
+  const double fmax = kPlotRangeEndHz[std::clamp(gPlotRangeEnd, 0, kPlotRangeCount - 1)];
+  const double k = kPlotAxisPoints / std::log10(fmax / fmin);
+  return 60.0 + g.pw * k * std::log10(f / gLogFreqGrid[0]) / kLogFreqPoints;
+}
+
+// The grid frequencies 0.5, 0.6 ... 0.9, 1, 2 ... 9, 10 ... 90000, 100000, 200000, ... as
+// mantissa m times 10^e (e from -1), so the label rules compare exact values.
+template <typename Fn>
+void forEachGridFrequency(const Geometry& g, Fn fn) {
+  double f = 0.5;
+  int mantissa = 5;
+  double unit = 0.1;
+  while (f < 1.0e7) {
+    if (unit > 1.0e4 && axisX(g, f) > g.w - 20) break;
+    fn(f);
+    if (unit < 1.0e5) {
+      ++mantissa;
+      if (mantissa == 10) {
+        mantissa = 1;
+        unit *= 10.0;
+      }
+    } else {
+      ++mantissa;
+    }
+    f = mantissa * unit;
+  }
+}
+
+bool labelled(double f, const char*& format, double& value) {
+  auto is = [f](double v) { return std::abs(f - v) < 1e-6 * v; };
+  value = f;
+  if (f < 7.0 || is(8.0)) {
+    format = "%.1f";
+    return true;
+  }
+  if ((f >= 10.0 && f < 50.0) || is(60.0) || is(80.0) || (f >= 100.0 && f < 500.0) || is(600.0)) {
+    format = "%.0f";
+    return true;
+  }
+  if ((f >= 1000.0 && f < 5000.0) || is(6000.0) || is(8000.0) || (f >= 10000.0 && f <= 50000.0 * (1 + 1e-9)) ||
+      is(60000.0) || is(80000.0) || is(100000.0) || is(200000.0)) {
+    format = "%.0fk";
+    value = f / 1000.0;
+    return true;
+  }
+  return false;
+}
+
+void text(HDC dc, int x, int y, const char* s) { TextOutA(dc, x, y, s, static_cast<int>(std::strlen(s))); }
+
+HPEN createCurvePen(const float* trailer) {
+  int style = PS_SOLID;
+  const int kind = static_cast<int>(trailer[kCurveStyle]);
+  if (kind == 2) style = PS_DOT;
+  if (kind == 3) style = PS_DASH;  // any other style draws solid
+  const auto channel = [](float v) { return static_cast<int>(v) & 0xFF; };
+  return CreatePen(style, std::max(0, static_cast<int>(trailer[kCurveWidth])),
+                   RGB(channel(trailer[kCurveRed]), channel(trailer[kCurveGreen]), channel(trailer[kCurveBlue])));
+}
+
+// Per paint: for linear bins 0..8N the first log-grid point above the bin's frequency, or -1.
+int gBinLogPoint[kLinearCurvePoints];
+
+int mapBins() {
+  const int last = std::min(8 * gBlockSize, kLinearCurvePoints - 1);
+  int k = 0;
+  for (int j = 0; j <= last; ++j) {
+    while (k < kLogFreqPoints && !(gLogFreqGrid[k] > gLinearFreqGrid[j])) ++k;
+    gBinLogPoint[j] = k < kLogFreqPoints ? k : -1;
+  }
+  return last;
+}
+
+}  // namespace
+
+int pistonOffsets(float r, int divisions, float (*offsets)[2]) {
+  const int m = std::clamp(divisions, 0, 12) + 2;
+  const double step = 2.0 * r / m;
+  int count = 0;
+  if (!(r > 0.0f)) return 0;
+  for (int a = 0; -r + a * step < 1.1 * r; ++a) {
+    const double u = -r + a * step;
+    for (int b = 0; -r + b * step < 1.1 * r; ++b) {
+      const double v = -r + b * step;
+      if (std::sqrt(u * u + v * v + 1e-7) <= 1.075 * r && count < kMaxPistonPoints) {
+        offsets[count][0] = static_cast<float>(u);
+        offsets[count][1] = static_cast<float>(v);
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+DiffractionRunResult computeDiffractionCurves(HWND owner) {
+  DriverRecord& driver = *gCurrentDriver;
+  buildLogFreqGrid();
+  const double raster = rasterCm();
+  const float r = static_cast<float>(0.5 * slotNumber(driver.diameterText));
+  if (!(r > 0.0f)) {
+    showError(owner, "Driver's Dia Data Error");
+    return DiffractionRunResult::kDriverDiameterError;
+  }
+  for (int s = 0; s < 4; ++s) {
+    gDiffractionDriverPos[s][0] = gBaffleSetup->drivers[s].x;
+    gDiffractionDriverPos[s][1] = gBaffleSetup->drivers[s].y;
+  }
+  gEnclosureSize[0] = static_cast<float>(slotNumber(driver.enclosureTexts[0]));
+  gEnclosureSize[1] = static_cast<float>(slotNumber(driver.enclosureTexts[1]));
+  for (float size : gEnclosureSize) {
+    if (!(size >= kSmallestEnclosure && size <= kLargestEnclosure)) {
+      showError(owner, "Enclosure Geometry Data Error");
+      return DiffractionRunResult::kEnclosureError;
+    }
+  }
+  const int driverCount = driver.diffractionDriverCount;
+  if (driverCount < 0 || driverCount > 2) return DiffractionRunResult::kNoDrivers;
+  const bool two = driverCount != 0;
+  double d = 0.0;
+  if (two) {
+    const double dx = gDiffractionDriverPos[0][0] - gDiffractionDriverPos[1][0];
+    const double dy = gDiffractionDriverPos[0][1] - gDiffractionDriverPos[1][1];
+    d = 0.01 * raster * std::sqrt(dx * dx + dy * dy);
+    if (!(d > 0.0)) {
+      showError(owner, "Driver's Distance Data Error");
+      return DiffractionRunResult::kDriverDistanceError;
+    }
+  }
+  if (!insideEnclosure(0, raster)) {
+    showError(owner, "Driver 1 Geometry Data Error");
+    return DiffractionRunResult::kDriver1Error;
+  }
+  if (two && !insideEnclosure(1, raster)) {
+    showError(owner, "Driver 2 Geometry Data Error");
+    return DiffractionRunResult::kDriver2Error;
+  }
+
+  HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  buildPiston(gPistons[0], gDiffractionDriverPos[0][0], gDiffractionDriverPos[0][1], r, raster);
+  if (two) buildPiston(gPistons[1], gDiffractionDriverPos[1][0], gDiffractionDriverPos[1][1], r, raster);
+
+  const int splSlot = gDiffractionSplSlot;
+  const int phaseSlot = kDiffractionRing + gDiffractionPhaseSlot;
+  float* spl = gDiffractionCurves[splSlot];
+  float* phase = gDiffractionCurves[phaseSlot];
+  for (int i = 0; i < kComputedBins; ++i) {
+    double re = 0.0, im = 0.0;
+    pistonAverage(gPistons[0], i, re, im);
+    if (two) {
+      double re1 = 0.0, im1 = 0.0;
+      pistonAverage(gPistons[1], i, re1, im1);
+      re = kTwoDriverWeight * re + kTwoDriverWeight * re1;
+      im = kTwoDriverWeight * im + kTwoDriverWeight * im1;
+    }
+    const double level = 10.0 * std::log10(re * re + im * im + 1e-7);
+    if (re == 0.0) re = 1e-12;
+    spl[i] = static_cast<float>(level);
+    phase[i] = static_cast<float>(std::atan2(im, re) * kDegreesPerRadian);
+    if (gDiffractionWindow != nullptr && (i % kTitleEvery == 0 || i == kComputedBins - 1)) {
+      char title[160];
+      std::snprintf(title, sizeof title, "%s  Frequency = %.1f Hz, SPL = %.2f", kPlotTitle, gLinearFreqGrid[i],
+                    spl[i]);
+      SetWindowTextA(gDiffractionWindow, title);
+    }
+  }
+  writeTrailer(splSlot, 1);
+  writeTrailer(phaseSlot, 2);
+  gDiffractionSplSlot = (gDiffractionSplSlot + 1) % kDiffractionRing;
+  gDiffractionPhaseSlot = (gDiffractionPhaseSlot + 1) % kDiffractionRing;
+
+  const int couplingSlot = 2 * kDiffractionRing + gDiffractionCouplingSlot;
+  if (two) {
+    float* coupling = gDiffractionCurves[couplingSlot];
+    for (int i = 0; i < kComputedBins; ++i) {
+      const double x = kRadiansPerHz * gLinearFreqGrid[i] * d / kSpeedOfSound;
+      coupling[i] = static_cast<float>(10.0 * std::log10(1.0 + std::sin(x) / x));
+    }
+    writeTrailer(couplingSlot, 3);
+    gDiffractionCouplingSlot = (gDiffractionCouplingSlot + 1) % kDiffractionRing;
+  } else {
+    trailerOf(couplingSlot)[kCurveVisible] = 0.0f;
+  }
+  SetCursor(previousCursor != nullptr ? previousCursor : LoadCursorA(nullptr, IDC_ARROW));
+  repaintPlotWindow();
+  return DiffractionRunResult::kDone;
+}
+
+void clearDiffractionCurves() {
+  for (int slot = 0; slot < kDiffractionCurveSlots; ++slot) trailerOf(slot)[kCurveVisible] = 0.0f;
+  gDiffractionSplSlot = gDiffractionPhaseSlot = gDiffractionCouplingSlot = 0;
+  repaintPlotWindow();
+}
+
+void paintDiffractionPlot(HDC dc) {
+  const Geometry g = currentGeometry();
+  const int w = g.w, h = g.h;
+  if (g.pw <= 0 || h <= 40) return;
+
+  HGDIOBJ oldPen = SelectObject(dc, gPenBlue2);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, 59, 18, w - 19, h - 20);
+
+  for (int k = 1; k <= 17; ++k) {
+    const int y = static_cast<int>(k * g.dy + 20);
+    for (int x = 60; x <= w - 21; x += 2) SetPixel(dc, x, y, kGridGreen);
+  }
+  forEachGridFrequency(g, [&](double f) {
+    const double xf = axisX(g, f);
+    if (xf < 60.0 || xf > w - 20) return;
+    const int x = static_cast<int>(xf);
+    for (int y = 19; y <= h - 23; y += 2) SetPixel(dc, x, y, kGridGreen);
+  });
+  auto greyColumn = [&](int k) {
+    const int x = 60 + k * g.pw / kLogFreqPoints;
+    for (int y = 19; y < h - 22; y += 4) SetPixel(dc, x, y, kOutsideGrey);
+  };
+  for (int k = 0; k <= 696; k += 4) greyColumn(k);
+  for (int k = 2699; k < kLogFreqPoints; k += 4) greyColumn(k);
+
+  SelectObject(dc, gPenDarkRed1);
+  const int zeroDegrees = static_cast<int>(9 * g.dy + 20);
+  MoveToEx(dc, 60, zeroDegrees, nullptr);
+  LineTo(dc, w - 20, zeroDegrees);
+
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, gBrushYellow);
+  SelectObject(dc, gPenBlue2);
+  RoundRect(dc, w / 2 - 120, 1, w / 2 + 135, 21, 15, 15);
+  HGDIOBJ oldFont = SelectObject(dc, gSystemFont);
+  text(dc, w / 2 - 80, 2, "SPL / Phase vs. Frequency");
+
+  SelectObject(dc, gFontHelv6);
+  char label[32];
+  forEachGridFrequency(g, [&](double f) {
+    const double xf = axisX(g, f);
+    const char* format = nullptr;
+    double value = 0.0;
+    if (xf < 60.0 || xf > w - 20 || !labelled(f, format, value)) return;
+    std::snprintf(label, sizeof label, format, value);
+    text(dc, static_cast<int>(xf) - 1, h - 15, label);
+  });
+  text(dc, w - 20, h - 15, "Hz");
+  for (int k = 0; k <= 18; ++k) {
+    const int y = static_cast<int>(k * g.dy + 10);
+    std::snprintf(label, 5, "%.0f", g.step * 7 + g.level - g.step * k);
+    text(dc, 3, y, label);
+    std::snprintf(label, 5, "%.0f", 180.0 - 20.0 * k);
+    text(dc, 30, y, label);
+  }
+  text(dc, 3, h - 15, "dB");
+  text(dc, 30, h - 15, "deg");
+  SetBkMode(dc, OPAQUE);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+
+  drawDiffractionCurves(dc);
+}
+
+void drawDiffractionCurves(HDC dc) {
+  const Geometry g = currentGeometry();
+  const int w = g.w, h = g.h;
+  if (g.pw <= 0 || h <= 40) return;
+  struct Group {
+    int first;
+    const char* legend;
+    int legendY;
+    int lineY;
+    bool phase;
+  };
+  const Group groups[3] = {{0, "SPL", 25, 25, false}, {5, "Ph", 45, 30, true}, {10, "Cpl", 65, 35, false}};
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, gFontHelv6);
+  int last = -1;
+  for (const Group& group : groups) {
+    if (group.phase && gDiffractionShowPhase != 1) continue;
+    text(dc, w - 75, group.legendY, group.legend);
+    for (int slot = group.first; slot < group.first + kDiffractionRing; ++slot) {
+      const float* values = gDiffractionCurves[slot];
+      if (values == nullptr || trailerOf(slot)[kCurveVisible] != 1.0f) continue;
+      if (last < 0) last = mapBins();
+      HPEN pen = createCurvePen(trailerOf(slot));
+      HGDIOBJ oldPen = SelectObject(dc, pen);
+      const int legendLine = 3 * slot + group.lineY;
+      MoveToEx(dc, w - 50, legendLine, nullptr);
+      LineTo(dc, w - 25, legendLine);
+      bool started = false;
+      for (int j = 0; j <= last; ++j) {
+        const int k = gBinLogPoint[j];
+        if (k < 0) continue;
+        const int x = k * g.pw / kLogFreqPoints + 60;
+        const double v = values[j];
+        double y = group.phase ? 20 + 9 * g.dy - 0.05 * g.dy * v
+                               : 20 + 7 * g.dy - (g.dy / g.step) * (v - g.level + 90.0);
+        if (!(y >= 19.0)) y = std::isnan(y) ? h - 21 : 19.0;
+        if (y > h - 21) y = h - 21;
+        if (k == 0 || !started) {
+          MoveToEx(dc, x, static_cast<int>(y), nullptr);
+          started = true;
+        } else {
+          LineTo(dc, x, static_cast<int>(y));
+        }
+      }
+      SelectObject(dc, oldPen);
+      DeleteObject(pen);
+    }
+  }
+  SelectObject(dc, oldFont);
+  SetBkMode(dc, OPAQUE);
+}
+
+INT_PTR CALLBACK diffractionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG: return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kDiffractionPlotId: computeDiffractionCurves(dialog); return TRUE;
+        case kDiffractionClearId: clearDiffractionCurves(); return TRUE;
+        case kDiffractionShowPhaseId:
+          if (GetDlgItem(dialog, kDiffractionShowPhaseId) != nullptr)
+            gDiffractionShowPhase = IsDlgButtonChecked(dialog, kDiffractionShowPhaseId) == BST_CHECKED ? 1 : 0;
+          repaintPlotWindow();
+          return TRUE;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+  return FALSE;
+}
 
 LRESULT CALLBACK diffractionChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY && gDiffractionWindow == hwnd) gDiffractionWindow = nullptr;
+  switch (msg) {
+    case WM_SIZE: {
+      gDiffractionPlotWidth = LOWORD(lParam);
+      gDiffractionPlotHeight = HIWORD(lParam);
+      WindowRect& r = gWindowRects[4];
+      r.width = gDiffractionPlotWidth + 2 * GetSystemMetrics(SM_CXFRAME);
+      r.height = gDiffractionPlotHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+      if (r.x < 0 || r.x > gUsableScreenWidth) r.x = 0;
+      if (r.y < 0 || r.y > gUsableScreenHeight) r.y = 0;
+      r.width = std::min(r.width, gUsableScreenWidth);
+      r.height = std::min(r.height, gUsableScreenHeight);
+      SetWindowTextA(hwnd, kPlotTitle);
+      break;
+    }
+    case WM_MOVE: {
+      WindowRect& r = gWindowRects[4];
+      r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
+      r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
+      if (r.x > gUsableScreenWidth) r.x = 0;
+      if (r.y > gUsableScreenHeight) r.y = 0;
+      SetWindowTextA(hwnd, kPlotTitle);
+      break;
+    }
+    case WM_PAINT: {
+      InvalidateRect(hwnd, nullptr, TRUE);
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(hwnd, &ps);
+      paintDiffractionPlot(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (gPreferencesWindow == nullptr && gPenColourWindow == nullptr) {
+        createPenColourWindow();
+        if (gFrameWindow != nullptr) UpdateWindow(gFrameWindow);
+      }
+      return 0;
+    case WM_RBUTTONDOWN: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_DESTROY:
+      if (gDiffractionWindow == hwnd) gDiffractionWindow = nullptr;
+      break;
+    default: break;
+  }
   return DefMDIChildProcA(hwnd, msg, wParam, lParam);
 }
