@@ -14,6 +14,7 @@
 #include "app/curve_buffer.h"
 #include "app/frame_gdi.h"
 #include "app/frequency_grids.h"
+#include "app/preferences.h"
 #include "app/shared.h"
 #include "app/startup_records.h"
 #include "app/text_slot.h"
@@ -292,6 +293,63 @@ TEST_F(Diffraction, DataChecksStopTheRun) {
   setText(gCurrentDriver->enclosureTexts[1], "200");
   gBaffleSetup->drivers[0] = {2.5f, 2.5f, 0, 1};
   EXPECT_EQ(plot(), DiffractionRunResult::kDone);
+}
+
+// The axis drawn into a bitmap: with the plot range 20 Hz to 20 kHz the 20 Hz and 20 kHz grid
+// lines fall on log-grid points 699 and 2699, the grey columns mark the grid outside the range,
+// the red 0-degree line sits on the ninth division and the values between are left white.
+TEST_F(Diffraction, AxisPlacesThePlotRangeOnLogPoints699And2699) {
+  const int savedStart = gPlotRangeStart, savedEnd = gPlotRangeEnd;
+  gPlotRangeStart = 4;  // 20 Hz
+  gPlotRangeEnd = 5;    // 20 kHz
+  buildLogFreqGrid();
+  gDiffractionPlotWidth = 800;
+  gDiffractionPlotHeight = 400;
+  const int pw = 720;
+  std::vector<COLORREF> pixels;
+  ui.run([&] {
+    createSharedGdiObjects();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 800, 400};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    paintDiffractionPlot(dc);
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 800; ++x) pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    deleteSharedGdiObjects();
+  });
+  auto at = [&](int x, int y) { return pixels[y * 800 + x]; };
+  const COLORREF green = RGB(0, 128, 0), grey = RGB(128, 128, 128);
+  for (int point : {699, 2699}) {
+    const int x = 60 + point * pw / kLogFreqPoints;
+    SCOPED_TRACE(point);
+    EXPECT_TRUE(at(x, 101) == green || at(x - 1, 101) == green || at(x + 1, 101) == green);
+  }
+  const int dy = (400 - 40) / 18;
+  EXPECT_EQ(at(300, 9 * dy + 20), RGB(164, 0, 0));                 // 0 degrees
+  EXPECT_EQ(at(61, 23), grey);                                     // log point 4, below 20 Hz
+  EXPECT_EQ(at(60 + 3000 * pw / kLogFreqPoints, 23), grey);        // above 20 kHz
+  EXPECT_NE(at(60 + 1500 * pw / kLogFreqPoints + 3, 23), grey);    // inside the range
+  EXPECT_EQ(at(62, 2 * dy + 20), green);                           // a horizontal grid line
+  EXPECT_EQ(at(290, 10), RGB(255, 255, 0));                        // the title box
+  gPlotRangeStart = savedStart;
+  gPlotRangeEnd = savedEnd;
+  buildLogFreqGrid();
+}
+
+// A driver count only a driver file can hold computes nothing and changes no curve.
+TEST_F(Diffraction, UnknownDriverCountComputesNothing) {
+  gCurrentDriver->diffractionDriverCount = 3;
+  EXPECT_EQ(plot(), DiffractionRunResult::kNoDrivers);
+  EXPECT_TRUE(ui.messageBoxes().empty());
+  for (int s = 0; s < kDiffractionCurveSlots; ++s) EXPECT_NE(visible(s), 1.0f);
+  EXPECT_EQ(gDiffractionSplSlot, 0);
 }
 
 // ---- The plot window as a person sees it ------------------------------------------------------
