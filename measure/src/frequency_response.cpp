@@ -313,7 +313,9 @@ int calculateMlsSpl(HWND owner) {
     warn(owner, "Please reduce Timw Window Length");
     return 1;
   }
-  HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  static const HCURSOR waitCursor = LoadCursorA(nullptr, IDC_WAIT);   // shared system cursors
+  static const HCURSOR arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+  HCURSOR previousCursor = SetCursor(waitCursor);
   buildTimeWindows();
   const double fs = mlsSampleRateHz();
   const double df = fs / n;
@@ -484,6 +486,6 @@ int calculateMlsSpl(HWND owner) {
   }
   gMlsSplSlot = (gMlsSplSlot + 1) % kSplRingSlots;
   gMlsPhaseSlot = (gMlsPhaseSlot + 1) % kSplRingSlots;
-  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  SetCursor(arrowCursor);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "app/startup_records.h"
 #include "measure/frequency_response.h"
 #include "measure/mls.h"
+#include "testkit/counting_new.h"  // counts allocations while armed
 #include "testkit/testkit.h"
 
 namespace {
@@ -76,14 +77,15 @@ TEST(TimeWindows, ShapesAndLengthsPerType) {
     if (c.type < 5) {
       EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
     } else if (c.type <= 7) {
-      // Two-sided: the one-sided shape over 4b - 1 mirrored around its peak at b.
+      // Two-sided: the shape with y(i) = i 4pi / (4b - 1), i.e. the one-sided form with E = b + 1/4,
+      // falling from its peak at b and rising before it.
       for (int i = 0; i < 2 * half; ++i) {
-        // Peak at b falling: B[b + i] = shape(y(i)), y(i) = i 4pi / (4b - 1) = i 2pi / (2E' - 1) with E' = b + 1/4.
-        if (i >= half) ASSERT_NEAR(b[i], closedForm(oneSided, i - half, half + 0.25), 1e-5) << i;
-        // Rising: B[i] = shape(y(i + b)).
-        else ASSERT_NEAR(b[i], closedForm(oneSided, i + half, half + 0.25), 1e-5) << i;
+        const int at = i >= half ? i - half : i + half;
+        ASSERT_NEAR(b[i], closedForm(oneSided, at, half + 0.25), 1e-5) << i;
       }
-      if (half > 0) EXPECT_FLOAT_EQ(b[half], static_cast<float>(closedForm(oneSided, 0, 1)));
+      if (half > 0) {
+        EXPECT_FLOAT_EQ(b[half], static_cast<float>(closedForm(oneSided, 0, 1)));
+      }
     } else if (c.type == 8) {
       const int eighth = half / 8;
       for (int j = 0; j < 2 * half; ++j) {
@@ -372,6 +374,26 @@ TEST_F(SplCalculation, RefusalsLeaveThePresets) {
   gMlsWindowType = kWindowRectangular;
   gTimeWindowStart = kImpulseFloats - 10;
   EXPECT_EQ(calculate(), 0);
+}
+
+TEST_F(SplCalculation, ProjectRateNoRowCoversLeavesTheLinearCurvesAndNothingIsAllocated) {
+  gInImpulse[gTimeWindowStart] = 1000;
+  gComplexSmoothingLevel = 8;
+  gSplSmoothingPasses = 16;
+  ASSERT_EQ(calculate(), 0);   // the first run builds what is shared once
+  // A 44.1 kHz project with N = 1024: step 5.38 Hz with a 0.183 Hz bin step is in no row.
+  for (int k = 1; k < kLinearFreqBins; ++k) gLinearFreqGrid[k] = static_cast<float>(k * 44100.0 / 8192);
+  gForeignAllocations = 0;
+  gArmed = true;
+  const int result = calculateMlsSpl(nullptr);   // no box on this path: run on this thread
+  gArmed = false;
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(gForeignAllocations.load(), 0);
+  for (int l = 0; l < kLinearFreqBins; l += 1000) {
+    ASSERT_EQ(gCurrentDriver->linSplDb[l], -160.0f) << l;
+    ASSERT_EQ(gCurrentDriver->linPhaseDeg[l], 0.0f) << l;
+  }
+  EXPECT_NEAR(gCurrentDriver->logSplDb[1500], 20 * std::log10(1000.0), 1e-2);
 }
 
 TEST_F(SplCalculation, EleventhCalculationOverwritesTheFirstPair) {
