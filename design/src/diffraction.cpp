@@ -269,7 +269,7 @@ DiffractionRunResult computeDiffractionCurves(HWND owner) {
     return DiffractionRunResult::kDriver2Error;
   }
 
-  HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   buildPiston(gPistons[0], gDiffractionDriverPos[0][0], gDiffractionDriverPos[0][1], r, raster);
   if (two) buildPiston(gPistons[1], gDiffractionDriverPos[1][0], gDiffractionDriverPos[1][1], r, raster);
 
@@ -314,7 +314,7 @@ DiffractionRunResult computeDiffractionCurves(HWND owner) {
   } else {
     trailerOf(couplingSlot)[kCurveVisible] = 0.0f;
   }
-  SetCursor(previousCursor != nullptr ? previousCursor : LoadCursorA(nullptr, IDC_ARROW));
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   repaintPlotWindow();
   return DiffractionRunResult::kDone;
 }

@@ -435,6 +435,17 @@ TEST_F(DiffractionWindow, DrawsTheRunsCurvesOnTheLogAxis) {
   EXPECT_GT(countColour(phColour), 50);
 
   EXPECT_TRUE(program.writePng(window, png)) << png;
+
+  // The remembered outer size follows the client size; a left click opens the pen colours.
+  const WindowRect rect = gWindowRects[4];
+  EXPECT_EQ(rect.width, w + 2 * GetSystemMetrics(SM_CXFRAME));
+  EXPECT_EQ(rect.height, h + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
+  ASSERT_EQ(gPenColourWindow, nullptr);
+  program.click(window, 200, 200);
+  EXPECT_NE(gPenColourWindow, nullptr);
+  program.send(window, WM_CLOSE);
+  program.waitIdle();
+  EXPECT_EQ(gDiffractionWindow, nullptr);
 }
 
 }  // namespace
