@@ -100,7 +100,8 @@ void clearImpulses() {
   std::memset(gInImpulse, 0, sizeof(float) * kImpulseFloats);
 }
 
-ImpulseFileResult readRes(const char* path, HWND owner) {
+ImpulseFileResult readRes(const char* path) {
+  HWND owner = gFrameWindow;
   ImpulseFileResult result;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
@@ -154,7 +155,8 @@ ImpulseFileResult readRes(const char* path, HWND owner) {
   return result;
 }
 
-ImpulseFileResult readText(const char* path, HWND owner) {
+ImpulseFileResult readText(const char* path) {
+  HWND owner = gFrameWindow;
   ImpulseFileResult result;
   std::vector<char> text;
   if (!readWholeFile(path, text)) {
@@ -170,7 +172,8 @@ ImpulseFileResult readText(const char* path, HWND owner) {
   return finishImport(kTextPeakScanValues);
 }
 
-ImpulseFileResult readWav(const char* path, HWND owner) {
+ImpulseFileResult readWav(const char* path) {
+  HWND owner = gFrameWindow;
   ImpulseFileResult result;
   result.load = ImpulseFileLoad::Ended;
   char name[2048];
@@ -299,7 +302,7 @@ void suggestImpulseName(char* name, std::size_t size, int rateIndex) {
   std::snprintf(at, 5, "_%sk", digits);
 }
 
-int saveImpulseFile(HWND owner) {
+int saveImpulseFile() {
   if (gAudioRunning.load() != 0 || gMlsCaptureValid != 1 || !gSavedCapture) return 0;
   suggestImpulseName(gImpulseFileTitle, sizeof gImpulseFileTitle, gMlsRateIndex);
   suggestImpulseName(gImpulseFilePath, sizeof gImpulseFilePath, gMlsRateIndex);
@@ -315,13 +318,13 @@ int saveImpulseFile(HWND owner) {
   const int rate = std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1);
   const int length = std::clamp(gMlsLengthIndex, 0, kMlsLengthIndexCount - 1);
   if (!writeResFile(gImpulseFilePath, gSavedCapture, dataBytes, rate, length)) {
-    warn(owner, gImpulseFilePath);
+    warn(gFrameWindow, gImpulseFilePath);
     return 0;
   }
   return 1;
 }
 
-ImpulseFileResult loadImpulseFile(HWND owner) {
+ImpulseFileResult loadImpulseFile() {
   gImpulseFileDialog.lStructSize = sizeof gImpulseFileDialog;
   gImpulseFileDialog.hwndOwner = gFrameWindow;
   gImpulseFileDialog.lpstrFile = gImpulseFilePath;
@@ -338,13 +341,13 @@ ImpulseFileResult loadImpulseFile(HWND owner) {
     }
     return result;
   }
-  return readImpulseFile(gImpulseFilePath, owner);
+  return readImpulseFile(gImpulseFilePath);
 }
 
-ImpulseFileResult readImpulseFile(const char* path, HWND owner) {
+ImpulseFileResult readImpulseFile(const char* path) {
   if (!gRefImpulse || !gInImpulse) return {};
-  if (endsWith(path, "res")) return readRes(path, owner);
-  if (endsWith(path, "txt")) return readText(path, owner);
-  if (endsWith(path, "wav")) return readWav(path, owner);
+  if (endsWith(path, "res")) return readRes(path);
+  if (endsWith(path, "txt")) return readText(path);
+  if (endsWith(path, "wav")) return readWav(path);
   return {};
 }

@@ -119,7 +119,7 @@ class ImpulseFiles : public ::testing::Test {
   }
   ImpulseFileResult read(const fs::path& path) {
     ImpulseFileResult result;
-    ui.run([&] { result = readImpulseFile(path.string().c_str(), nullptr); });
+    ui.run([&] { result = readImpulseFile(path.string().c_str()); });
     return result;
   }
   bool rawUntouched() const { return std::all_of(raw.begin(), raw.end(), [](unsigned char c) { return c == 0; }); }
@@ -136,7 +136,7 @@ TEST_F(ImpulseFiles, SavedCaptureIsWrittenAndReadBackByteForByte) {
   const fs::path path = dir / "take_48k.res";
   ui.expectFileDialog(path.string());
   int written = 0;
-  ui.run([&] { written = saveImpulseFile(nullptr); });
+  ui.run([&] { written = saveImpulseFile(); });
   ASSERT_EQ(written, 1);
   EXPECT_EQ(ui.fileDialogs().back().save, true);
   EXPECT_EQ(ui.fileDialogs().back().initialFile, "/old/meas_48k");
@@ -165,7 +165,7 @@ TEST_F(ImpulseFiles, SavedCaptureIsWrittenAndReadBackByteForByte) {
 
   // Nothing is saved while audio runs or without a capture.
   gMlsCaptureValid = 0;
-  ui.run([&] { written = saveImpulseFile(nullptr); });
+  ui.run([&] { written = saveImpulseFile(); });
   EXPECT_EQ(written, 0);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ImpulseFiles, ThirtyTwoBitCaptureAndAFailedWrite) {
   gImpulseFilePath[0] = '\0';
   const fs::path path = dir / "loud.res";
   ui.expectFileDialog(path.string());
-  ui.run([&] { saveImpulseFile(nullptr); });
+  ui.run([&] { saveImpulseFile(); });
   const std::vector<unsigned char> bytes = readBytes(path);
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kResSize32));
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + kResData32Bytes, saved.begin()));
@@ -188,7 +188,7 @@ TEST_F(ImpulseFiles, ThirtyTwoBitCaptureAndAFailedWrite) {
   ui.expectFileDialog(missing.string());
   ui.expectMessageBox(IDOK, missing.string());
   int written = 1;
-  ui.run([&] { written = saveImpulseFile(nullptr); });
+  ui.run([&] { written = saveImpulseFile(); });
   EXPECT_EQ(written, 0);
 }
 
@@ -360,13 +360,13 @@ TEST_F(ImpulseFiles, EndingsAndTheCancelledDialog) {
   gAudioRunning = 1;
   ui.expectFileDialog(std::nullopt);
   ImpulseFileResult result;
-  ui.run([&] { result = loadImpulseFile(nullptr); });
+  ui.run([&] { result = loadImpulseFile(); });
   EXPECT_EQ(result.load, ImpulseFileLoad::Ended);
   EXPECT_EQ(gAudioRunning.load(), 0);
 
   std::strcpy(gImpulseFilePath, "/x/last");
   ui.expectFileDialog(std::nullopt);
-  ui.run([&] { result = loadImpulseFile(nullptr); });
+  ui.run([&] { result = loadImpulseFile(); });
   EXPECT_EQ(result.load, ImpulseFileLoad::Empty);
 
   char name[8] = "abcdefg";

@@ -64,12 +64,12 @@ int parseTextImpulse(std::span<const char> text, float* impulse);
 // becomes the suffix alone. The result always fits the buffer.
 void suggestImpulseName(char* name, std::size_t size, int rateIndex);
 
-// ---- Operations ---------------------------------------------------------------------------------
+// ---- Operations (their boxes are owned by the frame window) -----------------------------------------
 
 // "Save IR": only with audio stopped and a valid saved capture; the save dialog, then the file.
 // Returns 1 when a file was written.
-int saveImpulseFile(HWND owner);
+int saveImpulseFile();
 // "Run MLS" with "Use Saved Buffer": the open dialog, then the file by its ending.
-ImpulseFileResult loadImpulseFile(HWND owner);
+ImpulseFileResult loadImpulseFile();
 // The reading alone, for a path already chosen.
-ImpulseFileResult readImpulseFile(const char* path, HWND owner);
+ImpulseFileResult readImpulseFile(const char* path);
