@@ -192,6 +192,28 @@ TEST_F(Diffraction, BaffleWithoutEdgesGivesTheDirectSoundAverage) {
   EXPECT_LT(slot(1)[20000], slot(1)[0] - 3.0f);
 }
 
+// At a raster of 2 cm per grid unit the piston (cm), the drivers' distance and their margins are
+// taken in centimetres: the same baffle drawn at half the grid gives the same curves.
+TEST_F(Diffraction, RasterConvertsPistonAndDistanceToCentimetres) {
+  setText(gBaffleSetup->rasterText, "2.0");
+  gBaffleSetup->micX = 15.0f;
+  gBaffleSetup->micY = 20.0f;
+  gBaffleSetup->drivers[0] = {15.0f, 25.0f, 0, 1};
+  gBaffleSetup->drivers[1] = {15.0f, 15.0f, 0, 1};
+  gCurrentDriver->diffractionDriverCount = 2;
+  ASSERT_EQ(plot(), DiffractionRunResult::kDone);
+  double mean = 0;
+  const std::vector<Point> offsets = pistonGrid(5.0, 0);
+  for (double cy : {50.0, 30.0})
+    for (const Point& o : offsets) {
+      const double dx = 0.01 * o.x, dy = 0.01 * (cy + o.y - 40.0);
+      mean += 0.525 * 2.0 / std::sqrt(1.0 + dx * dx + dy * dy) / offsets.size();
+    }
+  EXPECT_NEAR(slot(0)[500], 10 * std::log10(mean * mean + 1e-7), 1e-4);
+  const double x = 6.284 * gLinearFreqGrid[700] * 0.20 / 344.0;
+  EXPECT_NEAR(slot(10)[700], 10 * std::log10(1 + std::sin(x) / x), 1e-4);
+}
+
 // A square baffle with a bevelled edge and two drivers: every bin as the model gives it when called
 // directly for the same source points, averaged and weighted 0.525; the coupling of the drivers.
 TEST_F(Diffraction, TwoDriversOnAnEdgedBaffleFollowTheModelAndCouple) {
