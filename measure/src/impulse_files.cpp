@@ -46,7 +46,10 @@ bool isNumberChar(char c) {
 
 // A run of number characters as a decimal number; 0 when it is none or out of float range.
 double runValue(const char* first, const char* last) {
-  if (first != last && *first == '+') ++first;
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && (*first == '+' || *first == '-')) return 0;   // one sign only
+  }
   double v = 0;
   const auto [ptr, ec] = std::from_chars(first, last, v);
   if (ec != std::errc{} || !std::isfinite(v)) return 0;

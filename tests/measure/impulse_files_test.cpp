@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -280,6 +284,43 @@ TEST_F(ImpulseFiles, TextKernelOnOddAndHostileRuns) {
   EXPECT_EQ(out[kTextImpulseMaxValues], -1.0f);
   // Nothing at all still stores one value.
   EXPECT_EQ(parseTextImpulse({}, out.data()), 1);
+}
+
+// Random texts of number characters and separators against the C library's reading of each run.
+TEST(TextImpulse, RandomTextsMatchTheLibraryConversion) {
+  std::mt19937 random(11);
+  const std::string alphabet = "0123456789-.+Ee \n\t;x";
+  std::vector<float> out(kTextImpulseMaxValues);
+  for (int round = 0; round < 200; ++round) {
+    std::string text(round == 0 ? 0 : std::uniform_int_distribution<int>(0, 400)(random), ' ');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    text += std::string(18, ' ');
+    const int n = parseTextImpulse(text, out.data());
+    auto isNumber = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || std::strchr("-.+Ee", c); };
+    std::size_t pos = 0;
+    int expectedCount = 0;
+    for (;;) {
+      std::size_t start = pos;
+      while (start < text.size() && !isNumber(text[start])) ++start;
+      if (start >= text.size()) {
+        // No number left: the position stays, so zeros follow up to the limit.
+        expectedCount = pos < text.size() - 18 ? kTextImpulseMaxValues : 1;
+        break;
+      }
+      std::size_t end = start;
+      while (end < text.size() && isNumber(text[end])) ++end;
+      const std::string run = text.substr(start, end - start);
+      const double v = std::strtod(run.c_str(), nullptr);
+      float expected = static_cast<float>(v * 400000.0);
+      if (!std::isfinite(v) || !std::isfinite(expected)) expected = 0;
+      ASSERT_LT(expectedCount, n);
+      ASSERT_FLOAT_EQ(out[expectedCount], expected) << run;
+      ++expectedCount;
+      pos = end;
+      if (end >= text.size() - 18) break;
+    }
+    EXPECT_EQ(n, expectedCount);
+  }
 }
 
 TEST_F(ImpulseFiles, WavImportsOfHandMadeFiles) {
