@@ -276,6 +276,22 @@ TEST_F(SplCalculation, DelayedUnitImpulseIsFlatWithALinearPhase) {
   EXPECT_EQ(gMlsPhaseSlot, 1);
 }
 
+// "Symm" windows read the measurement from the width + 1 samples before the window start and advance
+// the reference by 9.86 samples: an impulse at the start comes out delayed by width + 1 + 9.86.
+TEST_F(SplCalculation, SymmetricWindowShiftsTheMeasurementAndAdvancesTheReference) {
+  gMlsWindowType = kWindowRectangularSymm;
+  std::strcpy(gTimeWindowWidthText, "1000");
+  gTimeWindowStart = 2000;
+  gInImpulse[2000] = 3250;
+  ASSERT_EQ(calculate(), 0);
+  for (int j : mappedPoints()) {
+    const double f = binOfPoint(j) * kDf;
+    ASSERT_NEAR(gCurrentDriver->logSplDb[j], 20 * std::log10(3250.0), 1e-3) << j;
+    const double expected = std::arg(std::polar(1.0, -2 * kPi * f * (1001 + 9.86) / kFs)) * 57.288;
+    ASSERT_NEAR(degreesApart(gCurrentDriver->logPhaseDeg[j], expected), 0, 0.05) << j;
+  }
+}
+
 TEST_F(SplCalculation, FirstOrderLowPassMatchesItsClosedFormAndThePlainDft) {
   constexpr double a = 0.95;
   for (int i = 0; i < 2000; ++i) gInImpulse[gTimeWindowStart + i] = static_cast<float>(32500 * (1 - a) * std::pow(a, i));
