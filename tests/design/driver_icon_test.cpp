@@ -88,7 +88,9 @@ TEST_F(DriverIcon, FaceOnPictureAtTwoSizes) {
     const double coneOuter = projected(r, 0);                       // hidden under the frame face
     const double capOuter = projected(1.2 * r / 3, r / 3);
     const double coneInner = projected(r / 3, 0.4 * r);
-    if (scale == 60.0f) EXPECT_NEAR(outer, 58.3, 0.1);  // 500 x 72 / 617
+    if (scale == 60.0f) {
+      EXPECT_NEAR(outer, 58.3, 0.1);  // 500 x 72 / 617
+    }
     ASSERT_LT(coneInner, capOuter);  // the dust cap covers the cone's inner edge and the pole
     for (int segment : {0, 5, 11, 20, 29}) {
       SCOPED_TRACE(segment);
