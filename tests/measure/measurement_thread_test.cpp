@@ -508,7 +508,10 @@ TEST_F(MeasurementThreads, TheWindowsThreadSpinsWhileTheThreadsDrawAndFail) {
       waited = true;
     });
   });
-  // The capture waits 2,000 ms for a render that never becomes ready.
+  // The render side fails at Initialize once the capture side is set up; the clock stands until
+  // then, so that the render's 1,000 ms wait for its partner cannot run out on a slow machine.
+  EXPECT_TRUE(waitUntil([this] { return drew(300, 150, "Initialize AUDCLNT_E_DEVICE_IN_USE"); }));
+  // The capture then waits 2,000 ms for a render that never becomes ready.
   EXPECT_TRUE(waitUntil([&] {
     platform::advanceVirtualClockMs(50);
     return waited.load();
