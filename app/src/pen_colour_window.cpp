@@ -191,27 +191,6 @@ bool isPenInputCommand(WPARAM wParam) {
   return (id >= kPen0BoxId && id <= penCheckBoxId(14)) || (id >= penCheckBoxId(15) && id <= penCheckBoxId(18));
 }
 
-// Client origin and size are recorded as the outer rectangle in entry 2, kept on the usable screen.
-void onMove(HWND hwnd, LPARAM lParam) {
-  WindowRect& rect = gWindowRects[kWindowRectEntry];
-  rect.x = static_cast<int>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
-  rect.y = static_cast<int>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
-  if (rect.x > gUsableScreenWidth) rect.x = 0;
-  if (rect.y > gUsableScreenHeight) rect.y = 0;
-  SetWindowTextA(hwnd, kTitle);
-}
-
-void onSize(HWND hwnd, LPARAM lParam) {
-  WindowRect& rect = gWindowRects[kWindowRectEntry];
-  rect.width = static_cast<int>(LOWORD(lParam)) + 2 * GetSystemMetrics(SM_CXFRAME);
-  rect.height = static_cast<int>(HIWORD(lParam)) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-  SetWindowTextA(hwnd, kTitle);
-  if (rect.x < 0 || rect.x > gUsableScreenWidth) rect.x = 0;
-  if (rect.y < 0 || rect.y > gUsableScreenHeight) rect.y = 0;
-  rect.width = std::min(rect.width, gUsableScreenWidth);
-  rect.height = std::min(rect.height, gUsableScreenHeight);
-}
-
 void onPaint(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
   PAINTSTRUCT ps;
@@ -248,8 +227,8 @@ LRESULT CALLBACK penColourChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_DESTROY:
       if (gPenColourWindow == hwnd) gPenColourWindow = nullptr;
       return 0;
-    case WM_MOVE: onMove(hwnd, lParam); return 0;
-    case WM_SIZE: onSize(hwnd, lParam); return 0;
+    case WM_MOVE: recordSettingsWindowMove(hwnd, kWindowRectEntry, kTitle, lParam); return 0;
+    case WM_SIZE: recordSettingsWindowSize(hwnd, kWindowRectEntry, kTitle, lParam); return 0;
     case WM_PAINT: onPaint(hwnd); return 0;
     case WM_ERASEBKGND: return onEraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_COMMAND:

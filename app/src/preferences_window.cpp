@@ -503,26 +503,6 @@ void updatePenEditor(HDC dc, HWND scrolledBar, int scrollCode, int thumb) {
 
 // ---- Window procedure -------------------------------------------------------------------------
 
-void onMove(HWND hwnd, LPARAM lParam) {
-  WindowRect& r = gWindowRects[kPreferencesRect];
-  r.x = static_cast<int>(LOWORD(lParam)) - GetSystemMetrics(SM_CXSIZEFRAME);
-  r.y = static_cast<int>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSIZEFRAME);
-  if (r.x > gUsableScreenWidth) r.x = 0;
-  if (r.y > gUsableScreenHeight) r.y = 0;
-  SetWindowTextA(hwnd, kPreferencesTitle);
-}
-
-void onSize(HWND hwnd, LPARAM lParam) {
-  WindowRect& r = gWindowRects[kPreferencesRect];
-  r.width = LOWORD(lParam) + 2 * GetSystemMetrics(SM_CXSIZEFRAME);
-  r.height = HIWORD(lParam) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYSIZEFRAME);
-  SetWindowTextA(hwnd, kPreferencesTitle);
-  if (r.x < 0 || r.x > gUsableScreenWidth) r.x = 0;
-  if (r.y < 0 || r.y > gUsableScreenHeight) r.y = 0;
-  if (r.width > gUsableScreenWidth) r.width = gUsableScreenWidth;
-  if (r.height > gUsableScreenHeight) r.height = gUsableScreenHeight;
-}
-
 void onPaint(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
   PAINTSTRUCT ps;
@@ -629,8 +609,8 @@ LRESULT CALLBACK preferencesChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   switch (msg) {
     case WM_CREATE: createPreferencesControls(hwnd); return 0;
     case WM_DESTROY: onDestroy(hwnd); return 0;
-    case WM_MOVE: onMove(hwnd, lParam); return 0;
-    case WM_SIZE: onSize(hwnd, lParam); return 0;
+    case WM_MOVE: recordSettingsWindowMove(hwnd, kPreferencesRect, kPreferencesTitle, lParam); return 0;
+    case WM_SIZE: recordSettingsWindowSize(hwnd, kPreferencesRect, kPreferencesTitle, lParam); return 0;
     case WM_PAINT: onPaint(hwnd); return 0;
     case WM_ERASEBKGND: onEraseBackground(hwnd, reinterpret_cast<HDC>(wParam)); return 1;
     case WM_COMMAND:

@@ -5,6 +5,7 @@
 #include "app/frame.h"
 #include "app/pen_colour_window.h"
 #include "app/preferences.h"
+#include "app/shared.h"
 #include "design/diffraction.h"
 #include "design/hbt_editor.h"
 #include "measure/mls_windows.h"
@@ -186,4 +187,24 @@ void closeSettingsWindows() {
   mdiDestroy(gPenColourWindow);
   mdiDestroy(gIrWindow);
   mdiDestroy(gIrSplWindow);
+}
+
+void recordSettingsWindowMove(HWND hwnd, int entry, const char* title, LPARAM lParam) {
+  WindowRect& rect = gWindowRects[entry];
+  rect.x = static_cast<int>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
+  rect.y = static_cast<int>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
+  if (rect.x > gUsableScreenWidth) rect.x = 0;
+  if (rect.y > gUsableScreenHeight) rect.y = 0;
+  SetWindowTextA(hwnd, title);
+}
+
+void recordSettingsWindowSize(HWND hwnd, int entry, const char* title, LPARAM lParam) {
+  WindowRect& rect = gWindowRects[entry];
+  rect.width = static_cast<int>(LOWORD(lParam)) + 2 * GetSystemMetrics(SM_CXFRAME);
+  rect.height = static_cast<int>(HIWORD(lParam)) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+  SetWindowTextA(hwnd, title);
+  if (rect.x < 0 || rect.x > gUsableScreenWidth) rect.x = 0;
+  if (rect.y < 0 || rect.y > gUsableScreenHeight) rect.y = 0;
+  if (rect.width > gUsableScreenWidth) rect.width = gUsableScreenWidth;
+  if (rect.height > gUsableScreenHeight) rect.height = gUsableScreenHeight;
 }

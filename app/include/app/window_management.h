@@ -83,3 +83,9 @@ void closeSettingsWindows();         // preferences, pen colours, IR windows
 void mdiDestroy(HWND child);
 // Destroys a modeless dialog if it is open and clears its handle.
 void destroyDialog(HWND& dialog);
+
+// The settings windows (preferences, pen colours) on WM_MOVE and WM_SIZE: record the outer place or
+// size of `hwnd` in gWindowRects[entry] from the client origin or size in lParam, kept on the
+// usable screen, and show `title`.
+void recordSettingsWindowMove(HWND hwnd, int entry, const char* title, LPARAM lParam);
+void recordSettingsWindowSize(HWND hwnd, int entry, const char* title, LPARAM lParam);
