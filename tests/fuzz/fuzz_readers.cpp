@@ -1,10 +1,14 @@
 #include "fuzz_readers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "app/paths.h"
@@ -48,6 +52,23 @@ void readTarget(const char* path) { readTargetFile(nullptr, path, gMikeCalibrati
 void readImp(const char* path) { importImpFile(nullptr, path); }
 void readLms(const char* path) { importLmsFile(nullptr, path); }
 void readClio(const char* path) { importClioFile(nullptr, path); }
+// The converters' own reading, apart from their dialog: the rows after a few skipped lines, in
+// every column layout, averaged onto a grid of 64 points.
+void readImportRows(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> edges(65), level(64), phase(64);
+  for (std::size_t k = 0; k < edges.size(); ++k) edges[k] = 10.0f * std::pow(2000.0f, k / 64.0f);
+  for (int lines : {0, 1, 3}) {
+    const std::size_t start = importDataStart(text, lines);
+    if (start > text.size()) std::abort();  // the data cannot begin past the text
+    const std::span<const char> data(text.data() + start, text.size() - start);
+    for (std::int32_t count = 1; count <= 6; ++count) {
+      const std::int32_t format[7] = {1, 1, count & 1, 1, 0, lines, count};
+      averageImportRows(data, importColumnsFromFormat(format), edges, ImportCorrections{0.0f, 0.1f}, level, phase);
+    }
+  }
+}
 void readImpulse(const char* path) { readImpulseFile(path); }
 void readSong(const char* path) {
   SongFormat format;
@@ -135,6 +156,7 @@ const Reader kReaders[] = {
     {"imp", "txt", readImp, nullptr, splPhaseSeeds},
     {"lms", "txt", readLms, nullptr, splPhaseSeeds},
     {"clio", "txt", readClio, nullptr, splPhaseSeeds},
+    {"import-rows", "txt", readImportRows, nullptr, splPhaseSeeds},
     {"impulse-res", "res", readImpulse, nullptr, resSeeds},
     {"impulse-txt", "txt", readImpulse, nullptr, impulseTextSeeds},
     {"impulse-wav", "wav", readImpulse, nullptr, wavSeeds},
@@ -149,11 +171,15 @@ void prepareProgramState() {
   static bool done = false;
   if (done) return;
   done = true;
-  char folder[] = "/tmp/orvanta-fuzz-XXXXXX";
+  static char folder[] = "/tmp/orvanta-fuzz-XXXXXX";
   if (!mkdtemp(folder) || !setBasePath(folder) || initialiseSharedRecords() != 0) {
     std::fprintf(stderr, "fuzzing: cannot prepare the program's state\n");
     std::abort();
   }
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  });
   buildStartupGrids();
   platform::setMessageBoxAnswerer([](const platform::MessageBoxRequest& r) {
     switch (r.flags & MB_TYPEMASK) {
@@ -167,6 +193,11 @@ void prepareProgramState() {
     }
   });
   platform::setFileDialogAnswerer([](const platform::FileDialogRequest&) { return platform::FileDialogAnswer{}; });
+  // A reader's own dialog (the converters' settings) has read the file when it opens; then it is
+  // cancelled, as nobody is there to press its buttons.
+  platform::setModalDialogObserver([](HWND dialog, const std::string&, bool opened) {
+    if (opened) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
 }
 
 const Reader* findReader(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,8 +32,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::exit(2);
   }
   fuzzing::prepareProgramState();
-  char folder[] = "/tmp/orvanta-fuzz-input-XXXXXX";
+  static char folder[] = "/tmp/orvanta-fuzz-input-XXXXXX";
   if (!mkdtemp(folder)) std::exit(2);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   gInputPath = std::string(folder) + "/input." + gReader->extension;
   if (gReader->writeImage) {
     const std::string imagePath = std::string(folder) + "/image." + gReader->extension;
