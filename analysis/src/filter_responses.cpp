@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/channel_network.h"
+#include "core/channel_network.h"
 
 namespace {
 

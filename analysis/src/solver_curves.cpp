@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "analysis/curve_slots.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/shared.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/shared.h"
+#include "core/shared.h"
 
 EdgePath gEdgePathTable[kEdgeCapacity] = {};
 float gDiffractionSum[2] = {};

@@ -8,8 +8,8 @@
 
 #include "analysis/fft.h"
 #include "analysis/solver.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/shared.h"
 
 int gIrOptLength = kIrDefaultWindowLength;
 int gIrWindowType = kIrDefaultWindowType;

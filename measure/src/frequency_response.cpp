@@ -8,8 +8,8 @@
 #include <numbers>
 
 #include "analysis/fft.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/shared.h"
 #include "measure/mls.h"
 
 float gRefLogCorrectionDb[3100];

@@ -12,8 +12,8 @@
 #include <numbers>
 
 #include "analysis/fft.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "platform/win32.h"
 
 int gMlsOrder = kMlsMaxOrder;
