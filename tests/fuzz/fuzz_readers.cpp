@@ -11,11 +11,11 @@
 #include <vector>
 #include <string>
 
-#include "app/paths.h"
-#include "app/preferences.h"
-#include "app/preferences_file.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/paths.h"
+#include "core/preferences.h"
+#include "core/preferences_file.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "audio/virtual_card.h"
 #include "files/calibration_files.h"
 #include "files/driver_file.h"
