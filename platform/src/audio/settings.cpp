@@ -29,6 +29,7 @@
 #include <string>
 
 #include "audio/virtual_card.h"
+#include "platform/run_mode.h"
 
 namespace platform {
 
@@ -172,7 +173,11 @@ void loadSettingsAtStart() {
     path = "orvanta-audio.conf";
   }
   std::string error;
-  if (!loadAudioSettings(path, &error)) std::fprintf(stderr, "audio settings: %s\n", error.c_str());
+  if (!loadAudioSettings(path, &error)) {
+    std::fprintf(stderr, "audio settings: %s\n", error.c_str());
+  } else {
+    report(ReportLevel::Normal, "audio settings read from %s", path.c_str());
+  }
 }
 
 }  // namespace audio
