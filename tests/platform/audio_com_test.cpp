@@ -90,7 +90,9 @@ IAudioClient* activate(const std::wstring& id) {
   Com<IMMDevice> d;
   EXPECT_EQ(e->GetDevice(id.c_str(), d.out()), S_OK);
   IAudioClient* client = nullptr;
-  if (d.p) EXPECT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
+  if (d.p) {
+    EXPECT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
+  }
   return client;
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "audio/virtual_card.h"
+#include "platform/run_mode.h"
 
 namespace platform {
 
@@ -204,6 +205,8 @@ void loadSettingsAtStart() {
     // no stream starts until the file is mended.
     std::fprintf(stderr, "audio settings: %s\n", error.c_str());
     failAudioCall(AudioCall::Initialize, AUDCLNT_E_ENDPOINT_CREATE_FAILED, L"", kAudioFailAlways);
+  } else {
+    report(ReportLevel::Normal, "audio settings read from %s", path.c_str());
   }
 }
 
