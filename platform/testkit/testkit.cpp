@@ -125,7 +125,20 @@ void UiThread::run(const std::function<void()>& fn) {
   SendMessageA(runner_, kRunMessage, 0, reinterpret_cast<LPARAM>(&fn));
 }
 
+// The waits are limits for a machine that is also busy with other work (a parallel test run
+// starts many programs at once): ORVANTA_TEST_WAIT_SCALE stretches them, a program that is fast
+// never waits longer for it.
+static int scaledWaitMs(int timeoutMs) {
+  static const int scale = [] {
+    const char* text = std::getenv("ORVANTA_TEST_WAIT_SCALE");
+    const int value = text ? std::atoi(text) : 1;
+    return value >= 1 && value <= 100 ? value : 1;
+  }();
+  return timeoutMs * scale;
+}
+
 bool UiThread::waitIdle(int timeoutMs) {
+  timeoutMs = scaledWaitMs(timeoutMs);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (running_) {
     if (platform::waitForThreadIdle(threadId_, 50)) return true;
@@ -149,7 +162,7 @@ void UiThread::advance(int64_t ms) {
 std::optional<int> UiThread::stop(int timeoutMs) {
   if (running_) {
     PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledWaitMs(timeoutMs));
     while (running_ && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (running_) {
