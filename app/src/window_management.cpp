@@ -6,6 +6,7 @@
 #include "app/pen_colour_window.h"
 #include "app/preferences.h"
 #include "app/shared.h"
+#include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "design/hbt_editor.h"
 #include "measure/mls_windows.h"

@@ -1,0 +1,274 @@
+// The HBT editor through the whole program, operated as a person would: a driver whose measured
+// level is a known minimum-phase response (a second-order high pass behind a high shelf) gets its
+// phase from the transforms, stored and drawn within 1 degree of the closed form; the tails,
+// distance and options follow the typing; the result becomes the microphone calibration that the
+// MLS calculation then divides out; closing keeps the edits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../app/program_fixture.h"
+#include "analysis/fft.h"
+#include "app/curve_buffer.h"
+#include "app/frame.h"
+#include "app/frequency_grids.h"
+#include "app/preferences.h"
+#include "app/shared.h"
+#include "app/text_slot.h"
+#include "app/window_management.h"
+#include "design/hbt_editor.h"
+#include "measure/frequency_response.h"
+#include "measure/mls.h"
+#include "platform/shell_automation.h"
+#include "resources/transfer_function.h"
+
+namespace {
+
+using Cd = std::complex<double>;
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegPerRad = 180.0 / kPi;
+
+// The driver: 90 dB times a 60 Hz second-order high pass (Q 0.7) and a +6 dB shelf from 2 kHz.
+Cd driverResponse(double f) {
+  const Cd s(0.0, 2 * kPi * f);
+  const double w = 2 * kPi * 60.0, q = 0.7;
+  const Cd highPass = s * s / (s * s + s * w / q + w * w);
+  const double wp = 2 * kPi * 2000.0, wz = wp * std::pow(10.0, -6.0 / 20.0);
+  const Cd shelf = (s / wz + 1.0) / (s / wp + 1.0) * (wz / wp);
+  return highPass * shelf;
+}
+
+double degreesApart(double a, double b) { return std::abs(std::remainder(a - b, 360.0)); }
+
+std::filesystem::path pngPath(const char* name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+}
+
+class HbtEditor : public programtest::ProgramTest {
+ protected:
+  // Starts the program with the plot range 10 Hz .. 50 kHz and the known driver in memory, then
+  // opens the editor from the menu.
+  void openWithKnownDriver(int bufferSizeIndex = 1) {
+    startFresh();
+    program.run([bufferSizeIndex] {
+      OV_Buffer_Size = bufferSizeIndex;
+      deriveBlockSize();
+      buildLinearFreqGrid();
+      gPlotRangeStart = 3;
+      gPlotRangeEnd = 6;
+      buildLogFreqGrid();
+      DriverRecord& d = *gCurrentDriver;
+      for (int j = 0; j < kLogFreqPoints; ++j) {
+        const Cd h = driverResponse(gLogFreqGrid[j]);
+        d.logSplDb[j] = static_cast<float>(90.0 + 20.0 * std::log10(std::abs(h)));
+        d.logPhaseDeg[j] = static_cast<float>(std::arg(h) * kDegPerRad);
+      }
+      for (int k = 0; k < kLinearFreqBins; ++k) {
+        const Cd h = driverResponse(gLinearFreqGrid[k]);
+        d.linSplDb[k] = static_cast<float>(90.0 + 20.0 * std::log10(std::abs(h)));
+        d.linPhaseDeg[k] = static_cast<float>(std::arg(h) * kDegPerRad);
+      }
+    });
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdFileEditor));
+    dialog = gHbtDialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(gHbtEditorWindow, nullptr);
+    program.run([] {
+      SetWindowPos(gHbtEditorWindow, nullptr, 0, 250, 1000, 560, SWP_NOZORDER);
+      MoveWindow(gHbtDialog, 1100, 120, 600, 242, TRUE);
+    });
+    program.waitIdle();
+  }
+
+  // Types the tails that fit the driver: the high pass falls 12 dB/oct below the band, nothing
+  // falls above it; both tail frequencies lie outside the plot range and are clamped to it.
+  void typeTails() {
+    program.typeText(program.control(dialog, kHbtHighPassStopEdit), "0");
+    program.typeText(program.control(dialog, kHbtHighPassSlopeEdit), "12");
+    program.typeText(program.control(dialog, kHbtLowPassStartEdit), "100000");
+    program.typeText(program.control(dialog, kHbtLowPassSlopeEdit), "0");
+  }
+
+  // Largest phase difference (degrees) of got(i) from the driver times `extra` over 20 Hz..20 kHz.
+  static double worstPhase(const float* grid, int n, const std::function<Cd(int)>& got,
+                           const std::function<Cd(double)>& extra) {
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+      if (grid[i] < 20.0 || grid[i] > 20000.0) continue;
+      const Cd exact = driverResponse(grid[i]) * extra(grid[i]);
+      worst = std::max(worst, degreesApart(std::arg(got(i)) * kDegPerRad, std::arg(exact) * kDegPerRad));
+    }
+    return worst;
+  }
+
+  HWND dialog = nullptr;
+};
+
+Cd logResult(int j) { return {gCurrentDriver->logHbtRe[j], gCurrentDriver->logHbtIm[j]}; }
+Cd linResult(int k) { return {gCurrentDriver->linHbtRe[k], gCurrentDriver->linHbtIm[k]}; }
+Cd one(double) { return 1.0; }
+
+// The log-grid transform: the phase stored and the phase drawn follow the closed form within one
+// degree from 20 Hz to 20 kHz; with the distance options the result turns by the distance delay
+// and falls by the distance.
+TEST_F(HbtEditor, LogTransformStoresAndShowsTheMinimumPhase) {
+  openWithKnownDriver();
+  typeTails();
+  EXPECT_STREQ(gCurrentDriver->hbtTailTexts[2], "12");
+  EXPECT_STREQ(gCurrentDriver->hbtTailTexts[1], "100000");
+  program.clickControl(dialog, kHbtLogButton);
+  EXPECT_EQ(gCurrentDriver->hbtComputed, 1);
+  EXPECT_LT(worstPhase(gLogFreqGrid, kLogFreqPoints, logResult, one), 1.0);
+
+  // The drawn phase: at every column of the derived phase the dark red pen passes within a degree
+  // (and the pixel the drawing truncates to) of where the closed form lies.
+  HWND window = gHbtEditorWindow;
+  const int w = gHbtEditorSize[0], h = gHbtEditorSize[1];
+  const double u = (h - 40) / 18.0;
+  EXPECT_EQ(program.text(window), "HBT Editor Window");
+  int checked = 0;
+  for (int j = 760; j < 2860; j += 37) {
+    if (gLogFreqGrid[j] < 20.0 || gLogFreqGrid[j] > 20000.0) continue;
+    const int x = 60 + j * (w - 80) / kLogFreqPoints;
+    const double deg = std::arg(driverResponse(gLogFreqGrid[j])) * kDegPerRad;
+    const double y = 20 + 9 * u - 0.05 * u * deg;
+    if (std::abs(deg) < 3.0) continue;  // the 0-degree line has the same pen
+    const int reach = static_cast<int>(0.05 * u * 1.0) + 2;
+    bool found = false;
+    for (int yy = static_cast<int>(y) - reach; yy <= static_cast<int>(y) + reach && !found; ++yy)
+      found = program.pixel(window, x, yy) == 0xA40000u;
+    EXPECT_TRUE(found) << "point " << j << " at " << x << "," << y;
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
+  EXPECT_TRUE(program.writeScreenPng(pngPath("hbt_editor_log.png")));
+
+  // Distance: 0.75 m by the thumb, one more millimetre by the right arrow.
+  HWND bar = program.control(dialog, kHbtDistanceScroll);
+  program.send(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 750), reinterpret_cast<LPARAM>(bar));
+  program.send(dialog, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(gHbtDistanceScrollPos, 751);
+  EXPECT_FLOAT_EQ(gCurrentDriver->hbtDistanceM, 0.751f);
+  EXPECT_EQ(program.text(dialog, kHbtDistanceText), "Dist = 0.75100[m], Delay = 2.18314[ms]");
+  program.clickControl(dialog, kHbtDistanceInPhaseCheck);
+  program.clickControl(dialog, kHbtDistanceInAmplitudeCheck);
+  EXPECT_TRUE(program.checked(dialog, kHbtDistanceInPhaseCheck));
+  EXPECT_EQ(gCurrentDriver->includeDistanceInAmplitude, 1);
+  program.clickControl(dialog, kHbtLogButton);
+  // The delay turns by 6.284 d f / 344, the design's own constants.
+  const auto delay = [](double f) { return std::polar(1.0 / 0.751, -6.284 * 0.751 * f / 344.0); };
+  EXPECT_LT(worstPhase(gLogFreqGrid, kLogFreqPoints, logResult, delay), 1.0);
+  for (int j : {800, 1500, 2500})
+    EXPECT_NEAR(std::abs(logResult(j)), std::abs(driverResponse(gLogFreqGrid[j])) / 0.751, 2e-3) << j;
+  // Pressing an option twice returns the flag and the box to their first state.
+  program.clickControl(dialog, kHbtDistanceInAmplitudeCheck);
+  EXPECT_EQ(gCurrentDriver->includeDistanceInAmplitude, 0);
+  EXPECT_FALSE(program.checked(dialog, kHbtDistanceInAmplitudeCheck));
+  // The bar at 0 keeps 1e-6 m.
+  program.send(dialog, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(gCurrentDriver->hbtDistanceM, 1e-6f);
+  EXPECT_EQ(program.text(dialog, kHbtDistanceText), "Dist = 0.00000[m], Delay = 0.00000[ms]");
+}
+
+// The linear-grid transform at N = 4,096 (48 kHz: bins of 1.46 Hz), its view, "Use As Mike Cal
+// File", and an MLS calculation of a flat measurement that divides that calibration out: the
+// measured driver is then the inverse of the known one.
+TEST_F(HbtEditor, LinearTransformBecomesTheMicrophoneCalibration) {
+  openWithKnownDriver(3);
+  ASSERT_EQ(gBlockSize, 4096);
+  typeTails();
+  program.clickControl(dialog, kHbtLinearButton);
+  const int n = 32 * gBlockSize;
+  EXPECT_EQ(program.text(dialog, kHbtProgressText), "Run: " + std::to_string(n - 1) + " of " + std::to_string(n));
+  EXPECT_LT(worstPhase(gLinearFreqGrid, n, linResult, one), 1.0);
+  EXPECT_TRUE(program.writeScreenPng(pngPath("hbt_editor_linear.png")));
+  EXPECT_TRUE(program.writePng(gHbtEditorWindow, pngPath("hbt_editor_window.png")));
+  EXPECT_TRUE(program.writePng(dialog, pngPath("hbt_editor_dialog.png")));
+
+  program.clickControl(dialog, kHbtMikeCalButton);
+  for (int k : {0, 14, 700, 13653, 131071}) {
+    const Cd z = linResult(k);
+    const CalibrationPoint p = gMikeCalibration->points[k];
+    EXPECT_FLOAT_EQ(p.db, static_cast<float>(10 * std::log10(std::norm(z) + 1e-16))) << k;
+    EXPECT_FLOAT_EQ(p.degrees, static_cast<float>(57.288 * std::atan2(z.imag(), z.real()))) << k;
+    EXPECT_EQ(gCurrentDriver->mikeCalibration.points[k].db, p.db);
+    EXPECT_EQ(gMlsCurves[25][k], p.db);
+    EXPECT_EQ(gMlsCurves[26][k], p.degrees);
+  }
+  EXPECT_EQ(gPreampCalibration->points[700].db, 0.0f);
+
+  // A unit impulse 20 dB below the reference, measured through that microphone.
+  program.run([] {
+    ASSERT_TRUE(prepareComplexFft(2 << 18));
+    gMlsOrder = 18;
+    gMlsRateIndex = kRate48000;
+    gMlsWindowType = kWindowRectangular;
+    std::strcpy(gTimeWindowWidthText, "30000");
+    std::strcpy(gPulseDelayText, "0.0");
+    std::strcpy(gMlsAddDbText, "0.0");
+    gTimeWindowStart = 50;
+    gComplexSmoothingLevel = 0;
+    gSplSmoothingPasses = 0;
+    gUseMikeCal = 1;
+    gUsePreampCal = 0;
+    gRefPeakIndex = gInPeakIndex = 1;
+    std::memset(gRefImpulse, 0, sizeof(float) * kImpulseFloats);
+    std::memset(gInImpulse, 0, sizeof(float) * kImpulseFloats);
+    gRefImpulse[kImpulseLead] = 32500;
+    gInImpulse[gTimeWindowStart] = 3250;
+    ASSERT_EQ(calculateMlsSpl(nullptr), 0);
+  });
+  // At N = 4,096 the driver grid holds every 8th bin of the 2^18-point measurement, so linear
+  // bin q is the measurement's bin 8q: the flat 20 log10(3250) less the driver's level and phase.
+  for (int q : {14, 100, 700, 5000, 13653}) {
+    const Cd h = driverResponse(gLinearFreqGrid[q]);
+    EXPECT_NEAR(gCurrentDriver->linSplDb[q], 20 * std::log10(3250.0) - 20 * std::log10(std::abs(h)), 2e-3) << q;
+    EXPECT_LT(degreesApart(gCurrentDriver->linPhaseDeg[q], -std::arg(h) * 57.288), 1.0) << q;
+  }
+}
+
+// Values typed go into the driver at once and stay when the dialog is closed by its close box;
+// the window stays open. The help file that is not there is reported.
+TEST_F(HbtEditor, ClosingKeepsTheEditsAndTheWindow) {
+  openWithKnownDriver();
+  // The dialog shows the driver's texts (the edits' first focus changes do not copy them empty).
+  EXPECT_EQ(program.text(dialog, kHbtHighPassStopEdit), "10.00");
+  EXPECT_STREQ(gCurrentDriver->hbtTailTexts[3], "10.00");
+  EXPECT_EQ(program.text(dialog, kHbtLowPassStartEdit), "2650.0");
+  program.typeText(program.control(dialog, kHbtInputPowerEdit), "4.0");
+  program.typeText(program.control(dialog, kHbtEfficiencyEdit), "92.5678901234");
+  EXPECT_STREQ(gCurrentDriver->inputPowerText, "4.0");
+  EXPECT_STREQ(gCurrentDriver->efficiencyText, "92.567890");  // 9 characters taken
+  program.clickControl(dialog, kHbtReferencePhaseCheck);
+  EXPECT_EQ(gShowReferencePhase, 0);
+
+  platform::setShellExecuteResult(2);
+  program.expectMessageBox(IDOK, "HILBERT.CHM File");
+  program.clickControl(dialog, kHbtHelpButton);
+  platform::setShellExecuteResult(std::nullopt);
+  EXPECT_EQ(program.messageBoxes().back().caption, "OV MEssage");
+
+  program.send(dialog, WM_CLOSE);
+  program.waitIdle();
+  EXPECT_EQ(gHbtDialog, nullptr);
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_NE(gHbtEditorWindow, nullptr);
+  EXPECT_STREQ(gCurrentDriver->inputPowerText, "4.0");
+
+  // Reopened, the dialog shows what the driver holds.
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdFileEditor));
+  ASSERT_NE(gHbtDialog, nullptr);
+  EXPECT_EQ(program.text(gHbtDialog, kHbtInputPowerEdit), "4.0");
+  EXPECT_FALSE(program.checked(gHbtDialog, kHbtReferencePhaseCheck));
+  program.send(gHbtEditorWindow, WM_CLOSE);
+  program.waitIdle();
+  EXPECT_EQ(gHbtEditorWindow, nullptr);
+}
+
+}  // namespace
