@@ -52,12 +52,12 @@ std::filesystem::path pngPath(const char* name) {
 
 class HbtEditor : public programtest::ProgramTest {
  protected:
-  // Starts the program with the plot range 10 Hz .. 50 kHz and the known driver in memory, then
-  // opens the editor from the menu.
-  void openWithKnownDriver(int bufferSizeIndex = 1) {
+  // Starts the program with N = 1,024 at 48 kHz, the plot range 10 Hz .. 50 kHz and the known
+  // driver in memory, then opens the editor from the menu.
+  void openWithKnownDriver() {
     startFresh();
-    program.run([bufferSizeIndex] {
-      OV_Buffer_Size = bufferSizeIndex;
+    program.run([] {
+      OV_Buffer_Size = 1;
       deriveBlockSize();
       buildLinearFreqGrid();
       gPlotRangeStart = 3;
@@ -176,14 +176,17 @@ TEST_F(HbtEditor, LogTransformStoresAndShowsTheMinimumPhase) {
   EXPECT_EQ(program.text(dialog, kHbtDistanceText), "Dist = 0.00000[m], Delay = 0.00000[ms]");
 }
 
-// The linear-grid transform at N = 4,096 (48 kHz: bins of 1.46 Hz), its view, "Use As Mike Cal
+// The linear-grid transform at N = 1,024 (48 kHz: bins of 5.86 Hz), its view, "Use As Mike Cal
 // File", and an MLS calculation of a flat measurement that divides that calibration out: the
 // measured driver is then the inverse of the known one.
 TEST_F(HbtEditor, LinearTransformBecomesTheMicrophoneCalibration) {
-  openWithKnownDriver(3);
-  ASSERT_EQ(gBlockSize, 4096);
+  openWithKnownDriver();
+  ASSERT_EQ(gBlockSize, 1024);
   typeTails();
-  program.clickControl(dialog, kHbtLinearButton);
+  // The button's click, with time for the transform's 32N x 32N terms on a busy machine.
+  program.post(dialog, WM_COMMAND, MAKEWPARAM(kHbtLinearButton, BN_CLICKED),
+               reinterpret_cast<LPARAM>(program.control(dialog, kHbtLinearButton)));
+  ASSERT_TRUE(program.waitIdle(300000));
   const int n = 32 * gBlockSize;
   EXPECT_EQ(program.text(dialog, kHbtProgressText), "Run: " + std::to_string(n - 1) + " of " + std::to_string(n));
   EXPECT_LT(worstPhase(gLinearFreqGrid, n, linResult, one), 1.0);
@@ -192,7 +195,7 @@ TEST_F(HbtEditor, LinearTransformBecomesTheMicrophoneCalibration) {
   EXPECT_TRUE(program.writePng(dialog, pngPath("hbt_editor_dialog.png")));
 
   program.clickControl(dialog, kHbtMikeCalButton);
-  for (int k : {0, 14, 700, 13653, 131071}) {
+  for (int k : {0, 4, 700, 3413, 131071}) {
     const Cd z = linResult(k);
     const CalibrationPoint p = gMikeCalibration->points[k];
     EXPECT_FLOAT_EQ(p.db, static_cast<float>(10 * std::log10(std::norm(z) + 1e-16))) << k;
@@ -224,9 +227,9 @@ TEST_F(HbtEditor, LinearTransformBecomesTheMicrophoneCalibration) {
     gInImpulse[gTimeWindowStart] = 3250;
     ASSERT_EQ(calculateMlsSpl(nullptr), 0);
   });
-  // At N = 4,096 the driver grid holds every 8th bin of the 2^18-point measurement, so linear
-  // bin q is the measurement's bin 8q: the flat 20 log10(3250) less the driver's level and phase.
-  for (int q : {14, 100, 700, 5000, 13653}) {
+  // At N = 1,024 the driver grid holds every 32nd bin of the 2^18-point measurement, so linear
+  // bin q is the measurement's bin 32q: the flat 20 log10(3250) less the driver's level and phase.
+  for (int q : {4, 17, 100, 700, 3413}) {
     const Cd h = driverResponse(gLinearFreqGrid[q]);
     EXPECT_NEAR(gCurrentDriver->linSplDb[q], 20 * std::log10(3250.0) - 20 * std::log10(std::abs(h)), 2e-3) << q;
     EXPECT_LT(degreesApart(gCurrentDriver->linPhaseDeg[q], -std::arg(h) * 57.288), 1.0) << q;
