@@ -318,6 +318,11 @@ int paintHbtEditorGrid(HDC dc) {
   const Plot p = currentPlot();
   const int w = p.w, h = p.h;
   if (w <= 80 || h <= 40) return 0;
+  // The margins too: a view drawn by a button over the window's last paint leaves nothing of it.
+  if (gHbtEditorWindow != nullptr) {
+    const RECT all{0, 0, w, h};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetClassLongPtrA(gHbtEditorWindow, GCLP_HBRBACKGROUND)));
+  }
   HGDIOBJ oldPen = SelectObject(dc, gPenBlue2);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
   Rectangle(dc, 59, 18, w - 19, h - 20);
