@@ -400,28 +400,12 @@ void drawDiffractionCurves(HDC dc) {
 
 LRESULT CALLBACK diffractionChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SIZE: {
+    case WM_SIZE:
       gDiffractionPlotWidth = LOWORD(lParam);
       gDiffractionPlotHeight = HIWORD(lParam);
-      WindowRect& r = gWindowRects[4];
-      r.width = gDiffractionPlotWidth + 2 * GetSystemMetrics(SM_CXFRAME);
-      r.height = gDiffractionPlotHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-      if (r.x < 0 || r.x > gUsableScreenWidth) r.x = 0;
-      if (r.y < 0 || r.y > gUsableScreenHeight) r.y = 0;
-      r.width = std::min(r.width, gUsableScreenWidth);
-      r.height = std::min(r.height, gUsableScreenHeight);
-      SetWindowTextA(hwnd, kPlotTitle);
+      recordSettingsWindowSize(hwnd, 4, kPlotTitle, lParam);
       break;
-    }
-    case WM_MOVE: {
-      WindowRect& r = gWindowRects[4];
-      r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
-      r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
-      if (r.x > gUsableScreenWidth) r.x = 0;
-      if (r.y > gUsableScreenHeight) r.y = 0;
-      SetWindowTextA(hwnd, kPlotTitle);
-      break;
-    }
+    case WM_MOVE: recordSettingsWindowMove(hwnd, 4, kPlotTitle, lParam); break;
     case WM_PAINT: {
       InvalidateRect(hwnd, nullptr, TRUE);
       PAINTSTRUCT ps{};

@@ -24,6 +24,7 @@
 #include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"
+#include "dialog_support.h"
 #include "text_number.h"
 
 int gDraggedNode = -1;
@@ -335,19 +336,7 @@ void onTwoDrivers(HWND dialog) {
 }
 
 void onMicDistanceScroll(HWND dialog, HWND bar, int code, int thumb) {
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (code) {
-    case SB_LINELEFT: pos -= 1; break;
-    case SB_LINERIGHT: pos += 1; break;
-    case SB_PAGELEFT: pos -= 10; break;
-    case SB_PAGERIGHT: pos += 10; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = thumb; break;
-    case SB_LEFT: pos = kMicDistanceMinCm; break;
-    case SB_RIGHT: pos = kMicDistanceMaxCm; break;
-    default: break;
-  }
-  gMicDistancePos = std::clamp(pos, kMicDistanceMinCm, kMicDistanceMaxCm);
+  gMicDistancePos = dialog_support::scrolledPosition(bar, code, thumb, kMicDistanceMinCm, kMicDistanceMaxCm);
   gCurrentDriver->micDistanceCm = static_cast<float>(gMicDistancePos);
   SetScrollPos(bar, SB_CTL, gMicDistancePos, TRUE);
   showMicDistance(dialog);
@@ -488,13 +477,6 @@ void onInitDialog(HWND dialog) {
   SetDlgItemTextA(dialog, kDiffractionInsertIndexEdit, index);
 }
 
-void onDialogMove(LPARAM lParam) {
-  WindowRect& r = gWindowRects[5];
-  r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXEDGE) - 1;
-  r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYEDGE) - 1;
-  if (r.x > gUsableScreenWidth) r.x = 0;
-  if (r.y > gUsableScreenHeight) r.y = 0;
-}
 
 }  // namespace
 
@@ -524,7 +506,7 @@ INT_PTR CALLBACK diffractionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
       drawEdgeProfile(gEdgeProfileView);
       redrawBaffle();
       return FALSE;
-    case WM_MOVE: onDialogMove(lParam); return FALSE;
+    case WM_MOVE: dialog_support::recordDialogPlace(5, lParam); return FALSE;
     case WM_DESTROY:
       sControlsFilled = false;
       gBaffleView = gEdgeProfileView = gMicDistanceScroll = nullptr;

@@ -27,6 +27,7 @@
 #include "app/window_management.h"
 #include "app/window_output.h"
 #include "design/hilbert_bode.h"
+#include "dialog_support.h"
 #include "frequency_axis.h"
 #include "resources/transfer_function.h"
 
@@ -232,19 +233,7 @@ void onInitDialog(HWND dialog) {
 }
 
 void onDistanceScroll(HWND dialog, HWND bar, int code, int thumb) {
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (code) {
-    case SB_LINELEFT: pos -= 1; break;
-    case SB_LINERIGHT: pos += 1; break;
-    case SB_PAGELEFT: pos -= 10; break;
-    case SB_PAGERIGHT: pos += 10; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = thumb; break;
-    case SB_LEFT: pos = 0; break;
-    case SB_RIGHT: pos = kDistanceMaxMm; break;
-    default: break;
-  }
-  gHbtDistanceScrollPos = std::clamp(pos, 0, kDistanceMaxMm);
+  gHbtDistanceScrollPos = dialog_support::scrolledPosition(bar, code, thumb, 0, kDistanceMaxMm);
   gCurrentDriver->hbtDistanceM = gHbtDistanceScrollPos == 0 ? kZeroDistanceM : gHbtDistanceScrollPos / 1000.0f;
   SetScrollPos(bar, SB_CTL, gHbtDistanceScrollPos, TRUE);
   showDistance(dialog);
@@ -302,13 +291,6 @@ BOOL onCommand(HWND dialog, int id) {
   }
 }
 
-void onDialogMove(LPARAM lParam) {
-  WindowRect& r = gWindowRects[1];
-  r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXEDGE) - 1;
-  r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYEDGE) - 1;
-  if (r.x > gUsableScreenWidth) r.x = 0;
-  if (r.y > gUsableScreenHeight) r.y = 0;
-}
 
 }  // namespace
 
@@ -453,7 +435,7 @@ INT_PTR CALLBACK hbtEditorDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
       return TRUE;
     }
     case WM_RBUTTONDOWN: copyWindowToClipboard(gFrameWindow); return FALSE;
-    case WM_MOVE: onDialogMove(lParam); return FALSE;
+    case WM_MOVE: dialog_support::recordDialogPlace(1, lParam); return FALSE;
     default: return FALSE;
   }
 }
