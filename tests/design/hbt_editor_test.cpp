@@ -234,6 +234,14 @@ TEST_F(HbtEditor, LinearTransformBecomesTheMicrophoneCalibration) {
     EXPECT_NEAR(gCurrentDriver->linSplDb[q], 20 * std::log10(3250.0) - 20 * std::log10(std::abs(h)), 2e-3) << q;
     EXPECT_LT(degreesApart(gCurrentDriver->linPhaseDeg[q], -std::arg(h) * 57.288), 1.0) << q;
   }
+  // The same result as the preamplifier's calibration, into its own copies and view curves.
+  program.clickControl(dialog, kHbtPreampCalButton);
+  for (int k : {4, 700}) {
+    EXPECT_EQ(gPreampCalibration->points[k].db, gMikeCalibration->points[k].db) << k;
+    EXPECT_EQ(gCurrentDriver->preampCalibration.points[k].degrees, gMikeCalibration->points[k].degrees) << k;
+    EXPECT_EQ(gMlsCurves[27][k], gMikeCalibration->points[k].db) << k;
+    EXPECT_EQ(gMlsCurves[28][k], gMikeCalibration->points[k].degrees) << k;
+  }
 }
 
 // Values typed go into the driver at once and stay when the dialog is closed by its close box;
