@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frame_gdi.h"
-#include "app/preferences.h"
-#include "app/shared.h"
+#include "core/frame_gdi.h"
+#include "core/preferences.h"
+#include "core/shared.h"
 #include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "design/driver_icon.h"

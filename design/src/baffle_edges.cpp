@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/text_slot.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/text_slot.h"
 #include "design/baffle_editor.h"
 #include "resources/diffraction_calculator.h"
 #include "text_number.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 
 namespace dialog_support {
 
@@ -30,6 +30,26 @@ void recordDialogPlace(int entry, LPARAM lParam) {
   r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYEDGE) - 1;
   if (r.x > gUsableScreenWidth) r.x = 0;
   if (r.y > gUsableScreenHeight) r.y = 0;
+}
+
+void recordChildPlace(HWND child, int entry, const char* title, LPARAM lParam) {
+  WindowRect& r = gWindowRects[entry];
+  r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
+  r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
+  if (r.x > gUsableScreenWidth) r.x = 0;
+  if (r.y > gUsableScreenHeight) r.y = 0;
+  SetWindowTextA(child, title);
+}
+
+void recordChildSize(HWND child, int entry, const char* title, LPARAM lParam) {
+  WindowRect& r = gWindowRects[entry];
+  r.width = LOWORD(lParam) + 2 * GetSystemMetrics(SM_CXFRAME);
+  r.height = HIWORD(lParam) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+  if (r.x < 0 || r.x > gUsableScreenWidth) r.x = 0;
+  if (r.y < 0 || r.y > gUsableScreenHeight) r.y = 0;
+  r.width = std::min(r.width, gUsableScreenWidth);
+  r.height = std::min(r.height, gUsableScreenHeight);
+  SetWindowTextA(child, title);
 }
 
 }  // namespace dialog_support

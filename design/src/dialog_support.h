@@ -13,4 +13,10 @@ int scrolledPosition(HWND bar, int code, int thumb, int low, int high);
 // the edge and the caption); a place beyond the usable screen becomes 0.
 void recordDialogPlace(int entry, LPARAM lParam);
 
+// An MDI child's WM_MOVE and WM_SIZE: its outer place and size into gWindowRects[entry] (the client
+// origin less the frame and caption; the client size plus them), a place beyond the usable screen
+// 0 and a size cut to it; the title becomes `title`.
+void recordChildPlace(HWND child, int entry, const char* title, LPARAM lParam);
+void recordChildSize(HWND child, int entry, const char* title, LPARAM lParam);
+
 }  // namespace dialog_support

@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/text_slot.h"
-#include "app/window_management.h"
-#include "app/window_output.h"
+#include "core/app_hooks.h"
+#include "core/frame_globals.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/text_slot.h"
+#include "core/window_handles.h"
 #include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"
@@ -415,7 +415,7 @@ BOOL onCommand(HWND dialog, int id) {
     case kDiffractionPlotId: onPlot(dialog); break;
     case kDiffractionClearId: clearDiffractionCurves(); break;
     case kDiffractionPrintButton:
-      if (gFrameWindow != nullptr) printWindow(gFrameWindow, dialog);
+      if (gFrameWindow != nullptr && gAppHooks.printWindow != nullptr) gAppHooks.printWindow(gFrameWindow, dialog);
       break;
     case kDiffractionDoneButton:
       DestroyWindow(dialog);
@@ -494,7 +494,7 @@ INT_PTR CALLBACK diffractionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     case WM_LBUTTONUP: onLeftButtonUp(dialog, lParam); return TRUE;
     case WM_RBUTTONDOWN:
       redrawBaffle();
-      copyWindowToClipboard(gFrameWindow);
+      if (gAppHooks.copyWindowToClipboard != nullptr) gAppHooks.copyWindowToClipboard(gFrameWindow);
       return TRUE;
     case WM_HSCROLL: {
       HWND bar = reinterpret_cast<HWND>(lParam);

@@ -17,15 +17,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/frequency_grids.h"
-#include "app/paths.h"
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
-#include "app/window_output.h"
+#include "core/app_hooks.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
+#include "core/frame_globals.h"
+#include "core/frequency_grids.h"
+#include "core/paths.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "design/hilbert_bode.h"
 #include "dialog_support.h"
 #include "frequency_axis.h"
@@ -434,7 +434,7 @@ INT_PTR CALLBACK hbtEditorDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
       onDistanceScroll(dialog, bar, LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     }
-    case WM_RBUTTONDOWN: copyWindowToClipboard(gFrameWindow); return FALSE;
+    case WM_RBUTTONDOWN: if (gAppHooks.copyWindowToClipboard != nullptr) gAppHooks.copyWindowToClipboard(gFrameWindow); return FALSE;
     case WM_MOVE: dialog_support::recordDialogPlace(1, lParam); return FALSE;
     default: return FALSE;
   }
@@ -445,11 +445,11 @@ LRESULT CALLBACK hbtEditorChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_DESTROY:
       if (gHbtEditorWindow == hwnd) gHbtEditorWindow = nullptr;
       break;
-    case WM_MOVE: recordSettingsWindowMove(hwnd, 0, kEditorTitle, lParam); break;
+    case WM_MOVE: dialog_support::recordChildPlace(hwnd, 0, kEditorTitle, lParam); break;
     case WM_SIZE:
       gHbtEditorSize[0] = LOWORD(lParam);
       gHbtEditorSize[1] = HIWORD(lParam);
-      recordSettingsWindowSize(hwnd, 0, kEditorTitle, lParam);
+      dialog_support::recordChildSize(hwnd, 0, kEditorTitle, lParam);
       break;
     case WM_PAINT: {
       InvalidateRect(hwnd, nullptr, TRUE);

@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../app/program_fixture.h"
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "../core/program_fixture.h"
+#include "core/curve_buffer.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
 #include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"

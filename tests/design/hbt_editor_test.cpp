@@ -1,118 +1,21 @@
 // The HBT editor through the whole program, operated as a person would: a driver whose measured
 // level is a known minimum-phase response (a second-order high pass behind a high shelf) gets its
 // phase from the transforms, stored and drawn within 1 degree of the closed form; the tails,
-// distance and options follow the typing; the result becomes the microphone calibration that the
-// MLS calculation then divides out; closing keeps the edits.
+// distance and options follow the typing; the result becomes the calibration curves; closing
+// keeps the edits.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
-#include <cstring>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "../app/program_fixture.h"
-#include "analysis/fft.h"
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/frequency_grids.h"
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/text_slot.h"
-#include "app/window_management.h"
-#include "design/hbt_editor.h"
-#include "measure/frequency_response.h"
-#include "measure/mls.h"
+#include "core/curve_buffer.h"
+#include "core/window_handles.h"
+#include "hbt_editor_fixture.h"
 #include "platform/shell_automation.h"
-#include "resources/transfer_function.h"
 
 namespace {
 
-using Cd = std::complex<double>;
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegPerRad = 180.0 / kPi;
-
-// The driver: 90 dB times a 60 Hz second-order high pass (Q 0.7) and a +6 dB shelf from 2 kHz.
-Cd driverResponse(double f) {
-  const Cd s(0.0, 2 * kPi * f);
-  const double w = 2 * kPi * 60.0, q = 0.7;
-  const Cd highPass = s * s / (s * s + s * w / q + w * w);
-  const double wp = 2 * kPi * 2000.0, wz = wp * std::pow(10.0, -6.0 / 20.0);
-  const Cd shelf = (s / wz + 1.0) / (s / wp + 1.0) * (wz / wp);
-  return highPass * shelf;
-}
-
-double degreesApart(double a, double b) { return std::abs(std::remainder(a - b, 360.0)); }
-
-std::filesystem::path pngPath(const char* name) {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-}
-
-class HbtEditor : public programtest::ProgramTest {
- protected:
-  // Starts the program with N = 1,024 at 48 kHz, the plot range 10 Hz .. 50 kHz and the known
-  // driver in memory, then opens the editor from the menu.
-  void openWithKnownDriver() {
-    startFresh();
-    program.run([] {
-      OV_Buffer_Size = 1;
-      deriveBlockSize();
-      buildLinearFreqGrid();
-      gPlotRangeStart = 3;
-      gPlotRangeEnd = 6;
-      buildLogFreqGrid();
-      DriverRecord& d = *gCurrentDriver;
-      for (int j = 0; j < kLogFreqPoints; ++j) {
-        const Cd h = driverResponse(gLogFreqGrid[j]);
-        d.logSplDb[j] = static_cast<float>(90.0 + 20.0 * std::log10(std::abs(h)));
-        d.logPhaseDeg[j] = static_cast<float>(std::arg(h) * kDegPerRad);
-      }
-      for (int k = 0; k < kLinearFreqBins; ++k) {
-        const Cd h = driverResponse(gLinearFreqGrid[k]);
-        d.linSplDb[k] = static_cast<float>(90.0 + 20.0 * std::log10(std::abs(h)));
-        d.linPhaseDeg[k] = static_cast<float>(std::arg(h) * kDegPerRad);
-      }
-    });
-    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdFileEditor));
-    dialog = gHbtDialog;
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_NE(gHbtEditorWindow, nullptr);
-    program.run([] {
-      SetWindowPos(gHbtEditorWindow, nullptr, 0, 250, 1000, 560, SWP_NOZORDER);
-      MoveWindow(gHbtDialog, 1100, 120, 600, 242, TRUE);
-    });
-    program.waitIdle();
-  }
-
-  // Types the tails that fit the driver: the high pass falls 12 dB/oct below the band, nothing
-  // falls above it; both tail frequencies lie outside the plot range and are clamped to it.
-  void typeTails() {
-    program.typeText(program.control(dialog, kHbtHighPassStopEdit), "0");
-    program.typeText(program.control(dialog, kHbtHighPassSlopeEdit), "12");
-    program.typeText(program.control(dialog, kHbtLowPassStartEdit), "100000");
-    program.typeText(program.control(dialog, kHbtLowPassSlopeEdit), "0");
-  }
-
-  // Largest phase difference (degrees) of got(i) from the driver times `extra` over 20 Hz..20 kHz.
-  static double worstPhase(const float* grid, int n, const std::function<Cd(int)>& got,
-                           const std::function<Cd(double)>& extra) {
-    double worst = 0.0;
-    for (int i = 0; i < n; ++i) {
-      if (grid[i] < 20.0 || grid[i] > 20000.0) continue;
-      const Cd exact = driverResponse(grid[i]) * extra(grid[i]);
-      worst = std::max(worst, degreesApart(std::arg(got(i)) * kDegPerRad, std::arg(exact) * kDegPerRad));
-    }
-    return worst;
-  }
-
-  HWND dialog = nullptr;
-};
-
-Cd logResult(int j) { return {gCurrentDriver->logHbtRe[j], gCurrentDriver->logHbtIm[j]}; }
-Cd linResult(int k) { return {gCurrentDriver->linHbtRe[k], gCurrentDriver->linHbtIm[k]}; }
-Cd one(double) { return 1.0; }
+using namespace hbttest;
 
 // The log-grid transform: the phase stored and the phase drawn follow the closed form within one
 // degree from 20 Hz to 20 kHz; with the distance options the result turns by the distance delay
@@ -176,17 +79,13 @@ TEST_F(HbtEditor, LogTransformStoresAndShowsTheMinimumPhase) {
   EXPECT_EQ(program.text(dialog, kHbtDistanceText), "Dist = 0.00000[m], Delay = 0.00000[ms]");
 }
 
-// The linear-grid transform at N = 1,024 (48 kHz: bins of 5.86 Hz), its view, "Use As Mike Cal
-// File", and an MLS calculation of a flat measurement that divides that calibration out: the
-// measured driver is then the inverse of the known one.
-TEST_F(HbtEditor, LinearTransformBecomesTheMicrophoneCalibration) {
+// The linear-grid transform at N = 1,024 (48 kHz: bins of 5.86 Hz), its view, and the two "Use As
+// ... Cal File" buttons. (tests/measure/hbt_calibration_test.cpp measures through the result.)
+TEST_F(HbtEditor, LinearTransformBecomesTheCalibrations) {
   openWithKnownDriver();
   ASSERT_EQ(gBlockSize, 1024);
   typeTails();
-  // The button's click, with time for the transform's 32N x 32N terms on a busy machine.
-  program.post(dialog, WM_COMMAND, MAKEWPARAM(kHbtLinearButton, BN_CLICKED),
-               reinterpret_cast<LPARAM>(program.control(dialog, kHbtLinearButton)));
-  ASSERT_TRUE(program.waitIdle(300000));
+  runLinearTransform();
   const int n = 32 * gBlockSize;
   EXPECT_EQ(program.text(dialog, kHbtProgressText), "Run: " + std::to_string(n - 1) + " of " + std::to_string(n));
   EXPECT_LT(worstPhase(gLinearFreqGrid, n, linResult, one), 1.0);
@@ -206,34 +105,6 @@ TEST_F(HbtEditor, LinearTransformBecomesTheMicrophoneCalibration) {
   }
   EXPECT_EQ(gPreampCalibration->points[700].db, 0.0f);
 
-  // A unit impulse 20 dB below the reference, measured through that microphone.
-  program.run([] {
-    ASSERT_TRUE(prepareComplexFft(2 << 18));
-    gMlsOrder = 18;
-    gMlsRateIndex = kRate48000;
-    gMlsWindowType = kWindowRectangular;
-    std::strcpy(gTimeWindowWidthText, "30000");
-    std::strcpy(gPulseDelayText, "0.0");
-    std::strcpy(gMlsAddDbText, "0.0");
-    gTimeWindowStart = 50;
-    gComplexSmoothingLevel = 0;
-    gSplSmoothingPasses = 0;
-    gUseMikeCal = 1;
-    gUsePreampCal = 0;
-    gRefPeakIndex = gInPeakIndex = 1;
-    std::memset(gRefImpulse, 0, sizeof(float) * kImpulseFloats);
-    std::memset(gInImpulse, 0, sizeof(float) * kImpulseFloats);
-    gRefImpulse[kImpulseLead] = 32500;
-    gInImpulse[gTimeWindowStart] = 3250;
-    ASSERT_EQ(calculateMlsSpl(nullptr), 0);
-  });
-  // At N = 1,024 the driver grid holds every 32nd bin of the 2^18-point measurement, so linear
-  // bin q is the measurement's bin 32q: the flat 20 log10(3250) less the driver's level and phase.
-  for (int q : {4, 17, 100, 700, 3413}) {
-    const Cd h = driverResponse(gLinearFreqGrid[q]);
-    EXPECT_NEAR(gCurrentDriver->linSplDb[q], 20 * std::log10(3250.0) - 20 * std::log10(std::abs(h)), 2e-3) << q;
-    EXPECT_LT(degreesApart(gCurrentDriver->linPhaseDeg[q], -std::arg(h) * 57.288), 1.0) << q;
-  }
   // The same result as the preamplifier's calibration, into its own copies and view curves.
   program.clickControl(dialog, kHbtPreampCalButton);
   for (int k : {4, 700}) {

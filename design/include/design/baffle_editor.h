@@ -5,7 +5,7 @@
 // at its client pixel (2, 2), 414 x 474 pixels.
 #pragma once
 
-#include "app/baffle_record.h"
+#include "core/baffle_record.h"
 #include "platform/win32.h"
 
 inline constexpr int kBaffleViewX = 2;   // the view's place and size in the dialog, pixels
