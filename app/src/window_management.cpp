@@ -6,6 +6,7 @@
 #include "app/pen_colour_window.h"
 #include "core/preferences.h"
 #include "core/shared.h"
+#include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "network/layouts.h"
 #include "design/hbt_editor.h"

@@ -22,6 +22,9 @@
 #include "core/shared.h"
 #include "core/window_handles.h"
 #include "design/edge_diffraction.h"
+#include "dialog_support.h"
+#include "frequency_axis.h"
+#include "text_number.h"
 
 int gDiffractionSplSlot = 0;
 int gDiffractionPhaseSlot = 0;
@@ -49,18 +52,10 @@ constexpr int kTitleEvery = 1024;            // bins between progress titles
 constexpr COLORREF kGridGreen = RGB(0, 128, 0);
 constexpr COLORREF kOutsideGrey = RGB(128, 128, 128);
 
-// A number typed into a fixed text slot, read without running past the slot.
-template <std::size_t N>
-double slotNumber(const char (&slot)[N]) {
-  char text[N + 1];
-  std::memcpy(text, slot, N);
-  text[N] = '\0';
-  return std::strtod(text, nullptr);
-}
 
 // Centimetres per grid unit; a raster that is not above 0 (the model then answers flat) counts 1.
 double rasterCm() {
-  const double raster = slotNumber(gBaffleSetup->rasterText);
+  const double raster = textSlotNumber(gBaffleSetup->rasterText);
   return raster > 0.0 ? raster : 1.0;
 }
 
@@ -124,8 +119,8 @@ Geometry currentGeometry() {
   g.h = gDiffractionPlotHeight;
   g.pw = g.w - 80;
   g.dy = (g.h - 40) / 18.0;
-  g.level = slotNumber(gCurrentDriver->diffractionPlotLevelText);
-  g.step = slotNumber(gCurrentDriver->diffractionPlotStepText);
+  g.level = textSlotNumber(gCurrentDriver->diffractionPlotLevelText);
+  g.step = textSlotNumber(gCurrentDriver->diffractionPlotStepText);
   if (!(g.step > 0.0)) g.step = 5.0;  // a step of 0 or less would divide by zero
   return g;
 }
@@ -136,49 +131,6 @@ double axisX(const Geometry& g, double f) {
   const double fmax = kPlotRangeEndHz[std::clamp(gPlotRangeEnd, 0, kPlotRangeCount - 1)];
   const double k = kPlotAxisPoints / std::log10(fmax / fmin);
   return 60.0 + g.pw * k * std::log10(f / gLogFreqGrid[0]) / kLogFreqPoints;
-}
-
-// The grid frequencies 0.5, 0.6 ... 0.9, 1, 2 ... 9, 10 ... 90000, 100000, 200000, ... as
-// mantissa m times 10^e (e from -1), so the label rules compare exact values.
-template <typename Fn>
-void forEachGridFrequency(const Geometry& g, Fn fn) {
-  double f = 0.5;
-  int mantissa = 5;
-  double unit = 0.1;
-  while (f < 1.0e7) {
-    if (unit > 1.0e4 && axisX(g, f) > g.w - 20) break;
-    fn(f);
-    if (unit < 1.0e5) {
-      ++mantissa;
-      if (mantissa == 10) {
-        mantissa = 1;
-        unit *= 10.0;
-      }
-    } else {
-      ++mantissa;
-    }
-    f = mantissa * unit;
-  }
-}
-
-bool labelled(double f, const char*& format, double& value) {
-  auto is = [f](double v) { return std::abs(f - v) < 1e-6 * v; };
-  value = f;
-  if (f < 7.0 || is(8.0)) {
-    format = "%.1f";
-    return true;
-  }
-  if ((f >= 10.0 && f < 50.0) || is(60.0) || is(80.0) || (f >= 100.0 && f < 500.0) || is(600.0)) {
-    format = "%.0f";
-    return true;
-  }
-  if ((f >= 1000.0 && f < 5000.0) || is(6000.0) || is(8000.0) || (f >= 10000.0 && f <= 50000.0 * (1 + 1e-9)) ||
-      is(60000.0) || is(80000.0) || is(100000.0) || is(200000.0)) {
-    format = "%.0fk";
-    value = f / 1000.0;
-    return true;
-  }
-  return false;
 }
 
 void text(HDC dc, int x, int y, const char* s) { TextOutA(dc, x, y, s, static_cast<int>(std::strlen(s))); }
@@ -227,11 +179,11 @@ int pistonOffsets(float r, int divisions, float (*offsets)[2]) {
   return count;
 }
 
-DiffractionRunResult computeDiffractionCurves(HWND owner) {
+DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)()) {
   DriverRecord& driver = *gCurrentDriver;
   buildLogFreqGrid();
   const double raster = rasterCm();
-  const float r = static_cast<float>(0.5 * slotNumber(driver.diameterText));
+  const float r = static_cast<float>(0.5 * textSlotNumber(driver.diameterText));
   if (!(r > 0.0f)) {
     showError(owner, "Driver's Dia Data Error");
     return DiffractionRunResult::kDriverDiameterError;
@@ -240,8 +192,8 @@ DiffractionRunResult computeDiffractionCurves(HWND owner) {
     gDiffractionDriverPos[s][0] = gBaffleSetup->drivers[s].x;
     gDiffractionDriverPos[s][1] = gBaffleSetup->drivers[s].y;
   }
-  gEnclosureSize[0] = static_cast<float>(slotNumber(driver.enclosureTexts[0]));
-  gEnclosureSize[1] = static_cast<float>(slotNumber(driver.enclosureTexts[1]));
+  gEnclosureSize[0] = static_cast<float>(textSlotNumber(driver.enclosureTexts[0]));
+  gEnclosureSize[1] = static_cast<float>(textSlotNumber(driver.enclosureTexts[1]));
   for (float size : gEnclosureSize) {
     if (!(size >= kSmallestEnclosure && size <= kLargestEnclosure)) {
       showError(owner, "Enclosure Geometry Data Error");
@@ -249,7 +201,10 @@ DiffractionRunResult computeDiffractionCurves(HWND owner) {
     }
   }
   const int driverCount = driver.diffractionDriverCount;
-  if (driverCount < 0 || driverCount > 2) return DiffractionRunResult::kNoDrivers;
+  if (driverCount < 0 || driverCount > 2) {
+    showError(owner, "Driver 1 Geometry Data Error");
+    return DiffractionRunResult::kDriver1Error;
+  }
   const bool two = driverCount != 0;
   double d = 0.0;
   if (two) {
@@ -270,6 +225,7 @@ DiffractionRunResult computeDiffractionCurves(HWND owner) {
     return DiffractionRunResult::kDriver2Error;
   }
 
+  if (checked != nullptr) checked();
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   buildPiston(gPistons[0], gDiffractionDriverPos[0][0], gDiffractionDriverPos[0][1], r, raster);
   if (two) buildPiston(gPistons[1], gDiffractionDriverPos[1][0], gDiffractionDriverPos[1][1], r, raster);
@@ -339,11 +295,12 @@ void paintDiffractionPlot(HDC dc) {
     const int y = static_cast<int>(k * g.dy + 20);
     for (int x = 60; x <= w - 21; x += 2) SetPixel(dc, x, y, kGridGreen);
   }
-  forEachGridFrequency(g, [&](double f) {
+  frequency_axis::forEachGridFrequency([&](double f) {
     const double xf = axisX(g, f);
-    if (xf < 60.0 || xf > w - 20) return;
-    const int x = static_cast<int>(xf);
-    for (int y = 19; y <= h - 23; y += 2) SetPixel(dc, x, y, kGridGreen);
+    if (xf > w - 20) return false;
+    if (xf >= 60.0)
+      for (int y = 19; y <= h - 23; y += 2) SetPixel(dc, static_cast<int>(xf), y, kGridGreen);
+    return true;
   });
   auto greyColumn = [&](int k) {
     const int x = 60 + k * g.pw / kLogFreqPoints;
@@ -366,13 +323,12 @@ void paintDiffractionPlot(HDC dc) {
 
   SelectObject(dc, gFontHelv6);
   char label[32];
-  forEachGridFrequency(g, [&](double f) {
+  frequency_axis::forEachGridFrequency([&](double f) {
     const double xf = axisX(g, f);
-    const char* format = nullptr;
-    double value = 0.0;
-    if (xf < 60.0 || xf > w - 20 || !labelled(f, format, value)) return;
-    std::snprintf(label, sizeof label, format, value);
-    text(dc, static_cast<int>(xf) - 1, h - 15, label);
+    if (xf > w - 20) return false;
+    if (xf >= 60.0 && frequency_axis::gridFrequencyLabel(f, label, sizeof label))
+      text(dc, static_cast<int>(xf) - 1, h - 15, label);
+    return true;
   });
   text(dc, w - 20, h - 15, "Hz");
   for (int k = 0; k <= 18; ++k) {
@@ -444,50 +400,14 @@ void drawDiffractionCurves(HDC dc) {
   SetBkMode(dc, OPAQUE);
 }
 
-INT_PTR CALLBACK diffractionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  switch (msg) {
-    case WM_INITDIALOG: return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kDiffractionPlotId: computeDiffractionCurves(dialog); return TRUE;
-        case kDiffractionClearId: clearDiffractionCurves(); return TRUE;
-        case kDiffractionShowPhaseId:
-          if (GetDlgItem(dialog, kDiffractionShowPhaseId) != nullptr)
-            gDiffractionShowPhase = IsDlgButtonChecked(dialog, kDiffractionShowPhaseId) == BST_CHECKED ? 1 : 0;
-          repaintPlotWindow();
-          return TRUE;
-        default: break;
-      }
-      break;
-    default: break;
-  }
-  return FALSE;
-}
-
 LRESULT CALLBACK diffractionChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SIZE: {
+    case WM_SIZE:
       gDiffractionPlotWidth = LOWORD(lParam);
       gDiffractionPlotHeight = HIWORD(lParam);
-      WindowRect& r = gWindowRects[4];
-      r.width = gDiffractionPlotWidth + 2 * GetSystemMetrics(SM_CXFRAME);
-      r.height = gDiffractionPlotHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-      if (r.x < 0 || r.x > gUsableScreenWidth) r.x = 0;
-      if (r.y < 0 || r.y > gUsableScreenHeight) r.y = 0;
-      r.width = std::min(r.width, gUsableScreenWidth);
-      r.height = std::min(r.height, gUsableScreenHeight);
-      SetWindowTextA(hwnd, kPlotTitle);
+      dialog_support::recordChildSize(hwnd, 4, kPlotTitle, lParam);
       break;
-    }
-    case WM_MOVE: {
-      WindowRect& r = gWindowRects[4];
-      r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
-      r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
-      if (r.x > gUsableScreenWidth) r.x = 0;
-      if (r.y > gUsableScreenHeight) r.y = 0;
-      SetWindowTextA(hwnd, kPlotTitle);
-      break;
-    }
+    case WM_MOVE: dialog_support::recordChildPlace(hwnd, 4, kPlotTitle, lParam); break;
     case WM_PAINT: {
       InvalidateRect(hwnd, nullptr, TRUE);
       PAINTSTRUCT ps{};

@@ -24,6 +24,7 @@
 #include "core/curve_buffer.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
+#include "text_number.h"
 
 // The single-precision rounding of every product and sum is part of the result: no fused
 // multiply-adds here.
@@ -70,17 +71,6 @@ double lineAtUnity(const float* a, int p, int q)
 
 // ---- Inputs of the driver and room variants ---------------------------------------------------
 
-// The leading decimal number of a text slot (0 when there is none or it is not finite). The slot
-// is read only up to its size, whether or not it holds a terminator.
-template <std::size_t N>
-double slotNumber(const char (&slot)[N])
-{
-  char text[N + 1];
-  std::memcpy(text, slot, N);
-  text[N] = '\0';
-  const double value = std::strtod(text, nullptr);
-  return std::isfinite(value) ? value : 0.0;
-}
 
 // The last of points 0..n-1 at or below x: the point before the first that exceeds x, point 0
 // when point 0 already does, point n - 1 when none does.
@@ -125,7 +115,7 @@ int blockSize() { return gBlockSize >= 512 && gBlockSize <= 4096 ? gBlockSize : 
 
 bool readInputPower(double& power)
 {
-  power = slotNumber(gCurrentDriver->inputPowerText);
+  power = textSlotNumber(gCurrentDriver->inputPowerText);
   if (power > 0.0) return true;
   MessageBoxA(gHbtEditorWindow, "Input Power Error", kCaption, MB_ICONWARNING | MB_OK);
   return false;
@@ -277,13 +267,13 @@ int computeLogGridHbt()
   if (!readInputPower(power)) return 1;
   std::copy(d.logSplDb, d.logSplDb + n, gHbtWork);
 
-  const double highPassSlope = slotNumber(d.hbtTailTexts[2]);
-  const double lowPassSlope = slotNumber(d.hbtTailTexts[0]);
+  const double highPassSlope = textSlotNumber(d.hbtTailTexts[2]);
+  const double lowPassSlope = textSlotNumber(d.hbtTailTexts[0]);
   float* a = gHbtWork;
-  const double stop = clampFrequency(slotNumber(d.hbtTailTexts[3]), 1.02 * fmin, 0.98 * fmax);
+  const double stop = clampFrequency(textSlotNumber(d.hbtTailTexts[3]), 1.02 * fmin, 0.98 * fmax);
   for (int k = lastPointAtOrBelow(gLogFreqGrid, n, stop); k >= 0; --k)
     a[k] = static_cast<float>(a[k + 1] - highPassSlope / pointsPerOctave);
-  const double start = clampFrequency(slotNumber(d.hbtTailTexts[1]), 1.02 * fmin, 0.98 * fmax);
+  const double start = clampFrequency(textSlotNumber(d.hbtTailTexts[1]), 1.02 * fmin, 0.98 * fmax);
   for (int k = std::max(lastPointAtOrBelow(gLogFreqGrid, n, start), 1); k < n; ++k)
     a[k] = static_cast<float>(a[k - 1] - lowPassSlope / pointsPerOctave);
 
@@ -306,14 +296,14 @@ int computeLinearGridHbt(HWND dialog)
   if (!readInputPower(power)) return 1;
   std::copy(d.linSplDb, d.linSplDb + kLinearGridBins, gHbtWork);
 
-  const double highPassSlope = slotNumber(d.hbtTailTexts[2]);
-  const double lowPassSlope = slotNumber(d.hbtTailTexts[0]);
+  const double highPassSlope = textSlotNumber(d.hbtTailTexts[2]);
+  const double lowPassSlope = textSlotNumber(d.hbtTailTexts[0]);
   const double highPassStep = highPassSlope / (blockScale() * kHighPassStepDivisor[rateIndex()]);
   const double lowPassStep = lowPassSlope / (blockScale() * kLowPassStepDivisor[rateIndex()]);
   float* a = gHbtWork;
-  const double stop = clampFrequency(slotNumber(d.hbtTailTexts[3]), 1.02, 49000.0);
+  const double stop = clampFrequency(textSlotNumber(d.hbtTailTexts[3]), 1.02, 49000.0);
   for (int k = lastPointAtOrBelow(gLinearFreqGrid, n, stop); k >= 0; --k) a[k] = a[k + 1] - tailStep(highPassStep, k);
-  const double start = clampFrequency(slotNumber(d.hbtTailTexts[1]), 1.02, 49000.0);
+  const double start = clampFrequency(textSlotNumber(d.hbtTailTexts[1]), 1.02, 49000.0);
   for (int k = lastPointAtOrBelow(gLinearFreqGrid, n, start); k < n; ++k) a[k + 1] = a[k] - tailStep(lowPassStep, k);
 
   const HbtIntegralShape shape{0,    20,    static_cast<float>(highPassSlope / 6.0), n - kTailSpanHigh, n - 1,

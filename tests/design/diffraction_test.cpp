@@ -365,11 +365,14 @@ TEST_F(Diffraction, AxisPlacesThePlotRangeOnLogPoints699And2699) {
   buildLogFreqGrid();
 }
 
-// A driver count only a driver file can hold computes nothing and changes no curve.
-TEST_F(Diffraction, UnknownDriverCountComputesNothing) {
-  gCurrentDriver->diffractionDriverCount = 3;
-  EXPECT_EQ(plot(), DiffractionRunResult::kNoDrivers);
-  EXPECT_TRUE(ui.messageBoxes().empty());
+// A driver count only a driver file can hold is refused as a driver placement error and changes
+// no curve.
+TEST_F(Diffraction, UnknownDriverCountIsRefused) {
+  for (int count : {3, -1}) {
+    gCurrentDriver->diffractionDriverCount = count;
+    ui.expectMessageBox(IDOK, "Driver 1 Geometry Data Error");
+    EXPECT_EQ(plot(), DiffractionRunResult::kDriver1Error);
+  }
   for (int s = 0; s < kDiffractionCurveSlots; ++s) EXPECT_NE(visible(s), 1.0f);
   EXPECT_EQ(gDiffractionSplSlot, 0);
 }
@@ -395,7 +398,14 @@ TEST_F(DiffractionWindow, DrawsTheRunsCurvesOnTheLogAxis) {
     gBaffleSetup->drivers[0] = {30.0f, 50.0f, 0, 1};
     gBaffleSetup->drivers[1] = {30.0f, 30.0f, 0, 1};
     gCurrentDriver->diffractionDriverCount = 1;
-    setSquareOutline(0, 0, 60, 5);
+    // The outline the Plot cuts into edge elements: the 60 x 60 square.
+    const int square[4][2] = {{0, 0}, {60, 0}, {60, 60}, {0, 60}};
+    for (int k = 0; k < 4; ++k) {
+      gBaffleSetup->nodes[k].x = square[k][0];
+      gBaffleSetup->nodes[k].y = square[k][1];
+    }
+    gBaffleSetup->nodeCount = 4;
+    gBaffleSetup->outlineState = 2;
     gEdgeProfile = kEdgeSquare;
     gPistonDivisions = 0;
     gDiffractionShowPhase = 0;
@@ -448,10 +458,9 @@ TEST_F(DiffractionWindow, DrawsTheRunsCurvesOnTheLogAxis) {
     return n;
   };
   EXPECT_EQ(countColour(phColour), 0);
-  program.run([] { gDiffractionShowPhase = 1; });
-  program.send(gDiffractionDialog, WM_COMMAND, kDiffractionShowPhaseId, 0);
-  program.run([] { gDiffractionShowPhase = 1; });
-  program.send(window, WM_RBUTTONDOWN, 0, MAKELPARAM(100, 100));
+  program.clickControl(gDiffractionDialog, kDiffractionShowPhaseId);
+  EXPECT_EQ(gDiffractionShowPhase, 1);
+  EXPECT_TRUE(program.checked(gDiffractionDialog, kDiffractionShowPhaseId));
   program.waitIdle();
   EXPECT_GT(countColour(phColour), 50);
 

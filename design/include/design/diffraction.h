@@ -8,10 +8,8 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "resources/diffraction_calculator.h"
 
-inline constexpr int kDiffractionPlotId = 7028;
-inline constexpr int kDiffractionClearId = 7012;
-inline constexpr int kDiffractionShowPhaseId = 7004;
 inline constexpr int kDiffractionRing = 5;
 
 extern int gDiffractionSplSlot;       // 0..4, the next SPL slot
@@ -32,14 +30,15 @@ enum class DiffractionRunResult {
   kDriver1Error,          // "Driver 1 Geometry Data Error"
   kDriver2Error,          // "Driver 2 Geometry Data Error"
   kDriverDistanceError,   // "Driver's Distance Data Error"
-  kNoDrivers,             // a driver count other than 0, 1, 2: nothing computed
 };
 
 // The computation of "Plot" on the edge elements as the baffle preparation left them: checks
-// (a failed one shows its message box owned by `owner` and leaves the curves unchanged), the
-// piston averages over all bins, the trailers, the coupling and the ring positions. Progress
-// goes to the plot window's title while it is open. Does not prepare or draw the baffle.
-DiffractionRunResult computeDiffractionCurves(HWND owner);
+// (a failed one shows its message box owned by `owner` and leaves the curves unchanged; a driver
+// count other than 0, 1 or 2, which only a driver file can bring, fails as driver 1), then
+// `checked` (may be null), the piston averages over all bins, the trailers, the coupling and the
+// ring positions. Progress goes to the plot window's title while it is open. Does not prepare the
+// baffle.
+DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)() = nullptr);
 // Source points of one piston of radius r (cm) for list index `divisions`, as offsets in cm;
 // returns their number (at most kMaxPistonPoints).
 inline constexpr int kMaxPistonPoints = 200;
@@ -51,6 +50,5 @@ void clearDiffractionCurves();
 void paintDiffractionPlot(HDC dc);
 void drawDiffractionCurves(HDC dc);
 
-INT_PTR CALLBACK diffractionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // Clears gDiffractionWindow when destroyed.
 LRESULT CALLBACK diffractionChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
