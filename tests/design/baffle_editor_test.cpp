@@ -21,6 +21,7 @@
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"
 #include "resources/diffraction_calculator.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Point {
 };
 
 std::filesystem::path pngPath(const char* name) {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+  return testkit::pictureFolder() / name;
 }
 
 // The piston's source points (offsets in cm) for the coarsest grid, written out independently.

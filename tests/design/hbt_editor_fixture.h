@@ -17,6 +17,7 @@
 #include "design/hbt_editor.h"
 #include "resources/main_menu.h"
 #include "resources/transfer_function.h"
+#include "testkit/testkit.h"
 
 namespace hbttest {
 
@@ -37,7 +38,7 @@ inline Cd driverResponse(double f) {
 inline double degreesApart(double a, double b) { return std::abs(std::remainder(a - b, 360.0)); }
 
 inline std::filesystem::path pngPath(const char* name) {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+  return testkit::pictureFolder() / name;
 }
 
 class HbtEditor : public programtest::ProgramTest {
