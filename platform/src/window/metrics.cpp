@@ -102,7 +102,7 @@ std::string resourceKey(const char* kind, HINSTANCE instance, LPCSTR name) {
   std::string key = kind;
   key += instance ? "app:" : "system:";
   if (IS_INTRESOURCE(name))
-    key += "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    key.append("#").append(std::to_string(reinterpret_cast<uintptr_t>(name)));
   else
     key += name;
   return key;
