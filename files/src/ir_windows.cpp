@@ -337,6 +337,28 @@ void drawDriverCurves()
   ReleaseDC(gIrSplWindow, dc);
 }
 
+// The window's outer place (WM_MOVE) or size (WM_SIZE) in gWindowRects[entry], from the client
+// origin or size, kept on the usable screen; the title is set again.
+void recordMove(HWND hwnd, int entry, const char* title, LPARAM lParam)
+{
+  WindowRect& rect = gWindowRects[entry];
+  rect.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
+  rect.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
+  if (rect.x > gUsableScreenWidth) rect.x = 0;
+  if (rect.y > gUsableScreenHeight) rect.y = 0;
+  SetWindowTextA(hwnd, title);
+}
+
+void recordSize(HWND hwnd, int entry, const char* title, LPARAM lParam)
+{
+  WindowRect& rect = gWindowRects[entry];
+  rect.width = std::min(LOWORD(lParam) + 2 * GetSystemMetrics(SM_CXFRAME), gUsableScreenWidth);
+  rect.height = std::min(HIWORD(lParam) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME), gUsableScreenHeight);
+  if (rect.x < 0 || rect.x > gUsableScreenWidth) rect.x = 0;
+  if (rect.y < 0 || rect.y > gUsableScreenHeight) rect.y = 0;
+  SetWindowTextA(hwnd, title);
+}
+
 void paintInto(HWND hwnd, void (*painter)(HWND, HDC))
 {
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -575,11 +597,11 @@ LRESULT CALLBACK irChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_DESTROY:
       if (gIrWindow == hwnd) gIrWindow = nullptr;
       return 0;
-    case WM_MOVE: recordSettingsWindowMove(hwnd, kIrWindowRect, kIrTitle, lParam); break;
+    case WM_MOVE: recordMove(hwnd, kIrWindowRect, kIrTitle, lParam); break;
     case WM_SIZE:
       gIrWindowClientWidth = LOWORD(lParam);
       gIrWindowClientHeight = HIWORD(lParam);
-      recordSettingsWindowSize(hwnd, kIrWindowRect, kIrTitle, lParam);
+      recordSize(hwnd, kIrWindowRect, kIrTitle, lParam);
       break;
     case WM_PAINT: paintInto(hwnd, [](HWND, HDC dc) { paintImpulseResponse(dc, false); }); return 0;
     case WM_MOUSEMOVE: onIrMouseMove(hwnd, lParam); return 0;
@@ -597,11 +619,11 @@ LRESULT CALLBACK irSplChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       if (gIrSplWindow == hwnd) gIrSplWindow = nullptr;
       return 0;
-    case WM_MOVE: recordSettingsWindowMove(hwnd, kIrSplWindowRect, kIrSplTitle, lParam); break;
+    case WM_MOVE: recordMove(hwnd, kIrSplWindowRect, kIrSplTitle, lParam); break;
     case WM_SIZE:
       gIrSplClientWidth = LOWORD(lParam);
       gIrSplClientHeight = HIWORD(lParam);
-      recordSettingsWindowSize(hwnd, kIrSplWindowRect, kIrSplTitle, lParam);
+      recordSize(hwnd, kIrSplWindowRect, kIrSplTitle, lParam);
       break;
     case WM_PAINT:
       paintInto(hwnd, [](HWND, HDC dc) {

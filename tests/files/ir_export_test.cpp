@@ -174,7 +174,7 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
     });
   };
   const auto targetDb = [&](double hz) {
-    return onUi([=] {
+    return onUi([=, this] {
       const int k = static_cast<int>(std::lround(hz * 8 * n / 48000.0));
       return 20 * std::log10(std::hypot(gOutputTargetResponses[0][2 * k], gOutputTargetResponses[0][2 * k + 1]));
     });
@@ -231,7 +231,9 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
     for (int k = 0; k < 8 * n; ++k) {
       const std::size_t at = 46u + 3u * w.channels * k;
       ASSERT_NEAR(le24(bytes, at) / 8388000.0, out1[k], 2e-5 + 1.2e-7) << k;
-      if (w.right != nullptr) ASSERT_NEAR(le24(bytes, at + 3) / 8388000.0, (*w.right)[k], 2e-5 + 1.2e-7) << k;
+      if (w.right != nullptr) {
+        ASSERT_NEAR(le24(bytes, at + 3) / 8388000.0, (*w.right)[k], 2e-5 + 1.2e-7) << k;
+      }
     }
   }
   EXPECT_EQ(program.messageBoxes().size(), 1u);  // only the start-up box
@@ -342,6 +344,8 @@ TEST_F(IrExportProgram, TimeViewReadOutMasksAndMeasuredImpulse) {
 
   // A plot 80 pixels wide or less has no time axis: the mouse reads nothing out.
   program.run([] { MoveWindow(gIrWindow, 0, 0, 80, 200, TRUE); });
+  EXPECT_EQ(onUi([] { return gWindowRects[59].width; }), 80);  // the outer size is remembered
+  EXPECT_EQ(onUi([] { return gWindowRects[59].height; }), 200);
   const std::string before = program.text(gIrWindow);
   program.mouseMove(gIrWindow, 65, 100);
   EXPECT_EQ(program.text(gIrWindow), before);
