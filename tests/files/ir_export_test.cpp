@@ -323,11 +323,14 @@ TEST_F(IrExportProgram, TimeViewReadOutMasksAndMeasuredImpulse) {
     return red;
   };
   program.writePng(gIrWindow, kPictureDirectory / "ir_export_measured.png");
-  EXPECT_TRUE(redAt(10, g(10 * 2 * kPi / (8 * n - 1))));
+  // "Wide Window" is on: the global window is 1 over the first 3N samples (SPL only) and from N to
+  // 7N (linear phase), so the spike is drawn at its full height.
+  ASSERT_EQ(onUi([] { return gWideWindow; }), 1);
+  EXPECT_TRUE(redAt(10, 1.0));
   program.run([] { pr_file->settings.splOnlyEq = 0; });
   program.clickControl(dialog, kIrLogScaleCheck);
   program.clickControl(dialog, kIrLogScaleCheck);  // two toggles repaint in the linear scale
-  EXPECT_TRUE(redAt(4 * n + 10, g((10 + 4 * n) * kPi / (4 * n - 1) - kPi)));
+  EXPECT_TRUE(redAt(4 * n + 10, 1.0));
   program.clickControl(dialog, kIrFromMlsCheck);
 
   // With the dialog closed the windows stay and take the mouse: the read-out shows the float
