@@ -151,8 +151,9 @@ void drawIrBackground(HDC dc, const IrPlot& p, int blocks, bool bothLabels)
   if (bothLabels && gOptions[kIrOptionTemporalMask] == 1) drawTemporalMask(dc, p);
   for (int k = 1; k <= 17; ++k) dottedRow(dc, static_cast<int>(20 + k * p.dy), 60, p.w - 21, kGrey);
 
+  // The labels and what the painters draw after them are in the small font, on the plot's white.
   SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = SelectObject(dc, gFontHelv6);
+  SelectObject(dc, gFontHelv6);
   char label[32];
   for (int k = 0; k <= 18; ++k) {
     const int y = static_cast<int>(10 + k * p.dy);
@@ -192,7 +193,6 @@ void drawIrBackground(HDC dc, const IrPlot& p, int blocks, bool bothLabels)
   SelectObject(dc, gFontHelv6);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
-  (void)oldFont;
 }
 
 // gWindowWorkA (blue) and the output's own window (green), 16N samples, in the window scale.

@@ -84,6 +84,13 @@ class IrExportProgram : public ProgramTest {
     return program.modalDialog();
   }
 
+  // "3. IR Optimization" pressed, with time for its 49 passes on a busy machine.
+  void optimise(HWND dialog) {
+    program.post(dialog, WM_COMMAND, MAKEWPARAM(kIrOptimizeButton, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(program.control(dialog, kIrOptimizeButton)));
+    ASSERT_TRUE(program.waitIdle(300000));
+  }
+
   void choose(HWND dialog, int list, int index) { program.chooseListItem(program.control(dialog, list), index); }
   void doubleClickItem(HWND dialog, int list, int index) {
     HWND box = program.control(dialog, list);
@@ -153,7 +160,7 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
   EXPECT_EQ(opt.front(), "Opt = 256");
   EXPECT_EQ(opt.back(), "Opt = 1024");
 
-  program.clickControl(dialog, kIrOptimizeButton);
+  optimise(dialog);
   // Every pass analysed and drawn: 49 visible SPL curves of the low pass, pens 1..18 in turn.
   for (int p = 0; p < 49; ++p) {
     SCOPED_TRACE(p);
@@ -279,10 +286,10 @@ int countColour(testkit::Program& program, HWND window, uint32_t colour) {
 TEST_F(IrExportProgram, OptimisationAnalysesOnlyWhatTheSynthesisWroteAndConvolveNeedsAnOwner) {
   HWND dialog = openExport();
   ASSERT_NE(dialog, nullptr);
-  program.clickControl(dialog, kIrOptimizeButton);
+  optimise(dialog);
   const std::vector<float> clean = onUi([] { return std::vector<float>(gIrPlotCurves[7], gIrPlotCurves[7] + kLogCurvePoints); });
   program.run([this] { std::fill(gIrBuffers[0] + 16 * n, gIrBuffers[0] + 32 * n, 0.75f); });
-  program.clickControl(dialog, kIrOptimizeButton);
+  optimise(dialog);
   EXPECT_EQ(onUi([] { return std::vector<float>(gIrPlotCurves[7], gIrPlotCurves[7] + kLogCurvePoints); }), clean);
 
   HWND convolve = program.control(dialog, kIrConvolveDriverCheck);
@@ -394,7 +401,7 @@ TEST_F(IrExportProgram, ScrollBarsMethodsReferenceAndLinearPhase) {
 
   const IrWindowSetting stored = onUi([] { return pr_file->settings.irWindows[0]; });
   program.run([] { pr_file->settings.splOnlyEq = 0; });
-  program.clickControl(dialog, kIrOptimizeButton);
+  optimise(dialog);
   EXPECT_EQ(onUi([] { return gIrPlotCurves[0][kLogCurvePoints + kCurveVisible]; }), 1.0f);
   EXPECT_EQ(onUi([] { return gIrPlotCurves[1][kLogCurvePoints + kCurveVisible]; }), 0.0f);
   doubleClickItem(dialog, kIrOptList, 10);
