@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "analysis/fft.h"
-#include "app/frame_gdi.h"
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/frame_gdi.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "files/ir_export.h"
 #include "files/ir_file_writer.h"
 #include "files/ir_synthesis.h"

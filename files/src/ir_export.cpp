@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/curve_buffer.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "files/ir_file_writer.h"
 #include "files/ir_synthesis.h"
 #include "files/ir_windows.h"

@@ -12,8 +12,8 @@
 #include <tuple>
 
 #include "../app/program_fixture.h"
-#include "app/curve_buffer.h"
-#include "app/frame_gdi.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
 #include "files/ir_export.h"
 #include "files/ir_file_writer.h"
 #include "files/ir_synthesis.h"

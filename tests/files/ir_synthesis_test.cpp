@@ -10,8 +10,8 @@
 #include "analysis/fft.h"
 #include "analysis/fir_synthesis.h"
 #include "analysis/solver.h"
-#include "app/curve_buffer.h"
-#include "app/startup_records.h"
+#include "core/curve_buffer.h"
+#include "core/startup_records.h"
 #include "files/ir_synthesis.h"
 #include "files_fixture.h"
 

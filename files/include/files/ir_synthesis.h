@@ -10,7 +10,7 @@
 // gOutputWindows, gIrBuffers); nothing is allocated per call.
 #pragma once
 
-#include "app/network_records.h"
+#include "core/network_records.h"
 
 // `IrWindowType`, in the order of the export dialog's window list.
 enum IrWindowType : int {
