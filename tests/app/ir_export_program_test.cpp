@@ -11,7 +11,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 #include "core/curve_buffer.h"
 #include "core/frame_gdi.h"
 #include "files/ir_export.h"
