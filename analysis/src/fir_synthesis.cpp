@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kLinearPhaseOffset = 0.001;   // rad added at every bin in linear-phase mode
 constexpr int kWindowTypeCount = 10;
+constexpr int kMethod1PreDelay = 128;         // samples
 
 using Complex = std::complex<float>;
 
@@ -52,18 +53,19 @@ void setSample(float* window, int m, double value)
   window[2 * m] = window[2 * m + 1] = static_cast<float>(value);
 }
 
-// Per-port windows: 1 everywhere; in SPL-only mode a fade-in over the first L/8 samples (at most
-// the 8N of the filter: the length comes from the project file).
-void buildPortWindows(int taps, bool splOnly)
+// Per-port windows: 1 everywhere; in SPL-only mode a fade-in over the first L/8 samples, ending
+// at the pre-delay at the latest.
+void buildPortWindows(int taps, bool splOnly, int preDelaySamples)
 {
   for (int port = 0; port < kOutputPorts; ++port) {
     float* window = gOutputWindows[port];
     std::fill_n(window, kResponseBins, 1.0f);
     if (!splOnly) continue;
     const IrWindowSetting& setting = pr_file->settings.irWindows[port];
-    const int faded = std::min(setting.windowLength / 8, taps);
+    const int length = firFadeInWindowLength(setting.windowLength, preDelaySamples);
+    const int faded = std::min(length / 8, taps);
     if (faded <= 0 || setting.windowType < 0 || setting.windowType >= kWindowTypeCount) continue;
-    const float step = static_cast<float>(2.0 * kPi / (setting.windowLength / 4 - 1));
+    const float step = static_cast<float>(2.0 * kPi / (length / 4 - 1));
     for (int m = 0; m < faded; ++m) setSample(window, m, fadeInShape(setting.windowType, m * static_cast<double>(step)));
   }
 }
@@ -100,19 +102,9 @@ struct Synthesis {
   bool splOnly = false;
   float binStepHz = 0.0f;     // fs / 8N
   double fs = 0.0;
-  int preDelaySamples = 0;    // R / 2: where an undelayed main tap lands
+  int preDelaySamples = 0;    // R: where an undelayed main tap lands
   int lastTap = 0;            // the main tap may move up to here (the window's last tap)
 };
-
-// The FIR delay in ms, limited so that the main tap stays on a tap the window covers.
-double limitedDelayMs(const Synthesis& s, float delayMs)
-{
-  const double samples = delayMs * s.fs / 1000.0;
-  const double lowest = -s.preDelaySamples;
-  const double highest = s.lastTap - s.preDelaySamples;
-  if (samples >= lowest && samples <= highest) return delayMs;
-  return std::clamp(std::isnan(samples) ? 0.0 : samples, lowest, highest) * 1000.0 / s.fs;
-}
 
 void synthesizePort(const Synthesis& s, int port)
 {
@@ -123,7 +115,7 @@ void synthesizePort(const Synthesis& s, int port)
   const Complex* target = reinterpret_cast<const Complex*>(gOutputTargetResponses[port]);
   const Complex* reference = reinterpret_cast<const Complex*>(gOutputReferenceResponses[port]);
   const float polarity = static_cast<float>(gOutputPolarity[port]);
-  const double delayMs = limitedDelayMs(s, gOutputFirDelayMs[port]);
+  const double delayMs = limitedFirDelayMs(gOutputFirDelayMs[port], s.fs, s.preDelaySamples, s.lastTap);
 
   for (int k = 0; k <= half; ++k) {
     Complex z = target[k];
@@ -156,6 +148,28 @@ void synthesizePort(const Synthesis& s, int port)
 
 }  // namespace
 
+int firPreDelaySamples(int blockSize, bool splOnly, int method)
+{
+  if (!splOnly) return 4 * blockSize;
+  return method == 0 ? kMethod1PreDelay : blockSize / 4;
+}
+
+int firLastMainTap(int blockSize, bool splOnly) { return (splOnly ? 4 : 8) * blockSize - 1; }
+
+double limitedFirDelayMs(double delayMs, double sampleRateHz, int preDelaySamples, int lastTap)
+{
+  const double samples = delayMs * sampleRateHz / 1000.0;
+  const double lowest = -preDelaySamples;
+  const double highest = lastTap - preDelaySamples;
+  if (samples >= lowest && samples <= highest) return delayMs;
+  return std::clamp(std::isnan(samples) ? 0.0 : samples, lowest, highest) * 1000.0 / sampleRateHz;
+}
+
+int firFadeInWindowLength(int windowLength, int preDelaySamples)
+{
+  return windowLength / 8 > preDelaySamples ? 8 * preDelaySamples : windowLength;
+}
+
 int synthesizeOutputFirPartitions(HWND)
 {
   Synthesis s;
@@ -164,15 +178,10 @@ int synthesizeOutputFirPartitions(HWND)
   s.binStepHz = static_cast<float>(s.fs / (8.0 * s.n));
   s.splOnly = pr_file->settings.splOnlyEq != 0;
   const int taps = 8 * s.n;
-  // The linear-phase pre-delay follows the buffer-size index (8N floats, 4N samples).
-  const int linearPreDelayFloats = OV_Buffer_Size >= 0 && OV_Buffer_Size < kBufferSizeCount
-                                       ? 2 * 4 * kBlockSizes[OV_Buffer_Size]
-                                       : taps;
-  const int preDelayFloats = !s.splOnly ? linearPreDelayFloats : gIrOptimizationMethod == 0 ? 256 : s.n / 2;
-  s.preDelaySamples = preDelayFloats / 2;
-  s.lastTap = s.splOnly ? 4 * s.n - 1 : taps - 1;
+  s.preDelaySamples = firPreDelaySamples(s.n, s.splOnly, gIrOptimizationMethod);
+  s.lastTap = firLastMainTap(s.n, s.splOnly);
 
-  buildPortWindows(taps, s.splOnly);
+  buildPortWindows(taps, s.splOnly, s.preDelaySamples);
   buildGlobalWindow(s.n, s.splOnly, gWideWindow != 0);
   prepareComplexFft(2 * taps);
   auto body = [&](int begin, int end) {

@@ -186,8 +186,8 @@ void exportImpulseResponse(HWND frame) {
   createIrWindow();
   createIrSplWindow();
   runModal(frame, "ExportImpulseResponse", exportImpulseResponseDlgProc);
-  mdiDestroy(gIrWindow);
-  mdiDestroy(gIrSplWindow);
+  for (HWND window : {gIrWindow, gIrSplWindow})
+    if (window != nullptr) SendMessageA(gMdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
 }
 
 void positionIrWindows() {

@@ -28,6 +28,8 @@
 #include "design/hbt_editor.h"
 #include "engine/engine.h"
 #include "files/ir_export.h"
+#include "files/ir_windows.h"
+#include "measure/frequency_response.h"
 #include "measure/mls_windows.h"
 #include "network/layouts.h"
 #include "network/panes.h"
@@ -240,6 +242,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
   }
   measureScreen();
   takeBasePath();
+  // The IR window shows the measured impulse from the measurement's own window start.
+  setIrMeasuredWindowStart(&gTimeWindowStart);
   if (initialiseSharedRecords() != 0) {
     MessageBoxA(nullptr, "Not Enough Memory To Start", kMessageCaption, MB_OK | MB_ICONWARNING);
     releaseProgramResources();

@@ -255,6 +255,10 @@ void onConvert(HWND dialog) {
     return;
   }
   const ImportColumns columns = importColumnsFromFormat(format);
+  if (const char* refusal = importColumnsRefusal(columns)) {
+    MessageBoxA(dialog, refusal, kMessageCaption, MB_OK | MB_ICONWARNING);
+    return;
+  }
   const ImportCorrections corrections{scaleDb + (session.style->addsEfficiency ? efficiencyDb : 0.0f), delayMs};
   ProgressTarget progress{dialog, session.style->levelFormat};
 
@@ -344,7 +348,8 @@ int chooseAndImport(OPENFILENAMEA& dialog, HWND owner, char* path, char* title,
 // ---- The conversion ------------------------------------------------------------------------------
 
 ImportColumns importColumnsFromFormat(const std::int32_t (&format)[7]) {
-  ImportColumns columns{std::clamp<std::int32_t>(format[6], 2, kImportColumnsMax), -1, -1, -1};
+  ImportColumns columns{format[6], -1, -1, -1};
+  if (columns.count < 2 || columns.count > kImportColumnsMax) return {0, -1, -1, -1};
   // The first included column of 1..3 holds the frequency; the next two, when included, the
   // level and the phase.
   for (int first = 0; first < 3; ++first) {
@@ -359,6 +364,12 @@ ImportColumns importColumnsFromFormat(const std::int32_t (&format)[7]) {
   columns.level = columns.frequency < 0 ? -1 : inRow(columns.level);
   columns.phase = columns.frequency < 0 ? -1 : inRow(columns.phase);
   return columns;
+}
+
+const char* importColumnsRefusal(const ImportColumns& columns) {
+  if (columns.count == 0) return kImportColumnCountRefusal;
+  if (columns.frequency < 0) return kImportFrequencyRefusal;
+  return nullptr;
 }
 
 std::size_t importDataStart(std::span<const char> text, int lines) {

@@ -179,6 +179,8 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
   return 1;
 }
 
+bool isWavFormat(int format) { return format >= kIrExportWavMono && format <= kIrExportWavStereoDifferent; }
+
 const float* outputBuffer(int output) {
   return output >= 0 && output < kOutputPorts ? gIrBuffers[output] : nullptr;
 }
@@ -190,7 +192,13 @@ DWORD projectSampleRate() {
 
 }  // namespace
 
-void initIrSaveDialog(HWND owner) { initFileDialog(gIrSaveDialog, owner, kIrFilter, "*.*"); }
+void initIrSaveDialog(HWND owner) {
+  // The format decides the kind of file: its filter is chosen and its extension is added to a name
+  // typed without one.
+  const bool wav = isWavFormat(gIrExportFormat);
+  initFileDialog(gIrSaveDialog, owner, kIrFilter, wav ? "wav" : "txt");
+  gIrSaveDialog.nFilterIndex = wav ? 2 : 1;
+}
 
 int chooseIrSaveFile(HWND owner, char* path, char* title) {
   gIrSaveDialog.hwndOwner = owner;
@@ -207,22 +215,23 @@ int writeImpulseResponseFile(HWND owner, const char* path) {
   const IrFileKind kind = fileKindOf(path);
   const int format = gIrExportFormat;
   const int frames = 8 * gBlockSize;
-  const float* selected = outputBuffer(gIrSelectedOutput);
-  if (kind == IrFileKind::None || selected == nullptr) return 1;
-  if (kind == IrFileKind::Text) {
-    // SPL-only mode writes the first half of the impulse response.
-    const int lines = pr_file->settings.splOnlyEq == 1 ? frames / 2 : frames;
-    return writeTextFile(owner, path, selected, lines, format);
+  const bool wav = isWavFormat(format);
+  if (format < kIrExportRawText || format >= kIrExportFormatCount || kind != (wav ? IrFileKind::Wav : IrFileKind::Text)) {
+    warn(owner, wav ? kIrWavNameRefusal : kIrTextNameRefusal);
+    return 0;
   }
-  const float* right = nullptr;
-  switch (format) {
-    case kIrExportWavMono: break;
-    case kIrExportWavStereoSame: right = selected; break;
-    case kIrExportWavStereoDifferent:
-      right = outputBuffer(gIrSecondOutput);
-      if (right == nullptr) return 1;
-      break;
-    default: return 1;  // a text format with a WAV name: nothing to write
+  const float* selected = outputBuffer(gIrSelectedOutput);
+  const float* right = format == kIrExportWavStereoSame ? selected
+                       : format == kIrExportWavStereoDifferent ? outputBuffer(gIrSecondOutput)
+                                                               : nullptr;
+  if (selected == nullptr || (format == kIrExportWavStereoDifferent && right == nullptr) || frames <= 0) {
+    warn(owner, kIrNoOutputRefusal);
+    return 0;
+  }
+  if (!wav) {
+    // SPL-only mode writes the first half of the impulse response.
+    const int lines = pr_file->settings.splOnlyEq != 0 ? frames / 2 : frames;
+    return writeTextFile(owner, path, selected, lines, format);
   }
   return writeWavFile(owner, path, selected, right, frames, projectSampleRate());
 }

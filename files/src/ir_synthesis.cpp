@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "analysis/fft.h"
+#include "analysis/fir_synthesis.h"
 #include "analysis/solver.h"
 #include "core/curve_buffer.h"
 #include "core/math_constants.h"
@@ -24,7 +25,6 @@ constexpr int kAnalysisClearFloats = 536000;
 constexpr int kScratchClearPoints = 65536;
 constexpr int kDriverSplSlot = 136;
 constexpr int kDriverPhaseSlot = 137;
-constexpr int kMethod1Rotation = 128;
 constexpr float kEmptyDb = -160.0f;
 
 // cos(m x) as the window sums take it.
@@ -70,8 +70,10 @@ void inverseTransformTarget(int output, bool removeReferencePhase)
   }
 
   const float polarity = static_cast<float>(gOutputPolarity[output]);
-  const float binStepHz = static_cast<float>(sampleRateHz() / points);
-  const double delayMs = gOutputFirDelayMs[output];
+  const double fs = sampleRateHz();
+  const float binStepHz = static_cast<float>(fs / points);
+  const bool splOnly = splOnlyMode();
+  const double delayMs = limitedFirDelayMs(gOutputFirDelayMs[output], fs, irRotationSamples(), firLastMainTap(n, splOnly));
   for (int k = 0; k <= half; ++k) {
     const double theta = 2.0 * kPi * k * static_cast<double>(binStepHz) * delayMs * 0.001;
     const float c = static_cast<float>(std::cos(theta));
@@ -134,11 +136,7 @@ float irGlobalTaper(double x)
                             0.01168 * std::cos(3 * x + kPi));
 }
 
-int irRotationSamples()
-{
-  if (!splOnlyMode()) return 4 * gBlockSize;
-  return gIrOptimizationMethod == 0 ? kMethod1Rotation : gBlockSize / 4;
-}
+int irRotationSamples() { return firPreDelaySamples(gBlockSize, splOnlyMode(), gIrOptimizationMethod); }
 
 void buildIrGlobalWindow(bool splOnly, bool wide)
 {
@@ -176,11 +174,12 @@ void buildOutputIrWindow(int output, int windowLength, int windowType, bool splO
   // An unknown type (only a damaged project file brings one) fades nothing, as in the real-time
   // filter, rather than keeping whatever an earlier window left.
   const bool known = windowType >= 0 && windowType < kIrWindowTypeCount;
-  const int rising = splOnly && known ? std::clamp(windowLength / 8, 0, samples) : 0;
+  const int length = firFadeInWindowLength(windowLength, firPreDelaySamples(gBlockSize, true, gIrOptimizationMethod));
+  const int rising = splOnly && known ? std::clamp(length / 8, 0, samples) : 0;
   for (int k = rising; k < samples; ++k) setSample(window, k, 1.0f);
   if (rising == 0) return;
   // L >= 8 here, so L/4 - 1 >= 1.
-  const float step = static_cast<float>(2.0 * kPi / (windowLength / 4 - 1));
+  const float step = static_cast<float>(2.0 * kPi / (length / 4 - 1));
   for (int k = 0; k < rising; ++k) setSample(window, k, irWindowValue(windowType, k * static_cast<double>(step)));
 }
 
@@ -226,6 +225,21 @@ bool synthesizeOutputIr(int output, IrSynthesis variant)
   return true;
 }
 
+const OutputDriverResponse* outputDriverResponse(int output)
+{
+  if (!validOutput(output)) return nullptr;
+  for (const ChannelNetworkBlock* block : gChannelNetworks) {
+    if (block == nullptr) continue;
+    for (int slot = 0; slot < kMaxComponents && block->components[slot].kind > 0; ++slot) {
+      const float port = block->values[slot].outputPort;
+      if (block->components[slot].kind == kKindOutputPort && port >= 1.0f && port < kOutputPorts + 1.0f &&
+          static_cast<int>(port) == output + 1)
+        return &block->driverResponses[slot];
+    }
+  }
+  return nullptr;
+}
+
 bool convolveIrWithDriver(int output)
 {
   if (gBlockSize <= 0) return false;
@@ -239,12 +253,11 @@ bool convolveIrWithDriver(int output)
   std::fill_n(spl, kLogCurvePoints, kEmptyDb);
   // The phase slot is emptied too, so no point of an earlier run survives into this one.
   std::fill_n(phase, kLogCurvePoints, 0.0f);
-  if (!validOutput(output)) return false;
-  const int slot = gOutputComponentSlots[output];
-  if (slot < 0 || slot >= kMaxComponents) return false;
+  const OutputDriverResponse* found = outputDriverResponse(output);
+  if (found == nullptr) return false;
 
   complexFft(2 * points, -1, gFirWorkA, gFftBitReverseTable, gFftTwiddleTable);
-  const OutputDriverResponse& driver = gWorkDriverResponses[slot];
+  const OutputDriverResponse& driver = *found;
   float* c = gIrScratchSpectrum;
   for (int k = 0; k <= half; ++k) {
     const float a = gFirWorkA[2 * k];

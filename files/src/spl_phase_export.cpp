@@ -64,6 +64,18 @@ CalibrationPoint hbtPoint(const DriverRecord& driver, int bin) {
   return {static_cast<float>(db), static_cast<float>(degrees)};
 }
 
+// The calibration in use that the export writes: the microphone's (gUseMikeCal) or the
+// preamplifier's (gUsePreampCal). With both or neither selected the box says so and there is none.
+const CalibrationCurve* selectedCalibration(HWND owner) {
+  const bool mike = gUseMikeCal == 1;
+  const bool preamp = gUsePreampCal == 1;
+  if (mike == preamp) {
+    warnFileProblem(owner, "Please Select Either Mike File Or Preamp File For Saving");
+    return nullptr;
+  }
+  return mike ? gMikeCalibration : gPreampCalibration;
+}
+
 }  // namespace
 
 void initSplPhaseExportDialog(HWND owner) { initFileDialog(gSplPhaseExportDialog, owner, kExportFilter, "*.*"); }
@@ -74,6 +86,7 @@ int exportDriverSplPhase(HWND owner, char* path, char* title) {
 }
 
 int exportTargetSplPhase(HWND owner, char* path, char* title) {
+  if (selectedCalibration(owner) == nullptr) return 0;
   if (!runFileDialog(gSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeTargetSplPhase(owner, path);
 }
@@ -85,12 +98,7 @@ int writeDriverSplPhase(HWND owner, const char* path) {
 }
 
 int writeTargetSplPhase(HWND owner, const char* path) {
-  // One calibration must be chosen: both, or neither, leave the created file empty.
-  const CalibrationCurve* curve = nullptr;
-  if (gUseMikeCal == 1 && gUsePreampCal != 1) curve = &gCurrentDriver->mikeCalibration;
-  if (gUsePreampCal == 1 && gUseMikeCal != 1) curve = &gCurrentDriver->preampCalibration;
-  return writeTextFile(owner, path, [&](std::FILE* file) {
-    if (curve == nullptr) return false;
-    return writeLines(file, [&](int bin) { return curve->points[bin]; });
-  });
+  const CalibrationCurve* curve = selectedCalibration(owner);
+  if (curve == nullptr) return 0;
+  return writeTextFile(owner, path, [&](std::FILE* file) { return writeLines(file, [&](int bin) { return curve->points[bin]; }); });
 }

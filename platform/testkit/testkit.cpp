@@ -262,7 +262,7 @@ void UiThread::installAnswerers() {
     return answerMessageBox(r.owner, r.text, r.caption, r.flags);
   });
   platform::setFileDialogAnswerer([this](const platform::FileDialogRequest& r) {
-    FileDialogRecord record{r.save, r.owner, r.initialFile, r.filter, r.defExt, r.flags};
+    FileDialogRecord record{r.save, r.owner, r.initialFile, r.filter, r.defExt, r.flags, r.filterIndex};
     std::optional<std::optional<std::string>> script;
     {
       std::lock_guard<std::mutex> hold(lock_);

@@ -17,6 +17,7 @@ namespace {
 
 using Cd = std::complex<double>;
 constexpr double kPi = 3.141592653589793;
+constexpr int kHanningType = 6;
 
 class FirSynthesis : public AnalysisRecords {
  protected:
@@ -166,7 +167,7 @@ TEST_F(FirSynthesis, DelayMovesTheMainTapWithinTheWindow)
 
 // The per-port fade-in of SPL-only mode: types 1 and 3 repeat 0 and 2, Hanning follows its
 // formula over L/8 samples, short lengths and unknown types leave 1, and a length from a damaged
-// file fades at most the filter's 8N samples.
+// file fades no further than the pre-delay (128 samples under "Method 1").
 TEST_F(FirSynthesis, PortFadeInWindows)
 {
   pr_file->settings.splOnlyEq = 1;
@@ -189,8 +190,39 @@ TEST_F(FirSynthesis, PortFadeInWindows)
   EXPECT_NE(window(0), window(4));
   for (int port : {5, 6})
     EXPECT_TRUE(std::all_of(gOutputWindows[port], gOutputWindows[port] + kResponseBins, [](float v) { return v == 1.0f; }));
-  EXPECT_LT(gOutputWindows[7][2 * (8 * n() - 1)], 1.0f);
-  EXPECT_EQ(gOutputWindows[7][2 * 8 * n()], 1.0f);
+  EXPECT_LT(gOutputWindows[7][2 * 127], 1.0f);
+  EXPECT_EQ(gOutputWindows[7][2 * 128], 1.0f);
+}
+
+// A length stored under "Method 2" at N = 2048 (up to 2N = 4096, a fade of 512 samples) and then
+// used under "Method 1" would fade over the main tap at 128 (Hanning gives 0.147 there, -17 dB).
+// The fade is built from 8R = 1024 instead: the closed-form Hanning over 128 samples, 1 from the
+// main tap on, which keeps its full height. Under "Method 2" (R = 512) the length fits as it is.
+TEST_F(FirSynthesis, FadeInEndsAtThePreDelay)
+{
+  setBlock(kBlock2048, kRate48000);
+  pr_file->settings.splOnlyEq = 1;
+  pr_file->settings.irWindows[0] = {4096, kHanningType, {}};
+  setFlat(1);
+  struct Case {
+    int method;
+    int preDelay;
+    int builtFrom;  // the length the fade is computed from
+  };
+  for (const Case& c : {Case{0, 128, 1024}, Case{1, 512, 4096}}) {
+    SCOPED_TRACE(c.method);
+    gIrOptimizationMethod = c.method;
+    synthesizeOutputFirPartitions();
+    const double step = 2.0 * kPi / (c.builtFrom / 4 - 1);
+    for (int m = 0; m < c.preDelay; ++m) ASSERT_NEAR(gOutputWindows[0][2 * m], 0.5 - 0.5 * std::cos(m * step), 1e-6) << m;
+    EXPECT_EQ(gOutputWindows[0][2 * c.preDelay], 1.0f);
+    const std::vector<float> h = taps(1);
+    EXPECT_EQ(loudestTap(h), c.preDelay);
+    // The SPL-only taper at the main tap: g(2 pi R / (8N - 1)).
+    const double x = 2.0 * kPi * c.preDelay / (8.0 * n() - 1);
+    const double taper = 0.64125 + 0.48829 * std::cos(x) - 0.14128 * std::cos(2 * x) + 0.01168 * std::cos(3 * x);
+    EXPECT_NEAR(h[c.preDelay], taper, 2e-3);
+  }
 }
 
 // The filter's own spectrum (the 8N-point transform of its taps) against the target it was made

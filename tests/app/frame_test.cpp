@@ -253,13 +253,20 @@ TEST_F(FrameTest, ToolCommandsCloseTheOtherToolsFirst) {
   EXPECT_EQ(gHbtDialog, nullptr);
   EXPECT_NE(gMlsControlDialog, nullptr);
 
-  // The export opens both impulse-response windows around its dialog and closes them after.
+  // The export closes the tools, opens both impulse-response windows afresh around its modal
+  // dialog and leaves them open after it.
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPositionIrWindows));
   EXPECT_NE(gIrWindow, nullptr);
+  program.expectDialog("ExportImpulseResponse");
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdExportImpulseResponse));
-  EXPECT_EQ(gIrWindow, nullptr);
-  EXPECT_EQ(gIrSplWindow, nullptr);
+  ASSERT_NE(program.modalDialog(), nullptr);
   EXPECT_EQ(gMlsControlDialog, nullptr);
+  EXPECT_EQ(gModalDialogOpen, 1);
+  EXPECT_NE(gIrWindow, nullptr);
+  program.clickControl(program.modalDialog(), IDCANCEL);
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  EXPECT_NE(gIrWindow, nullptr);
+  EXPECT_NE(gIrSplWindow, nullptr);
   EXPECT_EQ(gModalDialogOpen, 0);
 }
 

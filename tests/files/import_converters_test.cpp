@@ -364,7 +364,6 @@ TEST_F(ConverterTest, HostileFilesConvertToBoundedCurves) {
       {"values beyond float", "1000 1e999 -1e999\r\n1000 3e38 3e38\r\n1000 3e38 3e38\r\n", "0", "3"},
       {"missing fields", "1000 85\r\n2000\r\n3000 80 10", "0", "3"},
       {"binary junk", std::string("\0\x01\xff\x80" "E+-.e", 9) + std::string(1000, '\0'), "0", "3"},
-      {"column count out of range", "1000 85 -30 1 2 3 4\r\n", "99999999999", "-7"},
       {"many rows", manyRows, "0", "3"},
   };
   for (const Hostile& h : kFiles) {
@@ -387,6 +386,51 @@ TEST_F(ConverterTest, HostileFilesConvertToBoundedCurves) {
       ASSERT_TRUE(std::isfinite(driver.linSplDb[i]) && driver.linSplDb[i] >= 1.0f) << i;
       ASSERT_TRUE(std::isfinite(driver.linPhaseDeg[i]) && std::fabs(driver.linPhaseDeg[i]) <= 180.1f) << i;
     }
+  }
+}
+
+// A column count outside 2..5, or columns without a frequency, are refused with a box; the dialog
+// stays open and the driver's curves keep what they held (they are not reset to a flat 1 dB).
+TEST_F(ConverterTest, ColumnChoicesWithoutAFrequencyOrWithABadCountAreRefused) {
+  struct Case {
+    const char* name;
+    const char* columns;
+    bool includeFirst;  // column 1 included (else only columns 3 and 4)
+    const char* refusal;
+  };
+  const Case kCases[] = {
+      {"count 1", "1", true, kImportColumnCountRefusal},
+      {"count 6", "6", true, kImportColumnCountRefusal},
+      {"count -7", "-7", true, kImportColumnCountRefusal},
+      {"count beyond int", "99999999999", true, kImportColumnCountRefusal},
+      {"frequency in column 3 of 2", "2", false, kImportFrequencyRefusal},
+  };
+  ui.run([] {
+    gCurrentDriver->linSplDb[100] = 42.0f;
+    gCurrentDriver->logPhaseDeg[10] = 7.0f;
+  });
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ui.run([&] {
+      std::int32_t* format = gPreferences->importColumnFormat;
+      format[0] = c.includeFirst ? 1 : 0;
+      format[1] = c.includeFirst ? 1 : 0;
+      format[2] = 1;
+      format[3] = c.includeFirst ? 0 : 1;
+      format[4] = 0;
+    });
+    HWND dialog = open(kConverters[kLms], "1000 85 -30 1 2\r\n");
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, kImportColumnCountEdit, c.columns);
+    ui.expectMessageBox(IDOK, c.refusal);
+    ui.clickControl(dialog, kImportConvertButton);
+    EXPECT_EQ(lastBox().text, c.refusal);
+    EXPECT_EQ(lastBox().caption, "OV Message");
+    EXPECT_EQ(ui.modalDialog(), dialog);
+    EXPECT_EQ(gCurrentDriver->linSplDb[100], 42.0f);
+    EXPECT_EQ(gCurrentDriver->logPhaseDeg[10], 7.0f);
+    ui.clickControl(dialog, IDCANCEL);
+    EXPECT_EQ(gChooserResult, 0);
   }
 }
 
@@ -462,8 +506,10 @@ TEST(ImportAveraging, IncludeFlagsGiveTheColumnRoles) {
       {{0, 1, 1, 1, 0, 0, 3}, {3, 1, 2, -1}},   // the phase column lies beyond the row
       {{0, 0, 1, 1, 1, 0, 5}, {5, 2, 3, 4}},
       {{0, 0, 0, 1, 1, 0, 5}, {5, -1, -1, -1}}, // no frequency among columns 1..3
-      {{1, 1, 1, 0, 0, 0, 9}, {5, 0, 1, 2}},
-      {{1, 1, 1, 0, 0, 0, 1}, {2, 0, 1, -1}},
+      {{1, 1, 1, 0, 0, 0, 2}, {2, 0, 1, -1}},
+      {{0, 0, 1, 1, 1, 0, 2}, {2, -1, -1, -1}}, // the frequency column lies beyond the row
+      {{1, 1, 1, 0, 0, 0, 6}, {0, -1, -1, -1}}, // counts outside 2..5 give no roles
+      {{1, 1, 1, 0, 0, 0, 1}, {0, -1, -1, -1}},
   };
   for (const Case& c : kCases) {
     const ImportColumns columns = importColumnsFromFormat(c.format);

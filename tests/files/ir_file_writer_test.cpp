@@ -263,36 +263,42 @@ TEST_F(IrFileWriterTest, MiniDspTextNumbersItsCoefficientsFromZero) {
   }
 }
 
-TEST_F(IrFileWriterTest, TheEndingPicksTheKindAndAMismatchWritesNothing) {
+// A name of the wrong kind is refused with a box before any file is opened: nothing is created
+// and an earlier file of that name keeps its bytes.
+TEST_F(IrFileWriterTest, ANameOfTheOtherKindIsRefusedBeforeAnyFileIsOpened) {
   fillRamp(0, 0.5f);
-  enum class Left { Nothing, EmptyFile, Text };
   struct Case {
     const char* name;
     int format;
-    Left left;
+    const char* refusal;  // null: written
   };
   constexpr Case kCases[] = {
-      {"stereo.txt", kIrExportWavStereoSame, Left::EmptyFile},  // text name with a WAV format
-      {"mono.Txt", kIrExportWavMono, Left::EmptyFile},
-      {"raw.wav", kIrExportRawText, Left::Nothing},             // WAV name with a text format
-      {"coeffs.WAV", kIrExportMiniDsp, Left::Nothing},
-      {"ir.dat", kIrExportRawText, Left::Nothing},              // any other ending
-      {"ir.wave", kIrExportWavMono, Left::Nothing},
-      {"irtxt", kIrExportRawText, Left::Text},                  // only the last three letters count
+      {"stereo.txt", kIrExportWavStereoSame, kIrWavNameRefusal},  // text name with a WAV format
+      {"mono.Txt", kIrExportWavMono, kIrWavNameRefusal},
+      {"raw.wav", kIrExportRawText, kIrTextNameRefusal},          // WAV name with a text format
+      {"coeffs.WAV", kIrExportMiniDsp, kIrTextNameRefusal},
+      {"ir.dat", kIrExportRawText, kIrTextNameRefusal},           // any other ending
+      {"ir.wave", kIrExportWavMono, kIrWavNameRefusal},
+      {"irtxt", kIrExportRawText, nullptr},                       // only the last three letters count
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const fs::path path = directory.path() / c.name;
-    EXPECT_EQ(write(path, c.format), 1);
-    ASSERT_EQ(fs::exists(path), c.left != Left::Nothing);
-    if (c.left == Left::EmptyFile) {
-      EXPECT_EQ(fs::file_size(path), 0u);
-    }
-    if (c.left == Left::Text) {
+    if (c.refusal != nullptr) {
+      writeBytes(path, "earlier file");
+      ui.expectMessageBox(IDOK, c.refusal);
+      EXPECT_EQ(write(path, c.format), 0);
+      EXPECT_EQ(lastBox().text, c.refusal);
+      EXPECT_EQ(lastBox().caption, "OV Message");
+      EXPECT_EQ(text(fileBytes(path)), "earlier file");
+      fs::remove(path);
+    } else {
+      EXPECT_EQ(write(path, c.format), 1);
       EXPECT_EQ(crlfLines(text(fileBytes(path))).size(), 4096u);
+      fs::remove(path);
     }
   }
-  EXPECT_TRUE(ui.messageBoxes().empty());
+  EXPECT_TRUE(fs::is_empty(directory.path()));
 }
 
 TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
@@ -324,28 +330,40 @@ TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 2);
 }
 
-TEST_F(IrFileWriterTest, SaveDialogOffersTextThenWavAndKeepsTheLastName) {
+// The format chooses the save dialog's filter and default extension, so a name typed without an
+// ending gets the one of the format's kind.
+TEST_F(IrFileWriterTest, SaveDialogTakesItsExtensionFromTheFormatAndKeepsTheLastName) {
   fillRamp(0, 0.5f);
-  ui.run([] { initIrSaveDialog(nullptr); });
-  const fs::path path = directory.path() / "chosen.wav";
+  const fs::path typed = directory.path() / "chosen";
   ui.run([] { gIrExportFormat = kIrExportWavMono; });
-  ui.expectFileDialog(path.string());
+  ui.run([] { initIrSaveDialog(nullptr); });
+  ui.expectFileDialog(typed.string());
   EXPECT_EQ(onUi([] { return chooseIrSaveFile(nullptr, gIrSavePath, gIrSaveFileTitle); }), 1);
   ASSERT_EQ(ui.fileDialogs().size(), 1u);
   const testkit::FileDialogRecord& dialog = ui.fileDialogs().back();
   EXPECT_TRUE(dialog.save);
   EXPECT_EQ(dialog.filter, "Text Files (*.txt)|*.txt|WAV Files (*.wav)|*.wav|All Files (*.*)|*.*");
-  EXPECT_EQ(dialog.defExt, "*.*");
+  EXPECT_EQ(dialog.defExt, "wav");
+  EXPECT_EQ(dialog.filterIndex, 2);
   EXPECT_EQ(dialog.flags, static_cast<DWORD>(OFN_OVERWRITEPROMPT));
+  const fs::path path = directory.path() / "chosen.wav";
   EXPECT_EQ(fs::file_size(path), 46u + 24u * 512u);
   EXPECT_EQ(std::string(gIrSavePath), path.string());
   EXPECT_EQ(std::string(gIrSaveFileTitle), "chosen.wav");
+
+  ui.run([] { gIrExportFormat = kIrExportMiniDsp; });
+  ui.run([] { initIrSaveDialog(nullptr); });
+  ui.expectFileDialog(typed.string());
+  EXPECT_EQ(onUi([] { return chooseIrSaveFile(nullptr, gIrSavePath, gIrSaveFileTitle); }), 1);
+  EXPECT_EQ(ui.fileDialogs().back().defExt, "txt");
+  EXPECT_EQ(ui.fileDialogs().back().filterIndex, 1);
+  EXPECT_EQ(crlfLines(text(fileBytes(directory.path() / "chosen.txt"))).size(), 4096u);
 
   // Cancelled: nothing is written and the last name is offered again.
   fs::remove(path);
   ui.expectFileDialog(std::nullopt);
   EXPECT_EQ(onUi([] { return chooseIrSaveFile(nullptr, gIrSavePath, gIrSaveFileTitle); }), 0);
-  EXPECT_EQ(ui.fileDialogs().back().initialFile, path.string());
+  EXPECT_EQ(ui.fileDialogs().back().initialFile, (directory.path() / "chosen.txt").string());
   EXPECT_FALSE(fs::exists(path));
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/fft.h"
 #include "analysis/fir_synthesis.h"
 #include "analysis/solver.h"
 #include "core/curve_buffer.h"
@@ -122,6 +123,15 @@ class IrSynthesisTest : public FilesTest {
     });
   }
 
+  // The FIR delay as the running filter limits it: the main tap R + d fs / 1000 stays on taps
+  // 0 .. 8N - 1 (linear phase) or 0 .. 4N - 1 (SPL only).
+  double limitedDelayMs() const
+  {
+    const double r = !setup.splOnly ? 4.0 * n : setup.method == 0 ? 128.0 : n / 4.0;
+    const double last = (setup.splOnly ? 4.0 : 8.0) * n - 1;
+    return std::clamp(setup.delayMs * 48.0, -r, last - r) / 48.0;
+  }
+
   // The impulse response by a plain inverse DFT in double of the same spectrum, rotated by `rotation`
   // and multiplied by the closed-form windows.
   std::vector<double> expectedIr(int o, bool removePhase, int rotation, bool outputWindow, bool splShape)
@@ -134,7 +144,7 @@ class IrSynthesisTest : public FilesTest {
         const double rre = gOutputReferenceResponses[o][2 * k];
         if (removePhase && rre != 0.0) t *= std::polar(1.0, -std::atan2(double(gOutputReferenceResponses[o][2 * k + 1]), rre));
         const double binHz = static_cast<float>(48000.0 / points);
-        t *= double(setup.polarity) * std::polar(1.0, -2 * kPi * k * binHz * setup.delayMs * 0.001);
+        t *= double(setup.polarity) * std::polar(1.0, -2 * kPi * k * binHz * limitedDelayMs() * 0.001);
         s[k] = t;
       }
     });
@@ -257,7 +267,8 @@ TEST_F(IrSynthesisTest, SynthesisEqualsThePlainInverseDftWindowed)
   const Case cases[] = {
       {{0, false, false, 0, 1, 0.0f, Target::kFlat, 256, 6}, 2048, 2048},
       {{0, false, true, 0, -1, 0.5f, Target::kFlat, 256, 6}, 2048, 2048 + 24},
-      {{0, false, true, 0, 1, 50.0f, Target::kFlat, 256, 6}, 2048, (2048 + 2400) % 4096},
+      // 50 ms (2,400 samples) would wrap round to sample 352: limited to the last tap, 4095.
+      {{0, false, true, 0, 1, 50.0f, Target::kFlat, 256, 6}, 2048, -1},
       {{1, false, false, 0, 1, 0.0f, Target::kLowPass, 256, 6}, 4096, -1},
       {{0, true, false, 0, 1, 0.0f, Target::kFlat, 256, 6}, 128, 128},
       {{1, true, false, 1, 1, 0.0f, Target::kFlat, 512, 6}, 256, 256},
@@ -384,19 +395,30 @@ TEST_F(IrSynthesisTest, SharesItsWindowsWithTheFirSynthesis)
   ui.run([&] { for (int j = 0; j < 16 * n; ++j) ASSERT_NEAR(gWindowWorkA[j], firGlobal[j], 1e-7) << j; });
 }
 
-TEST_F(IrSynthesisTest, DriverConvolutionDelaysByTheDriverAndAnalysesOnTheLogGrid)
+// The driver is the one of the output-port component for the output in the first channel that has
+// one (here channel 3, slot 4, after an input and three filters), whatever the last solve left in
+// the working network or the slot table.
+TEST_F(IrSynthesisTest, DriverConvolutionDelaysByTheOwningChannelsDriverAndAnalysesOnTheLogGrid)
 {
   fillResponses(1);
   const int points = 8 * n;
   bool ok = false;
   ui.run([&] {
-    gOutputComponentSlots[1] = 7;
-    OutputDriverResponse& d = gWorkDriverResponses[7];
+    ChannelNetworkBlock& block = *gChannelNetworks[2];
+    const int kinds[] = {kKindInputTerminal, kKindFilter, kKindFilter, kKindFilter, kKindOutputPort};
+    for (int slot = 0; slot < 5; ++slot) block.components[slot].kind = kinds[slot];
+    block.values[4].outputPort = 2.0f;
+    OutputDriverResponse& d = block.driverResponses[4];
     for (int k = 0; k <= 4 * n; ++k) {
       const Cd z = std::polar(1.0, -2 * kPi * k * 3.0 / points);  // three samples later
       d.re[k] = static_cast<float>(z.real());
       d.im[k] = static_cast<float>(z.imag());
     }
+    // A later channel with the same port, and a stale working network, are not looked at.
+    gChannelNetworks[5]->components[0].kind = kKindOutputPort;
+    gChannelNetworks[5]->values[0].outputPort = 2.0f;
+    gOutputComponentSlots[1] = 7;
+    std::fill_n(gWorkDriverResponses[7].re, 65536, 5.0f);
     std::fill_n(gIrPlotCurves[137], kLogCurvePoints, 33.0f);  // an earlier run's phase
     synthesizeOutputIr(1, IrSynthesis::kExport);
     ok = convolveIrWithDriver(1);
@@ -431,19 +453,59 @@ TEST_F(IrSynthesisTest, DriverConvolutionDelaysByTheDriverAndAnalysesOnTheLogGri
     }
 }
 
-TEST_F(IrSynthesisTest, DriverConvolutionWithoutADriverSlotLeavesEmptyCurves)
+TEST_F(IrSynthesisTest, DriverConvolutionOfAnOutputNoChannelOwnsLeavesEmptyCurves)
 {
   ui.run([] {
-    gOutputComponentSlots[0] = 32;
+    // Output 1 is owned (channel 1, slot 0); outputs 2 and 17 are not.
+    gChannelNetworks[0]->components[0].kind = kKindOutputPort;
+    gChannelNetworks[0]->values[0].outputPort = 1.0f;
+    EXPECT_NE(outputDriverResponse(0), nullptr);
+    EXPECT_EQ(outputDriverResponse(1), nullptr);
+    EXPECT_EQ(outputDriverResponse(16), nullptr);
     std::fill_n(gIrPlotCurves[136], kLogCurvePoints, 5.0f);
     std::fill_n(gIrPlotCurves[137], kLogCurvePoints, 5.0f);
-    EXPECT_FALSE(convolveIrWithDriver(0));
+    EXPECT_FALSE(convolveIrWithDriver(1));
     EXPECT_FALSE(convolveIrWithDriver(16));
     for (int i = 0; i < kLogCurvePoints; ++i) {
       ASSERT_EQ(gIrPlotCurves[136][i], -160.0f);
       ASSERT_EQ(gIrPlotCurves[137][i], 0.0f);
     }
   });
+}
+
+// The export is the filter that runs: the same pre-delay, the same limit on the FIR delay and the
+// same fade-in, also for a stored length whose fade would reach past the pre-delay. In SPL-only
+// mode the stored window's impulse response equals the filter's 4N taps (two float transforms:
+// 2e-5); in linear-phase mode they differ only by the 0.001 rad the export leaves out, a tail of
+// at most 2 sin(0.001) cot(pi m / 8N) / 8N < 6.5e-4.
+TEST_F(IrSynthesisTest, ExportedImpulseResponseIsTheFilterThatRuns)
+{
+  struct Case { IrCase s; int taps; double tolerance; };
+  const Case cases[] = {
+      {{2, true, false, 0, 1, 300.0f, Target::kLowPass, 4096, 6}, 4 * 2048, 2e-5},
+      {{1, true, true, 1, -1, -30.0f, Target::kLowPass, 2048, 9}, 4 * 1024, 2e-5},
+      {{0, false, false, 0, 1, 60.0f, Target::kLowPass, 256, 6}, 8 * 512, 6.5e-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "N index " << c.s.bufferIndex << " spl " << c.s.splOnly);
+    use(c.s);
+    fillResponses(0);
+    std::vector<float> fir(c.taps), exported(c.taps);
+    ui.run([&] {
+      pr_file->settings.irWindows[0].windowLength = c.s.length;
+      pr_file->settings.irWindows[0].windowType = c.s.type;
+      synthesizeOutputFirPartitions();
+      std::vector<float> scratch(4 * n);
+      for (int p = 0; p * n < c.taps; ++p) {
+        std::copy_n(gFirPartitionSpectra[p], 4 * n, scratch.begin());
+        complexFft(4 * n, 1, scratch.data(), gFftBitReverseTable, gFftTwiddleTable);
+        for (int k = 0; k < n; ++k) fir[p * n + k] = scratch[2 * k];
+      }
+      synthesizeOutputIr(0, IrSynthesis::kSummary);
+      for (int k = 0; k < c.taps; ++k) exported[k] = gFirWorkA[2 * k];
+    });
+    for (int k = 0; k < c.taps; ++k) ASSERT_NEAR(exported[k], fir[k], c.tolerance) << k;
+  }
 }
 
 TEST_F(IrSynthesisTest, LogGridAnalysisStopsAtNyquistAndFillsGaps)

@@ -94,10 +94,14 @@ TEST_F(SplPhaseTest, DriverExportWritesTheMinimumPhaseResponseLineByLine) {
   EXPECT_TRUE(ui.messageBoxes().empty());
 }
 
-TEST_F(SplPhaseTest, CalibrationExportWritesTheSelectedCopyOfTheDriver) {
+// The export writes the calibration in use (the curve last read or built), not the driver
+// record's copy, which may be older.
+TEST_F(SplPhaseTest, CalibrationExportWritesTheLiveCurveInUse) {
   ui.run([] {
-    gCurrentDriver->mikeCalibration.points[1000] = {-3.456f, 12.345f};
-    gCurrentDriver->preampCalibration.points[1000] = {7.0f, -1.0f};
+    gMikeCalibration->points[1000] = {-3.456f, 12.345f};
+    gPreampCalibration->points[1000] = {7.0f, -1.0f};
+    gCurrentDriver->mikeCalibration.points[1000] = {50.0f, 50.0f};
+    gCurrentDriver->preampCalibration.points[1000] = {60.0f, 60.0f};
     gUseMikeCal = 1;
     gUsePreampCal = 0;
   });
@@ -114,15 +118,36 @@ TEST_F(SplPhaseTest, CalibrationExportWritesTheSelectedCopyOfTheDriver) {
   ui.run([] { gUseMikeCal = 0, gUsePreampCal = 1; });
   ASSERT_EQ(onUi([&] { return writeTargetSplPhase(nullptr, path.c_str()); }), 1);
   EXPECT_NE(text(path).find(std::string("\n") + frequency + "    7.00    -1.00  \r\n"), std::string::npos);
+}
 
-  // Both, or neither, selected: the path box and an empty file.
+// Both, or neither, selected: the box says so before anything is created, both from the writer
+// and from the export, which then opens no save dialog; an earlier file keeps its bytes.
+TEST_F(SplPhaseTest, CalibrationExportRefusesBothOrNeitherBeforeCreatingAnything) {
+  constexpr const char* kRefusal = "Please Select Either Mike File Or Preamp File For Saving";
+  const std::string fresh = pathOf("fresh.trg");
+  const std::string earlier = pathOf("earlier.trg");
+  writeBytes(earlier, "earlier file");
+  static char pathBuffer[kPathSize] = "";
+  static char titleBuffer[kPathSize] = "";
   for (int both : {1, 0}) {
+    SCOPED_TRACE(both ? "both" : "neither");
     ui.run([&] { gUseMikeCal = both, gUsePreampCal = both; });
-    ui.expectMessageBox(IDOK, path);
-    EXPECT_EQ(onUi([&] { return writeTargetSplPhase(nullptr, path.c_str()); }), 0);
-    EXPECT_EQ(lastBox().caption, "OV Message");
-    EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
-    EXPECT_EQ(fs::file_size(path), 0u);
+    for (const std::string& path : {fresh, earlier}) {
+      ui.expectMessageBox(IDOK, kRefusal);
+      EXPECT_EQ(onUi([&] { return writeTargetSplPhase(nullptr, path.c_str()); }), 0);
+      EXPECT_EQ(lastBox().text, kRefusal);
+      EXPECT_EQ(lastBox().caption, "OV Message");
+      EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    }
+    ui.expectMessageBox(IDOK, kRefusal);
+    EXPECT_EQ(onUi([] {
+                initSplPhaseExportDialog(nullptr);
+                return exportTargetSplPhase(nullptr, pathBuffer, titleBuffer);
+              }),
+              0);
+    EXPECT_TRUE(ui.fileDialogs().empty());
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(text(earlier), "earlier file");
   }
 }
 
@@ -150,7 +175,7 @@ TEST_F(SplPhaseTest, ExportFailuresShowThePathAndReturnZero) {
 TEST_F(SplPhaseTest, CalibrationWrittenAndReadBackIsTheCurveToTwoDecimalsNormalisedAtOneKilohertz) {
   ui.run([] {
     for (int bin = 0; bin < kCalibrationPoints; ++bin)
-      gCurrentDriver->mikeCalibration.points[bin] = {static_cast<float>(80.0 + 5.0 * std::sin(bin / 1000.0)),
+      gMikeCalibration->points[bin] = {static_cast<float>(80.0 + 5.0 * std::sin(bin / 1000.0)),
                                                      static_cast<float>(170.0 * std::sin(bin / 777.0))};
     gUseMikeCal = 1;
     gUsePreampCal = 0;
@@ -165,7 +190,7 @@ TEST_F(SplPhaseTest, CalibrationWrittenAndReadBackIsTheCurveToTwoDecimalsNormali
     std::snprintf(printed, sizeof(printed), "%.2f", static_cast<double>(v));
     return std::strtod(printed, nullptr);
   };
-  const CalibrationCurve& original = gCurrentDriver->mikeCalibration;
+  const CalibrationCurve& original = *gMikeCalibration;
   const CalibrationCurve& read = *gPreampCalibration;
   const int reference = referenceBin();
   const double referenceDb = twoDecimals(original.points[reference].db);

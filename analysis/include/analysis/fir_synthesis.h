@@ -15,10 +15,32 @@
 //       4N taps are used.
 // The port's FIR delay moves its main tap; it is limited so that the tap stays inside the
 // filter's window (taps 0..8N-1 in linear-phase mode, 0..4N-1 in SPL-only mode) rather than
-// wrapping round to the start of the filter. A port's fade-in covers at most the 8N taps.
+// wrapping round to the start of the filter. A port's fade-in ends at the pre-delay, before the
+// main tap (see firFadeInWindowLength).
 // The targets and references are read only: a second call without a new solve gives the same
 // spectra. Ports never solved (polarity 0) get all-zero spectra. Returns 0.
 // User-interface thread, engine stopped; the ports run on the worker pool. The argument is the
 // caller's dialog, which is not used.
 int synthesizeOutputFirPartitions(HWND dialog = nullptr);
 
+
+// ---- Rules the real-time filter and the impulse-response export share ---------------------------
+// All for N = the block size the filter is built at (gBlockSize), so an exported impulse response is
+// the filter that runs (less the 0.001 rad of linear-phase mode, which the export leaves out).
+
+// The pre-delay R in samples, where an undelayed main tap lands: 4N in linear-phase mode, 128
+// ("Method 1", method 0) or N/4 ("Method 2", any other method) in SPL-only mode.
+int firPreDelaySamples(int blockSize, bool splOnly, int method);
+
+// The last tap the main tap may be moved to: 8N - 1 in linear-phase mode, 4N - 1 in SPL-only mode.
+int firLastMainTap(int blockSize, bool splOnly);
+
+// The FIR delay in ms, limited so that the main tap (R + delay fs / 1000) stays on taps
+// 0..lastTap; NaN counts as 0.
+double limitedFirDelayMs(double delayMs, double sampleRateHz, int preDelaySamples, int lastTap);
+
+// The window length the fade-in of an `IrWindowSetting` is built from: L itself while its rising
+// part, L/8 samples, ends at or before the pre-delay R; otherwise 8R, so the fade-in reaches 1 at
+// the main tap instead of covering it (a length stored under "Method 2" or a larger N can be up
+// to 2N, a fade of N/4 samples over a pulse at 128).
+int firFadeInWindowLength(int windowLength, int preDelaySamples);

@@ -54,15 +54,22 @@ inline constexpr int kImportLineMax = 128;  // longer lines end the preview and 
 // Which number of each row (0-based) holds the frequency, level and phase; -1 where the
 // include flags give that role no column, or the row has too few numbers for it.
 struct ImportColumns {
-  int count;      // numbers per row, 2..5
+  int count;      // numbers per row, 2..5; 0 when the format's count lies outside 2..5
   int frequency;  // -1: the rows carry no frequency, so nothing is converted
   int level;
   int phase;
 };
 
 // The roles from `PreferencesRecord.importColumnFormat` (five include flags, lines to erase,
-// numbers per row). A count outside 2..5 is taken as the nearest of them.
+// numbers per row). A count outside 2..5 gives count 0 and no roles.
 ImportColumns importColumnsFromFormat(const std::int32_t (&format)[7]);
+
+// Why a conversion with these roles is refused, or null when it can run: a column count outside
+// 2..5, or no frequency column among the included ones within the row. The dialog shows the text
+// in a box and stays open, with the driver's curves unchanged.
+inline constexpr const char* kImportColumnCountRefusal = "Total Number of Columns Must Be 2...5";
+inline constexpr const char* kImportFrequencyRefusal = "Include A Frequency Column (1, 2 or 3) Within The Columns";
+const char* importColumnsRefusal(const ImportColumns& columns);
 
 // The offset where the data begins after dropping `lines` lines (ended by CR LF after at least one
 // character); a line longer than kImportLineMax stops the skipping at its start.

@@ -26,7 +26,8 @@ extern int gIrSelectedOutput;  // output written (0..15); the left channel of st
 extern int gIrSecondOutput;    // right channel of "WAV 24bit Stereo, Different Data"
 extern int gIrExportFormat;    // `IrExportFormat`
 
-// Fills gIrSaveDialog: text, WAV and all-files filters (text first), default extension "*.*".
+// Fills gIrSaveDialog: text, WAV and all-files filters. The export format chooses the filter
+// and the default extension: "txt" for the two text formats, "wav" for the three WAV formats.
 void initIrSaveDialog(HWND owner);
 
 // Runs the save dialog (overwrite prompt) on the given 2,048-character path and 256-character
@@ -34,10 +35,16 @@ void initIrSaveDialog(HWND owner);
 // dialog was cancelled.
 int chooseIrSaveFile(HWND owner, char* path, char* title);
 
-// Writes gIrBuffers[gIrSelectedOutput] (and gIrSecondOutput for format 4) to `path`; the last three
-// letters of the name, in any case, pick the kind: "wav" WAV (formats 2..4), "txt" text (formats 0
-// and 1; formats 2..4 leave an empty file). Returns 1 when it wrote a file or had nothing to write,
-// 0 after reporting a failure in a box owned by `owner`: a sample beyond the 24-bit range, a WAV
-// file that cannot be created, or a file that cannot be written (its path as the text). A failed
-// text write leaves any earlier file of that name as it was; a failed WAV write leaves no file.
+// Refusals of the writer, each shown before any file is opened.
+inline constexpr const char* kIrTextNameRefusal = "This Format Is Saved As Text: Please Use A .txt File Name";
+inline constexpr const char* kIrWavNameRefusal = "This Format Is Saved As WAV: Please Use A .wav File Name";
+inline constexpr const char* kIrNoOutputRefusal = "No Impulse Response To Save";
+
+// Writes gIrBuffers[gIrSelectedOutput] (and gIrSecondOutput for format 4) to `path`: formats 0 and 1
+// as text, formats 2..4 as WAV. The last three letters of the name, in any case, must name that
+// kind ("txt" or "wav"); otherwise the matching refusal, no file, 0. Returns 1 when the file was
+// written, 0 after reporting in a box owned by `owner`: a name of the other kind, an output or
+// block size out of range, a sample beyond the 24-bit range, a WAV file that cannot be created,
+// or a file that cannot be written (its path as the text). A failed write leaves any earlier file
+// of that name as it was.
 int writeImpulseResponseFile(HWND owner, const char* path);

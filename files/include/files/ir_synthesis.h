@@ -10,6 +10,8 @@
 // gOutputWindows, gIrBuffers); nothing is allocated per call.
 #pragma once
 
+#include "core/network_records.h"
+
 // `IrWindowType`, in the order of the export dialog's window list.
 enum IrWindowType : int {
   kIrWindowBlackman3 = 0,
@@ -46,8 +48,8 @@ float irWindowValue(int type, double x);
 // the taper of the global window, as stored.
 float irGlobalTaper(double x);
 
-// The pre-delay R in samples of the current mode: 4N in linear-phase mode, 128 ("Method 1") or
-// N/4 ("Method 2") in SPL-only mode.
+// The pre-delay R in samples of the current mode, by the real-time filter's rule: 4N in
+// linear-phase mode, 128 ("Method 1") or N/4 ("Method 2") in SPL-only mode.
 int irRotationSamples();
 
 // Fills gWindowWorkA (cleared over 268,000 floats first) with one of the four global window shapes
@@ -58,7 +60,8 @@ void buildIrGlobalWindow(bool splOnly, bool wide);
 
 // Fills gOutputWindows[output] over its first 16N samples (both floats of each): in linear-phase
 // mode all 1; in SPL-only mode the fade-in w_type(k 2 pi / (L/4 - 1)) over samples k < L/8 and 1
-// beyond (L/4 and L/8 truncate; the fade covers at most the 16N samples). A type outside 0..9
+// beyond (L/4 and L/8 truncate), L limited as the real-time filter limits it so the fade-in ends
+// at the SPL-only pre-delay of the current method (firFadeInWindowLength). A type outside 0..9
 // gives 1 everywhere, as the real-time filter has. Does nothing for an output outside 0..15.
 void buildOutputIrWindow(int output, int windowLength, int windowType, bool splOnly);
 
@@ -77,11 +80,15 @@ enum class IrSynthesis {
 // block size has been derived.
 bool synthesizeOutputIr(int output, IrSynthesis variant);
 
+// The driver of output `output` (0..15): the `OutputDriverResponse` of the output-port component
+// for port output + 1 in the stored network of the first channel (1..9) that has one; null when no
+// channel owns the output.
+const OutputDriverResponse* outputDriverResponse(int output);
+
 // After the export IR of `output` is in gFirWorkA: multiplies its spectrum by the output's driver
-// response (gWorkDriverResponses at slot gOutputComponentSlots[output]) into gFirWorkB (real
-// floats: the convolved impulse response) and analyses it into slots 136 (SPL) and 137 (phase) of
-// gIrPlotCurves. Returns false, leaving gFirWorkB cleared and the two curves empty (-160 dB, 0
-// degrees), when the output or its component slot is out of range.
+// response (outputDriverResponse) into gFirWorkB (real floats: the convolved impulse response) and
+// analyses it into slots 136 (SPL) and 137 (phase) of gIrPlotCurves. Returns false, leaving
+// gFirWorkB cleared and the two curves empty (-160 dB, 0 degrees), when no channel owns the output.
 bool convolveIrWithDriver(int output);
 
 // How analyzeIrOnLogGrid gives bin c its frequency.

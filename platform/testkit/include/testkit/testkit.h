@@ -44,6 +44,7 @@ struct FileDialogRecord {
   std::string filter;
   std::string defExt;
   DWORD flags = 0;
+  int filterIndex = 0;  // nFilterIndex as the dialog opened: the filter chosen first (1-based)
 };
 
 // A user-interface thread with a message loop. Work handed to it runs on it, as the program's
