@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <atomic>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -38,6 +39,7 @@ std::condition_variable_any& idleCv() {
 }
 
 uint64_t gSequence = 0;
+std::atomic<void (*)()> gIdleHook{nullptr};
 UINT_PTR gNextThreadTimer = 0x7FF0;
 std::once_flag gClockListenerOnce;
 
@@ -240,6 +242,33 @@ LRESULT sendAcross(DWORD target, std::shared_ptr<SentMessage> s) {
 
 }  // namespace
 
+void setIdleHook(void (*hook)()) {
+  gIdleHook.store(hook, std::memory_order_release);
+  platform::wakeAllThreads();
+}
+
+void postToOwnerThread(HWND hwnd, std::function<void()> fn) {
+  DWORD owner;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w) return;
+    owner = w->thread;
+  }
+  auto s = std::make_shared<SentMessage>();
+  s->hwnd = hwnd;
+  s->call = [fn = std::move(fn)] {
+    fn();
+    return LRESULT{0};
+  };
+  s->wantsReply = false;
+  if (owner == currentThreadId()) {
+    s->call();
+    return;
+  }
+  sendAcross(owner, s);
+}
+
 LRESULT runOnOwnerThread(HWND hwnd, std::function<LRESULT()> fn) {
   DWORD owner;
   {
@@ -264,6 +293,7 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
   CoreLock hold(coreMutex());
   ThreadQueue& q = ensureQueue();
   DWORD tid = q.tid;
+  bool idleHookRan = false;
   for (;;) {
     if (handleOneSent(hold, q)) {
       if (waitOnly) return true;
@@ -360,6 +390,15 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
       }
     }
     if (!block) return false;
+    // A display presenter takes the picture now that everything due has been painted; what it
+    // does can post or paint, so look again before waiting.
+    if (auto hook = gIdleHook.load(std::memory_order_acquire); hook && !idleHookRan) {
+      idleHookRan = true;
+      hold.unlock();
+      hook();
+      hold.lock();
+      continue;
+    }
     q.waiting = WaitKind::Messages;
     notifyIdleWaiters();
     int64_t due = threadNextTimerDue(tid);
