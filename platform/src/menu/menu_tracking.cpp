@@ -261,6 +261,16 @@ int nextSelectable(HMENU menu, int from, int step) {
   return -1;
 }
 
+// The next menu bar item from `from` in direction step that opens a pop-up (from itself if none).
+int nextOpenable(HMENU bar, int from, int step) {
+  int count = GetMenuItemCount(bar);
+  for (int n = 1; n <= count; ++n) {
+    int i = ((from + step * n) % count + count) % count;
+    if (GetSubMenu(bar, i) && !grayed(stateAt(bar, i))) return i;
+  }
+  return from;
+}
+
 void handleKey(Tracking& t, UINT vk) {
   size_t depth = t.levels.size() - 1;
   Level& l = t.levels[depth];
@@ -279,7 +289,7 @@ void handleKey(Tracking& t, UINT vk) {
       if (l.selected >= 0 && (stateAt(l.menu, l.selected) & MF_POPUP)) {
         activate(t, depth, l.selected, true);
       } else if (barCount > 0) {
-        openBarItem(t, (t.barItem + 1) % barCount);
+        openBarItem(t, nextOpenable(t.bar, t.barItem, 1));
         if (!t.levels.empty()) select(t, 0, nextSelectable(t.levels[0].menu, -1, 1));
       }
       break;
@@ -287,7 +297,7 @@ void handleKey(Tracking& t, UINT vk) {
       if (depth > 0) {
         closeFrom(t, depth);
       } else if (barCount > 0) {
-        openBarItem(t, (t.barItem + barCount - 1) % barCount);
+        openBarItem(t, nextOpenable(t.bar, t.barItem, -1));
         if (!t.levels.empty()) select(t, 0, nextSelectable(t.levels[0].menu, -1, 1));
       }
       break;

@@ -226,7 +226,7 @@ void takePicture() {
                    (t->style & WS_DISABLED) != 0,
                    (t->style & WS_MINIMIZE) != 0,
                    (t->style & WS_MAXIMIZE) != 0};
-      if (empty(info.part)) continue;
+      if (empty(info.part) && !info.minimized) continue;
       tops.push_back(std::move(info));
     }
     active = gActive;
@@ -240,6 +240,13 @@ void takePicture() {
   for (const TopInfo& t : tops) {
     Shown& s = p->shown[t.hwnd];
     s.present = true;
+    if (t.minimized && s.layout) {
+      // Minimised, the platform keeps it as a small caption somewhere; the display keeps the
+      // window as it was, iconified.
+      changed |= !s.minimized;
+      s.minimized = true;
+      continue;
+    }
     int width = t.part.right - t.part.left, height = t.part.bottom - t.part.top;
     if (!sameRect(s.window, t.window) || !sameRect(s.part, t.part) || s.title != t.title || s.owner != t.owner ||
         s.disabled != t.disabled || s.minimized != t.minimized || s.maximized != t.maximized || s.managed != t.managed ||
