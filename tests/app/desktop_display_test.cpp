@@ -160,6 +160,20 @@ class DesktopDisplay : public ProgramTest {
     ASSERT_EQ(FindWindowA("#32768", nullptr), nullptr);
   }
 
+  // True when the display stacks window a above window b.
+  bool stackedAbove(Window a, Window b) {
+    Window root = DefaultRootWindow(x), parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(x, root, &root, &parent, &children, &count);
+    int ia = -1, ib = -1;
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == a) ia = static_cast<int>(i);
+      if (children[i] == b) ib = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return ia > ib && ib >= 0;
+  }
+
   // Clicks the close box the platform draws in a window's caption, found by hit testing.
   void clickCloseBox(HWND window) {
     RECT r;
@@ -373,6 +387,8 @@ TEST_F(DesktopDisplay, AChannelButtonShowsThePlotAndDragsInAPanePlaceAndWire) {
   EXPECT_TRUE(IsWindowVisible(plot));
   EXPECT_NE(program.pixels(frame, width, height, true), before);
   EXPECT_EQ(differingPixels(frame, "desktop_channel_plot.png"), 0);
+  // The dialog, owned by the frame, stays over it when the frame comes forward.
+  EXPECT_TRUE(stackedAbove(platform::presenterWindowOf(design, nullptr), platform::presenterWindowOf(frame, nullptr)));
   EXPECT_EQ(differingPixels(design, "desktop_system_design.png"), 0);
   clickCloseBox(plot);
 

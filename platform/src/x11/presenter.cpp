@@ -102,6 +102,8 @@ struct Presenter {
   std::mutex lock;  // guards everything below (never held while taking the window core's lock
                     // on the presenter thread)
   std::map<HWND, Shown> shown;
+  std::vector<HWND> order;   // the shown windows in the platform's z-order, top first
+  std::vector<::Window> xOrder;  // the stacking last asked of the display
   bool changed = false;
   HCURSOR cursor = nullptr;
   HCURSOR xCursor = reinterpret_cast<HCURSOR>(-1);
@@ -287,6 +289,10 @@ void takePicture() {
   }
   for (auto& [h, s] : p->shown)
     if (!s.present && s.xwin) changed = true;
+  std::vector<HWND> order;
+  for (const TopInfo& t : tops) order.push_back(t.hwnd);
+  if (order != p->order) changed = true;
+  p->order = std::move(order);
   if (cursor != p->cursor || active != p->active) changed = true;
   p->cursor = cursor;
   p->active = active;
@@ -552,7 +558,6 @@ bool apply(Presenter& p) {
       Shown& s = it->second;
       p.focusAsked.emplace_back(p.active, steadyNs());
       if (p.focusAsked.size() > 4) p.focusAsked.pop_front();
-      XRaiseWindow(p.dpy, s.xwin);
       if (hasWindowManager(p)) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -568,10 +573,20 @@ bool apply(Presenter& p) {
     }
     p.xActive = p.active;
   }
-  // Override-redirect pop-ups (menus, drop-down lists) stay above everything of ours.
-  if (restack)
-    for (auto& [h, s] : p.shown)
-      if (!s.managed && s.xMapped && s.xwin) XRaiseWindow(p.dpy, s.xwin);
+  // The display stacks the windows as the platform does: owned windows over their owners,
+  // pop-ups (menus, drop-down lists) over everything.
+  std::vector<::Window> stack;
+  for (HWND h : p.order) {
+    auto it = p.shown.find(h);
+    if (it != p.shown.end() && it->second.xMapped && !it->second.xIconic) stack.push_back(it->second.xwin);
+  }
+  if (restack || stack != p.xOrder) {
+    if (!stack.empty()) {
+      XRaiseWindow(p.dpy, stack.front());
+      XRestackWindows(p.dpy, stack.data(), static_cast<int>(stack.size()));
+    }
+    p.xOrder = stack;
+  }
   return put;
 }
 
