@@ -123,7 +123,8 @@ struct Presenter {
   std::map<int, Cursor> cursors;  // by IDC_ number
 };
 
-Presenter* gPresenter = nullptr;
+std::atomic<Presenter*> gPresenter{nullptr};
+std::atomic<int> gPicturesTaking{0};  // idle hooks inside takePicture, which stopPresenter waits out
 std::mutex gStartLock;
 bool gXError = false;
 
@@ -208,9 +209,15 @@ struct TopInfo {
   bool managed, resizable, disabled, minimized, maximized;
 };
 
+void takePictureOf(Presenter* p);
+
 void takePicture() {
-  Presenter* p = gPresenter;
-  if (!p) return;
+  gPicturesTaking.fetch_add(1);
+  if (Presenter* p = gPresenter.load()) takePictureOf(p);
+  gPicturesTaking.fetch_sub(1);
+}
+
+void takePictureOf(Presenter* p) {
   int64_t start = steadyNs();
   std::vector<TopInfo> tops;
   HWND active;
@@ -884,9 +891,11 @@ bool startPresenter(const char* display) {
 
 void stopPresenter() {
   std::lock_guard<std::mutex> start(gStartLock);
-  Presenter* p = gPresenter;
+  Presenter* p = gPresenter.load();
   if (!p) return;
   setIdleHook(nullptr);
+  gPresenter = nullptr;
+  while (gPicturesTaking.load() != 0) std::this_thread::yield();
   p->stopping = true;
   wake(*p);
   p->thread.join();
@@ -896,7 +905,6 @@ void stopPresenter() {
       freeImage(*p, s);
       if (s.xwin) XDestroyWindow(p->dpy, s.xwin);
     }
-    gPresenter = nullptr;
   }
   for (auto& [id, c] : p->cursors) XFreeCursor(p->dpy, c);
   XFreeGC(p->dpy, p->gc);
@@ -905,10 +913,10 @@ void stopPresenter() {
   delete p;
 }
 
-bool presenterRunning() { return gPresenter != nullptr; }
+bool presenterRunning() { return gPresenter.load() != nullptr; }
 
 void presenterSync() {
-  Presenter* p = gPresenter;
+  Presenter* p = gPresenter.load();
   if (!p) return;
   std::unique_lock<std::mutex> hold(p->lock);
   uint64_t ticket = ++p->syncAsked;
@@ -917,7 +925,7 @@ void presenterSync() {
 }
 
 unsigned long presenterWindowOf(HWND hwnd, RECT* shownPart) {
-  Presenter* p = gPresenter;
+  Presenter* p = gPresenter.load();
   if (!p) return 0;
   std::lock_guard<std::mutex> hold(p->lock);
   auto it = p->shown.find(hwnd);
@@ -927,7 +935,7 @@ unsigned long presenterWindowOf(HWND hwnd, RECT* shownPart) {
 }
 
 PresenterTimes presenterTimes() {
-  Presenter* p = gPresenter;
+  Presenter* p = gPresenter.load();
   if (!p) return {};
   std::lock_guard<std::mutex> hold(p->lock);
   return p->times;
