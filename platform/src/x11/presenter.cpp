@@ -68,6 +68,7 @@ struct Shown {
   bool minimized = false;
   bool maximized = false;
   bool present = true;  // false: gone or hidden; the X window goes
+  DWORD thread = 0;     // the user-interface thread the window belongs to
   uint64_t layout = 0;
   int width = 0, height = 0;   // of the back buffer (the part's size)
   std::vector<uint32_t> back;  // the part's picture
@@ -220,11 +221,18 @@ void takePicture() {
 void takePictureOf(Presenter* p) {
   int64_t start = steadyNs();
   std::vector<TopInfo> tops;
+  std::vector<HWND> order;  // every shown window of every thread, top first
   HWND active;
+  DWORD me = currentThreadId();
+  bool ownsAny = false;
   {
     CoreLock hold(coreMutex());
     for (Window* t : topLevelWindows()) {
       if (t->messageOnly || t->destroying || !(t->style & WS_VISIBLE)) continue;
+      order.push_back(t->handle);
+      // Each thread takes the picture of its own windows, once they are all painted.
+      if (t->thread != me) continue;
+      ownsAny = true;
       TopInfo info{t->handle,
                    windowRectScreen(t),
                    shownPart(t),
@@ -240,15 +248,33 @@ void takePictureOf(Presenter* p) {
     }
     active = gActive;
   }
+  if (!ownsAny) {
+    // A thread with no windows shown (a worker waiting for messages) has nothing to show, but
+    // windows of its own that went away must still go from the display.
+    std::lock_guard<std::mutex> hold(p->lock);
+    bool gone = false;
+    for (auto& [h, s] : p->shown)
+      if (s.thread == me && s.present) {
+        s.present = false;
+        gone = true;
+      }
+    if (gone) {
+      p->changed = true;
+      wake(*p);
+    }
+    return;
+  }
   HCURSOR cursor = GetCursor();
   int64_t pixels = 0;
   std::lock_guard<std::mutex> hold(p->lock);
   bool changed = false;
-  for (auto& [h, s] : p->shown) s.present = false;
+  for (auto& [h, s] : p->shown)
+    if (s.thread == me) s.present = false;
   std::vector<uint32_t> area;
   for (const TopInfo& t : tops) {
     Shown& s = p->shown[t.hwnd];
     s.present = true;
+    s.thread = me;
     if (t.minimized && s.layout) {
       // Minimised, the platform keeps it as a small caption somewhere; the display keeps the
       // window as it was, iconified.
@@ -296,8 +322,7 @@ void takePictureOf(Presenter* p) {
   }
   for (auto& [h, s] : p->shown)
     if (!s.present && s.xwin) changed = true;
-  std::vector<HWND> order;
-  for (const TopInfo& t : tops) order.push_back(t.hwnd);
+  order.erase(std::remove_if(order.begin(), order.end(), [&](HWND h) { return !p->shown.count(h); }), order.end());
   if (order != p->order) changed = true;
   p->order = std::move(order);
   if (cursor != p->cursor || active != p->active) changed = true;
