@@ -136,6 +136,13 @@ int onXError(Display*, XErrorEvent* e) {
   return 0;
 }
 
+int onXIoError(Display*) {
+  // The display went away (the server ended or the connection broke): like any X client the
+  // program ends, at once, since nothing it shows can be seen or answered any more.
+  std::fprintf(stderr, "orvanta: the display closed\n");
+  std::_Exit(1);
+}
+
 void wake(Presenter& p) {
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(p.wakeFd, &one, sizeof one);
@@ -899,6 +906,7 @@ bool startPresenter(const char* display) {
   p->visual = found.visual;
   p->depth = 24;
   XSetErrorHandler(onXError);
+  XSetIOErrorHandler(onXIoError);
   int major, minor;
   Bool pixmaps;
   p->useShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
