@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/preferences.h"
-#include "app/channel_network.h"
+#include "core/preferences.h"
+#include "core/channel_network.h"
 #include "files/project_file.h"
 #include "network/panes.h"
 #include "player/live_controls.h"
@@ -21,7 +21,7 @@
 #include "internal/window_target.h"
 #include "platform/png.h"
 #include "platform/presenter.h"
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
 #include <X11/Xatom.h>
