@@ -1,12 +1,13 @@
 // The process entry point: runs the program's WinMain on the main thread, as the platform's
 // start-up code would.
 //
-//   orvanta [--quiet | --verbose] [--version]
+//   orvanta [--display NAME] [--quiet | --verbose] [--version]
 //
-// Without a display nobody can answer a message box, so each one is printed on standard error and
-// takes its default button. SIGINT and SIGTERM ask the program to end the way its own Exit does
-// (its termination handler, or WM_CLOSE to its main windows); a second signal within 2 s ends the
-// process at once.
+// With a display ($DISPLAY, or --display NAME) the windows show on it; without one the program
+// runs headless and says so in one line. Headless, nobody can answer a message box, so each one is
+// printed on standard error and takes its default button. SIGINT and SIGTERM ask the program to
+// end the way its own Exit does (its termination handler, or WM_CLOSE to its main windows); a
+// second signal within 2 s ends the process at once.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "platform/presenter.h"
 #include "platform/run_mode.h"
 #include "platform/win32.h"
 
@@ -49,6 +51,7 @@ void watchSignals(DWORD uiThread) {
 
 int main(int argc, char** argv) {
   platform::setReportLevel(platform::ReportLevel::Normal);
+  const char* display = std::getenv("DISPLAY");
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("%s\n", kReleaseText);
@@ -58,12 +61,22 @@ int main(int argc, char** argv) {
       platform::setReportLevel(platform::ReportLevel::Quiet);
     } else if (std::strcmp(argv[i], "--verbose") == 0) {
       platform::setReportLevel(platform::ReportLevel::Verbose);
+    } else if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc) {
+      display = argv[++i];
+    } else if (std::strncmp(argv[i], "--display=", 10) == 0) {
+      display = argv[i] + 10;
     } else {
-      std::fprintf(stderr, "usage: %s [--quiet | --verbose] [--version]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--display NAME] [--quiet | --verbose] [--version]\n", argv[0]);
       return 2;
     }
   }
-  platform::setUnattended(true);
+  if (!display || !*display) {
+    std::fprintf(stderr, "orvanta: no display (DISPLAY is not set): running headless\n");
+    platform::setUnattended(true);
+  } else if (!platform::startPresenter(display)) {
+    std::fprintf(stderr, "orvanta: cannot use display %s: running headless\n", display);
+    platform::setUnattended(true);
+  }
 
   const DWORD mainThread = GetCurrentThreadId();
   if (pipe(gSignalPipe) == 0) {

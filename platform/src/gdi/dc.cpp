@@ -113,6 +113,7 @@ bool lockTarget(Dc* dc, DrawTarget& t) {
       t.devY = dc->target.originY;
       t.clip = intersect(dc->target.clip, RECT{0, 0, s->width, s->height});
       if (dc->hasLimit) t.clip = intersect(t.clip, offsetRect(dc->limit, t.devX, t.devY));
+      s->markDirty(dc->st.hasClip ? intersect(t.clip, offsetRect(dc->st.clip, t.devX, t.devY)) : t.clip);
       break;
     }
     case DcKind::Printer:

@@ -17,6 +17,23 @@ struct Surface {
   int height = 0;
   std::vector<uint32_t> pixels;  // width * height, row-major, top row first
   std::mutex lock;               // held while drawing into or reading from the surface
+  // What may have been drawn since the display last took the picture (surface coordinates;
+  // empty when nothing was). Kept under lock; only a presenter on a display reads and clears it.
+  RECT dirty{};
+
+  void markDirty(const RECT& r) {
+    LONG l = r.left < 0 ? 0 : r.left, t = r.top < 0 ? 0 : r.top;
+    LONG rr = r.right > width ? width : r.right, b = r.bottom > height ? height : r.bottom;
+    if (rr <= l || b <= t) return;
+    if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) {
+      dirty = RECT{l, t, rr, b};
+      return;
+    }
+    if (l < dirty.left) dirty.left = l;
+    if (t < dirty.top) dirty.top = t;
+    if (rr > dirty.right) dirty.right = rr;
+    if (b > dirty.bottom) dirty.bottom = b;
+  }
 
   void resize(int w, int h, uint32_t fill) {
     if (w < 0) w = 0;
@@ -27,6 +44,7 @@ struct Surface {
     pixels.swap(next);
     width = w;
     height = h;
+    dirty = RECT{0, 0, w, h};
   }
   uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
 };

@@ -16,5 +16,14 @@ void redrawNonClient(HWND hwnd);
 // The position of the menu bar item of hwnd under a screen point (as last painted), or -1;
 // itemRect (optional) receives the item's rectangle in screen coordinates.
 int menuBarItemAt(HWND hwnd, POINT screenPt, RECT* itemRect);
+// The screen rectangle of menu bar item `item` of hwnd as last painted; false if there is none.
+bool menuBarItemRect(HWND hwnd, int item, RECT* itemRect);
+
+// A person operating the menu bar of owner, starting with item `item` opened (by the mouse, or
+// by the keyboard with its first entry selected). Returns when the menu closes; a chosen
+// command is posted to owner as WM_COMMAND.
+void trackMenuBar(HWND owner, int item, bool keyboard);
+// The position of the menu bar item whose mnemonic (the letter after '&') is c, or -1.
+int menuBarMnemonic(HWND owner, char c);
 
 }  // namespace platform::detail

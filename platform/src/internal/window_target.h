@@ -35,6 +35,14 @@ bool windowTarget(HWND hwnd, bool wholeWindow, WindowTarget& target);
 // BitBlt source. Returns false if hwnd is not a window.
 bool composeWindowArea(HWND hwnd, bool wholeWindow, const RECT& rect, uint32_t* out);
 
+// The picture of one top-level window's own tree over rect (window coordinates), without the
+// windows of others that may lie over it: what a display shows in that window's own place.
+bool composeTopLevel(HWND hwnd, const RECT& rect, uint32_t* out);
+// What changed in a top-level window's picture since the last call: returns a signature of the
+// layout of its tree (which surfaces show where), and sets dirty to the union of what was drawn
+// into them (window coordinates). Clears the surfaces' dirty rectangles.
+uint64_t takeTopLevelChanges(HWND hwnd, RECT& dirty);
+
 // The whole screen as a person would see it (screen size from the system metrics).
 void composeScreen(Surface& out);
 

@@ -101,6 +101,60 @@ bool composeWindowArea(HWND hwnd, bool wholeWindow, const RECT& rect, uint32_t* 
   return true;
 }
 
+bool composeTopLevel(HWND hwnd, const RECT& rect, uint32_t* out) {
+  std::vector<Layer> layers;
+  RECT area = rect;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w) return false;
+    RECT wr = windowRectScreen(w);
+    OffsetRect(&area, wr.left, wr.top);
+    collect(w, area, true, layers);
+  }
+  int width = area.right - area.left, height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return true;
+  std::fill(out, out + static_cast<size_t>(width) * height, kDesktop);
+  paint(layers, area, out);
+  return true;
+}
+
+uint64_t takeTopLevelChanges(HWND hwnd, RECT& dirty) {
+  dirty = RECT{};
+  std::vector<Layer> layers;
+  RECT wr;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w) return 0;
+    wr = windowRectScreen(w);
+    collect(w, wr, true, layers);
+  }
+  // FNV-1a over the layout: which surface lies where, and how much of it shows.
+  uint64_t sig = 1469598103934665603ull;
+  auto mix = [&](uint64_t v) {
+    sig ^= v;
+    sig *= 1099511628211ull;
+  };
+  for (const Layer& l : layers) {
+    mix(reinterpret_cast<uintptr_t>(l.surface.get()));
+    mix(static_cast<uint64_t>(l.screenX - wr.left) << 32 ^ static_cast<uint32_t>(l.screenY - wr.top));
+    mix(static_cast<uint64_t>(l.clip.left - wr.left) << 32 ^ static_cast<uint32_t>(l.clip.top - wr.top));
+    mix(static_cast<uint64_t>(l.clip.right - wr.left) << 32 ^ static_cast<uint32_t>(l.clip.bottom - wr.top));
+    std::lock_guard<std::mutex> hold(l.surface->lock);
+    mix(static_cast<uint64_t>(l.surface->width) << 32 ^ static_cast<uint32_t>(l.surface->height));
+    RECT d = l.surface->dirty;
+    l.surface->dirty = RECT{};
+    if (IsRectEmpty(&d)) continue;
+    OffsetRect(&d, l.screenX, l.screenY);
+    RECT shown;
+    if (!IntersectRect(&shown, &d, &l.clip)) continue;
+    OffsetRect(&shown, -wr.left, -wr.top);
+    UnionRect(&dirty, &dirty, &shown);
+  }
+  return sig;
+}
+
 void composeScreen(Surface& out) {
   int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   RECT area{0, 0, width, height};

@@ -157,6 +157,13 @@ LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs fn on the thread that owns hwnd (directly when that is the caller) and returns its result.
 LRESULT runOnOwnerThread(HWND hwnd, std::function<LRESULT()> fn);
 
+// Runs fn on the thread that owns hwnd without waiting for it (as a sent message that wants
+// no reply); nothing happens if hwnd is gone.
+void postToOwnerThread(HWND hwnd, std::function<void()> fn);
+// Called (no lock held) by a thread that is about to wait for messages with nothing left to do:
+// every due message handled and every window painted. nullptr removes it.
+void setIdleHook(void (*hook)());
+
 // Timers and paint, for message retrieval and idle detection (lock held) -------------------
 bool threadHasDueTimer(DWORD tid);
 int64_t threadNextTimerDue(DWORD tid);  // INT64_MAX if none
@@ -179,6 +186,7 @@ void activateAfterLoss(HWND lost);    // no lock held
 bool cookInput(QueuedMessage& q);     // no lock held; false = drop
 bool afterInputRemoved(const MSG& msg);  // no lock held: activation, cursor, key state; false = eaten
 HWND windowAtPoint(POINT screenPt, int* hit, bool sendHitTest);
+UINT lastKeyDown();  // the virtual key of the calling thread's last key-down message retrieved
 
 // Tells the ancestors of a child window (as far as WS_EX_NOPARENTNOTIFY allows) about an event
 // (WM_CREATE, WM_DESTROY, WM_xBUTTONDOWN at screenPt). No lock held.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controls/scroll_bars.h"
+#include "internal/window_menu.h"
 #include "window/core.h"
 #include "window/external.h"
 
@@ -230,6 +231,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return hitTestGeometry(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     }
     case WM_NCLBUTTONDOWN: {
+      if (wParam == HTMENU) {
+        int item = menuBarItemAt(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nullptr);
+        if (item >= 0) trackMenuBar(hwnd, item, false);
+        return 0;
+      }
       RECT bar{};
       int which = wParam == HTVSCROLL ? SB_VERT : SB_HORZ;
       {
@@ -262,6 +268,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29))) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
+    case WM_SYSKEYUP: {
+      // Alt pressed and released alone, or F10, opens the menu bar of the window's top level.
+      bool alone = wParam == VK_MENU && lastKeyDown() == VK_MENU;
+      bool f10 = wParam == VK_F10 && lastKeyDown() == VK_F10;
+      HWND root = GetAncestor(hwnd, GA_ROOT);
+      if ((alone || f10) && root && windowMenu(root)) trackMenuBar(root, 0, true);
+      return 0;
+    }
+    case WM_SYSCHAR: {
+      // Alt with a letter opens the menu bar item whose mnemonic it is.
+      HWND root = GetAncestor(hwnd, GA_ROOT);
+      int item = root && windowMenu(root) ? menuBarMnemonic(root, static_cast<char>(wParam)) : -1;
+      if (item >= 0) trackMenuBar(root, item, true);
+      return 0;
+    }
     case WM_NCLBUTTONUP: {
       // A caption button acts when the button is released over the one it went down on.
       WPARAM command = 0;

@@ -363,8 +363,15 @@ bool cookInput(QueuedMessage& m) {
   return true;
 }
 
+namespace {
+thread_local UINT tLastKeyDown = 0;
+}
+
+UINT lastKeyDown() { return tLastKeyDown; }
+
 bool afterInputRemoved(const MSG& msg) {
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) tLastKeyDown = static_cast<UINT>(msg.wParam);
     CoreLock hold(coreMutex());
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) applyKey(gSyncKeys, static_cast<UINT>(msg.wParam), true);
     if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) applyKey(gSyncKeys, static_cast<UINT>(msg.wParam), false);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <chrono>
 #include <climits>
+#include <atomic>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -41,6 +42,7 @@ std::condition_variable_any& idleCv() {
 }
 
 uint64_t gSequence = 0;
+std::atomic<void (*)()> gIdleHook{nullptr};
 UINT_PTR gNextThreadTimer = 0x7FF0;
 std::once_flag gClockListenerOnce;
 
@@ -243,6 +245,33 @@ LRESULT sendAcross(DWORD target, std::shared_ptr<SentMessage> s) {
 
 }  // namespace
 
+void setIdleHook(void (*hook)()) {
+  gIdleHook.store(hook, std::memory_order_release);
+  platform::wakeAllThreads();
+}
+
+void postToOwnerThread(HWND hwnd, std::function<void()> fn) {
+  DWORD owner;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w) return;
+    owner = w->thread;
+  }
+  auto s = std::make_shared<SentMessage>();
+  s->hwnd = hwnd;
+  s->call = [fn = std::move(fn)] {
+    fn();
+    return LRESULT{0};
+  };
+  s->wantsReply = false;
+  if (owner == currentThreadId()) {
+    s->call();
+    return;
+  }
+  sendAcross(owner, s);
+}
+
 LRESULT runOnOwnerThread(HWND hwnd, std::function<LRESULT()> fn) {
   DWORD owner;
   {
@@ -267,6 +296,7 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
   CoreLock hold(coreMutex());
   ThreadQueue& q = ensureQueue();
   DWORD tid = q.tid;
+  bool idleHookRan = false;
   for (;;) {
     if (handleOneSent(hold, q)) {
       if (waitOnly) return true;
@@ -364,6 +394,15 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
       }
     }
     if (!block) return false;
+    // A display presenter takes the picture now that everything due has been painted; what it
+    // does can post or paint, so look again before waiting.
+    if (auto hook = gIdleHook.load(std::memory_order_acquire); hook && !idleHookRan) {
+      idleHookRan = true;
+      hold.unlock();
+      hook();
+      hold.lock();
+      continue;
+    }
     q.waiting = WaitKind::Messages;
     notifyIdleWaiters();
     int64_t due = threadNextTimerDue(tid);

@@ -166,6 +166,7 @@ void paintNonClient(HWND hwnd) {
   std::vector<std::pair<RECT, int>> menuItems;  // laid out below, drawn with GDI text afterwards
   {
     std::lock_guard<std::mutex> hold(n.surface->lock);
+    n.surface->markDirty(RECT{0, 0, n.width, n.height});
     Painter p{*n.surface};
     RECT r{0, 0, n.width, n.height};
     bool thick = n.style & WS_THICKFRAME;
@@ -332,6 +333,16 @@ int menuBarItemAt(HWND hwnd, POINT screenPt, RECT* itemRect) {
       return static_cast<int>(i);
     }
   return -1;
+}
+
+bool menuBarItemRect(HWND hwnd, int item, RECT* itemRect) {
+  CoreLock hold(coreMutex());
+  Window* w = findWindow(hwnd);
+  if (!w || item < 0 || item >= static_cast<int>(w->menuItems.size())) return false;
+  RECT wr = windowRectScreen(w);
+  *itemRect = w->menuItems[item];
+  OffsetRect(itemRect, wr.left, wr.top);
+  return true;
 }
 
 }  // namespace platform::detail

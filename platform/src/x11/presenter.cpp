@@ -1,0 +1,977 @@
+// The X11 presenter. Two sides share the table of shown windows:
+//  - the user-interface thread, when it is about to wait with everything painted (the window
+//    core's idle hook), takes the picture: which top-level windows are visible, where, with
+//    which title and owner, and the pixels that changed since the last picture (composed from
+//    the surfaces' dirty rectangles into a back buffer per window);
+//  - the presenter thread owns the X connection. It blocks in poll() on the connection and on a
+//    wake-up descriptor together, makes the X windows follow the table, copies what changed into
+//    each window's shared-memory image and puts it (at most once per display frame), answers
+//    Expose from that image without asking the program, and turns X input into the platform's
+//    injected input, window-manager requests into the platform's own messages.
+#include "platform/presenter.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/window_target.h"
+#include "platform/input.h"
+#include "platform/metrics.h"
+#include "platform/win32.h"
+#include "window/core.h"
+#include "x11/keys.h"
+
+// Xlib's macros (None, Bool, Status, ...) come last, after every platform declaration.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+
+namespace platform::detail {
+namespace {
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr int64_t kFrameNs = 1000000000 / 120;  // the fastest the display is fed
+
+// One top-level window as the display shows it.
+struct Shown {
+  // Wanted, written by the user-interface thread's picture.
+  RECT window{};   // the platform window, screen coordinates
+  RECT part{};     // the part of it shown, window coordinates
+  std::string title;
+  HWND owner = nullptr;
+  bool managed = false;  // decorated by the window manager (has a caption)
+  bool resizable = false;
+  bool disabled = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool present = true;  // false: gone or hidden; the X window goes
+  DWORD thread = 0;     // the user-interface thread the window belongs to
+  uint64_t layout = 0;
+  int width = 0, height = 0;   // of the back buffer (the part's size)
+  std::vector<uint32_t> back;  // the part's picture
+  RECT backDirty{};            // what in back is newer than the display's (part coordinates)
+
+  // The display's side, kept by the presenter thread.
+  ::Window xwin = 0;
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shmAttached = false;
+  RECT xGeometry{};  // content rectangle last asked of the display, screen coordinates
+  std::deque<RECT> requested;  // recent geometries asked for: their echoes are not moves
+  std::string xTitle;
+  bool xTitled = false;
+  ::Window xOwner = 0;
+  bool xMapped = false;
+  bool xIconic = false;
+};
+
+struct Presenter {
+  Display* dpy = nullptr;
+  int screen = 0;
+  ::Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+  bool useShm = false;
+  int wakeFd = -1;
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+
+  std::mutex lock;  // guards everything below (never held while taking the window core's lock
+                    // on the presenter thread)
+  std::map<HWND, Shown> shown;
+  std::vector<HWND> order;   // the shown windows in the platform's z-order, top first
+  std::vector<::Window> xOrder;  // the stacking last asked of the display
+  bool changed = false;
+  HCURSOR cursor = nullptr;
+  HCURSOR xCursor = reinterpret_cast<HCURSOR>(-1);
+  HWND active = nullptr;
+  HWND xActive = nullptr;
+  std::deque<std::pair<HWND, int64_t>> focusAsked;  // windows the presenter gave the focus, and when
+  uint64_t syncAsked = 0, syncDone = 0;
+  std::condition_variable syncCv;
+  PresenterTimes times;
+  int64_t lastPutNs = 0;
+  int64_t composeNs = 0;
+  int64_t pixels = 0;
+
+  Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmState = 0, netWmStateHidden = 0,
+       netWmStateMaxV = 0, netWmStateMaxH = 0, netWmStateModal = 0, netWmWindowType = 0, netWmTypeDialog = 0,
+       netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0;
+  std::map<int, Cursor> cursors;  // by IDC_ number
+};
+
+std::atomic<Presenter*> gPresenter{nullptr};
+std::atomic<int> gPicturesTaking{0};  // idle hooks inside takePicture, which stopPresenter waits out
+std::mutex gStartLock;
+bool gXError = false;
+
+int onXError(Display*, XErrorEvent* e) {
+  // Requests on windows the window manager or the program has just dropped fail harmlessly.
+  gXError = true;
+  (void)e;
+  return 0;
+}
+
+int onXIoError(Display*) {
+  // The display went away (the server ended or the connection broke): like any X client the
+  // program ends, at once, since nothing it shows can be seen or answered any more.
+  std::fprintf(stderr, "orvanta: the display closed\n");
+  std::_Exit(1);
+}
+
+void wake(Presenter& p) {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(p.wakeFd, &one, sizeof one);
+}
+
+bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT unite(const RECT& a, const RECT& b) {
+  if (empty(a)) return b;
+  if (empty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+RECT clipTo(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return empty(r) ? RECT{} : r;
+}
+
+bool sameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The program's ANSI texts (Windows-1252) as UTF-8.
+std::string utf8FromAnsi(const std::string& s) {
+  static const uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  std::string out;
+  for (unsigned char c : s) {
+    uint32_t u = c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c;
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The part of a top-level window a display window shows: all of it for an undecorated window,
+// otherwise what lies inside the frame and below the caption (the window manager draws those).
+RECT shownPart(const Window* w) {
+  int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+  if ((w->style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, width, height};
+  int frame = 0;
+  if (w->style & WS_THICKFRAME)
+    frame = GetSystemMetrics(SM_CXFRAME);
+  else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
+    frame = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (w->style & WS_BORDER)
+    frame = GetSystemMetrics(SM_CXBORDER);
+  RECT r{frame, frame + GetSystemMetrics(SM_CYCAPTION), width - frame, height - frame};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+// The user-interface side -----------------------------------------------------------------------
+
+struct TopInfo {
+  HWND hwnd;
+  RECT window;
+  RECT part;
+  std::string title;
+  HWND owner;
+  bool managed, resizable, disabled, minimized, maximized;
+};
+
+void takePictureOf(Presenter* p);
+
+void takePicture() {
+  gPicturesTaking.fetch_add(1);
+  if (Presenter* p = gPresenter.load()) takePictureOf(p);
+  gPicturesTaking.fetch_sub(1);
+}
+
+void takePictureOf(Presenter* p) {
+  int64_t start = steadyNs();
+  std::vector<TopInfo> tops;
+  std::vector<HWND> order;  // every shown window of every thread, top first
+  HWND active;
+  DWORD me = currentThreadId();
+  bool ownsAny = false;
+  {
+    CoreLock hold(coreMutex());
+    for (Window* t : topLevelWindows()) {
+      if (t->messageOnly || t->destroying || !(t->style & WS_VISIBLE)) continue;
+      order.push_back(t->handle);
+      // Each thread takes the picture of its own windows, once they are all painted.
+      if (t->thread != me) continue;
+      ownsAny = true;
+      TopInfo info{t->handle,
+                   windowRectScreen(t),
+                   shownPart(t),
+                   t->text,
+                   t->owner ? t->owner->handle : nullptr,
+                   (t->style & WS_CAPTION) == WS_CAPTION,
+                   (t->style & WS_THICKFRAME) != 0,
+                   (t->style & WS_DISABLED) != 0,
+                   (t->style & WS_MINIMIZE) != 0,
+                   (t->style & WS_MAXIMIZE) != 0};
+      if (empty(info.part) && !info.minimized) continue;
+      tops.push_back(std::move(info));
+    }
+    active = gActive;
+  }
+  if (!ownsAny) {
+    // A thread with no windows shown (a worker waiting for messages) has nothing to show, but
+    // windows of its own that went away must still go from the display.
+    std::lock_guard<std::mutex> hold(p->lock);
+    bool gone = false;
+    for (auto& [h, s] : p->shown)
+      if (s.thread == me && s.present) {
+        s.present = false;
+        gone = true;
+      }
+    if (gone) {
+      p->changed = true;
+      wake(*p);
+    }
+    return;
+  }
+  HCURSOR cursor = GetCursor();
+  int64_t pixels = 0;
+  std::lock_guard<std::mutex> hold(p->lock);
+  bool changed = false;
+  for (auto& [h, s] : p->shown)
+    if (s.thread == me) s.present = false;
+  std::vector<uint32_t> area;
+  for (const TopInfo& t : tops) {
+    Shown& s = p->shown[t.hwnd];
+    s.present = true;
+    s.thread = me;
+    if (t.minimized && s.layout) {
+      // Minimised, the platform keeps it as a small caption somewhere; the display keeps the
+      // window as it was, iconified.
+      changed |= !s.minimized;
+      s.minimized = true;
+      continue;
+    }
+    int width = t.part.right - t.part.left, height = t.part.bottom - t.part.top;
+    if (!sameRect(s.window, t.window) || !sameRect(s.part, t.part) || s.title != t.title || s.owner != t.owner ||
+        s.disabled != t.disabled || s.minimized != t.minimized || s.maximized != t.maximized || s.managed != t.managed ||
+        s.resizable != t.resizable)
+      changed = true;
+    s.window = t.window;
+    s.part = t.part;
+    s.title = t.title;
+    s.owner = t.owner;
+    s.managed = t.managed;
+    s.resizable = t.resizable;
+    s.disabled = t.disabled;
+    s.minimized = t.minimized;
+    s.maximized = t.maximized;
+    RECT dirty;
+    uint64_t layout = takeTopLevelChanges(t.hwnd, dirty);
+    bool whole = layout != s.layout || width != s.width || height != s.height;
+    s.layout = layout;
+    if (whole) {
+      s.width = width;
+      s.height = height;
+      s.back.assign(static_cast<size_t>(width) * height, 0);
+      dirty = t.part;
+    } else {
+      dirty = clipTo(dirty, t.part);
+    }
+    if (empty(dirty)) continue;
+    int dw = dirty.right - dirty.left, dh = dirty.bottom - dirty.top;
+    area.resize(static_cast<size_t>(dw) * dh);
+    composeTopLevel(t.hwnd, dirty, area.data());
+    int ox = dirty.left - t.part.left, oy = dirty.top - t.part.top;
+    for (int y = 0; y < dh; ++y)
+      memcpy(s.back.data() + static_cast<size_t>(oy + y) * width + ox, area.data() + static_cast<size_t>(y) * dw,
+             static_cast<size_t>(dw) * sizeof(uint32_t));
+    s.backDirty = unite(s.backDirty, RECT{ox, oy, ox + dw, oy + dh});
+    pixels += static_cast<int64_t>(dw) * dh;
+    changed = true;
+  }
+  for (auto& [h, s] : p->shown)
+    if (!s.present && s.xwin) changed = true;
+  order.erase(std::remove_if(order.begin(), order.end(), [&](HWND h) { return !p->shown.count(h); }), order.end());
+  if (order != p->order) changed = true;
+  p->order = std::move(order);
+  if (cursor != p->cursor || active != p->active) changed = true;
+  p->cursor = cursor;
+  p->active = active;
+  if (pixels) {
+    p->composeNs = steadyNs() - start;
+    p->pixels = pixels;
+  }
+  if (changed) {
+    p->changed = true;
+    wake(*p);
+  }
+}
+
+// The display side ---------------------------------------------------------------------------------
+
+void internAtoms(Presenter& p) {
+  auto atom = [&](const char* name) { return XInternAtom(p.dpy, name, False); };
+  p.wmProtocols = atom("WM_PROTOCOLS");
+  p.wmDeleteWindow = atom("WM_DELETE_WINDOW");
+  p.netWmName = atom("_NET_WM_NAME");
+  p.utf8String = atom("UTF8_STRING");
+  p.netWmState = atom("_NET_WM_STATE");
+  p.netWmStateHidden = atom("_NET_WM_STATE_HIDDEN");
+  p.netWmStateMaxV = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+  p.netWmStateMaxH = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  p.netWmStateModal = atom("_NET_WM_STATE_MODAL");
+  p.netWmWindowType = atom("_NET_WM_WINDOW_TYPE");
+  p.netWmTypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  p.netWmTypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  p.netActiveWindow = atom("_NET_ACTIVE_WINDOW");
+  p.netWmPid = atom("_NET_WM_PID");
+  p.netSupported = atom("_NET_SUPPORTED");
+  p.netWorkarea = atom("_NET_WORKAREA");
+}
+
+void freeImage(Presenter& p, Shown& s) {
+  if (!s.image) return;
+  if (s.shmAttached) {
+    XShmDetach(p.dpy, &s.shm);
+    XSync(p.dpy, False);
+    shmdt(s.shm.shmaddr);
+    s.shmAttached = false;
+    s.image->data = nullptr;
+  }
+  XDestroyImage(s.image);  // frees the data of a plain image
+  s.image = nullptr;
+}
+
+bool makeImage(Presenter& p, Shown& s, int width, int height) {
+  freeImage(p, s);
+  if (width <= 0 || height <= 0) return false;
+  if (p.useShm) {
+    s.image = XShmCreateImage(p.dpy, p.visual, p.depth, ZPixmap, nullptr, &s.shm, width, height);
+    if (s.image) {
+      s.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(s.image->bytes_per_line) * height, IPC_CREAT | 0600);
+      if (s.shm.shmid >= 0) {
+        s.shm.shmaddr = s.image->data = static_cast<char*>(shmat(s.shm.shmid, nullptr, 0));
+        s.shm.readOnly = False;
+        gXError = false;
+        bool ok = s.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(p.dpy, &s.shm);
+        XSync(p.dpy, False);
+        shmctl(s.shm.shmid, IPC_RMID, nullptr);  // goes when both sides let go
+        if (ok && !gXError) {
+          s.shmAttached = true;
+          return true;
+        }
+        if (s.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(s.shm.shmaddr);
+      }
+      s.image->data = nullptr;
+      XDestroyImage(s.image);
+      s.image = nullptr;
+    }
+    p.useShm = false;  // a display elsewhere: plain images from now on
+  }
+  char* data = static_cast<char*>(calloc(static_cast<size_t>(width) * height, 4));
+  s.image = XCreateImage(p.dpy, p.visual, p.depth, ZPixmap, 0, data, width, height, 32, width * 4);
+  return s.image != nullptr;
+}
+
+void putArea(Presenter& p, Shown& s, const RECT& r) {
+  RECT a = clipTo(r, RECT{0, 0, s.image ? s.image->width : 0, s.image ? s.image->height : 0});
+  if (empty(a) || !s.xwin) return;
+  if (s.shmAttached)
+    XShmPutImage(p.dpy, s.xwin, p.gc, s.image, a.left, a.top, a.left, a.top, a.right - a.left, a.bottom - a.top, False);
+  else
+    XPutImage(p.dpy, s.xwin, p.gc, s.image, a.left, a.top, a.left, a.top, a.right - a.left, a.bottom - a.top);
+}
+
+void setSizeHints(Presenter& p, Shown& s, const RECT& content) {
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition | USSize | PSize;
+  hints.x = content.left;
+  hints.y = content.top;
+  hints.width = content.right - content.left;
+  hints.height = content.bottom - content.top;
+  if (!s.resizable) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = hints.width;
+    hints.min_height = hints.max_height = hints.height;
+  }
+  XSetWMNormalHints(p.dpy, s.xwin, &hints);
+}
+
+void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
+  XSetWindowAttributes a{};
+  a.override_redirect = s.managed ? False : True;
+  a.background_pixmap = None;  // no clearing before Expose: the picture is put over what was there
+  a.bit_gravity = NorthWestGravity;
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+  int width = std::max<int>(1, content.right - content.left), height = std::max<int>(1, content.bottom - content.top);
+  s.xwin = XCreateWindow(p.dpy, p.root, content.left, content.top, width, height, 0, p.depth, InputOutput, p.visual,
+                         CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &a);
+  if (s.managed) {
+    XSetWMProtocols(p.dpy, s.xwin, &p.wmDeleteWindow, 1);
+    XClassHint cls{const_cast<char*>("orvanta"), const_cast<char*>("Orvanta")};
+    XSetClassHint(p.dpy, s.xwin, &cls);
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = NormalState;
+    XSetWMHints(p.dpy, s.xwin, &wm);
+    long pid = getpid();
+    XChangeProperty(p.dpy, s.xwin, p.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    Atom type = s.owner ? p.netWmTypeDialog : p.netWmTypeNormal;
+    XChangeProperty(p.dpy, s.xwin, p.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    setSizeHints(p, s, content);
+  }
+  s.xGeometry = content;
+  s.requested.push_back(content);
+  (void)hwnd;
+}
+
+void setTitle(Presenter& p, Shown& s) {
+  std::string latin;
+  for (char c : s.title) latin += c;  // WM_NAME is Latin-1; the ANSI text is nearly that
+  XChangeProperty(p.dpy, s.xwin, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(latin.data()), static_cast<int>(latin.size()));
+  std::string utf8 = utf8FromAnsi(s.title);
+  XChangeProperty(p.dpy, s.xwin, p.netWmName, p.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  s.xTitle = s.title;
+  s.xTitled = true;
+}
+
+Cursor cursorFor(Presenter& p, HCURSOR h) {
+  static const std::pair<int, unsigned> kShapes[] = {
+      {32512, XC_left_ptr},           {32513, XC_xterm},           {32514, XC_watch},
+      {32515, XC_crosshair},          {32516, XC_sb_up_arrow},     {32642, XC_bottom_right_corner},
+      {32643, XC_bottom_left_corner}, {32644, XC_sb_h_double_arrow}, {32645, XC_sb_v_double_arrow},
+      {32646, XC_fleur},              {32648, XC_X_cursor},        {32649, XC_hand2},
+      {32650, XC_watch},
+  };
+  int id = 32512;
+  for (auto& [n, shape] : kShapes)
+    if (h && LoadCursorA(nullptr, MAKEINTRESOURCEA(n)) == h) id = n;
+  auto it = p.cursors.find(id);
+  if (it != p.cursors.end()) return it->second;
+  unsigned shape = XC_left_ptr;
+  for (auto& [n, s] : kShapes)
+    if (n == id) shape = s;
+  Cursor c = XCreateFontCursor(p.dpy, shape);
+  p.cursors[id] = c;
+  return c;
+}
+
+bool hasWindowManager(Presenter& p) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(p.dpy, p.root, p.netSupported, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                                  &after, &data) == Success &&
+               count > 0;
+  if (data) XFree(data);
+  return found;
+}
+
+// Makes the display follow the table. Lock held. Returns true when pictures were put.
+bool apply(Presenter& p) {
+  bool put = false;
+  bool mappedNow = false;
+  // Windows that went.
+  for (auto it = p.shown.begin(); it != p.shown.end();) {
+    Shown& s = it->second;
+    if (s.present) {
+      ++it;
+      continue;
+    }
+    freeImage(p, s);
+    if (s.xwin) XDestroyWindow(p.dpy, s.xwin);
+    it = p.shown.erase(it);
+  }
+  // New windows first, so owners exist when transient-for is set.
+  for (auto& [h, s] : p.shown) {
+    RECT content = s.part;
+    OffsetRect(&content, s.window.left, s.window.top);
+    if (!s.xwin) createWindow(p, h, s, content);
+  }
+  Cursor cursor = cursorFor(p, p.cursor);
+  bool cursorChanged = p.cursor != p.xCursor;
+  for (auto& [h, s] : p.shown) {
+    RECT content = s.part;
+    OffsetRect(&content, s.window.left, s.window.top);
+    if (!s.minimized && !sameRect(content, s.xGeometry)) {
+      XMoveResizeWindow(p.dpy, s.xwin, content.left, content.top, std::max<int>(1, content.right - content.left),
+                        std::max<int>(1, content.bottom - content.top));
+      if (s.managed) setSizeHints(p, s, content);
+      s.xGeometry = content;
+      s.requested.push_back(content);
+      if (s.requested.size() > 8) s.requested.pop_front();
+    }
+    if (s.managed && (!s.xTitled || s.title != s.xTitle)) setTitle(p, s);
+    ::Window owner = 0;
+    if (s.owner) {
+      auto o = p.shown.find(s.owner);
+      if (o != p.shown.end()) owner = o->second.xwin;
+    }
+    if (s.managed && owner != s.xOwner) {
+      XSetTransientForHint(p.dpy, s.xwin, owner);
+      // An owner that is disabled while this window shows is the owner of a modal window.
+      auto o = p.shown.find(s.owner);
+      if (owner && o != p.shown.end() && o->second.disabled)
+        XChangeProperty(p.dpy, s.xwin, p.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&p.netWmStateModal), 1);
+      s.xOwner = owner;
+    }
+    if (cursorChanged || !s.xMapped) XDefineCursor(p.dpy, s.xwin, cursor);
+    if (!s.image || s.image->width != s.width || s.image->height != s.height) {
+      makeImage(p, s, s.width, s.height);
+      s.backDirty = RECT{0, 0, s.width, s.height};
+    }
+    if (!empty(s.backDirty) && s.image) {
+      RECT d = s.backDirty;
+      for (int y = d.top; y < d.bottom; ++y)
+        memcpy(s.image->data + static_cast<size_t>(y) * s.image->bytes_per_line + static_cast<size_t>(d.left) * 4,
+               s.back.data() + static_cast<size_t>(y) * s.width + d.left, static_cast<size_t>(d.right - d.left) * 4);
+      if (s.xMapped) putArea(p, s, d);
+      s.backDirty = RECT{};
+      put = true;
+    }
+    if (s.minimized) {
+      if (s.xMapped && !s.xIconic) XIconifyWindow(p.dpy, s.xwin, p.screen);
+      s.xIconic = true;
+    } else if (!s.xMapped || s.xIconic) {
+      if (s.managed)
+        XMapWindow(p.dpy, s.xwin);
+      else
+        XMapRaised(p.dpy, s.xwin);
+      s.xMapped = true;
+      s.xIconic = false;
+      mappedNow = true;
+      putArea(p, s, RECT{0, 0, s.width, s.height});
+      put = true;
+    }
+  }
+  p.xCursor = p.cursor;
+  // The platform's active window is the one the display raises and gives the keyboard to.
+  bool restack = mappedNow || p.active != p.xActive;
+  if (p.active != p.xActive) {
+    auto it = p.shown.find(p.active);
+    if (it != p.shown.end() && it->second.xMapped && !it->second.xIconic) {
+      Shown& s = it->second;
+      p.focusAsked.emplace_back(p.active, steadyNs());
+      if (p.focusAsked.size() > 4) p.focusAsked.pop_front();
+      if (hasWindowManager(p)) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = s.xwin;
+        e.xclient.message_type = p.netActiveWindow;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // from a program acting for the user
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(p.dpy, p.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      } else {
+        XSetInputFocus(p.dpy, s.xwin, RevertToPointerRoot, CurrentTime);
+      }
+    }
+    p.xActive = p.active;
+  }
+  // The display stacks the windows as the platform does: owned windows over their owners,
+  // pop-ups (menus, drop-down lists) over everything.
+  std::vector<::Window> stack;
+  for (HWND h : p.order) {
+    auto it = p.shown.find(h);
+    if (it != p.shown.end() && it->second.xMapped && !it->second.xIconic) stack.push_back(it->second.xwin);
+  }
+  if (restack || stack != p.xOrder) {
+    if (!stack.empty()) {
+      XRaiseWindow(p.dpy, stack.front());
+      XRestackWindows(p.dpy, stack.data(), static_cast<int>(stack.size()));
+    }
+    p.xOrder = stack;
+  }
+  return put;
+}
+
+HWND windowOf(Presenter& p, ::Window xwin, POINT* origin) {
+  for (auto& [h, s] : p.shown)
+    if (s.xwin == xwin) {
+      if (origin) *origin = POINT{s.window.left + s.part.left, s.window.top + s.part.top};
+      return h;
+    }
+  return nullptr;
+}
+
+WPARAM mouseKeys(unsigned state) {
+  WPARAM k = 0;
+  if (state & Button1Mask) k |= MK_LBUTTON;
+  if (state & Button2Mask) k |= MK_MBUTTON;
+  if (state & Button3Mask) k |= MK_RBUTTON;
+  if (state & ShiftMask) k |= MK_SHIFT;
+  if (state & ControlMask) k |= MK_CONTROL;
+  return k;
+}
+
+void readState(Presenter& p, HWND hwnd, ::Window xwin) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(p.dpy, xwin, p.netWmState, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) !=
+      Success)
+    return;
+  bool hidden = false, maxV = false, maxH = false;
+  for (unsigned long i = 0; data && i < count; ++i) {
+    Atom a = reinterpret_cast<Atom*>(data)[i];
+    hidden |= a == p.netWmStateHidden;
+    maxV |= a == p.netWmStateMaxV;
+    maxH |= a == p.netWmStateMaxH;
+  }
+  if (data) XFree(data);
+  bool minimized, maximized;
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    auto it = p.shown.find(hwnd);
+    if (it == p.shown.end()) return;
+    minimized = it->second.minimized;
+    maximized = it->second.maximized;
+    it->second.xIconic = hidden;
+  }
+  WPARAM command = 0;
+  if (hidden && !minimized)
+    command = SC_MINIMIZE;
+  else if (!hidden && maxV && maxH && !maximized)
+    command = SC_MAXIMIZE;
+  else if (!hidden && (minimized || (maximized && !maxV && !maxH)))
+    command = SC_RESTORE;
+  if (command) PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+}
+
+void handleEvent(Presenter& p, XEvent& e) {
+  POINT origin{};
+  HWND hwnd;
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    hwnd = windowOf(p, e.xany.window, &origin);
+  }
+  if (!hwnd) return;
+  switch (e.type) {
+    case Expose: {
+      std::lock_guard<std::mutex> hold(p.lock);
+      auto it = p.shown.find(hwnd);
+      if (it != p.shown.end())
+        putArea(p, it->second, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+      break;
+    }
+    case MotionNotify: {
+      // Only the latest of a run of motions matters (nothing else may come between them).
+      while (XEventsQueued(p.dpy, QueuedAlready)) {
+        XEvent next;
+        XPeekEvent(p.dpy, &next);
+        if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
+        XNextEvent(p.dpy, &e);
+      }
+      platform::injectMouse(WM_MOUSEMOVE, POINT{origin.x + e.xmotion.x, origin.y + e.xmotion.y}, mouseKeys(e.xmotion.state));
+      break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+      bool down = e.type == ButtonPress;
+      POINT pt{origin.x + e.xbutton.x, origin.y + e.xbutton.y};
+      WPARAM keys = mouseKeys(e.xbutton.state);
+      unsigned b = e.xbutton.button;
+      if (b == 4 || b == 5) {
+        if (down) platform::injectMouse(WM_MOUSEWHEEL, pt, MAKEWPARAM(keys, static_cast<WORD>(b == 4 ? 120 : -120)));
+        break;
+      }
+      static const UINT kDown[] = {0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+      static const WPARAM kMask[] = {0, MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+      if (b < 1 || b > 3) break;
+      keys = down ? (keys | kMask[b]) : (keys & ~kMask[b]);
+      platform::injectMouse(down ? kDown[b] : kDown[b] + 1, pt, keys);
+      break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+      KeySym unshifted = XLookupKeysym(&e.xkey, 0), shifted = XLookupKeysym(&e.xkey, 1);
+      UINT vk = virtualKeyFor(unshifted, shifted, (e.xkey.state & Mod2Mask) != 0);
+      if (vk) platform::injectKey(vk, e.type == KeyPress);
+      break;
+    }
+    case FocusIn:
+      if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) {
+        {
+          // The echo of a focus change the presenter asked for itself is no news.
+          std::lock_guard<std::mutex> hold(p.lock);
+          int64_t now = steadyNs();
+          bool echo = false;
+          for (auto& [h, t] : p.focusAsked) echo |= h == hwnd && now - t < 1000000000;
+          if (echo || hwnd == p.active) break;
+          p.xActive = hwnd;
+        }
+        postToOwnerThread(hwnd, [hwnd] {
+          if (GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
+        });
+      }
+      break;
+    case ClientMessage:
+      if (e.xclient.message_type == p.wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == p.wmDeleteWindow) {
+        // The window manager's close box: what the platform's own close box sends.
+        if (IsWindowEnabled(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      break;
+    case ConfigureNotify: {
+      RECT target{};
+      {
+        std::lock_guard<std::mutex> hold(p.lock);
+        Shown& s = p.shown[hwnd];
+        if (!s.managed) break;
+        RECT wanted = s.part;
+        OffsetRect(&wanted, s.window.left, s.window.top);
+        int x = e.xconfigure.x, y = e.xconfigure.y;
+        if (!e.xconfigure.send_event) {  // relative to a frame the window manager put around it
+          ::Window child;
+          XTranslateCoordinates(p.dpy, s.xwin, p.root, 0, 0, &x, &y, &child);
+        }
+        RECT now{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
+        bool echo = sameRect(now, wanted) ||
+                    std::any_of(s.requested.begin(), s.requested.end(), [&](const RECT& r) { return sameRect(r, now); });
+        if (echo) break;
+        s.xGeometry = now;
+        // Moved or sized by the window manager: the platform window follows, keeping its frame.
+        int extraW = (s.window.right - s.window.left) - (s.part.right - s.part.left);
+        int extraH = (s.window.bottom - s.window.top) - (s.part.bottom - s.part.top);
+        target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
+        target.right = target.left + (now.right - now.left) + extraW;
+        target.bottom = target.top + (now.bottom - now.top) + extraH;
+      }
+      postToOwnerThread(hwnd, [hwnd, target] {
+        SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      });
+      break;
+    }
+    case PropertyNotify:
+      if (e.xproperty.atom == p.netWmState) readState(p, hwnd, e.xproperty.window);
+      break;
+    default:
+      break;
+  }
+}
+
+void run(Presenter& p) {
+  int xfd = ConnectionNumber(p.dpy);
+  int64_t nextPut = 0;
+  for (;;) {
+    while (XPending(p.dpy)) {
+      XEvent e;
+      XNextEvent(p.dpy, &e);
+      handleEvent(p, e);
+    }
+    if (p.stopping) return;
+    uint64_t syncTarget;
+    bool due;
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      syncTarget = p.syncAsked;
+      due = p.changed && (steadyNs() >= nextPut || p.syncAsked != p.syncDone);
+      if (due) {
+        int64_t start = steadyNs();
+        p.changed = false;
+        bool put = apply(p);
+        XSync(p.dpy, False);  // the display has the pictures: the images may be written again
+        if (put) {
+          p.times.composeNs = p.composeNs;
+          p.times.putNs = steadyNs() - start;
+          p.times.pixels = p.pixels;
+          ++p.times.frames;
+          nextPut = start + kFrameNs;
+        }
+      }
+    }
+    if (syncTarget != p.syncDone) {
+      XSync(p.dpy, False);  // every event sent before the sync was asked for is queued now
+      bool more = XPending(p.dpy) > 0;
+      bool changed;
+      {
+        std::lock_guard<std::mutex> hold(p.lock);
+        changed = p.changed;
+      }
+      if (more || changed) continue;
+      std::lock_guard<std::mutex> hold(p.lock);
+      p.syncDone = syncTarget;
+      p.syncCv.notify_all();
+    }
+    if (XPending(p.dpy)) continue;
+    int timeout = -1;
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      if (p.changed) timeout = static_cast<int>(std::max<int64_t>(0, (nextPut - steadyNs()) / 1000000) + 1);
+    }
+    pollfd fds[2] = {{xfd, POLLIN, 0}, {p.wakeFd, POLLIN, 0}};
+    poll(fds, 2, timeout);
+    if (fds[1].revents & POLLIN) {
+      uint64_t v;
+      [[maybe_unused]] ssize_t n = read(p.wakeFd, &v, sizeof v);
+    }
+  }
+}
+
+void adoptScreen(Presenter& p) {
+  int width = DisplayWidth(p.dpy, p.screen), height = DisplayHeight(p.dpy, p.screen);
+  RECT work{0, 0, width, height};
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(p.dpy, p.root, p.netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && count >= 4) {
+    long* v = reinterpret_cast<long*>(data);
+    work = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]), static_cast<LONG>(v[1] + v[3])};
+  }
+  if (data) XFree(data);
+  if (width == GetSystemMetrics(SM_CXSCREEN) && height == GetSystemMetrics(SM_CYSCREEN) && count < 4) return;
+  setSystemMetric(SM_CXSCREEN, width);
+  setSystemMetric(SM_CYSCREEN, height);
+  setSystemMetric(SM_CXVIRTUALSCREEN, width);
+  setSystemMetric(SM_CYVIRTUALSCREEN, height);
+  setSystemMetric(SM_CXFULLSCREEN, work.right - work.left);
+  setSystemMetric(SM_CYFULLSCREEN, work.bottom - work.top - GetSystemMetrics(SM_CYCAPTION));
+  setSystemMetric(SM_CXMAXIMIZED, work.right - work.left + 2 * GetSystemMetrics(SM_CXFRAME));
+  setSystemMetric(SM_CYMAXIMIZED, work.bottom - work.top + 2 * GetSystemMetrics(SM_CYFRAME));
+  setWorkArea(work);
+}
+
+}  // namespace
+}  // namespace platform::detail
+
+namespace platform {
+
+using namespace platform::detail;
+
+bool startPresenter(const char* display) {
+  std::lock_guard<std::mutex> start(gStartLock);
+  if (gPresenter) return true;
+  XInitThreads();  // the test's own connection and ours may live in one process
+  Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
+  if (!dpy) return false;
+  auto* p = new Presenter;
+  p->dpy = dpy;
+  p->screen = DefaultScreen(dpy);
+  p->root = RootWindow(dpy, p->screen);
+  XVisualInfo found{};
+  if (!XMatchVisualInfo(dpy, p->screen, 24, TrueColor, &found) || found.red_mask != 0xFF0000 ||
+      found.green_mask != 0xFF00 || found.blue_mask != 0xFF) {
+    XCloseDisplay(dpy);
+    delete p;
+    return false;
+  }
+  p->visual = found.visual;
+  p->depth = 24;
+  XSetErrorHandler(onXError);
+  XSetIOErrorHandler(onXIoError);
+  int major, minor;
+  Bool pixmaps;
+  p->useShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
+  p->gc = XCreateGC(dpy, p->root, 0, nullptr);
+  Bool detectable;
+  XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses only
+  internAtoms(*p);
+  adoptScreen(*p);
+  p->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  gPresenter = p;
+  p->thread = std::thread([p] { run(*p); });
+  setIdleHook(takePicture);
+  return true;
+}
+
+void stopPresenter() {
+  std::lock_guard<std::mutex> start(gStartLock);
+  Presenter* p = gPresenter.load();
+  if (!p) return;
+  setIdleHook(nullptr);
+  gPresenter = nullptr;
+  while (gPicturesTaking.load() != 0) std::this_thread::yield();
+  p->stopping = true;
+  wake(*p);
+  p->thread.join();
+  {
+    std::lock_guard<std::mutex> hold(p->lock);
+    for (auto& [h, s] : p->shown) {
+      freeImage(*p, s);
+      if (s.xwin) XDestroyWindow(p->dpy, s.xwin);
+    }
+  }
+  for (auto& [id, c] : p->cursors) XFreeCursor(p->dpy, c);
+  XFreeGC(p->dpy, p->gc);
+  XCloseDisplay(p->dpy);
+  close(p->wakeFd);
+  delete p;
+}
+
+bool presenterRunning() { return gPresenter.load() != nullptr; }
+
+void presenterSync() {
+  Presenter* p = gPresenter.load();
+  if (!p) return;
+  std::unique_lock<std::mutex> hold(p->lock);
+  uint64_t ticket = ++p->syncAsked;
+  wake(*p);
+  p->syncCv.wait_for(hold, std::chrono::seconds(10), [&] { return p->syncDone >= ticket; });
+}
+
+unsigned long presenterWindowOf(HWND hwnd, RECT* shownPart) {
+  Presenter* p = gPresenter.load();
+  if (!p) return 0;
+  std::lock_guard<std::mutex> hold(p->lock);
+  auto it = p->shown.find(hwnd);
+  if (it == p->shown.end()) return 0;
+  if (shownPart) *shownPart = it->second.part;
+  return it->second.xMapped ? it->second.xwin : 0;
+}
+
+PresenterTimes presenterTimes() {
+  Presenter* p = gPresenter.load();
+  if (!p) return {};
+  std::lock_guard<std::mutex> hold(p->lock);
+  return p->times;
+}
+
+}  // namespace platform

@@ -1,0 +1,602 @@
+// The whole program on an X11 display, operated only through the display (XTest's synthetic
+// pointer and key events, and the client messages a window manager sends), as a person at the
+// screen would. After each step the display's own pixels (XGetImage) must equal the compositor's
+// picture of the same window wherever no other window covers it.
+// Needs DISPLAY (tools/test runs these under a private Xvfb of 1920 x 1080 x 24); skips without.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/preferences.h"
+#include "core/channel_network.h"
+#include "files/project_file.h"
+#include "network/panes.h"
+#include "player/live_controls.h"
+#include "internal/window_menu.h"
+#include "internal/window_target.h"
+#include "platform/png.h"
+#include "platform/presenter.h"
+#include "../core/program_fixture.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using programtest::ProgramTest;
+
+const std::filesystem::path kPictureDirectory = std::filesystem::canonical("/proc/self/exe").parent_path();
+
+constexpr UINT kPreferencesCommand = 110;
+
+class DesktopDisplay : public ProgramTest {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X11 display";
+    ProgramTest::SetUp();
+    XInitThreads();
+    x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
+    startFresh();
+    ASSERT_TRUE(platform::startPresenter(nullptr));
+    // From here on message boxes are windows on the display, answered with the mouse.
+    platform::setMessageBoxAnswerer({});
+    settle();
+  }
+
+  void TearDown() override {
+    if (!x) return;
+    platform::stopPresenter();
+    XCloseDisplay(x);
+    ProgramTest::TearDown();
+  }
+
+  // Lets every event sent so far reach the program and everything it painted reach the display.
+  void settle() {
+    XSync(x, False);
+    platform::presenterSync();
+    program.waitIdle(60000);  // a busy machine may take long over a first picture of the frame
+    platform::presenterSync();
+    XSync(x, False);
+  }
+
+  // The display's top-level window whose title (_NET_WM_NAME, UTF-8) is title; 0 if none shows.
+  Window byTitle(const std::string& title) {
+    Window root = DefaultRootWindow(x), parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(x, root, &root, &parent, &children, &count);
+    Window found = 0;
+    Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, children[i], name, 0, 256, False, utf8, &type, &format, &n, &after, &data) == Success &&
+          data && std::string(reinterpret_cast<char*>(data), n) == title)
+        found = children[i];
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // Where a window's point (x, y in its own coordinates) is on the display's screen.
+  POINT onScreen(Window w, int px, int py) {
+    int rx, ry;
+    Window child;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), px, py, &rx, &ry, &child);
+    return POINT{rx, ry};
+  }
+
+  void moveTo(POINT p) {
+    XTestFakeMotionEvent(x, DefaultScreen(x), p.x, p.y, 0);
+    settle();
+  }
+
+  // A click of the left button at a screen point. The program's clock stands still under the
+  // testkit, so it is moved on afterwards: the next click is never part of a double click.
+  void click(POINT p) {
+    moveTo(p);
+    XTestFakeButtonEvent(x, 1, True, 0);
+    settle();
+    XTestFakeButtonEvent(x, 1, False, 0);
+    settle();
+    program.advance(600);
+  }
+
+  // The centre of a platform window (a control) as the display shows it.
+  POINT centreOf(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  void rightClick(POINT p) {
+    moveTo(p);
+    XTestFakeButtonEvent(x, 3, True, 0);
+    settle();
+    XTestFakeButtonEvent(x, 3, False, 0);
+    settle();
+    program.advance(600);
+  }
+
+  // A press at from, the pointer moved to `to` in steps with the button down, the release there.
+  void drag(POINT from, POINT to) {
+    moveTo(from);
+    XTestFakeButtonEvent(x, 1, True, 0);
+    settle();
+    for (int i = 1; i <= 4; ++i) moveTo(POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+    XTestFakeButtonEvent(x, 1, False, 0);
+    settle();
+    program.advance(600);
+  }
+
+  // Opens menu bar item `item` of the frame with the mouse and clicks the entry that has `items`
+  // entries and `separators` separators above it (entries 20 pixels high, separators 8).
+  void chooseFromMenu(HWND frame, int item, int items, int separators) {
+    RECT bar{};
+    ASSERT_TRUE(platform::detail::menuBarItemRect(frame, item, &bar));
+    click(POINT{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2});
+    HWND menu = FindWindowA("#32768", nullptr);
+    ASSERT_NE(menu, nullptr);
+    RECT mr;
+    GetWindowRect(menu, &mr);
+    click(POINT{mr.left + 40, mr.top + 1 + 2 + items * 20 + separators * 8 + 10});
+    ASSERT_EQ(FindWindowA("#32768", nullptr), nullptr);
+  }
+
+  // True when the display stacks window a above window b.
+  bool stackedAbove(Window a, Window b) {
+    Window root = DefaultRootWindow(x), parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(x, root, &root, &parent, &children, &count);
+    int ia = -1, ib = -1;
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == a) ia = static_cast<int>(i);
+      if (children[i] == b) ib = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return ia > ib && ib >= 0;
+  }
+
+  // Clicks the close box the platform draws in a window's caption, found by hit testing.
+  void clickCloseBox(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    for (int px = r.right - 1; px > r.left; --px)
+      for (int py = r.top; py < r.top + 30; ++py)
+        if (program.send(window, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == HTCLOSE) {
+          click(POINT{px - 6, py + 6});
+          return;
+        }
+    ADD_FAILURE() << "no close box";
+  }
+
+  void key(KeySym sym, bool down) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), down ? True : False, 0);
+  }
+  void press(KeySym sym) {
+    key(sym, true);
+    key(sym, false);
+    settle();
+  }
+
+  // Counts the pixels of hwnd's display window that differ from the compositor's picture of
+  // it, leaving out what other mapped windows above it cover. Writes the display's picture as a
+  // PNG for a person to look at.
+  int differingPixels(HWND hwnd, const std::string& pngName) {
+    RECT part{};
+    Window w = platform::presenterWindowOf(hwnd, &part);
+    EXPECT_NE(w, 0u) << pngName;
+    if (!w) return -1;
+    int width = part.right - part.left, height = part.bottom - part.top;
+    XImage* image = XGetImage(x, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    EXPECT_NE(image, nullptr);
+    if (!image) return -1;
+    std::vector<uint32_t> expected(static_cast<size_t>(width) * height);
+    platform::detail::composeTopLevel(hwnd, part, expected.data());
+    // What lies above it on the display.
+    std::vector<RECT> covered;
+    Window root = DefaultRootWindow(x), parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(x, root, &root, &parent, &children, &count);
+    bool above = false;
+    POINT origin = onScreen(w, 0, 0);
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == w) {
+        above = true;
+        continue;
+      }
+      XWindowAttributes a;
+      if (!above || !XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+      covered.push_back(RECT{a.x - origin.x, a.y - origin.y, a.x - origin.x + a.width, a.y - origin.y + a.height});
+    }
+    if (children) XFree(children);
+    std::vector<uint32_t> shown(static_cast<size_t>(width) * height);
+    int differ = 0;
+    for (int py = 0; py < height; ++py)
+      for (int px = 0; px < width; ++px) {
+        uint32_t got = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
+        shown[static_cast<size_t>(py) * width + px] = got;
+        bool hidden = false;
+        for (const RECT& c : covered) hidden |= px >= c.left && px < c.right && py >= c.top && py < c.bottom;
+        if (!hidden && got != (expected[static_cast<size_t>(py) * width + px] & 0xFFFFFF)) ++differ;
+      }
+    XDestroyImage(image);
+    platform::writePng((kPictureDirectory / pngName).c_str(), width, height, shown.data());
+    return differ;
+  }
+
+  Display* x = nullptr;
+};
+
+TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  // The frame shows under its own title, where the platform has it (no window manager here).
+  Window frameWindow = byTitle(program.text(frame));
+  ASSERT_NE(frameWindow, 0u);
+  RECT part{};
+  EXPECT_EQ(platform::presenterWindowOf(frame, &part), frameWindow);
+  RECT fr;
+  GetWindowRect(frame, &fr);
+  POINT origin = onScreen(frameWindow, 0, 0);
+  EXPECT_EQ(origin.x, fr.left + part.left);
+  EXPECT_EQ(origin.y, fr.top + part.top);
+  EXPECT_EQ(differingPixels(frame, "desktop_frame.png"), 0);
+
+  // The File menu, opened with the mouse on the menu bar.
+  RECT file{};
+  ASSERT_TRUE(platform::detail::menuBarItemRect(frame, 0, &file));
+  click(POINT{(file.left + file.right) / 2, (file.top + file.bottom) / 2});
+  HWND menu = FindWindowA("#32768", nullptr);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(differingPixels(menu, "desktop_file_menu.png"), 0);
+  // "  Preferences " is the 19th entry: ten commands and eight separators above it.
+  RECT mr;
+  GetWindowRect(menu, &mr);
+  POINT item{mr.left + 40, mr.top + 1 + 2 + 10 * 20 + 8 * 8 + 10};
+  moveTo(item);
+  EXPECT_EQ(differingPixels(menu, "desktop_file_menu_hot.png"), 0);
+  click(item);
+  EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr) << "the menu closes once an item is chosen";
+  // The preferences window is a child of the frame: the frame's display window shows it.
+  HWND preferences = onUi([] { return gPreferencesWindow; });
+  ASSERT_NE(preferences, nullptr);
+  EXPECT_EQ(GetAncestor(preferences, GA_ROOT), frame);
+  EXPECT_EQ(differingPixels(frame, "desktop_preferences.png"), 0);
+
+  // A check box pressed with the mouse.
+  int autostart = onUi([] { return gPreferences->autostart; });
+  click(centreOf(program.control(preferences, 10048)));
+  EXPECT_EQ(onUi([] { return gPreferences->autostart; }), autostart ? 0 : 1);
+  EXPECT_EQ(differingPixels(frame, "desktop_preferences_checked.png"), 0);
+
+  // A number typed into an edit: click into it, clear it from the keyboard, type.
+  HWND delay = program.control(preferences, 10028);
+  click(centreOf(delay));
+  press(XK_End);
+  for (int i = 0; i < 10; ++i) press(XK_BackSpace);
+  press(XK_3);
+  press(XK_5);
+  press(XK_KP_0);  // Num Lock is off: the keypad's 0 is Insert, which types nothing
+  key(XK_Num_Lock, true);
+  key(XK_Num_Lock, false);
+  press(XK_KP_0);
+  key(XK_Num_Lock, true);
+  key(XK_Num_Lock, false);
+  settle();
+  EXPECT_STREQ(onUi([] { return std::string(gMlsOutputDelayText); }).c_str(), "350");
+  EXPECT_EQ(differingPixels(frame, "desktop_preferences_typed.png"), 0);
+
+  // Its own close box, drawn by the platform in its caption: found where the pointer is over it.
+  RECT pr;
+  GetWindowRect(preferences, &pr);
+  POINT closeBox{};
+  for (int px = pr.right - 1; px > pr.left && !closeBox.x; --px)
+    for (int py = pr.top; py < pr.top + 30 && !closeBox.x; ++py)
+      if (program.send(preferences, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == HTCLOSE) closeBox = POINT{px - 6, py + 6};
+  ASSERT_NE(closeBox.x, 0);
+  click(closeBox);
+  EXPECT_EQ(onUi([] { return gPreferencesWindow; }), nullptr);
+  EXPECT_EQ(differingPixels(frame, "desktop_preferences_closed.png"), 0);
+
+  // Playback > Player Mode opens a modeless dialog, a window of its own on the display; the
+  // window manager's close box closes it.
+  RECT playback{};
+  ASSERT_TRUE(platform::detail::menuBarItemRect(frame, 4, &playback));
+  click(POINT{(playback.left + playback.right) / 2, (playback.top + playback.bottom) / 2});
+  menu = FindWindowA("#32768", nullptr);
+  ASSERT_NE(menu, nullptr);
+  GetWindowRect(menu, &mr);
+  click(POINT{mr.left + 40, mr.top + 1 + 2 + 10});
+  HWND dialog = nullptr;
+  for (HWND h : program.topLevelWindows())
+    if (platform::dialogTemplateName(h) == "Player_OV") dialog = h;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(GetAncestor(dialog, GA_ROOT), dialog);
+  Window dialogWindow = byTitle(program.text(dialog));
+  ASSERT_NE(dialogWindow, 0u);
+  EXPECT_EQ(differingPixels(dialog, "desktop_dialog.png"), 0);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = dialogWindow;
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, dialogWindow, False, NoEventMask, &close);
+  settle();
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  EXPECT_EQ(byTitle(program.text(dialog)), 0u);
+
+  // Closing the frame the same way asks first; the question is answered with the mouse.
+  close.xclient.window = frameWindow;
+  XSendEvent(x, frameWindow, False, NoEventMask, &close);
+  settle();
+  HWND box = GetActiveWindow();
+  ASSERT_NE(box, frame);
+  Window boxWindow = byTitle(program.text(box));
+  ASSERT_NE(boxWindow, 0u);
+  EXPECT_EQ(differingPixels(box, "desktop_exit_question.png"), 0);
+  HWND no = FindWindowExA(box, nullptr, "Button", "&No");
+  ASSERT_NE(no, nullptr);
+  click(centreOf(no));
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(byTitle("OV Message"), 0u);
+  EXPECT_TRUE(program.running());
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_EQ(differingPixels(frame, "desktop_frame_after.png"), 0);
+}
+
+TEST_F(DesktopDisplay, AChannelButtonShowsThePlotAndDragsInAPanePlaceAndWire) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  // System Design > "Stereo 2 x 2 Way (Delta1010LT)": one entry and one separator above it.
+  chooseFromMenu(frame, 3, 1, 1);
+  HWND design = onUi([] { return gSystemDesignDialog; });
+  ASSERT_NE(design, nullptr);
+  ASSERT_NE(platform::presenterWindowOf(design, nullptr), 0u);
+  if (HWND plot = onUi([] { return gSplPlottingWindow; })) {
+    clickCloseBox(plot);
+    ASSERT_EQ(onUi([] { return gSplPlottingWindow; }), nullptr);
+  }
+  int width = 0, height = 0;
+  std::vector<uint32_t> before = program.pixels(frame, width, height, true);
+
+  // The channel button "Front Left" solves channel 1 and shows its plot in the frame.
+  POINT button = centreOf(program.control(design, 20001));
+  click(button);
+  HWND plot = onUi([] { return gSplPlottingWindow; });
+  ASSERT_NE(plot, nullptr);
+  EXPECT_TRUE(IsWindowVisible(plot));
+  EXPECT_NE(program.pixels(frame, width, height, true), before);
+  EXPECT_EQ(differingPixels(frame, "desktop_channel_plot.png"), 0);
+  // The dialog, owned by the frame, stays over it when the frame comes forward.
+  EXPECT_TRUE(stackedAbove(platform::presenterWindowOf(design, nullptr), platform::presenterWindowOf(frame, nullptr)));
+  EXPECT_EQ(differingPixels(design, "desktop_system_design.png"), 0);
+  clickCloseBox(plot);
+
+  // In channel 1's pane: a right click on empty space makes it current, the palette's joint
+  // cell arms the joint, a click places it; twice, then a drag draws a wire between them.
+  HWND pane = onUi([] { return gPaneWindows[0]; });
+  ASSERT_NE(pane, nullptr);
+  RECT paneRect;
+  GetClientRect(pane, &paneRect);
+  POINT corner{0, 0};
+  ClientToScreen(pane, &corner);
+  auto inPane = [&](int px, int py) { return POINT{corner.x + px, corner.y + py}; };
+  int components = onUi([] { return static_cast<int>(gChannelNetworks[0]->componentCount); });
+  int wires = onUi([] { return static_cast<int>(gChannelNetworks[0]->wireCount); });
+  const int left = (paneRect.right - 110) / 10 * 10, top = (paneRect.bottom - 40) / 10 * 10;
+  rightClick(inPane(left - 20, top));
+  POINT palette{0, 0};
+  ClientToScreen(design, &palette);
+  for (int px : {left, left + 60}) {
+    click(POINT{palette.x + 20, palette.y + 140});  // the joint's cell
+    click(inPane(px, top));
+  }
+  EXPECT_EQ(onUi([] { return static_cast<int>(gChannelNetworks[0]->componentCount); }), components + 2);
+  drag(inPane(left, top), inPane(left + 60, top));
+  EXPECT_EQ(onUi([] { return static_cast<int>(gChannelNetworks[0]->wireCount); }), wires + 1);
+  EXPECT_EQ(differingPixels(frame, "desktop_pane_wired.png"), 0);
+}
+
+TEST_F(DesktopDisplay, MovesSizesAndMinimisingByTheWindowManagerReachTheProgram) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  RECT part{};
+  Window frameWindow = platform::presenterWindowOf(frame, &part);
+  ASSERT_NE(frameWindow, 0u);
+  RECT before;
+  GetWindowRect(frame, &before);
+  // What a window manager does when a person drags the frame's border: the window is configured.
+  XMoveResizeWindow(x, frameWindow, 150, 90, 1000, 700);
+  settle();
+  RECT after;
+  GetWindowRect(frame, &after);
+  EXPECT_EQ(after.left + part.left, 150);
+  EXPECT_EQ(after.top + part.top, 90);
+  EXPECT_EQ((after.right - after.left) - ((before.right - before.left) - (part.right - part.left)), 1000);
+  EXPECT_EQ((after.bottom - after.top) - ((before.bottom - before.top) - (part.bottom - part.top)), 700);
+  EXPECT_EQ(differingPixels(frame, "desktop_frame_moved.png"), 0);
+
+  // Minimised and restored through the window state the window manager keeps.
+  Atom state = XInternAtom(x, "_NET_WM_STATE", False), hidden = XInternAtom(x, "_NET_WM_STATE_HIDDEN", False);
+  XChangeProperty(x, frameWindow, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hidden), 1);
+  settle();
+  EXPECT_TRUE(IsIconic(frame));
+  XChangeProperty(x, frameWindow, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+  settle();
+  EXPECT_FALSE(IsIconic(frame));
+}
+
+// A plot over the whole screen: a grid and a curve of one point per column, painted anew each time.
+LRESULT CALLBACK plotProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  static int phase = 0;
+  ++phase;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HBRUSH back = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &r, back);
+  DeleteObject(back);
+  HPEN grid = CreatePen(PS_SOLID, 1, RGB(200, 200, 200));
+  HGDIOBJ old = SelectObject(dc, grid);
+  for (int gx = 0; gx < r.right; gx += 60) {
+    MoveToEx(dc, gx, 0, nullptr);
+    LineTo(dc, gx, r.bottom);
+  }
+  for (int gy = 0; gy < r.bottom; gy += 60) {
+    MoveToEx(dc, 0, gy, nullptr);
+    LineTo(dc, r.right, gy);
+  }
+  HPEN curve = CreatePen(PS_SOLID, 2, RGB(200, 0, 0));
+  SelectObject(dc, curve);
+  std::vector<POINT> points;
+  for (int px = 0; px < r.right; ++px)
+    points.push_back(POINT{px, static_cast<LONG>(r.bottom / 2 + (r.bottom / 3) * std::sin((px + phase * 7) * 0.01))});
+  Polyline(dc, points.data(), static_cast<int>(points.size()));
+  SelectObject(dc, old);
+  DeleteObject(grid);
+  DeleteObject(curve);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+TEST_F(DesktopDisplay, AFullScreenPlotRepaintReachesTheDisplayQuickly) {
+  HWND plot = nullptr;
+  program.run([&] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = plotProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Full Screen Plot";
+    RegisterClassA(&wc);
+    plot = CreateWindowExA(WS_EX_TOPMOST, "Full Screen Plot", "", WS_POPUP | WS_VISIBLE, 0, 0, 1920, 1080, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+  });
+  settle();
+  ASSERT_NE(platform::presenterWindowOf(plot, nullptr), 0u);
+  // From the invalidation to the picture on the display: painting, composing, putting.
+  std::vector<double> total, present;
+  for (int i = 0; i < 15; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    program.run([&] { InvalidateRect(plot, nullptr, FALSE); });
+    program.waitIdle();
+    platform::presenterSync();
+    total.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    platform::PresenterTimes t = platform::presenterTimes();
+    EXPECT_EQ(t.pixels, 1920 * 1080);
+    present.push_back((t.composeNs + t.putNs) / 1e6);
+  }
+  EXPECT_EQ(differingPixels(plot, "desktop_full_screen_plot.png"), 0);
+  std::sort(total.begin(), total.end());
+  std::sort(present.begin(), present.end());
+  std::printf("full-screen repaint to the display: median %.2f ms (taking the picture and putting it %.2f ms)\n",
+              total[total.size() / 2], present[present.size() / 2]);
+  // The presenter's own share: the picture taken and on the display within 10 ms.
+  EXPECT_LT(present[present.size() / 2], 10.0);
+  program.run([&] { DestroyWindow(plot); });
+}
+
+// Every key-down the message filter hooks see, in order (installed on the user-interface thread).
+std::vector<WPARAM> gHookedKeys;
+HHOOK gRecorder = nullptr;
+LRESULT CALLBACK recordKeys(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code >= 0 && msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) gHookedKeys.push_back(msg->wParam);
+  return CallNextHookEx(gRecorder, code, wParam, lParam);
+}
+
+TEST_F(DesktopDisplay, ThePlayersShortcutsAndTheDialogKeysWorkFromTheDisplaysKeyboard) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  // Playback > Player Mode, with the mouse.
+  RECT playback{};
+  ASSERT_TRUE(platform::detail::menuBarItemRect(frame, 4, &playback));
+  click(POINT{(playback.left + playback.right) / 2, (playback.top + playback.bottom) / 2});
+  HWND menu = FindWindowA("#32768", nullptr);
+  ASSERT_NE(menu, nullptr);
+  RECT mr;
+  GetWindowRect(menu, &mr);
+  click(POINT{mr.left + 40, mr.top + 1 + 2 + 10});
+  HWND player = nullptr;
+  for (HWND h : program.topLevelWindows())
+    if (platform::dialogTemplateName(h) == "Player_OV") player = h;
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(GetActiveWindow(), player);
+  program.run([] { gRecorder = SetWindowsHookExA(WH_MSGFILTER, recordKeys, nullptr, GetCurrentThreadId()); });
+  gHookedKeys.clear();
+
+  int volume = onUi([] { return static_cast<int>(pr_file->settings.volumePosition); });
+  press(XK_Up);
+  press(XK_Up);
+  EXPECT_EQ(onUi([] { return static_cast<int>(pr_file->settings.volumePosition); }), volume + 2 * kVolumeKeyStep);
+  press(XK_Down);
+  EXPECT_EQ(onUi([] { return static_cast<int>(pr_file->settings.volumePosition); }), volume + kVolumeKeyStep);
+  // The rear trim's line goes into the dialog's title, which the display's title follows.
+  press(XK_Left);
+  std::string title = program.text(player);
+  EXPECT_NE(title.find("DOWN"), std::string::npos) << title;
+  RECT part;
+  Window playerWindow = platform::presenterWindowOf(player, &part);
+  ASSERT_NE(playerWindow, 0u);
+  EXPECT_EQ(byTitle(title), playerWindow);
+  press(XK_Escape);
+  title = program.text(player);
+  EXPECT_NE(title.find("RESET"), std::string::npos) << title;
+  EXPECT_EQ(byTitle(title), playerWindow);
+  EXPECT_EQ(differingPixels(player, "desktop_player_keys.png"), 0);
+  // The keypad with Num Lock on, Home and End: the codes the headless tests use.
+  key(XK_Num_Lock, true);
+  key(XK_Num_Lock, false);
+  press(XK_KP_5);
+  key(XK_Num_Lock, true);
+  key(XK_Num_Lock, false);
+  press(XK_Home);
+  press(XK_End);
+  const std::vector<WPARAM> expected = {VK_UP, VK_UP, VK_DOWN, VK_LEFT, VK_ESCAPE, 0x90 /* VK_NUMLOCK */,
+                                        VK_NUMPAD0 + 5, 0x90, VK_HOME, VK_END};
+  EXPECT_EQ(gHookedKeys, expected);
+  program.run([] { UnhookWindowsHookEx(gRecorder); });
+
+  // The dialog manager on a message box: Tab moves from "Yes" to "No", Enter presses it.
+  XEvent close{};
+  Window frameWindow = platform::presenterWindowOf(frame, nullptr);
+  close.xclient.type = ClientMessage;
+  close.xclient.window = frameWindow;
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  XSendEvent(x, frameWindow, False, NoEventMask, &close);
+  settle();
+  HWND box = GetActiveWindow();
+  ASSERT_NE(box, frame);
+  ASSERT_NE(box, player);
+  HWND no = FindWindowExA(box, nullptr, "Button", "&No");
+  press(XK_Tab);
+  EXPECT_EQ(GetFocus(), no);
+  EXPECT_EQ(differingPixels(box, "desktop_exit_question_tab.png"), 0);
+  press(XK_Return);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_TRUE(program.running());
+}
+
+}  // namespace
