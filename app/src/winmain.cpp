@@ -27,6 +27,7 @@
 #include "engine/engine.h"
 #include "files/ir_export.h"
 #include "measure/mls_windows.h"
+#include "measure/room_eq_dialog.h"
 #include "network/layouts.h"
 #include "network/panes.h"
 #include "network/presets.h"
@@ -210,6 +211,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     gBackgroundBrush = CreateSolidBrush(RGB(158, 194, 216));
     registerWindowClasses();
   }
+  gRoomEqDialogProc = roomEqDlgProc;
   measureScreen();
   takeBasePath();
   if (initialiseSharedRecords() != 0) {
