@@ -16,6 +16,7 @@
 #include "engine/endpoints.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
+#include "measure/level_meter.h"
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"
 #include "measure/room_eq_plots.h"
@@ -350,6 +351,12 @@ void onClick(HWND dialog, int x, int y, bool left) {
   recalculateRoomEqualiser();
 }
 
+// The meter shows the peaks of the last capture, the measured input first.
+void onPaint() {
+  drawRefInLevelMeter(gRoomEqDialogState.levelMeter, gRoomEqDialogState.measuredPeak / 1200.0f,
+                      gRoomEqDialogState.referencePeak / 1200.0f);
+}
+
 BOOL onDrawItem(const DRAWITEMSTRUCT* item) {
   switch (item->CtlID) {
     case kImpulsePlot: paintRoomImpulsePlot(item->hDC); return TRUE;
@@ -381,6 +388,7 @@ INT_PTR CALLBACK roomEqDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_COMMAND: return onCommand(dialog, LOWORD(wParam));
     case WM_HSCROLL: onScroll(dialog, wParam, reinterpret_cast<HWND>(lParam)); return TRUE;
     case WM_DRAWITEM: return onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_PAINT: onPaint(); return FALSE;
     case WM_MOUSEMOVE: onMouseMove(dialog, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return TRUE;
     case WM_LBUTTONDOWN: onClick(dialog, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return TRUE;
     case WM_RBUTTONDOWN: onClick(dialog, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false); return TRUE;

@@ -10,10 +10,11 @@
 #include "app/curve_buffer.h"
 #include "app/frame.h"
 #include "app/shared.h"
-#include "engine/engine.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
+#include "measure/level_meter.h"
 #include "measure/measurement_threads.h"
+#include "measure/mls_deconvolution.h"
 #include "measure/mls.h"
 #include "measure/room_eq_dialog.h"
 #include "measure/room_eq_plots.h"
@@ -45,13 +46,8 @@ namespace {
 
 constexpr const char* kCaption = "OV Message";
 constexpr int kBins = kLinearFreqBins;
-constexpr int kFrames = 263499;              // converted frames of a capture
-constexpr int kSixteenBitPeakValues = 263500;
 constexpr int kClearedEntries = 536000;
-constexpr int kPeakSearch = 100000;
-constexpr int kImpulseLeadIn = 50;           // the aligned impulses start here, peak at 60
 constexpr int kImpulseSlotValues = 3100;
-constexpr int kLatencyFreeMs = 11;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr float kCurveScale = 0.01f;
 constexpr int kAverageLevel = 32;
@@ -75,8 +71,7 @@ enum class Capture { Live, File, None };
 // A live run on the room thread pair. False (after "measurement failed") unless every packet of
 // both threads went through.
 bool runMeasurement(HWND dialog) {
-  gMeasureCaptureStartTicks = 0;
-  gMeasureRenderStartTicks = 0;
+  resetMeasurementStamps();
   gRoomEqImpulsePlot = gRoomEqDialogState.impulsePlot;
   if (!prepareMlsStimulus(gMlsOrder) || !startMeasurementThreads(MeasurementPair::RoomEq, dialog)) {
     gAudioRunning.store(0);
@@ -94,7 +89,7 @@ bool runMeasurement(HWND dialog) {
 // "Use Saved IR": a .res capture chosen in the impulse-file dialog. False when the dialog was
 // cancelled or a box refused the file; nothing has changed then but the capture buffer.
 bool loadMeasurement() {
-  gImpulseFileDialog.lStructSize = sizeof gImpulseFileDialog;
+  setupImpulseFileDialog(gFrameWindow);
   gImpulseFileDialog.hwndOwner = gFrameWindow;
   gImpulseFileDialog.lpstrFile = gImpulseFilePath;
   gImpulseFileDialog.nMaxFile = sizeof gImpulseFilePath;
@@ -124,89 +119,6 @@ bool loadMeasurement() {
   }
 }
 
-// Both channels of the capture into gRefImpulse and gInImpulse, with the level peaks.
-void convertCapture(bool thirtyTwoBit) {
-  float referencePeak = 0.0f, measuredPeak = 0.0f;
-  for (int j = 0; j < kFrames; ++j) {
-    float left, right;
-    if (thirtyTwoBit) {
-      std::int32_t s[2];
-      std::memcpy(s, gRawCapture + 8 * static_cast<std::size_t>(j), sizeof s);
-      left = static_cast<float>(s[0] >> 8) / 102.0f;
-      right = static_cast<float>(s[1] >> 8) / 102.0f;
-    } else {
-      std::int16_t s[2];
-      std::memcpy(s, gRawCapture + 4 * static_cast<std::size_t>(j), sizeof s);
-      left = s[0];
-      right = s[1];
-    }
-    if (thirtyTwoBit || 2 * j < kSixteenBitPeakValues) {
-      referencePeak = std::max(referencePeak, std::abs(left));
-      measuredPeak = std::max(measuredPeak, std::abs(right));
-    }
-    gRefImpulse[j] = left * static_cast<float>(gMlsReferencePolarity);
-    gInImpulse[j] = right * static_cast<float>(gMlsDataPolarity);
-  }
-  gRoomEqDialogState.referencePeak = referencePeak;
-  gRoomEqDialogState.measuredPeak = measuredPeak;
-}
-
-// Both channels k samples earlier when the measured latency asks for it (live runs only: the
-// stamps belong to the run just made).
-void removeLatency() {
-  const int latencyMs = measurementLatencyMs();
-  gMeasuredLatencyMs = static_cast<float>(latencyMs);
-  if (latencyMs < kLatencyFreeMs) return;
-  const long long k = static_cast<long long>(mlsSampleRateHz() * static_cast<double>(latencyMs) * 9 * 0.0001);
-  if (k < 0 || k >= kClearedEntries) return;
-  for (float* channel : {gRefImpulse, gInImpulse}) {
-    std::copy(channel + k, channel + kClearedEntries, channel);
-    std::fill(channel + kClearedEntries - k, channel + kClearedEntries, 0.0f);
-  }
-}
-
-// ---- Deconvolution --------------------------------------------------------------------------------
-
-// One period c[0..L) deconvolved into h, divided by L.
-void deconvolvePeriod(const float* c, float* h, int length) {
-  hadamardDeconvolve(std::span<const int>(gHadamardPermIn, static_cast<std::size_t>(length)),
-                     std::span<const int>(gHadamardPermOut, static_cast<std::size_t>(length)),
-                     std::span<float>(gHadamardWork, static_cast<std::size_t>(length) + 1),
-                     std::span<const float>(c, static_cast<std::size_t>(length)),
-                     std::span<float>(h, static_cast<std::size_t>(length)));
-  const float scale = 1.0f / static_cast<float>(length);
-  for (int i = 0; i < length; ++i) h[i] *= scale;
-}
-
-int peakIndex(const float* h, int length) {
-  const int n = std::min(length, kPeakSearch);
-  int best = 0;
-  for (int j = 1; j < n; ++j)
-    if (std::abs(h[j]) > std::abs(h[best])) best = j;
-  return h[best] == 0.0f ? 0 : best;
-}
-
-// Deconvolves `channel` in place and returns its own peak; the result is moved so that sample
-// alignPeak - 10 lands at index 50 (alignPeak < 0: the channel's own peak).
-int deconvolveChannel(float* channel, int alignPeak) {
-  const int length = (1 << gMlsOrder) - 1;
-  float* c = gFftWork;
-  float* h = gResampleScratch;
-  std::copy(channel, channel + kClearedEntries, c);
-  deconvolvePeriod(c, h, length);
-  const int peak = peakIndex(h, length);
-  // The samples before the peak are taken one period later: the run played one period.
-  for (int j = 0; j < peak && j + length < kClearedEntries; ++j) c[j] = c[j + length];
-  deconvolvePeriod(c, h, length);
-  const int from = (alignPeak < 0 ? peak : alignPeak) - 10;
-  std::fill(channel, channel + kClearedEntries, 0.0f);
-  for (int i = 0; i < length && kImpulseLeadIn + i < kClearedEntries; ++i) {
-    const int source = i + from;
-    channel[kImpulseLeadIn + i] = source >= 0 && source < length ? h[source] : 0.0f;
-  }
-  return peak;
-}
-
 // ---- Spectrum on the linear grid ----------------------------------------------------------------
 
 struct Spectra {
@@ -224,7 +136,7 @@ void transformWindowed(const float* impulse, int points) {
 
 // The reference's level below its own maximum (dB) and its phase per MLS bin.
 void referenceCorrection(int points) {
-  transformWindowed(gRefImpulse + kImpulseLeadIn, points);
+  transformWindowed(gRefImpulse + kAlignedLead, points);
   float highest = 0.0001f;
   for (int b = 0; b < kBins && b < points; ++b) {
     const double re = gFftWork[2 * b], im = gFftWork[2 * b + 1];
@@ -381,28 +293,31 @@ void measureRoomLocation(HWND dialog) {
   if (live ? !runMeasurement(dialog) : !loadMeasurement()) return;
   const bool thirtyTwoBit = gCapture24Bit != 0;
   std::memcpy(gSavedCapture, gRawCapture, static_cast<std::size_t>(dataBytes(thirtyTwoBit)) + 1);
-  convertCapture(thirtyTwoBit);
+  const MlsCaptureLevels levels = convertMlsCapture(gRawCapture, thirtyTwoBit, 0);
+  gRoomEqDialogState.referencePeak = levels.refPeak;
+  gRoomEqDialogState.measuredPeak = levels.inPeak;
+  const float meterScale = thirtyTwoBit ? 1200.0f : 904.0f;
+  drawRefInLevelMeter(gRoomEqDialogState.levelMeter, levels.inPeak / meterScale, levels.refPeak / meterScale);
   static const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
   static const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
   SetCursor(wait);
-  if (live) removeLatency();
+  shiftMlsImpulses(mlsLatencyShiftSamples(live, mlsSampleRateHz()));
 
-  gRefPeakIndex = deconvolveChannel(gRefImpulse, -1);
-  gInPeakIndex = deconvolveChannel(gInImpulse, gRefPeakIndex);
+  deconvolveMlsReference(gMlsOrder);
+  deconvolveMlsMeasured(gMlsOrder);
   const int points = 1 << gMlsOrder;
   const Spectra spectra{roomDecimation(gLinearFreqGrid[1], static_cast<double>(mlsSampleRateHz()) / points),
                         static_cast<double>(mlsSampleRateHz()) / points};
   const char* refusal = nullptr;
-  HWND refusalOwner = dialog;
   if (gRefPeakIndex == 0 || gInPeakIndex == 0) refusal = "Please Generate Impulse Response First";
   else if (points - 1 < decimalValue(gTimeWindowWidthText)) refusal = "Please reduce Timw Window Length";
   else if (spectra.decimation == 0 && gLinearFreqGrid[1] < spectra.mlsStepHz)
     refusal = "Please reduce Buffer Size in Preference screen";
   else if (spectra.decimation == 0)
-    refusal = "The MLS Sampling Rate Does Not Fit The Frequency Grid", refusalOwner = dialog;
+    refusal = "The MLS Sampling Rate Does Not Fit The Project's Sampling Rate And Buffer Size";
   if (refusal != nullptr) {
     SetCursor(arrow);
-    warn(refusalOwner, refusal);
+    warn(dialog, refusal);
     return;
   }
 
