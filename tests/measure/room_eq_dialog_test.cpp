@@ -75,29 +75,10 @@ class RoomEqDialog : public measuretest::MeasureDialog {
     return ui.modalDialog();
   }
 
-  // Presses a button without waiting for the dialog, then plays the measurement on the manual
-  // clocks packet by packet: each render period once the render thread has queued it, each
-  // capture period once the capture thread took the last; `packets` capture periods (fewer: the
-  // card's clock stops there). Then moves the platform clock until the dialog is idle again.
+  // Presses a button without waiting for the dialog, then plays what it measures.
   void pressAndPlay(HWND dialog, int id, int packets = kMeasureCapturePackets) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(ui.control(dialog, id)));
-    if (packets > 0 && platform::waitForAudioStream(platform::kVirtualCaptureId, true, 20000) &&
-        platform::waitForAudioStream(platform::kVirtualRenderId, true, 20000)) {
-      for (int k = 0; k < packets; ++k) {
-        if (k < kMeasureRenderPackets) {
-          ASSERT_TRUE(waitUntil([] { return platform::audioStreamStatus(platform::kVirtualRenderId).queuedFrames >= 1024; }))
-              << "render packet " << k;
-          platform::tickAudioEndpoint(platform::kVirtualRenderId);
-        }
-        platform::tickAudioEndpoint(platform::kVirtualCaptureId);
-        ASSERT_TRUE(waitUntil([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
-      }
-    }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!platform::waitForThreadIdle(ui.threadId(), 50)) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the dialog did not finish the measurement";
-      platform::advanceVirtualClockMs(100);
-    }
+    roomtest::playMeasurement(ui.threadId(), packets);
   }
 
   // Measures location `location` (0..5) with the microphone in room `room`.
@@ -106,24 +87,10 @@ class RoomEqDialog : public measuretest::MeasureDialog {
     pressAndPlay(dialog, kLocationButtons[location], packets);
   }
 
-  static bool waitUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-  }
-
   bool measured(int location) const { return gRoomEqCurves[12 + location][kRoomMeasuredMarkWord] == 1.0f; }
 
-  // The offset of the measured scale: curve value minus the closed form in dB, as the median
-  // over the equalised band.
   double scaleOffset(const float* curve, const std::function<Complex(double)>& truth) {
-    std::vector<double> d;
-    for (int k = 1; gLinearFreqGrid[k] <= 250.0f; ++k) d.push_back(curve[k] - db(truth(gLinearFreqGrid[k])));
-    std::sort(d.begin(), d.end());
-    return d[d.size() / 2];
+    return roomtest::scaleOffset(curve, gLinearFreqGrid, truth);
   }
 
   // Puts the threshold `aboveDb` over the average's level away from the modes (300 Hz), by the

@@ -4,11 +4,20 @@
 // The modes' closed form is the reference the measured and equalised responses are checked by.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <thread>
 #include <vector>
 
+#include "measure/measurement_threads.h"
 #include "platform/audio_automation.h"
+#include "platform/clock.h"
+#include "platform/ui_thread.h"
 
 namespace roomtest {
 
@@ -60,6 +69,50 @@ inline void placeMicrophone(int p) {
   platform::LoopbackPath room{platform::kVirtualRenderId, 1, kRoomDelayFrames, {1.0}, kRoomGain};
   for (const Mode& m : kRooms[p]) room.sections.push_back(peakingSection(m));
   platform::setCaptureLoopback(platform::kVirtualCaptureId, 1, room);
+}
+
+inline bool waitUntil(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+// Plays a measurement the room dialog has just been asked for (by a posted click) on the manual
+// clocks, packet by packet: each render period once the render thread has queued it, each capture
+// period once the capture thread took the last; `packets` capture periods (fewer: the card's clock
+// stops there). Then moves the platform clock until the dialog's thread is idle again.
+inline void playMeasurement(DWORD uiThread, int packets = kMeasureCapturePackets) {
+  using platform::kVirtualCaptureId;
+  using platform::kVirtualRenderId;
+  if (packets > 0 && platform::waitForAudioStream(kVirtualCaptureId, true, 20000) &&
+      platform::waitForAudioStream(kVirtualRenderId, true, 20000)) {
+    for (int k = 0; k < packets; ++k) {
+      if (k < kMeasureRenderPackets) {
+        ASSERT_TRUE(waitUntil([] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; }))
+            << "render packet " << k;
+        platform::tickAudioEndpoint(kVirtualRenderId);
+      }
+      platform::tickAudioEndpoint(kVirtualCaptureId);
+      ASSERT_TRUE(waitUntil([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
+    }
+  }
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!platform::waitForThreadIdle(uiThread, 50)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the dialog did not finish the measurement";
+    platform::advanceVirtualClockMs(100);
+  }
+}
+
+// The median difference between a measured curve (dB) and the closed form over 6..250 Hz: the
+// offset of the measured scale (the stimulus level and the curves' 90 dB).
+inline double scaleOffset(const float* curve, const float* grid, const std::function<Complex(double)>& truth) {
+  std::vector<double> d;
+  for (int k = 1; grid[k] <= 250.0f; ++k) d.push_back(curve[k] - 20.0 * std::log10(std::abs(truth(grid[k]))));
+  std::sort(d.begin(), d.end());
+  return d[d.size() / 2];
 }
 
 }  // namespace roomtest
