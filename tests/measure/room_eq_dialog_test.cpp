@@ -25,6 +25,7 @@ namespace {
 using namespace room_eq_dialog;
 using roomtest::Complex;
 constexpr int kSlot = 2;   // the room-equaliser component of the working network
+constexpr int kImpulseSlotsTrailer = 3100;   // visible word of an impulse slot
 
 double db(Complex h) { return 20.0 * std::log10(std::abs(h)); }
 
@@ -270,6 +271,51 @@ TEST_F(RoomEqDialog, SettingsMouseAndCancel) {
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(gWorkComponentValues[kSlot].addDb, 2.5f);
   EXPECT_EQ(gWorkTransferTables[kSlot].bins[10].re, 1.0f);   // Cancel wrote no table
+}
+
+// The MLS bins go onto the project's linear grid every D-th bin, D = grid step / MLS step when
+// that is a power of two; any other pair has no D.
+TEST(RoomEqDecimation, PowersOfTwoOfTheStepRatio) {
+  struct Case {
+    double projectRate;
+    int block;
+    double mlsRate;
+    int order;
+    int d;
+  };
+  const Case cases[] = {
+      {48000, 1024, 48000, 18, 32}, {48000, 512, 48000, 18, 64},  {48000, 4096, 48000, 15, 1},
+      {96000, 512, 96000, 18, 64},  {44100, 1024, 44100, 18, 32}, {44100, 1024, 48000, 18, 0},
+      {48000, 4096, 48000, 12, 0},  {96000, 4096, 48000, 16, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.projectRate << " Hz, N " << c.block << ", MLS " << c.mlsRate << " order " << c.order);
+    const float linearStep = static_cast<float>(c.projectRate / (8.0 * c.block));
+    EXPECT_EQ(roomDecimation(linearStep, c.mlsRate / (1 << c.order)), c.d);
+  }
+}
+
+// A 44.1 kHz project measured at 48 kHz has no grid step: a box says so and the location keeps
+// nothing (no -160 dB curve). At 48 kHz channel 8 saves under its own name.
+TEST_F(RoomEqDialog, AProjectGridTheMeasurementDoesNotFitIsRefused) {
+  pr_file->settings.OV_Sampling = kRate44100;
+  buildStartupGrids();
+  gCurrentPane = 8;
+  HWND dialog = open();
+  ui.expectMessageBox(IDOK, "The MLS Sampling Rate Does Not Fit The Project's Sampling Rate And Buffer Size");
+  measure(dialog, 0, 0);
+  EXPECT_EQ(ui.messageBoxes().back().owner, dialog);
+  EXPECT_FALSE(measured(0));
+  EXPECT_EQ(gRoomEqCurves[0][kImpulseSlotsTrailer], 0.0f);
+  EXPECT_FALSE(std::filesystem::exists(file("Side_Left_L1.res")));
+  press(dialog, IDCANCEL);
+  pr_file->settings.OV_Sampling = kRate48000;
+  buildStartupGrids();
+  dialog = open();
+  measure(dialog, 0, 0);
+  EXPECT_TRUE(measured(0));
+  EXPECT_TRUE(std::filesystem::exists(file("Side_Left_L1.res")));
+  press(dialog, IDCANCEL);
 }
 
 TEST_F(RoomEqDialog, PictureAfterThreeLocations) {
