@@ -633,7 +633,8 @@ INT_PTR CALLBACK mlsAcquirePageDlgProc(HWND page, UINT msg, WPARAM wParam, LPARA
       PAINTSTRUCT ps;
       BeginPaint(page, &ps);
       EndPaint(page, &ps);
-      drawRefInLevelMeter(gLevelMeterControl, gMeterIn, gMeterRef);
+      if (gLevelMeterControl) UpdateWindow(gLevelMeterControl);
+      paintRefInLevelMeter(gLevelMeterControl, gMeterIn, gMeterRef);
       return 0;
     }
     case WM_MOUSEMOVE:

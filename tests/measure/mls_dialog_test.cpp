@@ -128,7 +128,7 @@ class MlsDialogTest : public ProgramTest {
   void runMeasurement() {
     startRun();
     playPeriods(kMeasureCapturePackets);
-    program.waitIdle();
+    program.waitIdle(60000);
   }
 
   static bool waitFor(const std::function<bool()>& done) {
@@ -483,6 +483,118 @@ TEST_F(MlsDialogTest, FailedOrRefusedRunsChangeNothing) {
   EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 1);
   EXPECT_TRUE(snapshot() == before);
   program.run([] { gAudioRunning = 0; });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MlsDialogTest, ImpulseViewMarkerByClickAndArrowKeysWithinItsLimits) {
+  setUpMeasurement();
+  runMeasurement();
+  HWND view = impulseView();
+  const int w = onUi([] { return gImpulseViewWidth; });
+  const int h = onUi([] { return gImpulseViewHeight; });
+  program.run([] { gTimeWindowStart = 50; });
+  program.click(view, 59, h / 2);            // left of the plot
+  program.click(view, 200, h - 10);          // in the bottom margin
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 50);
+  EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), 0.0, 1e-9);
+  program.advance(600);
+  program.click(view, 60, h / 2);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 0);   // the scroll position
+  program.send(view, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 0);
+  program.run([] { gTimeWindowStart = 2000; });
+  program.send(view, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 2000);
+  program.send(view, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 1999);
+  program.run([] { gTimeWindowStart = 98; });
+  EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), 34.4, 1e-9);
+  // The marker goes to the sample under the click; the repainted line stands on that sample.
+  program.advance(600);
+  program.click(view, 60 + (w - 80) / 4, h / 2);
+  const int sample = (w - 80) / 4 * 2000 / (w - 80);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), sample);
+  EXPECT_EQ(onUi([] { return gImpulseMarkerX; }), static_cast<int>(sample * (w - 80) * 0.0005 + 60));
+
+  // A two-sided window's shape starts one width before the marker; a one-sided one at it.
+  for (int type : {kWindowHanning, kWindowHanningSymm}) {
+    program.run([type] {
+      gMlsWindowType = type;
+      std::strcpy(gTimeWindowWidthText, "300");
+      gTimeWindowStart = 1000;
+      buildTimeWindows();
+      updateImpulseDisplayCurves();
+    });
+    const std::vector<float> shape = curve(gMlsCurves, 22, 2000);
+    const int first = static_cast<int>(std::find_if(shape.begin(), shape.end(), [](float v) { return v != 0; }) - shape.begin());
+    EXPECT_EQ(first, type == kWindowHanning ? 1000 : 700) << type;
+  }
+  program.run([] {
+    gMlsWindowType = kWindowHanning;
+    std::strcpy(gTimeWindowWidthText, "30000");
+  });
+}
+
+TEST_F(MlsDialogTest, ProcessingReopensTheViewsAndClosingMarksTheDriverAsSpl) {
+  program.run([] {
+    gCurrentDriver->impedanceMode = 1;
+    gMlsCaptureValid = 0;
+    mdiDestroy(gMlsSplWindow);
+    mdiDestroy(gMlsImpulseWindow);
+  });
+  ASSERT_EQ(frequencyView(), nullptr);
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 1);
+  ASSERT_NE(frequencyView(), nullptr);
+  ASSERT_NE(impulseView(), nullptr);
+  // The frequency view was made first, the impulse view after it.
+  EXPECT_EQ(onUi([] { return GetWindow(gMlsImpulseWindow, GW_HWNDNEXT); }), frequencyView());
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 2);
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 0);
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 0);
+  // "MLS" does not reopen a closed view.
+  program.run([] { mdiDestroy(gMlsImpulseWindow); });
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 1);
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 0);
+  EXPECT_NE(impulseView(), nullptr);
+  program.run([] { mdiDestroy(gMlsImpulseWindow); });
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 0);
+
+  // Closing before any run leaves the driver's flag; after a run it marks the curves as SPL.
+  HWND dialog = onUi([] { return gMlsControlDialog; });
+  program.send(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(onUi([] { return gMlsControlDialog; }), nullptr);
+  EXPECT_EQ(onUi([] { return gCurrentDriver->impedanceMode; }), 1);
+  EXPECT_NE(frequencyView(), nullptr);   // the views stay
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdMlsMeasurements));
+  EXPECT_NE(impulseView(), nullptr);     // opening the dialog opens the closed view
+  setUpMeasurement();
+  runMeasurement();
+  program.send(onUi([] { return gMlsControlDialog; }), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(onUi([] { return gCurrentDriver->impedanceMode; }), 0);
+}
+
+// "From 48kHz IR" by its two rules: x'[50 + q] = x[50 + floor(160 q / 147)], and the linear
+// interpolation at i / 44,100 s written back from index 5.
+TEST(MlsResampling, DecimationAndInterpolationFollowTheirRules) {
+  std::vector<float> x(kImpulseFloats + 8), work(kImpulseFloats);
+  for (int i = 0; i < kImpulseFloats; ++i) x[i] = static_cast<float>(i % 1000) - 0.5f * (i % 7);
+  const std::vector<float> original = x;
+  resampleDecimate48To44(x.data(), work.data());
+  for (int q = 0; q < 26800; q += 13) ASSERT_EQ(x[50 + q], original[50 + q * 160 / 147]) << q;
+  EXPECT_EQ(x[60], original[60]);   // the reference peak stays put
+  for (int i : {0, 49, 50 + 26800, kImpulseFloats - 1}) EXPECT_EQ(x[i], 0.0f) << i;
+
+  const int n = 1 << 13;
+  std::vector<float> ramp(n + 8, 0.0f);
+  for (int i = 0; i < n; ++i) ramp[i] = 3.0f * i + 1;
+  resampleLinear48To44(ramp.data(), n, work.data());
+  EXPECT_EQ(ramp[5], 0.0f);   // output sample 0
+  for (int i = 1; i < n * 44100 / 48000 - 1; i += 17)
+    ASSERT_NEAR(ramp[5 + i], 3.0 * (i * 48000.0 / 44100) + 1, 1e-3 * i + 1e-3) << i;
+  EXPECT_EQ(ramp[5 + n - 1], 0.0f);   // beyond the last input sample
 }
 
 }  // namespace
