@@ -1,5 +1,5 @@
 // "TAB_MLS_Process": the "Processing" page of the MLS control dialog, a child of its tab control.
-// Dialog units; 10-point Times New Roman. One row per buffer: plus and minus box, thumbnail
+// Dialog units; 10-point Times New Roman; placed below the tab headers. One row per buffer: plus and minus box, thumbnail
 // (owner-drawn), "Show Curve" box, the two buttons; then one row per operation.
 #include "platform/resources.h"
 #include "platform/win32.h"
@@ -79,7 +79,7 @@ platform::ResourceRegistrar registrar{[] {
   items.push_back(ltext("0 = Driver File, [Recommended Before Closing]", 10371, 2, y + 9, 159, 9));
   items.push_back(ltext("1...5 = [Saved SPL] Buffers", 10372, 2, y + 18, 159, 9));
   items.push_back(ltext("6 = Master Buffer or MB", 10373, 2, y + 27, 159, 9));
-  registerDialogTemplate({"TAB_MLS_Process", "", kPageStyle, 0, 0, 0, 163, 347, "Times New Roman", 10, std::move(items)});
+  registerDialogTemplate({"TAB_MLS_Process", "", kPageStyle, 0, 2, 14, 163, 347, "Times New Roman", 10, std::move(items)});
 }};
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "app/frame.h"
 #include "app/shared.h"
 #include "app/window_management.h"
+#include "measure/frequency_response.h"
+#include "measure/mls_windows.h"
 #include "network/number_text.h"
 #include "resources/calibration_dialog.h"
 
@@ -32,7 +34,6 @@ using calibration_dialog::kInvertCheck;
 using calibration_dialog::kSectionControls;
 using Complex = std::complex<double>;
 
-constexpr double kDegreesPerRadian = 57.288;
 constexpr int kEditChars = 9;
 constexpr float kLowestCutoffHz = 1.0f;
 constexpr const char* kCaption = "OV Message";
@@ -289,5 +290,6 @@ int createCalibrationFiles() {
   int built = 0;
   if (gUseMikeCal == 1) buildCalibrationCurve(CalibrationTarget::Microphone), built = 1;
   if (gUsePreampCal == 1) buildCalibrationCurve(CalibrationTarget::Preamplifier), built = 1;
+  if (gMlsSplWindow != nullptr) selectMlsSplPage(1);   // "Mike + Preamp"
   return built;
 }

@@ -41,6 +41,11 @@ void drawRefInLevelMeter(HWND meter, float inLevel, float refLevel) {
   if (meter == nullptr) return;
   InvalidateRect(meter, nullptr, TRUE);
   UpdateWindow(meter);
+  paintRefInLevelMeter(meter, inLevel, refLevel);
+}
+
+void paintRefInLevelMeter(HWND meter, float inLevel, float refLevel) {
+  if (meter == nullptr) return;
   HDC dc = GetDC(meter);
   if (dc == nullptr) return;
   RECT client{};

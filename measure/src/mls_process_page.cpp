@@ -13,7 +13,7 @@
 #include "app/shared.h"
 #include "app/window_management.h"
 #include "app/window_output.h"
-#include "curve_pen.h"
+#include "mls_plot_support.h"
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"
 #include "measure/frequency_response.h"
@@ -531,7 +531,7 @@ void drawProcessBufferThumbnail(int n, HDC dc, const RECT& area) {
   Rectangle(dc, area.left, area.top, area.right, area.bottom);  // the context's own pen and brush
   const float* re = realSlot(n);
   const float* im = imagSlot(n);
-  HPEN pen = createTrailerPen(trailer(realSlot(n)), 1);
+  HPEN pen = mlsplot::trailerPen(trailer(realSlot(n)), 1);
   HGDIOBJ previous = SelectObject(dc, pen);
   const int bins = std::min(8 * gBlockSize, kBins - 1);
   int j = 0;

@@ -13,6 +13,7 @@
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
 #include "measure/level_meter.h"
+#include "measure/mls_acquire_page.h"
 #include "measure/measurement_threads.h"
 #include "measure/mls_deconvolution.h"
 #include "measure/mls.h"
@@ -68,21 +69,22 @@ int dataBytes(bool thirtyTwoBit) { return thirtyTwoBit ? kResData32Bytes : kResD
 
 enum class Capture { Live, File, None };
 
-// A live run on the room thread pair. False (after "measurement failed") unless every packet of
-// both threads went through.
+// A live run on the room thread pair. False (after "Measurement failed") unless every packet of
+// both threads went through in 1,024-frame buffers.
 bool runMeasurement(HWND dialog) {
   resetMeasurementStamps();
+  gMeasureBufferRefused.store(0);
   gRoomEqImpulsePlot = gRoomEqDialogState.impulsePlot;
   if (!prepareMlsStimulus(gMlsOrder) || !startMeasurementThreads(MeasurementPair::RoomEq, dialog)) {
     gAudioRunning.store(0);
     gRenderRunning.store(0);
-    warn(gFrameWindow, "measurement failed");
+    warn(gFrameWindow, kMeasurementFailedText);
     return false;
   }
   waitForMeasurementThreads(MeasurementPair::RoomEq);
   const bool complete = gMeasureCapturePacketsDone.load() == kMeasureCapturePackets &&
-                        gMeasureRenderPacketsDone.load() == kMeasureRenderPackets;
-  if (!complete) warn(gFrameWindow, "measurement failed");
+                        gMeasureRenderPacketsDone.load() == kMeasureRenderPackets && gMeasureBufferRefused.load() == 0;
+  if (!complete) warn(gFrameWindow, gMeasureBufferRefused.load() != 0 ? kPacketSizeFailedText : kMeasurementFailedText);
   return complete;
 }
 
@@ -284,6 +286,7 @@ void recalculateRoomEqualiser() {
 }
 
 void measureRoomLocation(HWND dialog) {
+  if (gRawCapture == nullptr || gSavedCapture == nullptr) return;   // the dialog could not allocate them
   std::fill(gMlsSpectrumRe, gMlsSpectrumRe + kMlsSpectrumEntries, 0.0f);
   std::fill(gMlsSpectrumIm, gMlsSpectrumIm + kMlsSpectrumEntries, 0.0f);
   if (gAudioRunning.load() != 0) return;   // the engine plays: no measurement

@@ -9,7 +9,7 @@
 #include "app/curve_buffer.h"
 #include "app/frame_gdi.h"
 #include "app/shared.h"
-#include "curve_pen.h"
+#include "mls_plot_support.h"
 #include "measure/mls.h"
 
 int gRoomImpulsePlotWidth = 800;
@@ -29,7 +29,7 @@ int gRoomPlotRangeEnd = 6;
 namespace {
 
 constexpr double kLastGridHz = 280.0;   // the frequency grid and labels stop here
-constexpr COLORREF kGridColour = RGB(0, 128, 0);
+using mlsplot::kGridColour;
 constexpr int kImpulseSlots = 3100;     // values of an impulse slot before its trailer
 constexpr int kWindowSlot = 34;
 constexpr int kLampTops[kRoomLocations] = {8, 32, 54, 77, 98, 122};
@@ -151,15 +151,15 @@ template <class YOf>
 void drawSlotCurve(HDC dc, const Plot& p, int slot, bool shown, YOf yOf) {
   const float* values = gRoomEqCurves[slot];
   if (!shown || !visible(values, kLinearCurvePoints)) return;
-  HPEN pen = createTrailerPen(values + kLinearCurvePoints);
+  HPEN pen = mlsplot::trailerPen(values + kLinearCurvePoints);
   drawLinearCurve(dc, p, pen, [&](int k) { return yOf(values[k]); });
   DeleteObject(pen);
 }
 
 // A legend entry: text at (W - 130, ty) and a stroke at ly, both in the curve's pen colour.
 void legendEntry(HDC dc, const Plot& p, const float* trailer, const char* label, int ty, int ly) {
-  HPEN pen = createTrailerPen(trailer);
-  SetTextColor(dc, trailerColour(trailer));
+  HPEN pen = mlsplot::trailerPen(trailer);
+  SetTextColor(dc, mlsplot::trailerColour(trailer));
   text(dc, p.w - 130, ty, label);
   {
     Selected selected(dc, pen);
@@ -223,7 +223,7 @@ int paintRoomImpulseCurves(HDC dc) {
   const int location = std::clamp(gRoomEqLocation, 0, kRoomLocations - 1);
   const double zoom = std::ldexp(1.0, std::clamp(gImpulseZoomIndex, 0, 30));
   const auto drawImpulse = [&](const float* values, auto yOf) {
-    HPEN pen = createTrailerPen(values + kImpulseSlots);
+    HPEN pen = mlsplot::trailerPen(values + kImpulseSlots);
     {
       Selected selected(dc, pen);
       for (int i = 0; i < kImpulseCurvePoints; ++i) {

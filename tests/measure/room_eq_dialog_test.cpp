@@ -174,7 +174,7 @@ TEST_F(RoomEqDialog, ThreeLocationsGiveTheCutOnlyEqualiserOfTheirAverage) {
 }
 
 // A run that does not capture every packet, and one refused by the audio set-up, report
-// "measurement failed" and change no curve, lamp or file; while the engine plays nothing runs.
+// "Measurement failed" and change no curve, lamp or file; while the engine plays nothing runs.
 TEST_F(RoomEqDialog, FailedMeasurementsChangeNothing) {
   HWND dialog = open();
   measure(dialog, 0, 0);
@@ -182,13 +182,13 @@ TEST_F(RoomEqDialog, FailedMeasurementsChangeNothing) {
   const std::vector<float> level(gRoomEqCurves[12], gRoomEqCurves[12] + kCurveSlotFloats);
   const auto before = std::filesystem::last_write_time(file("Subwoofer_L1.res"));
 
-  ui.expectMessageBox(IDOK, "measurement failed");
+  ui.expectMessageBox(IDOK, "Measurement failed");
   measure(dialog, 1, 1, 100);   // the card's clock stops after 100 periods
   EXPECT_FALSE(measured(1));
   EXPECT_FALSE(std::filesystem::exists(file("Subwoofer_L2.res")));
 
   platform::failAudioCall(platform::AudioCall::Initialize, AUDCLNT_E_UNSUPPORTED_FORMAT, L"", platform::kAudioFailAlways);
-  ui.expectMessageBox(IDOK, "measurement failed");
+  ui.expectMessageBox(IDOK, "Measurement failed");
   measure(dialog, 0, 2, 0);
   platform::clearAudioCallFailures();
   EXPECT_TRUE(std::equal(level.begin(), level.end(), gRoomEqCurves[12]));

@@ -17,6 +17,9 @@ inline constexpr float kLevelMeterStep = 2.0f;   // segment k lights from a leve
 // Segment k (0 at the bottom) is lit when the level is at least 2k; a negative level lights
 // nothing. No peak hold, no other state. A null window draws nothing.
 void drawRefInLevelMeter(HWND meter, float inLevel, float refLevel);
+// The same drawing without first repainting the control blank: for the paint of the meter's
+// parent, which must not invalidate anything (its own paint would follow again).
+void paintRefInLevelMeter(HWND meter, float inLevel, float refLevel);
 
 // Fills gImpulseFileDialog (impulse_files.h) for an impulse-file dialog owned by `owner`: the
 // four filters (".res" first), path and title sizes of 2,048 and the default extension "res", so a

@@ -11,7 +11,7 @@
 // corrected by the reference's spectrum, and the level and phase stored on gLinearFreqGrid
 // (gRoomEqCurves slots 12 + location and 18 + location, marked measured). The capture is then
 // saved as "<channel>_L<location>.res" in the start directory. A run that did not capture every
-// packet is reported as "measurement failed" and changes no curve, lamp or file.
+// packet is reported as "Measurement failed" and changes no curve, lamp or file.
 #pragma once
 
 #include "platform/win32.h"
