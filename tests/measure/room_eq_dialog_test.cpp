@@ -273,6 +273,52 @@ TEST_F(RoomEqDialog, SettingsMouseAndCancel) {
   EXPECT_EQ(gWorkTransferTables[kSlot].bins[10].re, 1.0f);   // Cancel wrote no table
 }
 
+// Nothing measured: six green lamps, and the threshold line drawn at position 70 on the 90 dB
+// grid line (the seventh) across the level plot, inside its frame.
+TEST_F(RoomEqDialog, PlotsBeforeAnyLocation) {
+  HWND dialog = open();
+  HWND lamps = ui.control(dialog, kLamps);
+  for (int top : {8, 32, 54, 77, 98, 122}) EXPECT_EQ(ui.pixel(lamps, 5, top + 5) & 0xFFFFFF, 0x00E400u) << top;
+  HWND spl = ui.control(dialog, kSplPlot);
+  const int y = static_cast<int>(20 + 7 * (gRoomSplPlotHeight - 40) / 18.0);
+  for (int x : {70, 300, 770}) EXPECT_EQ(ui.pixel(spl, x, y) & 0xFFFFFF, 0x000000u) << x;
+  EXPECT_EQ(ui.pixel(spl, 300, y - 3) & 0xFFFFFF, 0xFFFFFFu);
+  press(dialog, IDCANCEL);
+}
+
+// The average of two locations: complex, or by magnitude with "Scalar Average" (phase 0); then
+// "Correct With Driver On" multiplies bins below 65,536 by the port's transfer table when an
+// output port of the channel drives that output, and changes nothing for any other output.
+TEST_F(RoomEqDialog, AverageAndDriverCorrection) {
+  const double a0 = 0.2, a1 = 0.1;   // levels -14 and -20 dB (+ 90 on the measured scale)
+  for (int location = 0; location < 2; ++location) {
+    for (int k = 0; k < kLinearFreqBins; ++k) {
+      gRoomEqCurves[12 + location][k] = static_cast<float>(db(location == 0 ? a0 : a1) - 90.0);
+      gRoomEqCurves[18 + location][k] = location == 0 ? 0.0f : 57.288f * static_cast<float>(M_PI / 2);
+    }
+    gRoomEqCurves[12 + location][kRoomMeasuredMarkWord] = 1.0f;
+  }
+  const Complex mean = (Complex(a0, 0) + Complex(0, a1)) / 2.0;
+  averageRoomLocations();
+  EXPECT_NEAR(gRoomEqCurves[32][500], db(mean) - 90.0, 1e-3);
+  EXPECT_NEAR(gRoomEqCurves[33][500], std::arg(mean) * 57.288, 1e-3);
+
+  gWorkComponentValues[kSlot].scalarAverage = 1.0f;
+  averageRoomLocations();
+  EXPECT_NEAR(gRoomEqCurves[32][500], db((a0 + a1) / 2) - 90.0, 1e-3);
+  EXPECT_EQ(gRoomEqCurves[33][500], 0.0f);
+
+  // Output port 7 (slot 1) carries a correction of 0.5 at every bin.
+  for (ComplexBin& bin : gWorkTransferTables[1].bins) bin = {0.5f, 0.0f};
+  gWorkComponentValues[kSlot].correctWithPort = 5.0f;   // output port 6: not in this channel
+  averageRoomLocations();
+  const float plain = gRoomEqCurves[32][500];
+  gWorkComponentValues[kSlot].correctWithPort = 6.0f;   // output port 7
+  averageRoomLocations();
+  EXPECT_NEAR(gRoomEqCurves[32][500], plain - 6.0206, 1e-3);
+  EXPECT_NEAR(gRoomEqCurves[32][kTransferBins], plain, 1e-4);   // above the table: uncorrected
+}
+
 // The MLS bins go onto the project's linear grid every D-th bin, D = grid step / MLS step when
 // that is a power of two; any other pair has no D.
 TEST(RoomEqDecimation, PowersOfTwoOfTheStepRatio) {
