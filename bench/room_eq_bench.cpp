@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "design/hilbert_bode.h"
 #include "measure/room_eq_dialog.h"
 #include "measure/room_eq_plots.h"

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <span>
 
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/curve_buffer.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "measure/frequency_response.h"
 #include "measure/mls_windows.h"
 #include "network/number_text.h"

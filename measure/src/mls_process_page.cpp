@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/window_management.h"
-#include "app/window_output.h"
+#include "core/curve_buffer.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
+#include "core/app_hooks.h"
 #include "mls_plot_support.h"
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"
@@ -448,7 +448,7 @@ void openPenColours() {
     BringWindowToTop(gPenColourWindow);
     return;
   }
-  createPenColourWindow();
+  if (gAppHooks.createPenColourWindow != nullptr) gAppHooks.createPenColourWindow();
   if (gFrameWindow != nullptr) UpdateWindow(gFrameWindow);
 }
 
@@ -491,7 +491,7 @@ BOOL onCommand(HWND page, int id) {
     case kPhaseDifference: showPhaseDifference(); return TRUE;
     case kClearScreen: clearScreen(); return TRUE;
     case kPrint:
-      if (gFrameWindow != nullptr) printWindow(gFrameWindow, page);
+      if (gFrameWindow != nullptr && gAppHooks.printWindow != nullptr) gAppHooks.printWindow(gFrameWindow, page);
       return TRUE;
     case kPenColours: openPenColours(); return TRUE;
     default: return readPageText(page, id) ? TRUE : FALSE;
@@ -554,7 +554,7 @@ INT_PTR CALLBACK mlsProcessPageDlgProc(HWND page, UINT msg, WPARAM wParam, LPARA
     case WM_COMMAND: return onCommand(page, LOWORD(wParam));
     case WM_DRAWITEM: return onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_RBUTTONDOWN:
-      if (gFrameWindow != nullptr) copyWindowToClipboard(gFrameWindow);
+      if (gFrameWindow != nullptr && gAppHooks.copyWindowToClipboard != nullptr) gAppHooks.copyWindowToClipboard(gFrameWindow);
       return TRUE;
     case WM_DESTROY:
       std::fill(std::begin(gProcessThumbnails), std::end(gProcessThumbnails), nullptr);

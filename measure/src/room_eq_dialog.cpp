@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 #include "design/hilbert_bode.h"
 #include "engine/endpoints.h"
 #include "measure/frequency_response.h"

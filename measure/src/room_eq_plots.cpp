@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/curve_buffer.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
 #include "mls_plot_support.h"
 #include "measure/mls.h"
 

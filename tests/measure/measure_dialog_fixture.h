@@ -13,10 +13,10 @@
 #include <strings.h>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/frame_globals.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "platform/win32.h"
 #include "testkit/testkit.h"
 
