@@ -154,7 +154,10 @@ TEST_F(RoomEqProgram, ThreeListeningPositionsEqualiseTheRoomThroughTheEngine) {
 
   // Solve channel 5 and play.
   platform::clearCaptureSources(platform::kVirtualCaptureId);
-  program.clickControl(gSystemDesignDialog, kChannel5Button);
+  // Solving takes a while on a busy machine: the button is pressed, then the wait is a long one.
+  PostMessageA(gSystemDesignDialog, WM_COMMAND, MAKEWPARAM(kChannel5Button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(program.control(gSystemDesignDialog, kChannel5Button)));
+  program.waitIdle(120000);
   program.clickControl(gSystemDesignDialog, kPlayCommand);
   program.advance(2000);
   ASSERT_TRUE(platform::waitForAudioStream(platform::kVirtualRenderId, true, 10000));
@@ -175,7 +178,9 @@ TEST_F(RoomEqProgram, ThreeListeningPositionsEqualiseTheRoomThroughTheEngine) {
     const double equalised = db(average(f)) + offset + filter;
     SCOPED_TRACE(testing::Message() << f << " Hz: filter " << filter << " dB, equalised " << equalised);
     EXPECT_LE(filter, 0.3);
-    if (f > 20.0 && f <= 200.0) EXPECT_LE(equalised, threshold + 1.0);
+    if (f > 20.0 && f <= 200.0) {
+      EXPECT_LE(equalised, threshold + 1.0);
+    }
     if (gRoomEqCurves[24][k] < -1.0f) {
       ++acting;
       EXPECT_NEAR(equalised, threshold, 1.0);

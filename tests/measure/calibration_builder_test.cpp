@@ -78,7 +78,9 @@ TEST(CalibrationSections, LevelsAtTheCutOff) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " slope " << c.slope);
     const Complex h = toDouble(analogSectionResponse(500.0f, c.type, c.slope, 500.0f, 0));
     EXPECT_NEAR(db(h), c.db, 0.006);
-    if (!std::isnan(c.deg)) EXPECT_NEAR(std::remainder(deg(h) - c.deg, 360.0), 0.0, 0.5);
+    if (!std::isnan(c.deg)) {
+      EXPECT_NEAR(std::remainder(deg(h) - c.deg, 360.0), 0.0, 0.5);
+    }
   }
 }
 

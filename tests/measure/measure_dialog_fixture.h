@@ -33,10 +33,7 @@ inline LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-inline const std::filesystem::path& pictureDirectory() {
-  static const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-  return folder;
-}
+inline std::filesystem::path pictureDirectory() { return testkit::pictureFolder(); }
 
 class MeasureDialog : public ::testing::Test {
  protected:

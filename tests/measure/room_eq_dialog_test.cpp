@@ -152,12 +152,16 @@ TEST_F(RoomEqDialog, ThreeLocationsGiveTheCutOnlyEqualiserOfTheirAverage) {
     const double equalised = db(average(f)) + offset + eq[k];
     ASSERT_LE(eq[k], 0.0f) << f;
     const bool inBand = f > 20.0 && f <= 200.0;
-    if (!inBand) ASSERT_EQ(eq[k], 0.0f) << f;
+    if (!inBand) {
+      ASSERT_EQ(eq[k], 0.0f) << f;
+    }
     if (inBand && eq[k] < -0.5f) {
       ++acting;
       ASSERT_NEAR(equalised, threshold, 0.5) << f;
     }
-    if (inBand) ASSERT_LE(equalised, threshold + 0.5) << f;
+    if (inBand) {
+      ASSERT_LE(equalised, threshold + 0.5) << f;
+    }
   }
   EXPECT_GE(acting, 6);
 
