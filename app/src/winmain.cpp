@@ -31,6 +31,7 @@
 #include "files/ir_windows.h"
 #include "measure/frequency_response.h"
 #include "measure/mls_windows.h"
+#include "measure/room_eq_dialog.h"
 #include "network/layouts.h"
 #include "network/panes.h"
 #include "network/presets.h"
@@ -240,6 +241,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     gBackgroundBrush = CreateSolidBrush(RGB(158, 194, 216));
     registerWindowClasses();
   }
+  gRoomEqDialogProc = roomEqDlgProc;
   measureScreen();
   takeBasePath();
   // The IR window shows the measured impulse from the measurement's own window start.

@@ -44,6 +44,8 @@ struct GridRow {
   int step;
   double epsilon;
 };
+constexpr double kExtendedRowEpsilon = 1e-16;
+
 constexpr GridRow kGridRows[] = {
     {10.5, 11, 0.155, 0.171, 64, 1e-16}, {5.3, 5.4, 0.155, 0.171, 32, 1e-19}, {2.6, 2.75, 0.155, 0.171, 16, 1e-16},
     {1.3, 1.4, 0.155, 0.171, 8, 1e-16},  {23, 23.6, 0.34, 0.38, 64, 1e-16},   {11.5, 12, 0.17, 0.19, 64, 1e-16},
@@ -167,7 +169,8 @@ void buildTimeWindowPair(int n, double width, int type, float* a, float* b) {
   if (!std::isfinite(width)) width = 0;
   const double end = std::min(static_cast<double>(n - 1), width);
   const int half = std::min(widthInteger(width), n / 4 - 1);
-  if (type < 0 || type >= kMlsWindowTypeCount) return;
+  // Below two samples a shape has no samples to fall over (its divisors reach 0): both stay 0.
+  if (type < 0 || type >= kMlsWindowTypeCount || !(width >= kMinTimeWindowWidth)) return;
 
   static constexpr int kSymmOneSided[5] = {kWindowBlackmanHarris, kWindowHanning, kWindowKaiserBessel,
                                            kWindowSemiRectangular, kWindowRectangular};
@@ -274,6 +277,26 @@ void movingMean(const float* from, float* to, int count, int half) {
   }
 }
 
+// The step of the linear grid in measurement bins: the table's row, or beyond the table the
+// ratio of the two steps when it is a power of two. False when no step fits.
+static bool linearGridStep(double g, double df, int& step, double& epsilon) {
+  for (const GridRow& row : kGridRows) {
+    if (!(g > row.gLo && g < row.gHi && df > row.dfLo && df < row.dfHi)) continue;
+    step = row.step;
+    epsilon = row.epsilon;
+    return true;
+  }
+  if (!(g > 0 && df > 0)) return false;
+  const double ratio = g / df;
+  const double rounded = std::round(ratio);
+  if (!(rounded >= 1 && rounded <= kLinBins) || std::fabs(ratio - rounded) > 1e-3 * rounded) return false;
+  const int d = static_cast<int>(rounded);
+  if ((d & (d - 1)) != 0) return false;
+  step = d;
+  epsilon = kExtendedRowEpsilon;
+  return true;
+}
+
 int buildTimeWindows() {
   if (!gWindowWorkA || !gWindowWorkB) return 0;
   const int order = std::clamp(gMlsOrder, kMlsMinOrder, kMlsMaxOrder);
@@ -288,6 +311,15 @@ int calculateMlsSpl(HWND owner) {
     return 1;
   }
   if (!buffersReady() || gMlsOrder < kMlsMinOrder || gMlsOrder > kMlsMaxOrder) return 1;
+  // A measurement whose bins cannot be laid on the project's linear grid is refused before any
+  // curve changes.
+  int gridStep = 0;
+  double gridEpsilon = 0;
+  if (!linearGridStep(gLinearFreqGrid[1], mlsSampleRateHz() / static_cast<double>(1 << gMlsOrder), gridStep,
+                      gridEpsilon)) {
+    warn(owner, "The MLS Sampling Rate Does Not Fit The Project's Sampling Rate And Buffer Size");
+    return 1;
+  }
   DriverRecord& dr = *gCurrentDriver;
   float* logRef = gMlsLogWorkCurves[0];
   float* logMeas = gMlsLogWorkCurves[2];
@@ -308,7 +340,7 @@ int calculateMlsSpl(HWND owner) {
   }
   const int n = 1 << gMlsOrder;
   const double width = windowWidth();
-  if (width > n - 1) {
+  if (width > n - 1 || !(width >= kMinTimeWindowWidth)) {
     warn(owner, "Please reduce Timw Window Length");
     return 1;
   }
@@ -414,17 +446,12 @@ int calculateMlsSpl(HWND owner) {
 
   // C10
   const double addDb = slotValue(gMlsAddDbText);
-  const double g = gLinearFreqGrid[1];
-  for (const GridRow& row : kGridRows) {
-    if (!(g > row.gLo && g < row.gHi && df > row.dfLo && df < row.dfHi)) continue;
-    for (int q = 0, b = 0; b < kLinBins; ++q, b = row.step * q) {
-      const double re = gMlsSpectrumRe[b], im = gMlsSpectrumIm[b], a = gRefPhaseRad[b];
-      dr.linSplDb[q] = static_cast<float>(levelDb(gMlsSpectrumRe[b], gMlsSpectrumIm[b], row.epsilon) +
-                                          gRefCorrectionDb[b] + addDb);
-      const double r = re * std::cos(a) + im * std::sin(a), i = im * std::cos(a) - re * std::sin(a);
-      dr.linPhaseDeg[q] = static_cast<float>(kDegreesPerRadian * phaseOf(r, i, 1e-12));
-    }
-    break;
+  for (int q = 0, b = 0; b < kLinBins; ++q, b = gridStep * q) {
+    const double re = gMlsSpectrumRe[b], im = gMlsSpectrumIm[b], a = gRefPhaseRad[b];
+    dr.linSplDb[q] = static_cast<float>(levelDb(gMlsSpectrumRe[b], gMlsSpectrumIm[b], gridEpsilon) +
+                                        gRefCorrectionDb[b] + addDb);
+    const double r = re * std::cos(a) + im * std::sin(a), i = im * std::cos(a) - re * std::sin(a);
+    dr.linPhaseDeg[q] = static_cast<float>(kDegreesPerRadian * phaseOf(r, i, 1e-12));
   }
 
   // C11

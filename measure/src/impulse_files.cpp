@@ -14,12 +14,14 @@
 #include "core/shared.h"
 #include "files/calibration_files.h"
 #include "measure/frequency_response.h"
+#include "measure/level_meter.h"
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"
 #include "platform/win32.h"
 
 unsigned char* gSavedCapture = nullptr;
 int gMlsCaptureValid = 0;
+int gSavedCapture24Bit = 1;
 OPENFILENAMEA gImpulseFileDialog{};
 char gImpulseFilePath[2048];
 char gImpulseFileTitle[2048];
@@ -297,20 +299,25 @@ int parseTextImpulse(std::span<const char> text, float* impulse) {
 
 void suggestImpulseName(char* name, std::size_t size, int rateIndex) {
   static constexpr const char* kDigits[kSampleRateCount] = {"44", "48", "96"};
+  constexpr std::size_t kSuffixBytes = 9;   // "_48k.res" and its NUL
   const char* digits = rateIndex >= 0 && rateIndex < kSampleRateCount ? kDigits[rateIndex] : "48";
+  if (size < kSuffixBytes) {
+    if (size > 0) name[0] = '\0';
+    return;
+  }
   name[size - 1] = '\0';
   char* dot = std::strrchr(name, '.');
   char* at = dot ? dot : name;
   const std::size_t room = size - static_cast<std::size_t>(at - name);
-  if (room < 5) at = name + size - 5;   // never past the buffer: the last characters give way
-  std::snprintf(at, 5, "_%sk", digits);
+  if (room < kSuffixBytes) at = name + size - kSuffixBytes;   // never past the buffer: the last characters give way
+  std::snprintf(at, kSuffixBytes, "_%sk.res", digits);
 }
 
 int saveImpulseFile() {
   if (gAudioRunning.load() != 0 || gMlsCaptureValid != 1 || !gSavedCapture) return 0;
   suggestImpulseName(gImpulseFileTitle, sizeof gImpulseFileTitle, gMlsRateIndex);
   suggestImpulseName(gImpulseFilePath, sizeof gImpulseFilePath, gMlsRateIndex);
-  gImpulseFileDialog.lStructSize = sizeof gImpulseFileDialog;
+  setupImpulseFileDialog(gFrameWindow);
   gImpulseFileDialog.hwndOwner = gFrameWindow;
   gImpulseFileDialog.lpstrFile = gImpulseFilePath;
   gImpulseFileDialog.nMaxFile = sizeof gImpulseFilePath;
@@ -318,7 +325,8 @@ int saveImpulseFile() {
   gImpulseFileDialog.nMaxFileTitle = sizeof gImpulseFileTitle;
   gImpulseFileDialog.Flags = OFN_OVERWRITEPROMPT;
   if (!GetSaveFileNameA(&gImpulseFileDialog)) return 0;
-  const int dataBytes = gCapture24Bit == 0 ? kResData16Bytes : kResData32Bytes;
+  // The capture's own sample format decides the size, not the format set since.
+  const int dataBytes = gSavedCapture24Bit == 0 ? kResData16Bytes : kResData32Bytes;
   const int rate = std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1);
   const int length = std::clamp(gMlsLengthIndex, 0, kMlsLengthIndexCount - 1);
   if (!writeResFile(gImpulseFilePath, gSavedCapture, dataBytes, rate, length)) {
@@ -329,7 +337,7 @@ int saveImpulseFile() {
 }
 
 ImpulseFileResult loadImpulseFile() {
-  gImpulseFileDialog.lStructSize = sizeof gImpulseFileDialog;
+  setupImpulseFileDialog(gFrameWindow);
   gImpulseFileDialog.hwndOwner = gFrameWindow;
   gImpulseFileDialog.lpstrFile = gImpulseFilePath;
   gImpulseFileDialog.nMaxFile = sizeof gImpulseFilePath;

@@ -26,6 +26,7 @@ int gMeasureRenderStartTicks = 0;
 HWND gRoomEqImpulsePlot = nullptr;
 std::atomic<int> gMeasureCapturePacketsDone{0};
 std::atomic<int> gMeasureRenderPacketsDone{0};
+std::atomic<int> gMeasureBufferRefused{0};
 
 namespace {
 
@@ -221,6 +222,13 @@ bool setUpStream(MeasureSide& side) {
   hr = side.client->GetBufferSize(&side.bufferFrames);
   std::snprintf(text, sizeof text, "GetBufferSize OK, %d Frames", static_cast<int>(side.bufferFrames));
   if (!step(side, kStepBufferSize, hr, text)) return false;
+  // Every packet slot of the capture and of the stimulus is 1,024 frames: another buffer size
+  // would play and record the measurement out of step, so the stream is not started.
+  if (side.bufferFrames != kMeasurePacketFrames) {
+    gMeasureBufferRefused.store(1, std::memory_order_release);
+    side.last = AUDCLNT_E_BUFFER_SIZE_ERROR;
+    return false;
+  }
 
   hr = side.client->GetService(side.render ? IID_IAudioRenderClient : IID_IAudioCaptureClient,
                                reinterpret_cast<void**>(&side.service));
@@ -386,6 +394,7 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
   }
   gMeasureCapturePacketsDone.store(0, std::memory_order_relaxed);
   gMeasureRenderPacketsDone.store(0, std::memory_order_relaxed);
+  gMeasureBufferRefused.store(0, std::memory_order_relaxed);
   gCaptureProgressShown = -1;
   gRenderProgressShown = -1;
 

@@ -201,7 +201,8 @@ int mlsSampleRateHz() {
 int mlsStimulusOffset(int sequenceLength, bool thirtyTwoBit) {
   const long limit = (thirtyTwoBit ? kMlsStimulusValues32 : kMlsStimulusValues16) - 2L * sequenceLength - 2;
   const long d = std::strtol(gMlsOutputDelayText, nullptr, 10);
-  return static_cast<int>(std::clamp(d, 0L, std::max(limit, 0L)));
+  // Even, so the sequence starts on a left value: an odd offset would swap the two channels.
+  return static_cast<int>(std::clamp(d, 0L, std::max(limit, 0L)) & ~1L);
 }
 
 bool prepareMlsSequence(int order) {

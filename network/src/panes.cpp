@@ -33,13 +33,7 @@ int gDragActive = 0;
 int gWireDrawing = 0;
 int gMoveGrabActive = 0;
 
-// The room-equaliser dialog comes with the measurement subsystem; until that is linked in, this
-// stand-in ends at once.
-__attribute__((weak)) INT_PTR CALLBACK roomEqDlgProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
-  if (msg != WM_INITDIALOG) return FALSE;
-  EndDialog(dialog, IDCANCEL);
-  return TRUE;
-}
+DLGPROC gRoomEqDialogProc = nullptr;
 
 namespace {
 
@@ -457,9 +451,10 @@ void runComponentDialog(HWND pane, int kind) {
     case kKindInputTerminal: templateName = "EnterInputPort", procedure = inputPortDlgProc; break;
     case kKindFilter: templateName = "EnterBehringer", procedure = filterElementDlgProc; break;
     case kKindOutputPort: templateName = "EnterOutputPort", procedure = outputPortDlgProc; break;
-    case kKindRoomEqualiser: templateName = "Room_EQ", procedure = roomEqDlgProc; break;
+    case kKindRoomEqualiser: templateName = "Room_EQ", procedure = gRoomEqDialogProc; break;
     default: return;
   }
+  if (procedure == nullptr) return;
   HWND modeless[] = {gSystemDesignDialog, gPlayerDialog, gWavePlayerDialog, gPlaylistDialog};
   bool disabled[std::size(modeless)] = {};
   for (std::size_t i = 0; i < std::size(modeless); ++i)

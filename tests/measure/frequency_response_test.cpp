@@ -392,24 +392,51 @@ TEST_F(SplCalculation, RefusalsLeaveThePresets) {
   EXPECT_EQ(calculate(), 0);
 }
 
-TEST_F(SplCalculation, ProjectRateNoRowCoversLeavesTheLinearCurvesAndNothingIsAllocated) {
+TEST_F(SplCalculation, GridStepsBeyondTheTableArePowersOfTwoAndAnyOtherIsRefused) {
   gInImpulse[gTimeWindowStart] = 1000;
   gComplexSmoothingLevel = 8;
   gSplSmoothingPasses = 16;
   ASSERT_EQ(calculate(), 0);   // the first run builds what is shared once
-  // A 44.1 kHz project with N = 1024: step 5.38 Hz with a 0.183 Hz bin step is in no row.
-  for (int k = 1; k < kLinearFreqBins; ++k) gLinearFreqGrid[k] = static_cast<float>(k * 44100.0 / 8192);
+  // A 96 kHz project with N = 512: its step of 23.44 Hz is 128 bins of 0.183 Hz, beyond the table.
+  for (int k = 1; k < kLinearFreqBins; ++k) gLinearFreqGrid[k] = static_cast<float>(k * 96000.0 / 4096);
   gForeignAllocations = 0;
   gArmed = true;
   const int result = calculateMlsSpl(nullptr);   // no box on this path: run on this thread
   gArmed = false;
   ASSERT_EQ(result, 0);
   EXPECT_EQ(gForeignAllocations.load(), 0);
-  for (int l = 0; l < kLinearFreqBins; l += 1000) {
-    ASSERT_EQ(gCurrentDriver->linSplDb[l], -160.0f) << l;
-    ASSERT_EQ(gCurrentDriver->linPhaseDeg[l], 0.0f) << l;
+  // A unit impulse of 1000 under the window's first sample: 60 dB flat, every 128th bin.
+  for (int l = 0; l < kLinearFreqBins / 128 - 130; l += 50) EXPECT_NEAR(gCurrentDriver->linSplDb[l], 60.0, 0.05) << l;
+  EXPECT_EQ(gCurrentDriver->linSplDb[kLinearFreqBins / 128 + 200], -160.0f);   // beyond the smoothing
+
+  // A 44.1 kHz project with N = 1024: 5.38 Hz is 29.4 bins, no power of two: refused with a
+  // box, and the curves of the last calculation stay.
+  for (int k = 1; k < kLinearFreqBins; ++k) gLinearFreqGrid[k] = static_cast<float>(k * 44100.0 / 8192);
+  gCurrentDriver->linSplDb[7] = 12.5f;
+  gCurrentDriver->logSplDb[7] = 13.5f;
+  const int ring = gMlsSplSlot;
+  ui.expectMessageBox(IDOK, "The MLS Sampling Rate Does Not Fit");
+  EXPECT_EQ(calculate(), 1);
+  EXPECT_EQ(gCurrentDriver->linSplDb[7], 12.5f);
+  EXPECT_EQ(gCurrentDriver->logSplDb[7], 13.5f);
+  EXPECT_EQ(gMlsSplSlot, ring);
+}
+
+TEST_F(SplCalculation, WindowsNarrowerThanTwoSamplesAreRefused) {
+  gInImpulse[gTimeWindowStart] = 1000;
+  for (const char* width : {"0", "0.5", "1.9", "-3"}) {
+    SCOPED_TRACE(width);
+    std::strcpy(gTimeWindowWidthText, width);
+    ui.run([] { buildTimeWindows(); });
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(gWindowWorkA[i], 0.0f);
+      ASSERT_EQ(gWindowWorkB[i], 0.0f);
+    }
+    ui.expectMessageBox(IDOK, "Please reduce Timw Window Length");
+    EXPECT_EQ(calculate(), 1);
   }
-  EXPECT_NEAR(gCurrentDriver->logSplDb[1500], 20 * std::log10(1000.0), 1e-2);
+  std::strcpy(gTimeWindowWidthText, "2");
+  EXPECT_EQ(calculate(), 0);
 }
 
 TEST_F(SplCalculation, EleventhCalculationOverwritesTheFirstPair) {

@@ -107,6 +107,7 @@ class ImpulseFiles : public ::testing::Test {
     gMlsCaptureValid = 1;
     gAudioRunning = 0;
     gCapture24Bit = 0;
+    gSavedCapture24Bit = 0;
     gMlsRateIndex = 1;
     gMlsLengthIndex = 5;
     gMlsOrder = 18;
@@ -144,7 +145,8 @@ TEST_F(ImpulseFiles, SavedCaptureIsWrittenAndReadBackByteForByte) {
   ui.run([&] { written = saveImpulseFile(); });
   ASSERT_EQ(written, 1);
   EXPECT_EQ(ui.fileDialogs().back().save, true);
-  EXPECT_EQ(ui.fileDialogs().back().initialFile, "/old/meas_48k");
+  EXPECT_EQ(ui.fileDialogs().back().initialFile, "/old/meas_48k.res");
+  EXPECT_EQ(ui.fileDialogs().back().defExt, "res");
 
   std::vector<unsigned char> expected(saved.begin(), saved.begin() + kResData16Bytes);
   for (const char* field : {"1\0\0\0", "5\0\0\0"}) expected.insert(expected.end(), field, field + 4);
@@ -175,7 +177,10 @@ TEST_F(ImpulseFiles, SavedCaptureIsWrittenAndReadBackByteForByte) {
 }
 
 TEST_F(ImpulseFiles, ThirtyTwoBitCaptureAndAFailedWrite) {
-  gCapture24Bit = 1;
+  // The capture was taken in 32-bit; the page has been set to 16-bit since: the file keeps the
+  // capture's own size.
+  gSavedCapture24Bit = 1;
+  gCapture24Bit = 0;
   gMlsRateIndex = 2;
   gMlsLengthIndex = 3;
   for (int i = 0; i < kRawCaptureBytes; ++i) saved[i] = static_cast<unsigned char>(i ^ 0x5a);
@@ -187,7 +192,7 @@ TEST_F(ImpulseFiles, ThirtyTwoBitCaptureAndAFailedWrite) {
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kResSize32));
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + kResData32Bytes, saved.begin()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + kResData32Bytes, 8), std::string("2\0\0\0" "3\0\0\0", 8));
-  EXPECT_EQ(ui.fileDialogs().back().initialFile.substr(0, 4), "_96k");
+  EXPECT_EQ(ui.fileDialogs().back().initialFile, "_96k.res");
 
   const fs::path missing = dir / "no" / "such.res";
   ui.expectFileDialog(missing.string());
@@ -424,15 +429,18 @@ TEST_F(ImpulseFiles, EndingsAndTheCancelledDialog) {
   ui.run([&] { result = loadImpulseFile(); });
   EXPECT_EQ(result.load, ImpulseFileLoad::Empty);
 
-  char name[8] = "abcdefg";
+  char name[12] = "abcdefghij";
   suggestImpulseName(name, sizeof name, 0);
-  EXPECT_STREQ(name, "_44k");
-  char tight[8] = "ab.cdef";
+  EXPECT_STREQ(name, "_44k.res");
+  char tight[12] = "ab.cdefghi";
   suggestImpulseName(tight, sizeof tight, 7);
-  EXPECT_STREQ(tight, "ab_48k");
-  char full[8] = "abcde.f";
+  EXPECT_STREQ(tight, "ab_48k.res");
+  char full[12] = "abcdefgh.i";
   suggestImpulseName(full, sizeof full, 2);
-  EXPECT_STREQ(full, "abc_96k");
+  EXPECT_STREQ(full, "abc_96k.res");
+  char small[8] = "abc.res";
+  suggestImpulseName(small, sizeof small, 1);
+  EXPECT_STREQ(small, "");
 }
 
 }  // namespace

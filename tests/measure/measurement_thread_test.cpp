@@ -456,22 +456,15 @@ TEST_F(MeasurementThreads, PacketsThatStopComingOrFailEndTheRun) {
   }
 }
 
-TEST_F(MeasurementThreads, PacketsOfAnotherSizeOrWithoutDataFillWholeSlots) {
-  // Both endpoints round their buffers up to 2,000 frames; the capture hears a constant.
-  for (platform::VirtualEndpoint e : platform::audioEndpoints()) {
-    e.bufferAlignment = 1000;
-    platform::addAudioEndpoint(e);
-  }
+TEST_F(MeasurementThreads, PacketsWithoutDataFillWholeSlotsAndOtherBufferSizesAreRefused) {
+  // The capture hears a constant; tick 2 delivers a silent packet, tick 3 an event without one.
   platform::setCaptureSignal(kVirtualCaptureId, 1, [](std::uint64_t) { return 0.25; });
-  // Tick 2 delivers a silent packet, tick 3 an event without a packet.
   platform::injectCapturePacket(kVirtualCaptureId, 2, AUDCLNT_BUFFERFLAGS_SILENT);
   platform::injectCapturePacket(kVirtualCaptureId, 3, 0, true);
   std::memset(gRawCapture, 0x55, kRawCaptureBytes);
   start(MeasurementPair::Mls);
   playThrough(MeasurementPair::Mls);
-  EXPECT_EQ(captureStatus.bufferFrames, 2000u);
-  EXPECT_EQ(renderStatus.bufferFrames, 2000u);
-  // Each slot holds the first 1,024 frames of its packet; slots 2 and 3 hold silence.
+  EXPECT_EQ(gMeasureBufferRefused.load(), 0);
   for (int slot = 0; slot < kMeasureCapturePackets; ++slot) {
     const double expected = slot == 2 || slot == 3 ? 0.0 : 2097152.0;
     for (int f : {0, 1023}) {
@@ -479,16 +472,28 @@ TEST_F(MeasurementThreads, PacketsOfAnotherSizeOrWithoutDataFillWholeSlots) {
       ASSERT_EQ(captured(slot * 1024 + f, 0), 0.0) << slot << ", " << f;
     }
   }
-  // Each played period is one stimulus packet followed by 976 silent frames.
-  const platform::RenderRecord played = platform::renderRecord(kVirtualRenderId);
-  ASSERT_GE(played.frames(), 256u * 2000);
-  for (int period : {0, 1, 100, 255}) {
-    for (int f = 0; f < 2000; f += 7) {
-      const int stimulusFrame = period * 1024 + f;
-      const std::int32_t expected = f < 1024 ? reinterpret_cast<const std::int32_t*>(gMlsStimulus)[2 * stimulusFrame] : 0;
-      ASSERT_EQ(played.sample(std::uint64_t(period) * 2000 + f, 0), expected) << period << ", " << f;
-    }
+
+  // Endpoints that round their buffers up to 2,000 frames: neither stream starts, the run is
+  // marked and ends without a packet.
+  platform::resetAudioAutomation();
+  platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+  for (platform::VirtualEndpoint e : platform::audioEndpoints()) {
+    e.bufferAlignment = 1000;
+    platform::addAudioEndpoint(e);
   }
+  ASSERT_TRUE(waitEnded(0) && waitEnded(1));
+  start(MeasurementPair::Mls);
+  EXPECT_TRUE(waitUntil([this] {
+    platform::advanceVirtualClockMs(50);
+    return ended(0) && ended(1);
+  }));
+  EXPECT_EQ(gMeasureBufferRefused.load(), 1);
+  EXPECT_EQ(gMeasureCapturePacketsDone.load(), 0);
+  EXPECT_EQ(gMeasureRenderPacketsDone.load(), 0);
+  EXPECT_FALSE(platform::audioStreamStatus(kVirtualCaptureId).started);
+  EXPECT_EQ(gAudioRunning.load(), 0);
+  EXPECT_EQ(gRenderRunning.load(), 0);
+  EXPECT_EQ(title(), "CAPTURING ERROR - RESTART");
 }
 
 TEST_F(MeasurementThreads, TheWindowsThreadSpinsWhileTheThreadsDrawAndFail) {

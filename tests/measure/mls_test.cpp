@@ -320,6 +320,8 @@ TEST_F(MlsShared, OutputDelayIsLimitedToTheBuffer) {
       {"200", 1, 200},           {"abc", 1, 0},   {"-40", 0, 0},
       {"900000", 1, kMlsStimulusValues32 - 2 * length - 2}, {"900000", 0, 900000},
       {"2000000", 0, kMlsStimulusValues16 - 2 * length - 2},
+      // An odd offset would start the sequence on a right value: it goes down to the even one.
+      {"201", 1, 200},           {"7", 0, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -361,6 +361,38 @@ TEST_F(AudioStream, LoopbackThroughAnImpulseResponseReproducesTheConvolution) {
   }
 }
 
+// Recursive sections after the taps: an impulse through y = x + 0.5 y[-1] and then through
+// y = x - x[-1] comes back as 0.5^n - 0.5^(n-1) (and 1 at n = 0), scaled by the tap and gain.
+TEST_F(AudioStream, LoopbackThroughRecursiveSectionsFollowsTheirClosedForm) {
+  platform::LoopbackPath path{kVirtualRenderId, 0, 3, {0.5}, 0.8};
+  path.sections = {{1.0, 0.0, 0.0, -0.5, 0.0}, {1.0, -1.0, 0.0, 0.0, 0.0}};
+  platform::setCaptureLoopback(kVirtualCaptureId, 0, path);
+  const UINT32 N = 1024;
+  Stream render(kVirtualRenderId, pcm(8, 48000, 32, 24, 0x63F), 213334);
+  Stream capture(kVirtualCaptureId, pcm(2, 48000, 32, 24, 0x3), 213334);
+  const int32_t impulse = 4000000;
+  render.play(N, [&](UINT32 i, unsigned c) { return i == 0 && c == 0 ? impulse * 256 : 0; });
+  ASSERT_EQ(render.client->Start(), S_OK);
+  ASSERT_EQ(capture.client->Start(), S_OK);
+  std::vector<int32_t> got;
+  for (int b = 0; b < 2; ++b) {
+    ASSERT_EQ(platform::tickAllAudio(), 2);
+    render.play(N, [](UINT32, unsigned) { return 0; });
+    BYTE* data = nullptr;
+    UINT32 frames = 0;
+    DWORD flags = 0;
+    ASSERT_EQ(capture.capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr), S_OK);
+    for (UINT32 i = 0; i < frames; ++i) got.push_back(capture.at(data, i, 0));
+    capture.capture->ReleaseBuffer(frames);
+  }
+  const double x = impulse / 8388608.0;
+  for (size_t i = 0; i < 2 * N; ++i) {
+    const long n = static_cast<long>(i) - 3;
+    const double h = n < 0 ? 0.0 : n == 0 ? 1.0 : std::pow(0.5, n) - std::pow(0.5, n - 1);
+    ASSERT_NEAR(got[i], as24in32(0.8 * 0.5 * x * h), 256) << i;
+  }
+}
+
 TEST_F(AudioStream, LoopbackJoinsARenderStreamThatStartsLater) {
   platform::setCaptureLoopback(kVirtualCaptureId, 0, {kVirtualRenderId, 0, 0});
   platform::setCaptureLoopback(kVirtualCaptureId, 1, {kVirtualRenderId, 0, 0, {1.0}, 0.0, 0.01, 99});

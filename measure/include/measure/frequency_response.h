@@ -33,6 +33,7 @@ inline constexpr int kSplPhaseRingFirst = 10;       // gMlsCurves slot of phase 
 inline constexpr double kDegreesPerRadian = 57.288; // the program's own constant
 inline constexpr double kSymmAdvanceSamples = 9.86;
 inline constexpr int kMaxComplexSmoothingLevel = 8;
+inline constexpr double kMinTimeWindowWidth = 2.0;   // narrower windows are refused
 
 // ---- Shared state -------------------------------------------------------------------------------
 
@@ -52,7 +53,8 @@ extern int gInPeakIndex;
 // any other type).
 double oneSidedWindowShape(int type, int i, double end);
 // Builds both windows into a and b (each at least kTimeWindowEntries floats, cleared first) for
-// transform length n (a power of two), width and type. A type outside 0..9 leaves both cleared.
+// transform length n (a power of two), width and type. A type outside 0..9 or a width below 2
+// samples leaves both cleared.
 void buildTimeWindowPair(int n, double width, int type, float* a, float* b);
 // Width w(k) of bin k for a complex-smoothing level 0..8 (0 outside that range).
 int complexSmoothingWidth(int level, int k);
@@ -76,7 +78,11 @@ void movingMean(const float* from, float* to, int count, int half);
 // gMlsWindowType. Returns 0.
 int buildTimeWindows();
 
-// "Calculate SPL": steps C1 to C14 on the current driver; the boxes are owned by `owner`.
+// "Calculate SPL": steps C1 to C14 on the current driver; the boxes are owned by `owner`. The
+// measurement bins go onto the project's linear grid every D-th bin, D from the step table or,
+// beyond it, the ratio of the grid step to the bin step when that is a power of two; any other
+// combination is refused with a box before a curve changes, as is a window narrower than 2
+// samples (after the presets, as a window too wide).
 // Returns 0 when the curves were calculated, 1 when a box stopped it (or the shared buffers are
 // missing).
 int calculateMlsSpl(HWND owner);

@@ -32,6 +32,7 @@ inline constexpr float kWavReferencePeak = 32000.0f;   // synthetic reference im
 
 extern unsigned char* gSavedCapture;      // the last capture kept for "Save IR" (kRawCaptureBytes)
 extern int gMlsCaptureValid;              // 1 once gSavedCapture holds a capture
+extern int gSavedCapture24Bit;            // sample format of gSavedCapture: 1 = 32-bit, 0 = 16-bit
 extern OPENFILENAMEA gImpulseFileDialog;  // the shared impulse-file dialog
 extern char gImpulseFilePath[2048];
 extern char gImpulseFileTitle[2048];
@@ -60,13 +61,15 @@ bool writeResFile(const char* path, const unsigned char* capture, int dataBytes,
 // Takes the numbers of a text one after another into impulse[0..) (x 400,000) by the import's
 // rules; returns how many values were stored.
 int parseTextImpulse(std::span<const char> text, float* impulse);
-// The suggested name: everything from the last "." replaced by "_<rate>k"; a name without "."
-// becomes the suffix alone. The result always fits the buffer.
+// The suggested name: everything from the last "." replaced by "_<rate>k.res"; a name without
+// "." becomes the suffix alone. The result always fits the buffer (one too small for the suffix
+// becomes empty).
 void suggestImpulseName(char* name, std::size_t size, int rateIndex);
 
 // ---- Operations (their boxes are owned by the frame window) -----------------------------------------
 
-// "Save IR": only with audio stopped and a valid saved capture; the save dialog, then the file.
+// "Save IR": only with audio stopped and a valid saved capture; the save dialog, then the file,
+// whose size follows the saved capture's own format (gSavedCapture24Bit).
 // Returns 1 when a file was written.
 int saveImpulseFile();
 // "Run MLS" with "Use Saved Buffer": the open dialog, then the file by its ending.

@@ -45,6 +45,9 @@ extern HWND gRoomEqImpulsePlot;                 // the room equaliser's impulse 
 // Packets done in the current run (progress display).
 extern std::atomic<int> gMeasureCapturePacketsDone;
 extern std::atomic<int> gMeasureRenderPacketsDone;
+// 1 when a stream of the current run reported a buffer other than 1,024 frames; that stream is
+// then not started (its thread ends with a failure), so the run cannot complete.
+extern std::atomic<int> gMeasureBufferRefused;
 
 // ---- Thread entries (the argument is not used) ---------------------------------------------------
 

@@ -80,5 +80,6 @@ int mlsSampleRateHz();
 
 // The offset of the sequence in the stimulus buffer, in values: the integer of the output-delay
 // text, limited so that the whole sequence of length L fits (0 .. limit - 2L - 2, where limit is
-// the buffer's value count for the sample format).
+// the buffer's value count for the sample format), rounded down to an even value so the sequence
+// starts on a left value.
 int mlsStimulusOffset(int sequenceLength, bool thirtyTwoBit);

@@ -21,6 +21,9 @@ LRESULT CALLBACK paneWndProc9(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // Handles of the panes, index channel - 1. The layouts write a pane's handle when they create
 // it; the pane clears its own entry when it is destroyed.
 extern HWND gPaneWindows[kChannelCount];
+// The room-equaliser dialog's procedure, installed by the program at start-up (the measurement
+// subsystem lies above this one); while it is null a room-equaliser component opens nothing.
+extern DLGPROC gRoomEqDialogProc;
 
 // Set by the palette of the "System Design + Player" dialog: the `ComponentKind` (1..6) armed
 // for placing, and gDragActive = 1 while it is armed. A pane places the armed kind at the next

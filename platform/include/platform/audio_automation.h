@@ -108,7 +108,8 @@ void setCaptureSignal(const std::wstring& id, unsigned channel, AudioSignal sign
 // through the mmio functions; false when the file is not a PCM/float WAV file.
 bool setCaptureWav(const std::wstring& id, const std::string& path, bool loop);
 
-// Capture channel = gain x (render channel of renderId through taps, `delayFrames` later) + noise.
+// Capture channel = gain x (render channel of renderId through taps and sections, `delayFrames`
+// later) + noise.
 // Render frames reach the capture once the render tick has played them. A capture stream started
 // while the render stream runs begins at the render's current frame; otherwise it joins the render
 // stream in the capture period in which the render's first tick falls.
@@ -120,6 +121,13 @@ struct LoopbackPath {
   double gain = 1.0;
   double noise = 0.0;                // uniform noise amplitude added to each sample
   uint32_t seed = 1;                 // noise sequence (restarts with each stream)
+  // Recursive sections after the taps, in order, each y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2]
+  // - a1 y[n-1] - a2 y[n-2] (state from silence when the path joins the render): a long room
+  // response costs five multiplies a section instead of one per tap.
+  struct Section {
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+  };
+  std::vector<Section> sections;
 };
 // Configure before the render stream of renderId is initialised (its stream then feeds the path).
 void setCaptureLoopback(const std::wstring& id, unsigned channel, LoopbackPath path);

@@ -6,6 +6,8 @@
 // stream's own preallocated buffers and atomics: a single-producer single-consumer hand-over.
 #pragma once
 
+#include <array>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -229,6 +231,7 @@ class VirtualStream final : public Stream {
     uint32_t epochSeen = 0;
     uint64_t cursor = 0;
     uint64_t rng = 1;
+    std::vector<std::array<double, 4>> sectionState;  // x[n-1], x[n-2], y[n-1], y[n-2] per section
   };
   struct ArmedFault {
     PacketFault fault;

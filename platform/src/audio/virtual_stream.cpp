@@ -48,6 +48,7 @@ VirtualStream::VirtualStream(VirtualCard& card, std::shared_ptr<VirtualEndpointI
       if (auto source = card_.findLocked(s.loopback.renderId)) {
         loopbacks_[c].tap = source->tapLocked();
         loopbacks_[c].rng = s.loopback.seed ? s.loopback.seed : 1;
+        loopbacks_[c].sectionState.assign(s.loopback.sections.size(), {0.0, 0.0, 0.0, 0.0});
       }
     }
     wav_ = config_.wav;
@@ -457,6 +458,13 @@ void VirtualStream::fillCapture(uint8_t* out, bool silent) {
               if (w - ux > tap->capacity / 2) break;
               acc += path.taps[j] * tap->at(ux, path.renderChannel);
             }
+          }
+          for (size_t q = 0; q < path.sections.size(); ++q) {
+            const LoopbackPath::Section& f = path.sections[q];
+            std::array<double, 4>& z = l.sectionState[q];
+            const double y = f.b0 * acc + f.b1 * z[0] + f.b2 * z[1] - f.a1 * z[2] - f.a2 * z[3];
+            z = {acc, z[0], y, z[2]};
+            acc = y;
           }
           double v = path.gain * acc;
           if (path.noise != 0.0) v += path.noise * uniformNoise(l.rng);

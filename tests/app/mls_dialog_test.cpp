@@ -1,0 +1,600 @@
+// The MLS measurement through the whole program, as a person operates it, on the virtual card: the
+// reference input hears the output directly, the measurement input hears it through a simulated
+// loudspeaker (a band-pass of two biquads, a delay and a gain). The recovered impulses, the
+// marker and its distance, the SPL and phase against the band-pass's closed form, a calibration
+// curve's effect, the frequency view's pages, read-outs and overlap copies, the stored capture
+// played back, and runs that fail or are refused changing nothing.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "../core/program_fixture.h"
+#include "app/frame.h"
+#include "engine/engine.h"
+#include "measure/frequency_response.h"
+#include "measure/impulse_files.h"
+#include "measure/measurement_threads.h"
+#include "measure/mls_acquire_page.h"
+#include "measure/mls_frequency_plot.h"
+#include "measure/mls_impulse_view.h"
+#include "measure/mls_windows.h"
+#include "platform/audio_automation.h"
+#include "platform/clock.h"
+
+using namespace programtest;
+
+namespace {
+
+using platform::kVirtualCaptureId;
+using platform::kVirtualRenderId;
+using Complex = std::complex<double>;
+namespace id = mls_acquire;
+
+const fs::path kPictureDirectory = fs::current_path();
+
+constexpr double kRate = 48000;
+constexpr int kDelay = 37;
+constexpr double kGain = 0.5;
+constexpr int kTaps = 1500;
+// The stimulus at 30 %: 21,346,816 x 30 in a 32-bit container, converted as (v >> 8) / 102.
+constexpr double kAmplitude = (21346816.0 * 30 / 256) / 102;
+
+// A biquad of the audio cookbook: b0..b2, a1, a2 (a0 = 1).
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+  Complex at(double f) const {
+    const Complex z1 = std::polar(1.0, -2 * std::numbers::pi * f / kRate);
+    return (b0 + b1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
+  }
+};
+
+Biquad highPass(double f0, double q) {
+  const double w = 2 * std::numbers::pi * f0 / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
+  return {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+}
+Biquad lowPass(double f0, double q) {
+  const double w = 2 * std::numbers::pi * f0 / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
+  return {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+}
+
+// The simulated loudspeaker: 80 Hz high-pass and 8 kHz low-pass, both Q 0.707.
+const Biquad kHighPass = highPass(80, 0.707);
+const Biquad kLowPass = lowPass(8000, 0.707);
+Complex loudspeaker(double f) { return kHighPass.at(f) * kLowPass.at(f); }
+
+std::vector<double> loudspeakerTaps() {
+  std::vector<double> h(kTaps);
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0;
+  for (int n = 0; n < kTaps; ++n) {
+    const double x = n == 0 ? 1.0 : 0.0;
+    const double y = kHighPass.b0 * x + kHighPass.b1 * x1 + kHighPass.b2 * x2 - kHighPass.a1 * y1 - kHighPass.a2 * y2;
+    const double u = kLowPass.b0 * y + kLowPass.b1 * y1 + kLowPass.b2 * y2 - kLowPass.a1 * u1 - kLowPass.a2 * u2;
+    x2 = x1, x1 = x, u2 = u1, u1 = u;
+    y2 = y1, y1 = y;
+    h[n] = u;
+  }
+  return h;
+}
+
+double wrapDegrees(double d) { return std::remainder(d, 360.0); }
+
+class MlsDialogTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    setUpCard();
+    startFresh();
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdMlsMeasurements));
+    ASSERT_NE(page(), nullptr);
+  }
+  void TearDown() override {
+    platform::resetAudioAutomation();
+    ProgramTest::TearDown();
+  }
+
+  // The card on manual clocks: the test plays each period, as the card's clock would.
+  static void setUpCard() {
+    platform::resetAudioAutomation();
+    platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+    platform::setCaptureLoopback(kVirtualCaptureId, 0, {kVirtualRenderId, 0, 0, {1.0}, 1.0});
+    platform::setCaptureLoopback(kVirtualCaptureId, 1, {kVirtualRenderId, 1, kDelay, loudspeakerTaps(), kGain});
+  }
+
+  // Clicks "Run MLS" without waiting for it (the program's thread spins until the run ends).
+  void startRun() {
+    HWND run = program.control(page(), id::kRunMls);
+    PostMessageA(page(), WM_COMMAND, MAKEWPARAM(id::kRunMls, BN_CLICKED), reinterpret_cast<LPARAM>(run));
+  }
+
+  // Plays `periods` capture periods (and the render periods among them) once both streams run.
+  void playPeriods(int periods) {
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 20000));
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 20000));
+    for (int k = 0; k < periods; ++k) {
+      if (k < kMeasureRenderPackets) {
+        ASSERT_TRUE(waitFor([] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; }));
+        ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+      }
+      ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+      ASSERT_TRUE(waitFor([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
+    }
+  }
+
+  void runMeasurement() {
+    startRun();
+    playPeriods(kMeasureCapturePackets);
+    program.waitIdle(60000);
+  }
+
+  static bool waitFor(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+  }
+
+  HWND page() { return onUi([] { return gMlsControlPage; }); }
+  HWND impulseView() { return onUi([] { return gMlsImpulseWindow; }); }
+  HWND frequencyView() { return onUi([] { return gMlsSplWindow; }); }
+  void press(int control) { program.clickControl(page(), control); }
+
+  // Level 30 %, 48 kHz, no smoothing: what a person sets for a precise measurement.
+  void setUpMeasurement() {
+    press(id::kClearSpl);
+    HWND level = program.control(page(), id::kOutputLevel);
+    RECT r{};
+    GetClientRect(level, &r);
+    // Clicks in the bar beside the thumb page by 10 %.
+    for (int guard = 0; guard < 12 && onUi([] { return gMlsOutputLevel; }) != 30; ++guard) {
+      const bool up = onUi([] { return gMlsOutputLevel; }) < 30;
+      program.click(level, up ? r.right - 30 : 30, r.bottom / 2);
+    }
+    EXPECT_EQ(program.text(page(), id::kOutputLevelText), "Output = 30%");
+    program.chooseComboItem(program.control(page(), id::kRate), 1);
+    program.chooseComboItem(program.control(page(), id::kComplexSmoothing), 0);
+    program.chooseComboItem(program.control(page(), id::kSplSmoothing), 5);
+    EXPECT_EQ(onUi([] { return gMlsOutputLevel; }), 30);
+    EXPECT_EQ(onUi([] { return gComplexSmoothingLevel; }), 0);
+    EXPECT_EQ(onUi([] { return gSplSmoothingPasses; }), 0);
+  }
+
+  // Moves the marker with a click near `sample`, then the arrow keys onto it.
+  void placeMarker(int sample) {
+    HWND view = impulseView();
+    const int w = onUi([] { return gImpulseViewWidth; });
+    const int h = onUi([] { return gImpulseViewHeight; });
+    program.click(view, 60 + (sample - 5) * (w - 80) / 2000, h / 2);
+    for (int guard = 0; guard < 100; ++guard) {
+      const int at = onUi([] { return gTimeWindowStart; });
+      if (at == sample) break;
+      program.send(view, WM_KEYDOWN, at < sample ? VK_RIGHT : VK_LEFT, 0);
+    }
+    EXPECT_EQ(onUi([] { return gTimeWindowStart; }), sample);
+  }
+
+  std::vector<float> curve(float* const* table, int slot, int count) {
+    return onUi([=] { return std::vector<float>(table[slot], table[slot] + count); });
+  }
+  std::vector<float> driverSpl() {
+    return onUi([] { return std::vector<float>(gCurrentDriver->linSplDb, gCurrentDriver->linSplDb + kLinearFreqBins); });
+  }
+  std::vector<float> driverPhase() {
+    return onUi(
+        [] { return std::vector<float>(gCurrentDriver->linPhaseDeg, gCurrentDriver->linPhaseDeg + kLinearFreqBins); });
+  }
+  std::vector<float> impulse(bool reference) {
+    return onUi([reference] {
+      const float* x = reference ? gRefImpulse : gInImpulse;
+      return std::vector<float>(x, x + 6000);
+    });
+  }
+
+  void picture(HWND window, const char* name) {
+    program.waitIdle();
+    EXPECT_TRUE(program.writePng(window, kPictureDirectory / name));
+  }
+};
+
+TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
+  setUpMeasurement();
+  runMeasurement();
+  EXPECT_TRUE(program.messageBoxes().size() == 1u) << program.messageBoxes().back().text;
+
+  // The impulses: the reference peak at 60, the loudspeaker 37 samples later, latency removed.
+  const std::vector<float> ref = impulse(true), in = impulse(false);
+  EXPECT_NEAR(ref[60], kAmplitude, 1e-3 * kAmplitude);
+  const std::vector<double> taps = loudspeakerTaps();
+  double worst = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int t = i - 60 - kDelay;
+    const double expected = t >= 0 ? kAmplitude * kGain * taps[t] : 0.0;
+    worst = std::max(worst, std::fabs(in[i] - expected));
+  }
+  EXPECT_LT(worst, 2e-3 * kAmplitude);
+  // The frequency view's title gives the distance between the two peaks: the delay and the
+  // band-pass's own peak.
+  int tapPeak = 0;
+  for (int t = 1; t < kTaps; ++t)
+    if (std::fabs(taps[t]) > std::fabs(taps[tapPeak])) tapPeak = t;
+  const std::string title = program.text(frequencyView());
+  EXPECT_NE(title.find("Delta " + std::to_string(kDelay + tapPeak) + " "), std::string::npos) << title;
+  EXPECT_EQ(onUi([] { return gMlsCurves[20][60]; }), static_cast<float>(ref[60] * 0.01f));
+
+  // The window starts where the loudspeaker's impulse starts: 37 samples after time zero.
+  placeMarker(50 + kDelay);
+  EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), kDelay / kRate * 344.0 * 100, 1e-3);
+  EXPECT_NE(program.text(impulseView()).find("Bin=87, Scroll[0 - 2000]"), std::string::npos);
+  // Wide enough for a time label every 50 samples, as a person would size it to read them.
+  const WindowRect place = onUi([] { return gWindowRects[33]; });
+  program.run([this] {
+    ShowWindow(gMlsControlDialog, SW_HIDE);   // the dialog floats over the views
+    MoveWindow(impulseView(), 0, 0, 1500, 420, TRUE);
+  });
+  picture(impulseView(), "mls_impulse_view.png");
+  program.run([this, place] {
+    MoveWindow(impulseView(), place.x, place.y, place.width, place.height, TRUE);
+    ShowWindow(gMlsControlDialog, SW_SHOW);
+  });
+
+  press(id::kCalculateSpl);
+  const std::vector<float> spl = driverSpl(), phase = driverPhase();
+  const float step = onUi([] { return gLinearFreqGrid[1]; });
+  int compared = 0;
+  double worstDb = 0, worstDeg = 0;
+  for (int q = 1; q < kLinearFreqBins; ++q) {
+    const double f = q * static_cast<double>(step);
+    if (f < 150) continue;
+    if (f > 5000) break;
+    const Complex h = kAmplitude * kGain * loudspeaker(f);
+    worstDb = std::max(worstDb, std::fabs(spl[q] - 20 * std::log10(std::abs(h))));
+    worstDeg = std::max(worstDeg, std::fabs(wrapDegrees(phase[q] - std::arg(h) * 57.288)));
+    ++compared;
+  }
+  EXPECT_GT(compared, 800);
+  EXPECT_LT(worstDb, 0.5);
+  EXPECT_LT(worstDeg, 5.0);
+  // The first ring slot shows the SPL less the efficiency, visible.
+  const float efficiency = onUi([] { return static_cast<float>(std::atof(gCurrentDriver->efficiencyText)); });
+  EXPECT_EQ(onUi([] { return gMlsCurves[0][500]; }), spl[500] - efficiency);
+  EXPECT_EQ(onUi([] { return gMlsCurves[0][kLinearCurvePoints]; }), 1.0f);
+
+  // A microphone calibration divides out exactly as its curve says.
+  const fs::path calibration = directory.path() / "mike.trg";
+  {
+    std::FILE* file = std::fopen(calibration.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    for (int k = 0; k < kLinearFreqBins; ++k)
+      std::fprintf(file, "%.2f    %.2f    %.2f  \r\n", k * step, 3 * std::sin(k / 700.0), 8 * std::cos(k / 900.0));
+    std::fclose(file);
+  }
+  program.expectFileDialog(calibration.string());
+  press(id::kImportMikeCal);
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 1);   // the calibration page is shown
+  if (!program.checked(page(), id::kUseMikeCal)) press(id::kUseMikeCal);
+  ASSERT_EQ(onUi([] { return gUseMikeCal; }), 1);
+  press(id::kCalculateSpl);
+  const std::vector<float> calibrated = driverSpl(), calibratedPhase = driverPhase();
+  worstDb = worstDeg = 0;
+  for (int q = 1; q < 4096; ++q) {
+    const CalibrationPoint c = onUi([q] { return gMikeCalibration->points[q]; });
+    worstDb = std::max(worstDb, static_cast<double>(std::fabs(calibrated[q] - (spl[q] - c.db))));
+    worstDeg = std::max(worstDeg, std::fabs(wrapDegrees(static_cast<double>(calibratedPhase[q]) - (phase[q] - c.degrees))));
+  }
+  EXPECT_LT(worstDb, 0.01);
+  EXPECT_LT(worstDeg, 0.05);
+  EXPECT_NE(onUi([] { return gMikeCalibration->points[300].db; }), 0.0f);
+  press(id::kUseMikeCal);
+  EXPECT_EQ(onUi([] { return gUseMikeCal; }), 0);
+
+  // The frequency view's four pages, each photographed.
+  HWND tab = onUi([] { return gMlsSplTab; });
+  const char* names[4] = {"mls_frequency_spl_phase.png", "mls_frequency_mike_preamp.png",
+                          "mls_frequency_post_processing.png", "mls_frequency_overlapped.png"};
+  for (int p = 0; p < 4; ++p) {
+    program.chooseTab(tab, p);
+    EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), p);
+    picture(frequencyView(), names[p]);
+  }
+  // The control dialog on both of its pages.
+  HWND controlTab = onUi([] { return gMlsControlTab; });
+  picture(onUi([] { return gMlsControlDialog; }), "mls_control_mls_page.png");
+  program.chooseTab(controlTab, 1);
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 2);
+  picture(onUi([] { return gMlsControlDialog; }), "mls_control_processing_page.png");
+  program.chooseTab(controlTab, 0);
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 0);
+}
+
+TEST_F(MlsDialogTest, FrequencyViewReadsOutAndCopiesCurvesUntilTheSlotsRunOut) {
+  setUpMeasurement();
+  runMeasurement();
+  placeMarker(50 + kDelay);
+  press(id::kCalculateSpl);
+  HWND spl = onUi([] { return gMlsSplPage; });
+  const int w = onUi([] { return gMlsPlotWidth; });
+  const int h = onUi([] { return gMlsPlotHeight; });
+  // The point of axis index 1000 and the curve's level there.
+  const int x = 60 + 1000 * (w - 80) / 2000 + 1;
+  const int idx = (x - 60) * 2000 / (w - 80);
+  const int bin = onUi([idx] {
+    int k = 0;
+    while (gLinearFreqGrid[k] < gPlotFreqAxis[idx]) ++k;
+    return k;
+  });
+  const float level = onUi([bin] { return gMlsCurves[0][bin]; });
+  const double ys = (h - 40) / 18.0;
+  const int y = static_cast<int>(20 + 7 * ys - ys / 5 * level);
+  program.mouseMove(spl, x, y);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Ampl = %.2f dB", level + 90.0);
+  EXPECT_NE(program.text(frequencyView()).find(expected), std::string::npos) << program.text(frequencyView());
+
+  // A click beside every curve copies nothing; each click on the curve takes two slots.
+  program.click(spl, x, y + 12);
+  EXPECT_EQ(onUi([] { return gOverlapCount; }), 0);
+  for (int copy = 1; copy <= 10; ++copy) {
+    program.advance(600);   // a person's clicks, not a double click
+    program.click(spl, x, y);
+    EXPECT_EQ(onUi([] { return gOverlapCount; }), 2 * copy);
+  }
+  EXPECT_NE(program.text(frequencyView()).find("Copied Curve 1, 0 Buffer(s) Left"), std::string::npos);
+  EXPECT_EQ(curve(gMlsCurves, 48, 4096), curve(gMlsCurves, 0, 4096));
+  EXPECT_EQ(onUi([] { return gMlsCurves[49][kLinearCurvePoints + kCurveKind]; }), 2.0f);
+  program.advance(600);
+  program.click(spl, x, y);   // no slot left: only the title goes back
+  EXPECT_EQ(onUi([] { return gOverlapCount; }), 20);
+  EXPECT_EQ(program.text(frequencyView()).rfind("MLS Frequency Domain  ", 0), 0u);
+  program.chooseTab(onUi([] { return gMlsSplTab; }), 3);
+  picture(frequencyView(), "mls_frequency_overlapped_full.png");
+  program.clickControl(onUi([] { return gOverlapClearButton; }));
+  EXPECT_EQ(onUi([] { return gOverlapCount; }), 0);
+  EXPECT_EQ(onUi([] { return gMlsCurves[30][kLinearCurvePoints]; }), 0.0f);
+
+  // Scrolling the impulse view: line steps of 50, clamped at the ends, the marker stays.
+  HWND view = impulseView();
+  program.send(view, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(onUi([] { return gImpulseScrollPos; }), 50);
+  // The painter writes the range last.
+  EXPECT_NE(program.text(view).find("Scroll[50 - 2050]"), std::string::npos) << program.text(view);
+  program.send(view, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 60000), 0);
+  EXPECT_EQ(onUi([] { return gImpulseScrollPos; }), 50000);
+  EXPECT_EQ(onUi([] { return gMlsCurves[21][0]; }), onUi([] { return gInImpulse[50000] * 0.01f; }));
+  program.send(view, WM_KEYDOWN, VK_RIGHT, 0);   // the marker is off screen: keys do nothing
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 50 + kDelay);
+  program.send(view, WM_HSCROLL, SB_PAGELEFT, 0);
+  program.send(view, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  EXPECT_EQ(onUi([] { return gImpulseScrollPos; }), 0);
+}
+
+TEST_F(MlsDialogTest, StoredCaptureReplaysWithoutTheLiveShiftAndKeepsItsFormat) {
+  setUpMeasurement();
+  runMeasurement();
+  const std::vector<float> ref = impulse(true), in = impulse(false);
+  // Save IR proposes a .res name at the capture's rate and writes the capture's own format, even
+  // after the page was set to 16-bit since.
+  program.run([] {
+    std::strcpy(gImpulseFileTitle, "speaker.res");
+    std::strcpy(gImpulseFilePath, "speaker.res");
+    gCapture24Bit = 0;
+  });
+  const fs::path saved = directory.path() / "speaker_48k.res";
+  program.expectFileDialog(saved.string());
+  press(id::kSaveIr);
+  EXPECT_EQ(program.fileDialogs().back().initialFile, "speaker_48k.res");
+  EXPECT_EQ(fs::file_size(saved), static_cast<std::uintmax_t>(kResSize32));
+
+  // Stamps of some other run that would call for a shift of hundreds of samples.
+  program.run([] {
+    gCapture24Bit = 1;
+    gCapturePerfCounter = 0;
+    gRenderPerfCounter = 50 * static_cast<std::int64_t>(1.0 / gMsPerTick);
+  });
+  press(id::kUseSavedBuffer);
+  program.expectFileDialog(saved.string());
+  press(id::kRunMls);
+  EXPECT_EQ(impulse(true), ref);
+  EXPECT_EQ(impulse(false), in);
+  press(id::kUseSavedBuffer);
+}
+
+// A run that does not complete shows a box and leaves everything as it was.
+TEST_F(MlsDialogTest, FailedOrRefusedRunsChangeNothing) {
+  setUpMeasurement();
+  runMeasurement();
+  placeMarker(50 + kDelay);
+  press(id::kCalculateSpl);
+  const auto snapshot = [this] {
+    return std::vector<std::vector<float>>{impulse(true), impulse(false), curve(gMlsCurves, 0, kLinearCurvePoints + 7),
+                                           curve(gMlsCurves, 20, 2007), curve(gMlsCurves, 21, 2007), driverSpl(),
+                                           driverPhase()};
+  };
+  const auto savedCapture = [this] {
+    return onUi([] { return std::vector<unsigned char>(gSavedCapture, gSavedCapture + kRawCaptureBytes); });
+  };
+  const auto before = snapshot();
+  const auto capture = savedCapture();
+  const auto files = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(directory.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto filesBefore = files();
+
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    const char* box;
+    int periods;   // played before the card falls silent
+  };
+  const Case cases[] = {
+      {"capture stream refused",
+       [] {
+         platform::failAudioCall(platform::AudioCall::IsFormatSupported, AUDCLNT_E_UNSUPPORTED_FORMAT, kVirtualCaptureId,
+                                 platform::kAudioFailAlways);
+       },
+       kMeasurementFailedText, 0},
+      {"clock stops", [] {}, kMeasurementFailedText, 40},
+      {"render buffer of 2,000 frames",
+       [] {
+         platform::VirtualEndpoint render = platform::virtualEndpoint(eRender, kVirtualRenderId, L"Virtual Output");
+         render.bufferAlignment = 1000;
+         platform::addAudioEndpoint(render);
+       },
+       kPacketSizeFailedText, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUpCard();
+    c.fault();
+    const std::size_t boxes = program.messageBoxes().size();
+    program.expectMessageBox(IDOK, c.box);
+    startRun();
+    if (c.periods > 0) playPeriods(c.periods);
+    // The time-outs run on the program's virtual clock.
+    for (int i = 0; i < 20000 && program.messageBoxes().size() == boxes; ++i) {
+      platform::advanceVirtualClockMs(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    program.waitIdle();
+    ASSERT_EQ(program.messageBoxes().size(), boxes + 1);
+    EXPECT_EQ(program.messageBoxes().back().text, c.box);
+    EXPECT_EQ(program.messageBoxes().back().caption, "OV Message");
+    EXPECT_TRUE(snapshot() == before);
+    EXPECT_TRUE(savedCapture() == capture);
+    EXPECT_EQ(files(), filesBefore);
+    EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 0);
+  }
+
+  // While the engine streams, Run MLS and From 48kHz IR are refused without a word, and the
+  // engine's running flag stays set.
+  program.run([] { gAudioRunning = 1; });
+  const std::size_t boxes = program.messageBoxes().size();
+  press(id::kRunMls);
+  press(id::kFrom48k);
+  EXPECT_EQ(program.messageBoxes().size(), boxes);
+  EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 1);
+  EXPECT_TRUE(snapshot() == before);
+  program.run([] { gAudioRunning = 0; });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MlsDialogTest, ImpulseViewMarkerByClickAndArrowKeysWithinItsLimits) {
+  setUpMeasurement();
+  runMeasurement();
+  HWND view = impulseView();
+  const int w = onUi([] { return gImpulseViewWidth; });
+  const int h = onUi([] { return gImpulseViewHeight; });
+  program.run([] { gTimeWindowStart = 50; });
+  program.click(view, 59, h / 2);            // left of the plot
+  program.click(view, 200, h - 10);          // in the bottom margin
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 50);
+  EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), 0.0, 1e-9);
+  program.advance(600);
+  program.click(view, 60, h / 2);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 0);   // the scroll position
+  program.send(view, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 0);
+  program.run([] { gTimeWindowStart = 2000; });
+  program.send(view, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 2000);
+  program.send(view, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), 1999);
+  program.run([] { gTimeWindowStart = 98; });
+  EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), 34.4, 1e-9);
+  // The marker goes to the sample under the click; the repainted line stands on that sample.
+  program.advance(600);
+  program.click(view, 60 + (w - 80) / 4, h / 2);
+  const int sample = (w - 80) / 4 * 2000 / (w - 80);
+  EXPECT_EQ(onUi([] { return gTimeWindowStart; }), sample);
+  EXPECT_EQ(onUi([] { return gImpulseMarkerX; }), static_cast<int>(sample * (w - 80) * 0.0005 + 60));
+
+  // A two-sided window's shape starts one width before the marker; a one-sided one at it.
+  for (int type : {kWindowHanning, kWindowHanningSymm}) {
+    program.run([type] {
+      gMlsWindowType = type;
+      std::strcpy(gTimeWindowWidthText, "300");
+      gTimeWindowStart = 1000;
+      buildTimeWindows();
+      updateImpulseDisplayCurves();
+    });
+    const std::vector<float> shape = curve(gMlsCurves, 22, 2000);
+    const int first = static_cast<int>(std::find_if(shape.begin(), shape.end(), [](float v) { return v != 0; }) - shape.begin());
+    EXPECT_EQ(first, type == kWindowHanning ? 1000 : 700) << type;
+  }
+  program.run([] {
+    gMlsWindowType = kWindowHanning;
+    std::strcpy(gTimeWindowWidthText, "30000");
+  });
+}
+
+TEST_F(MlsDialogTest, ProcessingReopensTheViewsAndClosingMarksTheDriverAsSpl) {
+  program.run([] {
+    gCurrentDriver->impedanceMode = 1;
+    gMlsCaptureValid = 0;
+    mdiDestroy(gMlsSplWindow);
+    mdiDestroy(gMlsImpulseWindow);
+  });
+  ASSERT_EQ(frequencyView(), nullptr);
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 1);
+  ASSERT_NE(frequencyView(), nullptr);
+  ASSERT_NE(impulseView(), nullptr);
+  // The frequency view was made first, the impulse view after it.
+  EXPECT_EQ(onUi([] { return GetWindow(gMlsImpulseWindow, GW_HWNDNEXT); }), frequencyView());
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 2);
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 0);
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 0);
+  // "MLS" does not reopen a closed view.
+  program.run([] { mdiDestroy(gMlsImpulseWindow); });
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 1);
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 0);
+  EXPECT_NE(impulseView(), nullptr);
+  program.run([] { mdiDestroy(gMlsImpulseWindow); });
+  program.chooseTab(onUi([] { return gMlsControlTab; }), 0);
+
+  // Closing before any run leaves the driver's flag; after a run it marks the curves as SPL.
+  HWND dialog = onUi([] { return gMlsControlDialog; });
+  program.send(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(onUi([] { return gMlsControlDialog; }), nullptr);
+  EXPECT_EQ(onUi([] { return gCurrentDriver->impedanceMode; }), 1);
+  EXPECT_NE(frequencyView(), nullptr);   // the views stay
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdMlsMeasurements));
+  EXPECT_NE(impulseView(), nullptr);     // opening the dialog opens the closed view
+  setUpMeasurement();
+  runMeasurement();
+  program.send(onUi([] { return gMlsControlDialog; }), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(onUi([] { return gCurrentDriver->impedanceMode; }), 0);
+}
+
+// "From 48kHz IR" by its two rules: x'[50 + q] = x[50 + floor(160 q / 147)], and the linear
+// interpolation at i / 44,100 s written back from index 5.
+TEST(MlsResampling, DecimationAndInterpolationFollowTheirRules) {
+  std::vector<float> x(kImpulseFloats + 8), work(kImpulseFloats);
+  for (int i = 0; i < kImpulseFloats; ++i) x[i] = static_cast<float>(i % 1000) - 0.5f * (i % 7);
+  const std::vector<float> original = x;
+  resampleDecimate48To44(x.data(), work.data());
+  for (int q = 0; q < 26800; q += 13) ASSERT_EQ(x[50 + q], original[50 + q * 160 / 147]) << q;
+  EXPECT_EQ(x[60], original[60]);   // the reference peak stays put
+  for (int i : {0, 49, 50 + 26800, kImpulseFloats - 1}) EXPECT_EQ(x[i], 0.0f) << i;
+
+  const int n = 1 << 13;
+  std::vector<float> ramp(n + 8, 0.0f);
+  for (int i = 0; i < n; ++i) ramp[i] = 3.0f * i + 1;
+  resampleLinear48To44(ramp.data(), n, work.data());
+  EXPECT_EQ(ramp[5], 0.0f);   // output sample 0
+  for (int i = 1; i < n * 44100 / 48000 - 1; i += 17)
+    ASSERT_NEAR(ramp[5 + i], 3.0 * (i * 48000.0 / 44100) + 1, 1e-3 * i + 1e-3) << i;
+  EXPECT_EQ(ramp[5 + n - 1], 0.0f);   // beyond the last input sample
+}
+
+}  // namespace
