@@ -14,6 +14,7 @@
 #include "core/window_handles.h"
 #include "core/app_hooks.h"
 #include "mls_plot_support.h"
+#include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"
 #include "measure/frequency_response.h"
@@ -24,10 +25,6 @@ int gProcessSumSigns[10] = {};
 HWND gProcessThumbnails[5] = {};
 char gPhaseDiffSourceAText[5] = "1";
 char gPhaseDiffSourceBText[5] = "2";
-
-// Checks the closed baffle outline and builds the edge elements; 0 when the model is ready. The
-// baffle editor brings the real one; without it the edges a driver file brought are the model.
-__attribute__((weak)) int prepareBaffleEdges() { return gEdgeElementCount > 0 ? 0 : 1; }
 
 namespace {
 
