@@ -317,13 +317,15 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
   DWORD tid = q.tid;
   for (;;) {
     const uint32_t seen = q.waker->current();
-    if (handleOneSent(hold, q)) {
-      if (waitOnly) return true;
-      continue;
-    }
+    // Wake-ups first: what an audio thread published before a message was sent is shown before
+    // the sent message is handled.
     if (platform::Wake* wake = pendingWake(q)) {
       if (waitOnly) return true;
       deliverWake(hold, wake);
+      continue;
+    }
+    if (handleOneSent(hold, q)) {
+      if (waitOnly) return true;
       continue;
     }
     // Posted messages in order. Input is routed to its window (hit testing runs window
