@@ -1,0 +1,164 @@
+// The audio threads never wait for the user-interface thread. The Player dialog plays on the virtual
+// card with its real-time clock; meanwhile the interface thread is kept from its messages for two
+// seconds (a window procedure that sleeps inside a sent message, then a long paint) and then runs a
+// driver's minimum-phase transform. No block may be late (the measure covers each audio thread's
+// whole block), the card may see no render underrun and lose no capture packet, the engine plays on,
+// and the read-outs resume with current values. The audio threads run under SCHED_FIFO as on a
+// sound card; where the system refuses real-time scheduling the test is skipped, since nothing
+// then keeps the other work of the machine off them.
+#include <sched.h>
+
+#include <complex>
+
+#include "analysis/minimum_phase.h"
+#include "platform/kernel_automation.h"
+#include "player/play_sequence.h"
+#include "player_fixture.h"
+
+namespace {
+
+using namespace playertest;
+
+constexpr int kStallStepMs = 1000;   // the sent message, then the paint
+
+LRESULT CALLBACK stallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStallStepMs));
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStallStepMs));
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+std::int64_t realCounter() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+             .count() /
+         100;
+}
+
+bool realTimeSchedulingAllowed() {
+  sched_param probe{};
+  probe.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  if (sched_setscheduler(0, SCHED_FIFO, &probe) != 0) return false;
+  probe.sched_priority = 0;
+  sched_setscheduler(0, SCHED_OTHER, &probe);
+  return true;
+}
+
+// What the card and the engine counted up to a moment.
+struct Counts {
+  std::uint64_t lateBlocks, underruns, packetsLost, blocks;
+};
+
+class RealTimeStall : public PlayerProgram {
+ protected:
+  void SetUp() override {
+    if (!realTimeSchedulingAllowed()) GTEST_SKIP() << "real-time scheduling refused here";
+    PlayerProgram::SetUp();
+    platform::setAudioClock(L"", {platform::AudioClockMode::RealTime});
+    platform::setPerformanceCounterSource(realCounter, 10'000'000);
+  }
+  void TearDown() override {
+    PlayerProgram::TearDown();
+    platform::resetPerformanceCounterSource();
+  }
+
+  Counts counts() {
+    return {gLateBlocks.load(), platform::audioStreamStatus(kVirtualRenderId).underruns,
+            platform::audioStreamStatus(kVirtualCaptureId).overruns, gCaptureBlocksDone.load()};
+  }
+
+  // Two seconds without messages, then a driver's minimum-phase transform (on the worker pool,
+  // which it shares with nothing of the engine), all on the interface thread.
+  void stallTheInterfaceThread() {
+    HWND window = onUi([] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = stallProc;
+      wc.lpszClassName = "StallingWindow";
+      RegisterClassA(&wc);
+      return CreateWindowExA(0, "StallingWindow", "Stall", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+    });
+    program.send(window, WM_USER);
+    program.run([window] {
+      InvalidateRect(window, nullptr, TRUE);
+      UpdateWindow(window);
+    });
+    program.run([] {
+      constexpr int kBins = 16 * 1024;
+      std::vector<float> re(kBins), im(kBins), grid(kBins), level(kBins + 1);
+      std::vector<std::complex<float>> response(kBins);
+      for (int k = 0; k < kBins; ++k) {
+        grid[k] = 48000.0f * k / (2.0f * kBins);
+        const std::complex<float> s(0.0f, grid[k] / 80.0f);   // a 80 Hz second-order high pass
+        const std::complex<float> h = s * s / (s * s + 1.4f * s + 1.0f);
+        re[k] = h.real();
+        im[k] = h.imag();
+      }
+      driverMinimumPhase(re, im, grid, 20.0f, 20000.0f, level, response);
+    });
+    program.run([window] { DestroyWindow(window); });
+  }
+};
+
+TEST_F(RealTimeStall, TheEnginePlaysOnWhileTheInterfaceThreadIsBusy) {
+  const struct {
+    const char* name;
+    int sizeIndex, rateIndex;
+  } cases[] = {{"48 kHz, N = 512", kBlock512, kRate48000}, {"96 kHz, N = 1024", kBlock1024, kRate96000}};
+  openPlayer(kCmdStereo2x4Way);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    program.run([&c] {
+      pr_file->settings.outputQueueBuffers = 0;
+      OV_Buffer_Size = c.sizeIndex;
+      pr_file->settings.OV_Sampling = c.rateIndex;
+      deriveBlockSizeAndGrid();
+    });
+    for (int ch = 0; ch < 2; ++ch)
+      platform::setCaptureSignal(kVirtualCaptureId, ch, [ch](uint64_t i) { return 0.3 * std::sin(0.01 * (ch + 1) * i); });
+    pressPlayAndWaitForTimers();
+    ASSERT_TRUE(onUi([] { return gAudioRunning.load(); }) == 1);
+    waitForStreams();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Counts before = counts();
+    ASSERT_GT(before.blocks, 10u);
+
+    if (!std::getenv("STALL_SKIP")) stallTheInterfaceThread(); else std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    program.waitIdle();
+    const Counts after = counts();
+    EXPECT_EQ(after.lateBlocks, 0u) << "before the stall " << before.lateBlocks << ", longest block "
+                                    << gLongestBlockTicks.load() / 10 << " us";
+    EXPECT_EQ(after.underruns, before.underruns);
+    EXPECT_EQ(after.packetsLost, before.packetsLost);
+    EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 1);
+    // Two seconds and more of blocks went by, every one of them.
+    const double periodMs = 1000.0 * onUi([] { return gBlockSize; }) / (c.rateIndex == kRate96000 ? 96000.0 : 48000.0);
+    EXPECT_GE(static_cast<double>(after.blocks - before.blocks), 2000.0 / periodMs);
+
+    // The read-outs show the block of now, not one from before the stall.
+    const std::uint64_t doneBefore = gCaptureBlocksDone.load();
+    program.waitIdle();
+    const std::string frame = program.text(dialog, 5034);
+    const std::uint64_t doneAfter = gCaptureBlocksDone.load();
+    ASSERT_EQ(frame.substr(0, 3), "Fr=");
+    const std::uint64_t shown = std::stoull(frame.substr(3));
+    EXPECT_GE(shown + 1 + 5, doneBefore) << frame;
+    EXPECT_LE(shown + 1, doneAfter) << frame;
+    EXPECT_EQ(program.text(dialog, 50).substr(0, 3), "Pt=");
+    EXPECT_EQ(program.text(dialog, kClipReadout), "Clip=0");
+
+    program.clickControl(dialog, kStopCommand);
+    ASSERT_TRUE(waitForThreadsToEnd());
+    program.advance(2000);
+  }
+}
+
+}  // namespace
