@@ -62,6 +62,7 @@ class RealTimeStall : public PlayerProgram {
     if (!realTimeSchedulingAllowed()) GTEST_SKIP() << "real-time scheduling refused here";
     PlayerProgram::SetUp();
     platform::setAudioClock(L"", {platform::AudioClockMode::RealTime});
+    platform::setRenderSink(kVirtualRenderId, {false});   // nothing kept: the card's own work stays small
     platform::setPerformanceCounterSource(realCounter, 10'000'000);
   }
   void TearDown() override {
