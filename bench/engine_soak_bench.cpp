@@ -75,7 +75,8 @@ void BM_engineSoak(benchmark::State& state) {
   const bool repaint = state.range(0) != 0;
   const char* secondsText = std::getenv("ENGINE_SOAK_SECONDS");
   const int seconds = secondsText ? std::atoi(secondsText) : 60;
-  if (initialiseSharedRecords() != 0 || !allocateEngineDialogBuffers()) {
+  static const bool records = initialiseSharedRecords() == 0 && allocateEngineDialogBuffers();
+  if (!records) {
     state.SkipWithError("records");
     return;
   }

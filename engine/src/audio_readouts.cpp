@@ -39,12 +39,13 @@ void SetupTexts::add(int x, int y, const char* text) {
 
 void SetupTexts::draw(HWND window) {
   HDC dc = nullptr;
-  for (; drawn < kLines && lines[drawn].ready.load(std::memory_order_acquire); ++drawn) {
-    if (!window) continue;
-    if (!dc) dc = GetDC(window);
-    if (!dc) continue;
-    const Line& line = lines[drawn];
-    TextOutA(dc, line.x, line.y, line.text, static_cast<int>(std::strlen(line.text)));
+  int next = drawn.load(std::memory_order_relaxed);
+  while (next < kLines && lines[next].ready.load(std::memory_order_acquire)) {
+    // Each line is drawn once, by whichever showing thread claims it.
+    if (!drawn.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
+    const Line& line = lines[next++];
+    if (window && !dc) dc = GetDC(window);
+    if (dc) TextOutA(dc, line.x, line.y, line.text, static_cast<int>(std::strlen(line.text)));
   }
   if (dc) ReleaseDC(window, dc);
 }
@@ -52,7 +53,7 @@ void SetupTexts::draw(HWND window) {
 void SetupTexts::clear() {
   for (Line& line : lines) line.ready.store(false, std::memory_order_relaxed);
   claimed.store(0, std::memory_order_relaxed);
-  drawn = 0;
+  drawn.store(0, std::memory_order_relaxed);
 }
 
 ReadoutWake::ReadoutWake(void (*show)()) : show_(show), wake_(platform::createWake(deliver, this)) {}

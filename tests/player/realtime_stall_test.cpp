@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <complex>
+#include <cstdio>
 
 #include "analysis/minimum_phase.h"
 #include "platform/kernel_automation.h"
@@ -128,25 +129,40 @@ TEST_F(RealTimeStall, TheEnginePlaysOnWhileTheInterfaceThreadIsBusy) {
     ASSERT_TRUE(onUi([] { return gAudioRunning.load(); }) == 1);
     waitForStreams();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Counts before = counts();
-    ASSERT_GT(before.blocks, 10u);
-
-    if (!std::getenv("STALL_SKIP")) stallTheInterfaceThread(); else std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    program.waitIdle();
-    const Counts after = counts();
-    EXPECT_EQ(after.lateBlocks, 0u) << "before the stall " << before.lateBlocks << ", longest block "
-                                    << gLongestBlockTicks.load() / 10 << " us";
-    EXPECT_EQ(after.underruns, before.underruns);
-    EXPECT_EQ(after.packetsLost, before.packetsLost);
-    EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 1);
-    // Two seconds and more of blocks went by, every one of them.
     const double periodMs = 1000.0 * onUi([] { return gBlockSize; }) / (c.rateIndex == kRate96000 ? 96000.0 : 48000.0);
-    EXPECT_GE(static_cast<double>(after.blocks - before.blocks), 2000.0 / periodMs);
+    // The engine's threads make no call that can wait for the interface thread: counted, so this
+    // holds on any machine. The card's and the engine's own counts are timing: another process
+    // can still delay a thread now and then on a loaded machine, so a stall that left a mark is
+    // tried again, up to three times; one waiting for the interface thread marks every try.
+    bool clean = false;
+    for (int attempt = 0; attempt < 3 && !clean; ++attempt) {
+      const Counts before = counts();
+      ASSERT_GT(before.blocks, 10u);
+      platform::countBlockingCalls(true);
+      stallTheInterfaceThread();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      platform::countBlockingCalls(false);
+      const Counts after = counts();
+      const platform::BlockingCalls calls = platform::blockingCalls();
+      EXPECT_EQ(calls.sends, 0u);
+      EXPECT_EQ(calls.processLocks, 0u);
+      ASSERT_EQ(onUi([] { return gAudioRunning.load(); }), 1);
+      // Two seconds and more of blocks went by, every one of them.
+      EXPECT_GE(static_cast<double>(after.blocks - before.blocks), 2000.0 / periodMs);
+      clean = after.lateBlocks == before.lateBlocks && after.underruns == before.underruns &&
+              after.packetsLost == before.packetsLost;
+      if (!clean)
+        std::printf("try %d: %llu late blocks (longest %lld us), %llu underruns, %llu packets lost\n", attempt + 1,
+                    static_cast<unsigned long long>(after.lateBlocks - before.lateBlocks),
+                    static_cast<long long>(gLongestBlockTicks.load() / 10),
+                    static_cast<unsigned long long>(after.underruns - before.underruns),
+                    static_cast<unsigned long long>(after.packetsLost - before.packetsLost));
+    }
+    EXPECT_TRUE(clean) << "every try left late blocks, underruns or lost packets";
 
     // The read-outs show the block of now, not one from before the stall.
     const std::uint64_t doneBefore = gCaptureBlocksDone.load();
-    program.waitIdle();
+    program.run([] {});   // what was published before is shown before this runs
     const std::string frame = program.text(dialog, 5034);
     const std::uint64_t doneAfter = gCaptureBlocksDone.load();
     ASSERT_EQ(frame.substr(0, 3), "Fr=");

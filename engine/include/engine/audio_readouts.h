@@ -58,11 +58,12 @@ struct SetupTexts {
   };
   Line lines[kLines];
   std::atomic<int> claimed{0};
-  int drawn = 0;   // reader's
+  std::atomic<int> drawn{0};   // lines drawn (or claimed for drawing)
 
   // Writer: a line beyond kLines is dropped.
   void add(int x, int y, const char* text);
-  // Reader: draws the lines written since the last call with TextOutA into `window`'s DC.
+  // Reader: draws the lines written since the last call with TextOutA into `window`'s DC; two
+  // showing threads draw each line once between them.
   void draw(HWND window);
   // Starter, no writer running: forgets every line.
   void clear();
