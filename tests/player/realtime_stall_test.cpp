@@ -6,51 +6,16 @@
 // and the read-outs resume with current values. The audio threads run under SCHED_FIFO as on a
 // sound card; where the system refuses real-time scheduling the test is skipped, since nothing
 // then keeps the other work of the machine off them.
-#include <sched.h>
-
-#include <complex>
 #include <cstdio>
 
-#include "analysis/minimum_phase.h"
 #include "platform/kernel_automation.h"
 #include "player/play_sequence.h"
+#include "interface_stall.h"
 #include "player_fixture.h"
 
 namespace {
 
 using namespace playertest;
-
-constexpr int kStallStepMs = 1000;   // the sent message, then the paint
-
-LRESULT CALLBACK stallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_USER) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStallStepMs));
-    return 0;
-  }
-  if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    BeginPaint(hwnd, &ps);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStallStepMs));
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-std::int64_t realCounter() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-             .count() /
-         100;
-}
-
-bool realTimeSchedulingAllowed() {
-  sched_param probe{};
-  probe.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  if (sched_setscheduler(0, SCHED_FIFO, &probe) != 0) return false;
-  probe.sched_priority = 0;
-  sched_setscheduler(0, SCHED_OTHER, &probe);
-  return true;
-}
 
 // What the card and the engine counted up to a moment.
 struct Counts {
@@ -74,38 +39,6 @@ class RealTimeStall : public PlayerProgram {
   Counts counts() {
     return {gLateBlocks.load(), platform::audioStreamStatus(kVirtualRenderId).underruns,
             platform::audioStreamStatus(kVirtualCaptureId).overruns, gCaptureBlocksDone.load()};
-  }
-
-  // Two seconds without messages, then a driver's minimum-phase transform (on the worker pool,
-  // which it shares with nothing of the engine), all on the interface thread.
-  void stallTheInterfaceThread() {
-    HWND window = onUi([] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = stallProc;
-      wc.lpszClassName = "StallingWindow";
-      RegisterClassA(&wc);
-      return CreateWindowExA(0, "StallingWindow", "Stall", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                             nullptr, nullptr, nullptr);
-    });
-    program.send(window, WM_USER);
-    program.run([window] {
-      InvalidateRect(window, nullptr, TRUE);
-      UpdateWindow(window);
-    });
-    program.run([] {
-      constexpr int kBins = 16 * 1024;
-      std::vector<float> re(kBins), im(kBins), grid(kBins), level(kBins + 1);
-      std::vector<std::complex<float>> response(kBins);
-      for (int k = 0; k < kBins; ++k) {
-        grid[k] = 48000.0f * k / (2.0f * kBins);
-        const std::complex<float> s(0.0f, grid[k] / 80.0f);   // a 80 Hz second-order high pass
-        const std::complex<float> h = s * s / (s * s + 1.4f * s + 1.0f);
-        re[k] = h.real();
-        im[k] = h.imag();
-      }
-      driverMinimumPhase(re, im, grid, 20.0f, 20000.0f, level, response);
-    });
-    program.run([window] { DestroyWindow(window); });
   }
 };
 
@@ -139,7 +72,7 @@ TEST_F(RealTimeStall, TheEnginePlaysOnWhileTheInterfaceThreadIsBusy) {
       const Counts before = counts();
       ASSERT_GT(before.blocks, 10u);
       platform::countBlockingCalls(true);
-      stallTheInterfaceThread();
+      stallInterfaceThread(program);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       platform::countBlockingCalls(false);
       const Counts after = counts();
