@@ -71,8 +71,9 @@ extern std::int64_t gCapturePerfCounter;
 extern std::atomic<std::int64_t> gBlockEndPerfCounter;   // read by the render thread
 extern std::int64_t gRenderPerfCounter;
 extern float gMeasuredLatencyMs;   // last D1
-// Level meters: the block-clock thread calls these (when set) with the meter window and the eight
-// input or sixteen output peaks. The player sets them to its meter routines before Play.
+// Level meters: the interface thread calls these (when set) with the meter window and the eight
+// input or sixteen output peaks the block clock published last (see audio_readouts.h). The player
+// sets them to its meter routines before Play.
 using MeterDrawFunction = void (*)(HWND meter, const float* peaks);
 extern MeterDrawFunction gInputMeterDraw;
 extern MeterDrawFunction gOutputMeterDraw;
