@@ -3,8 +3,8 @@
 // own allocates while the engine is armed, and the platform counts the engine threads' sends to
 // other threads and their process-wide locks. A stand-in player dialog on an interface thread of its
 // own takes the read-outs meanwhile, so their whole way (store, wake-up, drawing) is exercised.
-#include "app/frame.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/window_handles.h"
 #include "engine_fixture.h"
 #include "platform/kernel_automation.h"
 #include "testkit/counting_new.h"
