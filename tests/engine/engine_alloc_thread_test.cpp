@@ -83,9 +83,9 @@ TEST_F(EngineAllocations, StreamingThreadsAllocateNothingAndNeverWaitForTheInter
   ui.run([&] {
     DestroyWindow(gPlayerDialog);
     DestroyWindow(frame);
+    gPlayerDialog = nullptr;
+    gFrameWindow = nullptr;
   });
-  gPlayerDialog = nullptr;
-  gFrameWindow = nullptr;
   ui.stop();
 }
 

@@ -105,10 +105,10 @@ class MeasurementThreads : public ::testing::Test {
       platform::advanceVirtualClockMs(100);
       return ended(0) && ended(1);
     })) << "measurement threads did not end";
-    gFrameWindow = nullptr;
     gMlsImpulseWindow = nullptr;
     gRoomEqImpulsePlot = nullptr;
     ui.run([this] {
+      gFrameWindow = nullptr;   // here: the interface thread reads it when it shows the titles
       DestroyWindow(frame);
       DestroyWindow(status);
     });

@@ -355,13 +355,14 @@ TEST_F(KernelThreads, RealTimeClassThreadsRunUnderFifo) {
     sched_getparam(static_cast<pid_t>(GetThreadId(t)), &p);
     return std::pair{policy, p.sched_priority};
   };
-  ThreadInfo info;
-  info.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE normalClass = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  ThreadInfo info[4];   // one each: the threads write theirs at the same time
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (ThreadInfo& i : info) i.release = release;
+  HANDLE normalClass = CreateThread(nullptr, 0, reportIdentity, &info[0], 0, nullptr);
   ASSERT_TRUE(SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS));
-  HANDLE worker = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
-  HANDLE critical = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
-  HANDLE low = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  HANDLE worker = CreateThread(nullptr, 0, reportIdentity, &info[1], 0, nullptr);
+  HANDLE critical = CreateThread(nullptr, 0, reportIdentity, &info[2], 0, nullptr);
+  HANDLE low = CreateThread(nullptr, 0, reportIdentity, &info[3], 0, nullptr);
   ASSERT_TRUE(SetThreadPriority(critical, THREAD_PRIORITY_TIME_CRITICAL));
   ASSERT_TRUE(SetThreadPriority(low, THREAD_PRIORITY_BELOW_NORMAL));
 
@@ -379,7 +380,7 @@ TEST_F(KernelThreads, RealTimeClassThreadsRunUnderFifo) {
   ASSERT_TRUE(SetThreadPriority(critical, THREAD_PRIORITY_NORMAL));
   EXPECT_EQ(policyOf(critical).first, SCHED_OTHER);
 
-  SetEvent(info.release);
+  SetEvent(release);
   for (HANDLE t : {normalClass, worker, critical, low}) EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
 }
 
