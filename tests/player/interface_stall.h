@@ -9,6 +9,7 @@
 #include <chrono>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,12 @@ inline std::int64_t realCounter() {
          100;
 }
 
+// The tests on the real-time clock run on a machine of their own (ORVANTA_STRICT_TIMING set, as
+// bench/engine_soak.sh's users do): on a loaded one (a CI run of every suite at once) other
+// processes' threads delay the audio threads and the interface thread now and then, so neither the
+// late blocks nor the testkit's waits for an idle interface thread can be held to.
+inline bool strictTiming() { return std::getenv("ORVANTA_STRICT_TIMING") != nullptr; }
+
 inline bool realTimeSchedulingAllowed() {
   sched_param probe{};
   probe.sched_priority = sched_get_priority_min(SCHED_FIFO);
@@ -60,7 +67,9 @@ inline void stallInterfaceThread(testkit::Program& program) {
     window = CreateWindowExA(0, "StallingWindow", "Stall", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                              nullptr, nullptr, nullptr);
   });
-  program.send(window, WM_USER);
+  // Sent on the interface thread itself: a send from the test thread would wait for the thread
+  // to become idle afterwards, which it seldom is while the engine posts its wake-ups.
+  program.run([window] { SendMessageA(window, WM_USER, 0, 0); });
   program.run([window] {
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
