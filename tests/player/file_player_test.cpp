@@ -604,8 +604,8 @@ namespace {
 // The file player on the card's real-time clock while its interface thread is kept busy (see
 // interface_stall.h): the render thread makes no call that can wait for that thread, the song
 // plays on block after block, and its read-outs show the current block afterwards. Timing marks a
-// loaded machine can leave (late blocks, underruns) are tried again, up to three times, and fail
-// the test only with ORVANTA_STRICT_TIMING set.
+// loaded machine can leave (late blocks, underruns) are tried again, up to three times. Runs only
+// with ORVANTA_STRICT_TIMING set (see interface_stall.h).
 TEST_F(FilePlayer, ASongPlaysOnWhileTheInterfaceThreadIsBusy) {
   if (!realTimeSchedulingAllowed()) GTEST_SKIP() << "real-time scheduling refused here";
   if (!strictTiming()) GTEST_SKIP() << "real-time clock tests run with ORVANTA_STRICT_TIMING set";
@@ -639,7 +639,7 @@ TEST_F(FilePlayer, ASongPlaysOnWhileTheInterfaceThreadIsBusy) {
     clean = gLateBlocks.load() == lateBefore &&
             platform::audioStreamStatus(kVirtualRenderId).underruns == underrunsBefore;
   }
-  if (strictTiming()) EXPECT_TRUE(clean) << "every try left late blocks or underruns";
+  EXPECT_TRUE(clean) << "every try left late blocks or underruns";
   const std::uint64_t doneBefore = gWavBlocksDone.load();
   program.run([] {});
   const std::string frame = program.text(dialog, kFrameReadout);

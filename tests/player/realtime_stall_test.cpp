@@ -4,8 +4,8 @@
 // driver's minimum-phase transform. No block may be late (the measure covers each audio thread's
 // whole block), the card may see no render underrun and lose no capture packet, the engine plays on,
 // and the read-outs resume with current values. The audio threads run under SCHED_FIFO as on a
-// sound card; where the system refuses real-time scheduling the test is skipped, since nothing
-// then keeps the other work of the machine off them.
+// sound card; the test runs only where the system grants real-time scheduling and
+// ORVANTA_STRICT_TIMING says the machine is the test's own (see interface_stall.h).
 #include <cstdio>
 
 #include "platform/kernel_automation.h"
@@ -67,8 +67,7 @@ TEST_F(RealTimeStall, TheEnginePlaysOnWhileTheInterfaceThreadIsBusy) {
     // The engine's threads make no call that can wait for the interface thread: counted, so this
     // holds on any machine. The card's and the engine's own counts are timing: another process
     // can still delay a thread now and then on a loaded machine, so a stall that left a mark is
-    // tried again, up to three times (one waiting for the interface thread marks every try), and
-    // the counts are a failure only with ORVANTA_STRICT_TIMING set (a machine of its own).
+    // tried again, up to three times (one waiting for the interface thread marks every try).
     bool clean = false;
     for (int attempt = 0; attempt < 3 && !clean; ++attempt) {
       const Counts before = counts();
@@ -93,7 +92,7 @@ TEST_F(RealTimeStall, TheEnginePlaysOnWhileTheInterfaceThreadIsBusy) {
                     static_cast<unsigned long long>(after.underruns - before.underruns),
                     static_cast<unsigned long long>(after.packetsLost - before.packetsLost));
     }
-    if (strictTiming()) EXPECT_TRUE(clean) << "every try left late blocks, underruns or lost packets";
+    EXPECT_TRUE(clean) << "every try left late blocks, underruns or lost packets";
 
     // The read-outs show the block of now, not one from before the stall.
     const std::uint64_t doneBefore = gCaptureBlocksDone.load();
