@@ -134,6 +134,8 @@ struct QueuedMessage {
 
 enum class WaitKind { None, Messages, SendReply };
 
+Waker* newQueueWaker();
+
 struct ThreadQueue {
   DWORD tid = 0;
   bool dead = false;
@@ -141,8 +143,9 @@ struct ThreadQueue {
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quitPosted = false;
   int quitCode = 0;
-  // Never freed: a real-time thread may still wake a queue whose thread has ended.
-  Waker* waker = new Waker;
+  // Never freed (kept in a list of all of them): a real-time thread may still wake a queue whose
+  // thread has ended.
+  Waker* waker = newQueueWaker();
   std::vector<platform::Wake*> wakes;  // aimed at this thread
   WaitKind waiting = WaitKind::None;
   DWORD lastTime = 0;

@@ -111,6 +111,14 @@ bool rangeAccepts(UINT min, UINT max, UINT msg) {
 
 uint64_t nextSequence() { return ++gSequence; }
 
+Waker* newQueueWaker() {
+  static auto* all = new std::vector<Waker*>;
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  all->push_back(new Waker);
+  return all->back();
+}
+
 platform::Wake* pendingWake(ThreadQueue& q) {
   for (platform::Wake* w : q.wakes)
     if (w->pending.load(std::memory_order_seq_cst)) return w;
