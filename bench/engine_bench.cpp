@@ -5,6 +5,8 @@
 //                                   workers of each stage run one after the other in one thread
 //   BM_zitaConvolver/<N>/<outputs>  Convproc with one partition level of N (process() in the
 //                                   calling thread), vector mode, FFTW_MEASURE plans
+//   BM_engineBlockSilenceAfterSignal/<flush>/<silence>  8 blocks through filters that decay into
+//                                   the denormal range, with or without flush-to-zero
 //
 // Compare the two times of the same <N>/<outputs>: ours/zita is the figure. The output of one
 // includes the 24-bit conversion, delay lines and frame interleaving the engine does as well.
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include "analysis/fft.h"
 #include "analysis/solver.h"
@@ -129,6 +133,59 @@ void BM_zitaConvolver(benchmark::State& state) {
 }
 #endif
 
+// A decaying signal's cost: filters whose taps decay from 0.1 into the denormal range (1e-44 at
+// the last tap), 8 outputs, N = 512; each iteration is 8 blocks, all loud noise (range(1) 0) or one
+// loud block and 7 silent ones (range(1) 1), with denormals flushed on the thread (range(0) 1, as
+// on the audio threads) or not. With the flush the silent blocks cost what loud ones do.
+void BM_engineBlockSilenceAfterSignal(benchmark::State& state) {
+  const bool flush = state.range(0) != 0;
+  const bool silence = state.range(1) != 0;
+  constexpr int n = 512;
+  if (!recordsReady()) {
+    state.SkipWithError("records");
+    return;
+  }
+  OV_Buffer_Size = blockSizeIndex(n);
+  deriveBlockSize();
+  gOutputMode = kOutputs8;
+  gBassMode = kBassStandard;
+  std::memset(&gRoutingMatrix, 0, sizeof gRoutingMatrix);
+  for (int o = 0; o < 8; ++o) {
+    gRoutingMatrix.routes[o % 2][o] = 1;
+    Noise noise(static_cast<std::uint64_t>(o + 1));
+    for (int k = 0; k < 8; ++k) {
+      float* c = gFirPartitionSpectra[8 * o + k];
+      std::memset(c, 0, sizeof(float) * 4 * n);
+      for (int t = 0; t < n; ++t)
+        c[2 * t] = noise.next() * 0.1f * std::exp(-std::log(1e43f) * static_cast<float>(k * n + t) / (8 * n));
+      complexFft(4 * n, -1, c, gFftBitReverseTable, gFftTwiddleTable);
+    }
+  }
+  prepareEngineBlock();
+  clearEngineDspState();
+  const unsigned savedCsr = _mm_getcsr();
+  _mm_setcsr(flush ? savedCsr | 0x8040 : savedCsr & ~0x8040u);
+  Noise noise(99);
+  for (auto _ : state) {
+    for (int b = 0; b < 8; ++b) {
+      const bool loud = b == 0 || !silence;
+      for (int port = 1; port <= 2; ++port) {
+        float* x = inputPortBuffer(port);
+        for (int j = 0; j < n; ++j) {
+          x[2 * j] = loud ? noise.next() * 100000.0f : 0.0f;
+          x[2 * j + 1] = 0.0f;
+        }
+      }
+      inputSpectrumBlock(false);
+      inputSpectrumBlock(true);
+      outputConvolutionBlock(false);
+    }
+    benchmark::ClobberMemory();
+  }
+  _mm_setcsr(savedCsr);
+  state.SetItemsProcessed(state.iterations() * 8 * n);
+}
+
 // Registered size by size, ours next to zita's, so a change of machine load skews the ratio least.
 void registerAll() {
   for (int n : {512, 1024, 2048, 4096})
@@ -138,6 +195,11 @@ void registerAll() {
       benchmark::RegisterBenchmark("BM_zitaConvolver", BM_zitaConvolver)->Args({n, outputs})->Unit(benchmark::kMicrosecond);
 #endif
     }
+  for (int flush : {1, 0})
+    for (int silence : {0, 1})
+      benchmark::RegisterBenchmark("BM_engineBlockSilenceAfterSignal", BM_engineBlockSilenceAfterSignal)
+          ->Args({flush, silence})
+          ->Unit(benchmark::kMicrosecond);
 }
 
 const bool registered = (registerAll(), true);

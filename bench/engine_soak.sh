@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak of the real-time engine: 60 s of streaming on the virtual card in real time (96 kHz,
-# N = 1024, 16 outputs) with every core loaded by busy loops of this script. Reports the longest
-# block as a fraction of the block period and the number of late blocks (goal: none).
+# N = 1024, 16 outputs) with every core loaded by busy loops of this script, then 60 s more while
+# an interface thread shows the read-outs and keeps repainting a large window. Reports for each
+# the longest block as a fraction of the block period and the number of late blocks (goal: none).
 #   bench/engine_soak.sh [seconds]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,14 +1,18 @@
 // Soak of the real-time engine on the virtual card: bench/engine_soak.sh runs it with every core
 // loaded. BM_engineSoak streams for ENGINE_SOAK_SECONDS (60 by default) in real time at 96 kHz,
 // N = 1024, two inputs routed to 16 outputs with 8N-tap filters, and reports the longest block
-// (capture to output queue) as a fraction of the block period, the late blocks, and what the
-// virtual card saw (render underruns, capture packets lost).
+// (any audio thread's whole work for one block) as a fraction of the block period, the late
+// blocks, and what the virtual card saw (render underruns, capture packets lost).
+// BM_engineSoak/1 does the same while an interface thread shows the read-outs and meters in a
+// stand-in player dialog and keeps repainting a large window with many lines in between (its
+// paints take a good part of every block period): the audio threads must not notice it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -18,16 +22,61 @@
 #include "core/frequency_grids.h"
 #include "core/shared.h"
 #include "core/startup_records.h"
+#include "core/window_handles.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "platform/audio_automation.h"
 
 namespace {
 
+// The repainting interface thread: a 1600 x 1000 window whose paint draws 20,000 lines, painted
+// again and again; messages (the engine's wake-ups among them) are handled in between.
+std::atomic<bool> sRepaintStop{false};
+std::atomic<std::uint64_t> sRepaints{0};
+
+LRESULT CALLBACK repaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  const std::uint64_t round = sRepaints.fetch_add(1, std::memory_order_relaxed);
+  for (int i = 0; i < 20000; ++i) {
+    MoveToEx(dc, static_cast<int>((i * 37 + round) % 1600), i % 1000, nullptr);
+    LineTo(dc, static_cast<int>((i * 91) % 1600), static_cast<int>((i * 53 + round) % 1000));
+  }
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+void repaintLoop(std::atomic<bool>* ready) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = repaintProc;
+  wc.lpszClassName = "SoakRepaint";
+  RegisterClassA(&wc);
+  HWND big = CreateWindowExA(0, "SoakRepaint", "Repaint", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1600, 1000, nullptr,
+                             nullptr, nullptr, nullptr);
+  gPlayerDialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 280, 445, nullptr,
+                                  nullptr, nullptr, nullptr);
+  for (int id : {50, 5030, 5031, 5032, 5034, 5036, kClipReadout})
+    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 12, gPlayerDialog, reinterpret_cast<HMENU>(id),
+                    nullptr, nullptr);
+  ready->store(true);
+  MSG msg;
+  while (!sRepaintStop.load()) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    InvalidateRect(big, nullptr, TRUE);
+    UpdateWindow(big);
+  }
+  DestroyWindow(gPlayerDialog);
+  gPlayerDialog = nullptr;
+  DestroyWindow(big);
+}
+
 void BM_engineSoak(benchmark::State& state) {
+  const bool repaint = state.range(0) != 0;
   const char* secondsText = std::getenv("ENGINE_SOAK_SECONDS");
   const int seconds = secondsText ? std::atoi(secondsText) : 60;
-  if (initialiseSharedRecords() != 0 || !allocateEngineDialogBuffers()) {
+  static const bool records = initialiseSharedRecords() == 0 && allocateEngineDialogBuffers();
+  if (!records) {
     state.SkipWithError("records");
     return;
   }
@@ -58,6 +107,14 @@ void BM_engineSoak(benchmark::State& state) {
       complexFft(4 * n, -1, c, gFftBitReverseTable, gFftTwiddleTable);
     }
   }
+  platform::setRenderSink(platform::kVirtualRenderId, {false});
+  std::thread ui;
+  if (repaint) {
+    std::atomic<bool> ready{false};
+    sRepaintStop = false;
+    ui = std::thread(repaintLoop, &ready);
+    while (!ready.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   for (auto _ : state) {
     if (!startSoundCardEngine(nullptr)) {
       state.SkipWithError("start");
@@ -76,10 +133,15 @@ void BM_engineSoak(benchmark::State& state) {
     state.counters["late_blocks"] = static_cast<double>(gLateBlocks.load());
     state.counters["render_underruns"] = static_cast<double>(render.underruns);
     state.counters["capture_packets_lost"] = static_cast<double>(capture.overruns);
+    state.counters["repaints"] = static_cast<double>(sRepaints.exchange(0));
+  }
+  if (repaint) {
+    sRepaintStop = true;
+    ui.join();
   }
   CoUninitialize();
 }
 
-BENCHMARK(BM_engineSoak)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_engineSoak)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -58,7 +58,9 @@ platform::ResourceRegistrar registrar{[] {
         ltext("4", 170, 82, kTop + 101, 5, 7),
         ltext("8", 180, 100, kTop + 101, 5, 7),
         ltext("12", 180, 117, kTop + 101, 7, 7),
-        ltext("16", 180, 135, kTop + 101, 7, 7)}});
+        ltext("16", 180, 135, kTop + 101, 7, 7),
+        // Output samples limited to full scale since Play.
+        ltext("Clip=0", 5038, 2, kTop + 110, 60, 7)}});
 }};
 
 }  // namespace

@@ -55,7 +55,9 @@ platform::ResourceRegistrar registrar{[] {
         ltext("4", 170, 81, 174, 5, 7),
         ltext("8", 180, 99, 174, 5, 7),
         ltext("12", 180, 116, 174, 7, 7),
-        ltext("16", 180, 134, 174, 7, 7)}});
+        ltext("16", 180, 134, 174, 7, 7),
+        // Output samples limited to full scale since Play.
+        ltext("Clip=0", 5038, 2, 186, 60, 7)}});
 }};
 
 }  // namespace

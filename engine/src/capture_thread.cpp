@@ -1,7 +1,6 @@
 // engineCaptureThread: the block clock. Reads one capture packet per block into the input ports,
 // with the pre-filter bass management and the input peaks, hands the block to the workers, lets
 // the test tone replace it, passes it to the render side, and writes the timing read-outs.
-#include <cstdio>
 #include <cstring>
 
 #include "engine/endpoints.h"
@@ -119,24 +118,21 @@ std::uint32_t performanceCounterLow(std::int64_t* full) {
 
 std::uint32_t sPreviousBlockStart = 0;   // kept between blocks and runs
 
+// Pt, Lt and Fr of the block, with the meters (published together, shown by the interface thread).
 void readouts(std::uint32_t start, std::uint32_t end, int block) {
-  char text[48];
-  formatMs(text, sizeof text, "Pt=", static_cast<std::int32_t>(end - start) * gMsPerTick, "  ");
-  sendReadout(50, text);
-  formatMs(text, sizeof text, "Lt=", static_cast<std::int32_t>(start - sPreviousBlockStart) * gMsPerTick, "");
-  sendReadout(5032, text);
+  const double pt = static_cast<std::int32_t>(end - start) * gMsPerTick;
+  const double lt = static_cast<std::int32_t>(start - sPreviousBlockStart) * gMsPerTick;
   sPreviousBlockStart = start;
-  std::snprintf(text, sizeof text, "Fr=%d", block);
-  sendReadout(5034, text);
+  publishBlockReadouts(pt, lt, block);
 }
 
 }  // namespace
 
 DWORD WINAPI engineCaptureThread(LPVOID) {
+  enableDenormalFlush();
   StreamSide side{};
   side.render = false;
   side.x = 2;
-  side.dc = gFrameWindow ? GetDC(gFrameWindow) : nullptr;
   if (const wchar_t* id = gCaptureEndpointId.load(std::memory_order_acquire))
     std::wcsncpy(side.endpointId, id, std::size(side.endpointId) - 1);
   const int n = gBlockSize;
@@ -178,6 +174,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     }
     if (pending == 0 && WaitForSingleObject(side.streamEvent, kEngineWaitMs) != WAIT_OBJECT_0) break;
 
+    // The block's work, measured from here (the wake) to its last act.
     std::uint32_t start = performanceCounterLow(&gCapturePerfCounter);
     BYTE* data = nullptr;
     UINT32 frames = 0;
@@ -203,7 +200,6 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
 
     writeInputPorts(n, channels, wide, silent);
     bassManagement(n);
-    if (gInputMeterDraw) gInputMeterDraw(gInputMeterWindow, gInputPeaks);
 
     const bool workersOk = handOverBlock(true);
 
@@ -225,18 +221,16 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     }
 
     outputPeaks(n);
-    if (gOutputMeterDraw) gOutputMeterDraw(gOutputMeterWindow, gOutputPeaks);
 
     std::int64_t endFull;
     const std::uint32_t end = performanceCounterLow(&endFull);
     gBlockEndPerfCounter.store(endFull, std::memory_order_release);
-    const std::int64_t blockTicks = endFull - gCapturePerfCounter;
-    if (block >= 2) {   // the first two blocks fault in the pages of the buffers
-      if (blockTicks > gLongestBlockTicks.load(std::memory_order_relaxed))
-        gLongestBlockTicks.store(blockTicks, std::memory_order_relaxed);
-      if (blockTicks > periodTicks) gLateBlocks.fetch_add(1, std::memory_order_relaxed);
-    }
     readouts(start, end, block);
+    if (block >= 2) {   // the first two blocks fault in the pages of the buffers
+      LARGE_INTEGER done;
+      QueryPerformanceCounter(&done);
+      noteBlockWork(done.QuadPart - gCapturePerfCounter, periodTicks);
+    }
     gCaptureBlocksDone.fetch_add(1, std::memory_order_release);
     if (!workersOk) break;
     ++block;

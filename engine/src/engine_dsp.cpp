@@ -349,6 +349,7 @@ void outputConvolutionBlock(bool threadB) {
   // sample of frame j with delay d goes d frames after the read position of frame j).
   constexpr int kLineMask = kDelayLineSamples - 1;
   alignas(64) std::int32_t converted[kMaxBlockSize];
+  int clipped = 0;   // samples beyond +-8,388,607 (NaN is not counted: it plays 0)
   for (int i = 0; i < range.count; ++i) {
     const int o = range.first + i;
     const float* __restrict a = gOutputAccumulators[o];
@@ -356,7 +357,9 @@ void outputConvolutionBlock(bool threadB) {
     for (int j0 = 0; j0 < n; j0 += kGainRun) {
       const float gain = gMasterGain.load(std::memory_order_relaxed) * gOutputTrims[o].load(std::memory_order_relaxed);
       for (int j = j0; j < j0 + kGainRun; ++j) {
-        converted[j] = convertSample((a[j] + tail[j]) * gain);
+        const float y = (a[j] + tail[j]) * gain;
+        clipped += (y > 8388607.0f) | (y < -8388607.0f);
+        converted[j] = convertSample(y);
         tail[j] = a[n + j];
       }
     }
@@ -366,6 +369,7 @@ void outputConvolutionBlock(bool threadB) {
     std::memcpy(line + start, converted, sizeof(std::int32_t) * first);
     std::memcpy(line, converted + first, sizeof(std::int32_t) * (n - first));
   }
+  if (clipped) gClippedSamples.fetch_add(static_cast<std::uint64_t>(clipped), std::memory_order_relaxed);
 
   // 5. Frames: each line's read position plays (frame by frame, so the frame block is written in
   // order) and is cleared for the writes five blocks on.

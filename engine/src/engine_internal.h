@@ -7,6 +7,7 @@
 
 #include "core/frame_globals.h"
 #include "core/window_handles.h"
+#include "engine/audio_readouts.h"
 #include "engine/audio_results.h"
 #include "engine/engine.h"
 #include "platform/win32.h"
@@ -34,7 +35,6 @@ extern std::atomic<int> gRenderThreadEnded;
 struct StreamSide {
   bool render;
   int x;                 // debug texts: 2 capture, 300 render
-  HDC dc;                // frame window's DC, or null
   HRESULT last;          // last result recorded
   HANDLE streamEvent;
   bool comInitialised;
@@ -56,17 +56,24 @@ DWORD sampleRateOfProject();
 bool openStream(StreamSide& side, const WAVEFORMATEXTENSIBLE& format, UINT32 expectFrames);
 // The start step (texts at y = 230).
 bool startStream(StreamSide& side);
-// Ending: closes the event, reverts MMCSS, releases what was obtained, uninitialises COM,
-// releases the DC, and sets the error title when the last result is a failure.
+// Ending: closes the event, reverts MMCSS, releases what was obtained, uninitialises COM, and
+// publishes the error title when the last result is a failure.
 void closeStream(StreamSide& side, const char* errorTitle);
-// Draws one step text in debug mode.
+// Publishes one step text in debug mode (drawn on the frame by the user-interface thread).
 void drawStepText(StreamSide& side, int y, const char* text);
 
 // ---- Threads ----
 
 // Each engine thread counts itself in at its start (by the starter) and out as its last act.
 void engineThreadEnded();
-// Sends one read-out to both player dialogs (those open).
-void sendReadout(int control, const char* text);
-// "12.34" form of a time in ms: whole ms, a point, two truncated hundredths.
-void formatMs(char* out, int size, const char* prefix, double ms, const char* suffix);
+
+// ---- Read-outs (engine_readouts.cpp) ----
+
+// Starter: forgets the last run's set-up texts and error title and aims the wake-ups at the
+// thread of the open player dialog (or the frame).
+void aimEngineReadouts();
+// Audio side: each stores its values and posts the wake-up; nothing waits.
+void publishBlockReadouts(double ptMs, double ltMs, int block);   // with the meters, the clips
+void publishRenderReadouts(int pass, double d1Ms, int queued);
+void publishSetupText(int x, int y, const char* text);
+void publishErrorTitle(const char* title);

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "engine/test_tone.h"
 #include "platform/run_mode.h"
 #include "engine_internal.h"
@@ -45,6 +49,7 @@ std::atomic<std::uint64_t> gCaptureBlocksDone{0};
 std::atomic<std::uint64_t> gRenderPassesDone{0};
 std::atomic<std::int64_t> gLongestBlockTicks{0};
 std::atomic<std::uint64_t> gLateBlocks{0};
+std::atomic<std::uint64_t> gClippedSamples{0};
 
 namespace {
 
@@ -100,6 +105,7 @@ bool startThread(LPTHREAD_START_ROUTINE entry, HWND dialog, int priority) {
 // The worker loop of every worker: the first block may take as long as the streams need to start
 // (the wait goes on while the engine runs); after that a wait without a block ends the worker.
 DWORD workerLoop(Worker& w, void (*block)(bool), bool threadB) {
+  enableDenormalFlush();
   bool served = false;
   w.arrived.store(1, std::memory_order_release);
   for (int blocks = 0; blocks < kEngineBlockLimit; ++blocks) {
@@ -185,11 +191,28 @@ bool beginRun() {
   gRenderPassesDone.store(0, std::memory_order_relaxed);
   gLongestBlockTicks.store(0, std::memory_order_relaxed);
   gLateBlocks.store(0, std::memory_order_relaxed);
+  gClippedSamples.store(0, std::memory_order_relaxed);
+  aimEngineReadouts();
   gAudioRunning.store(1, std::memory_order_release);
   return true;
 }
 
 }  // namespace
+
+void enableDenormalFlush() {
+#if defined(__SSE__)
+  // Flush-to-zero (bit 15) and denormals-are-zero (bit 6): a decaying tail that reaches the
+  // denormal range would otherwise slow every multiply-add of a block many times over.
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+}
+
+void noteBlockWork(std::int64_t ticks, std::int64_t periodTicks) {
+  std::int64_t longest = gLongestBlockTicks.load(std::memory_order_relaxed);
+  while (ticks > longest && !gLongestBlockTicks.compare_exchange_weak(longest, ticks, std::memory_order_relaxed)) {
+  }
+  if (ticks > periodTicks) gLateBlocks.fetch_add(1, std::memory_order_relaxed);
+}
 
 void engineThreadEnded() { sThreadsAlive.fetch_sub(1, std::memory_order_acq_rel); }
 int engineThreadsAlive() { return sThreadsAlive.load(std::memory_order_acquire); }
@@ -268,14 +291,3 @@ DWORD WINAPI inputSpectrumThreadA(LPVOID) { return workerLoop(sWorkers[kInputA],
 DWORD WINAPI inputSpectrumThreadB(LPVOID) { return workerLoop(sWorkers[kInputB], inputSpectrumBlock, true); }
 DWORD WINAPI outputConvolutionThreadA(LPVOID) { return workerLoop(sWorkers[kOutputA], outputConvolutionBlock, false); }
 DWORD WINAPI outputConvolutionThreadB(LPVOID) { return workerLoop(sWorkers[kOutputB], outputConvolutionBlock, true); }
-
-void sendReadout(int control, const char* text) {
-  if (gSystemDesignDialog) SetDlgItemTextA(gSystemDesignDialog, control, text);
-  if (gPlayerDialog) SetDlgItemTextA(gPlayerDialog, control, text);
-}
-
-void formatMs(char* out, int size, const char* prefix, double ms, const char* suffix) {
-  const int whole = static_cast<int>(ms);
-  const int hundredths = static_cast<int>(ms * 100.0) - 100 * whole;
-  std::snprintf(out, static_cast<std::size_t>(size), "%s%d.%02d%s", prefix, whole, hundredths, suffix);
-}

@@ -1,6 +1,5 @@
 // engineRenderThread: once per render period, the newest output block (no queue) or the head of
 // the output queue into the render buffer, with the D1 and queue read-outs.
-#include <cstdio>
 #include <cstring>
 
 #include "engine/endpoints.h"
@@ -30,6 +29,7 @@ WAVEFORMATEXTENSIBLE renderFormat() {
 }  // namespace
 
 DWORD WINAPI engineRenderThread(LPVOID) {
+  enableDenormalFlush();
   if (WaitForSingleObject(gCaptureReadyEvent, kEngineWaitMs) != WAIT_OBJECT_0) {
     gRenderThreadEnded.store(1, std::memory_order_release);
     engineThreadEnded();
@@ -38,12 +38,14 @@ DWORD WINAPI engineRenderThread(LPVOID) {
   StreamSide side{};
   side.render = true;
   side.x = 300;
-  side.dc = gFrameWindow ? GetDC(gFrameWindow) : nullptr;
   if (const wchar_t* id = gRenderEndpointId.load(std::memory_order_acquire))
     std::wcsncpy(side.endpointId, id, std::size(side.endpointId) - 1);
   const int n = gBlockSize;
   const int queueBlocks = pr_file->settings.outputQueueBuffers;
   const int blockBytes = outputBlockBytes();
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(sampleRateOfProject());
 
   bool ready = openStream(side, renderFormat(), static_cast<UINT32>(n));
   if (ready) {
@@ -68,9 +70,6 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     const std::uint32_t blockEnd = static_cast<std::uint32_t>(gBlockEndPerfCounter.load(std::memory_order_acquire));
     const double d1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(now.QuadPart) - blockEnd) * gMsPerTick;
     gMeasuredLatencyMs = static_cast<float>(d1);
-    char text[48];
-    formatMs(text, sizeof text, "D1=", d1, "  ");
-    sendReadout(pass % 2 == 0 ? 5030 : 5031, text);
 
     BYTE* data = nullptr;
     HRESULT hr = render->GetBuffer(side.bufferFrames, &data);
@@ -93,8 +92,12 @@ DWORD WINAPI engineRenderThread(LPVOID) {
       side.last = hr;
       break;
     }
-    std::snprintf(text, sizeof text, "Buffers=%d ", queued);
-    sendReadout(5036, text);
+    publishRenderReadouts(pass, d1, queued);
+    if (pass >= 2) {
+      LARGE_INTEGER done;
+      QueryPerformanceCounter(&done);
+      noteBlockWork(done.QuadPart - now.QuadPart, periodTicks);
+    }
     gRenderPassesDone.fetch_add(1, std::memory_order_release);
 
     if (gAudioRunning.load(std::memory_order_acquire) == 0) break;

@@ -87,7 +87,7 @@ DWORD sampleRateOfProject() {
 }
 
 void drawStepText(StreamSide& side, int y, const char* text) {
-  if (gWasapiDebugMode == 1 && side.dc) TextOutA(side.dc, side.x, y, text, static_cast<int>(std::strlen(text)));
+  if (gWasapiDebugMode == 1) publishSetupText(side.x, y, text);
 }
 
 bool openStream(StreamSide& side, const WAVEFORMATEXTENSIBLE& format, UINT32 expectFrames) {
@@ -159,9 +159,5 @@ void closeStream(StreamSide& side, const char* errorTitle) {
   if (side.device) side.device->Release();
   if (side.enumerator) side.enumerator->Release();
   if (side.comInitialised) CoUninitialize();
-  if (side.dc) ReleaseDC(gFrameWindow, side.dc);
-  if (FAILED(side.last)) {
-    if (gSystemDesignDialog) SetWindowTextA(gSystemDesignDialog, errorTitle);
-    if (gPlayerDialog) SetWindowTextA(gPlayerDialog, errorTitle);
-  }
+  if (FAILED(side.last)) publishErrorTitle(errorTitle);
 }

@@ -12,6 +12,7 @@
 #include "core/frame_globals.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
+#include "engine/audio_readouts.h"
 #include "engine/audio_results.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
@@ -102,8 +103,6 @@ constexpr int kRenderDebugX = 300;
 struct MeasureSide {
   bool render;
   int debugX;
-  HWND window;                 // status window of the pair, or null
-  HDC dc;
   HRESULT last;                // last result recorded; a failure sets the error title
   char text[96];               // the debug line last drawn
   bool comInitialised;
@@ -119,7 +118,22 @@ struct MeasureSide {
   wchar_t endpointId[512];
 };
 
-// Records a step's result and draws its line in debug mode. okText replaces "<word> OK".
+// ---- Texts and titles: stored by the threads, drawn by the user-interface thread ----------------
+
+void showMeasurementTexts();
+
+SetupTexts sSetupTexts;
+std::atomic<const char*> sErrorTitle{nullptr};
+HWND sStatusWindow = nullptr;   // the pair's status window; set by the starter
+ReadoutWake sWake(showMeasurementTexts);
+
+void showMeasurementTexts() {
+  sSetupTexts.draw(sStatusWindow);
+  if (const char* title = sErrorTitle.exchange(nullptr, std::memory_order_acq_rel))
+    if (gFrameWindow) SetWindowTextA(gFrameWindow, title);
+}
+
+// Records a step's result and publishes its line in debug mode. okText replaces "<word> OK".
 bool step(MeasureSide& side, Step s, HRESULT hr, const char* okText = nullptr) {
   side.last = hr;
   const StepTexts& t = kStepTexts[s];
@@ -138,8 +152,10 @@ bool step(MeasureSide& side, Step s, HRESULT hr, const char* okText = nullptr) {
       break;
     }
   }
-  if (gWasapiDebugMode == 1 && side.dc && side.text[0])
-    TextOutA(side.dc, side.debugX, kDebugFirstY + kDebugLineStep * s, side.text, static_cast<int>(std::strlen(side.text)));
+  if (gWasapiDebugMode == 1 && side.text[0]) {
+    sSetupTexts.add(side.debugX, kDebugFirstY + kDebugLineStep * s, side.text);
+    sWake.post();
+  }
   return SUCCEEDED(hr);
 }
 
@@ -168,11 +184,10 @@ WAVEFORMATEXTENSIBLE streamFormat(DWORD rate, bool thirtyTwoBit) {
   return f;
 }
 
-void beginSide(MeasureSide& side, bool render, HWND window) {
+void beginSide(MeasureSide& side, bool render) {
+  enableDenormalFlush();
   side.render = render;
   side.debugX = render ? kRenderDebugX : kCaptureDebugX;
-  side.window = window;
-  side.dc = window ? GetDC(window) : nullptr;
   side.last = S_OK;
   const std::atomic<const wchar_t*>& id = render ? gRenderEndpointId : gCaptureEndpointId;
   if (const wchar_t* text = id.load(std::memory_order_acquire))
@@ -262,22 +277,37 @@ void endSide(MeasureSide& side, std::atomic<int>& runningFlag, const char* error
   if (side.client) side.client->Release();
   if (side.service) side.service->Release();
   if (side.comInitialised) CoUninitialize();
-  if (side.dc) ReleaseDC(side.window, side.dc);
+  if (FAILED(side.last)) sErrorTitle.store(errorTitle, std::memory_order_release);
   runningFlag.store(0, std::memory_order_release);
-  if (FAILED(side.last) && gFrameWindow) SetWindowTextA(gFrameWindow, errorTitle);
+  if (FAILED(side.last)) sWake.post();
 }
 
 // ---- Streaming (nothing here allocates, converts or draws) ----------------------------------------
 
+std::int64_t counterNow() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+// One packet's period in performance-counter ticks.
+std::int64_t packetPeriodTicks(const MeasureSide& side) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart * kMeasurePacketFrames / static_cast<std::int64_t>(side.format.Format.nSamplesPerSec);
+}
+
 void captureLoop(MeasureSide& side) {
   auto* capture = static_cast<IAudioCaptureClient*>(side.service);
   const std::size_t packetBytes = static_cast<std::size_t>(kMeasurePacketFrames) * side.frameBytes;
+  const std::int64_t periodTicks = packetPeriodTicks(side);
   for (int i = 0; i < kMeasureCapturePackets; ++i) {
     if (i == 0) stampFirstPacket(gCapturePerfCounter, gMeasureCaptureStartTicks);
     if (WaitForSingleObject(side.streamEvent, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
       side.last = kPacketTimeoutResult;
       return;
     }
+    const std::int64_t wake = counterNow();
     BYTE* data = nullptr;
     UINT32 frames = 0;
     DWORD flags = 0;
@@ -298,6 +328,7 @@ void captureLoop(MeasureSide& side) {
       side.last = hr;
       if (FAILED(hr)) return;
     }
+    if (i >= 2) noteBlockWork(counterNow() - wake, periodTicks);
     gMeasureCapturePacketsDone.store(i + 1, std::memory_order_release);
   }
 }
@@ -307,6 +338,8 @@ void renderLoop(MeasureSide& side) {
   const std::size_t packetBytes = static_cast<std::size_t>(kMeasurePacketFrames) * side.frameBytes;
   const std::size_t bufferBytes = static_cast<std::size_t>(side.bufferFrames) * side.frameBytes;
   const std::size_t copied = std::min(bufferBytes, packetBytes);
+  const std::int64_t periodTicks = packetPeriodTicks(side);
+  std::int64_t wake = 0;   // of the pass: from the last event to the next wait
   for (int i = 0; i < kMeasureRenderPackets; ++i) {
     if (i == 0) stampFirstPacket(gRenderPerfCounter, gMeasureRenderStartTicks);
     BYTE* data = nullptr;
@@ -321,10 +354,12 @@ void renderLoop(MeasureSide& side) {
     hr = render->ReleaseBuffer(side.bufferFrames, 0);
     side.last = hr;
     if (FAILED(hr)) return;
+    if (i >= 2) noteBlockWork(counterNow() - wake, periodTicks);
     if (WaitForSingleObject(side.streamEvent, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
       side.last = kPacketTimeoutResult;
       return;
     }
+    wake = counterNow();
     gMeasureRenderPacketsDone.store(i + 1, std::memory_order_release);
   }
 }
@@ -334,7 +369,7 @@ void renderLoop(MeasureSide& side) {
 DWORD captureThread(MeasurementPair pair) {
   const PairConfig config = configOf(pair);
   MeasureSide side{};
-  beginSide(side, false, statusWindowOf(pair));
+  beginSide(side, false);
   if (setUpStream(side)) {
     SetEvent(config.startEvents[0]);
     // Without the render side's set-up the stream is never started and nothing is reported.
@@ -352,7 +387,7 @@ DWORD renderThread(MeasurementPair pair) {
     return kRenderGaveUpExitCode;
   }
   MeasureSide side{};
-  beginSide(side, true, statusWindowOf(pair));
+  beginSide(side, true);
   if (setUpStream(side)) {
     SetEvent(config.startEvents[2]);
     if (startStream(side)) renderLoop(side);
@@ -395,6 +430,12 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
   gMeasureCapturePacketsDone.store(0, std::memory_order_relaxed);
   gMeasureRenderPacketsDone.store(0, std::memory_order_relaxed);
   gMeasureBufferRefused.store(0, std::memory_order_relaxed);
+  gLongestBlockTicks.store(0, std::memory_order_relaxed);
+  gLateBlocks.store(0, std::memory_order_relaxed);
+  sSetupTexts.clear();
+  sErrorTitle.store(nullptr, std::memory_order_relaxed);
+  sStatusWindow = statusWindowOf(pair);
+  sWake.aim(sStatusWindow ? sStatusWindow : gFrameWindow);
   gCaptureProgressShown = -1;
   gRenderProgressShown = -1;
 
@@ -440,11 +481,14 @@ void drawMeasurementProgress(MeasurementPair pair) {
 }
 
 void waitForMeasurementThreads(MeasurementPair pair) {
+  // This thread pumps no messages while it spins, so it shows the threads' texts itself.
   while (measurementThreadsRunning()) {
     drawMeasurementProgress(pair);
+    showMeasurementTexts();
     std::this_thread::yield();
   }
   drawMeasurementProgress(pair);
+  showMeasurementTexts();
 }
 
 int measurementLatencyMs() {

@@ -1,5 +1,4 @@
-// The input and output level meters. Called once per audio block from the block-clock thread
-// (time-critical priority) and by the player dialogs on the user-interface thread; see meters.h.
+// The input and output level meters, drawn on the user-interface thread; see meters.h.
 #include "player/meters.h"
 
 #include <algorithm>
@@ -37,8 +36,7 @@ constexpr MeterScale kOutputScale{kOutputMeterBars, 0, 4, kOutputMeterThresholds
 
 constexpr MeterPen kInputBarPens[kInputMeterBars] = {kGreen, kOrange, kGreen, kBlue, kMagenta, kBlue, kGreen, kGreen};
 
-// Each meter's call counter. The two threads that call a meter may overlap; the counter wraps in
-// one atomic step, so one of them sees each 10th call and no erase is lost or doubled.
+// Each meter's call counter; it wraps in one atomic step, so each 10th call erases.
 std::atomic<int> gInputMeterCalls{0};
 std::atomic<int> gOutputMeterCalls{0};
 
@@ -51,8 +49,7 @@ bool countCallAndDueForErase(std::atomic<int>& calls) {
   return next == 0;
 }
 
-// The control repaints its own background now; from another thread this waits for the
-// user-interface thread to do it.
+// The control repaints its own background now.
 void eraseMeterControl(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);

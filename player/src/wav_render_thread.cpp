@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/shared.h"
+#include "engine/audio_readouts.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "player/file_player.h"
@@ -126,13 +127,6 @@ void closeRenderStream(RenderStream& s) {
   if (s.comInitialised) CoUninitialize();
 }
 
-// "12.34" with whole ms and truncated hundredths.
-void formatMs(char* out, std::size_t size, const char* prefix, double ms, const char* suffix) {
-  const int whole = static_cast<int>(ms);
-  const int hundredths = static_cast<int>(ms * 100.0) - 100 * whole;
-  std::snprintf(out, size, "%s%d.%02d%s", prefix, whole, hundredths, suffix);
-}
-
 std::uint32_t counterLow(std::int64_t* full) {
   LARGE_INTEGER c;
   QueryPerformanceCounter(&c);
@@ -165,11 +159,58 @@ void outputPeaks(int n) {
     }
 }
 
-void readout(HWND dialog, int control, const char* text) {
-  if (dialog) SetDlgItemTextA(dialog, control, text);
+enum class Ending { Stopped, NextSong, Failure };
+
+// ---- Read-outs: stored by the render thread, shown by the user-interface thread ----------------
+
+enum Readout { kPlayed, kFrame, kPt, kFirstLt, kSecondLt, kClips, kReadoutCount };
+constexpr int kControls[kReadoutCount] = {kPlayedReadout, kFrameReadout,    kPtReadout,
+                                          kFirstLtReadout, kSecondLtReadout, kClipReadout};
+
+void showWavReadouts();
+
+HWND sDialog = nullptr;   // the file player the thread of this run shows in; set by the starter
+ReadoutValue sValues[kReadoutCount];
+MeterLevels sMeters;
+std::atomic<int> sEnding{0};   // 1: the next-song timer is due; 2: the error title
+ReadoutWake sWake(showWavReadouts);
+std::uint32_t sShown[kReadoutCount] = {};
+std::uint32_t sMetersShown = 0;
+
+void formatReadout(int r, double v, char* text, int size) {
+  const auto length = static_cast<std::size_t>(size);
+  switch (r) {
+    case kPlayed: {
+      const unsigned whole = static_cast<unsigned>(v);
+      const unsigned tenths = static_cast<unsigned>(v * 10.0) - 10 * whole;
+      std::snprintf(text, length, "Played=%u.%u%%", whole, tenths);
+      break;
+    }
+    case kFrame: std::snprintf(text, length, "Fr=%d", static_cast<int>(v)); break;
+    case kPt: formatMs(text, size, "Pt=", v, "  "); break;
+    case kFirstLt:
+    case kSecondLt: formatMs(text, size, "Lt=", v, ""); break;
+    default: std::snprintf(text, length, "Clip=%.0f", v); break;
+  }
 }
 
-enum class Ending { Stopped, NextSong, Failure };
+void showWavReadouts() {
+  char text[64];
+  for (int r = 0; r < kReadoutCount; ++r) {
+    double v = 0.0;
+    if (!sValues[r].take(sShown[r], v) || !sDialog) continue;
+    formatReadout(r, v, text, sizeof text);
+    SetDlgItemTextA(sDialog, kControls[r], text);
+  }
+  float input[kInputMeterBars], output[kOutputMeterBars];
+  if (sMeters.take(sMetersShown, input, output)) {
+    drawInputMeter(gInputMeterWindow, input);
+    drawOutputMeter(gOutputMeterWindow, output);
+  }
+  const int ending = sEnding.exchange(0, std::memory_order_acq_rel);
+  if (ending & 2 && sDialog) SetWindowTextA(sDialog, kRenderingErrorTitle);
+  if (ending & 1 && sDialog) SetTimer(sDialog, kNextSongTimer, kNextSongDelayMs, nullptr);
+}
 
 }  // namespace
 
@@ -241,6 +282,9 @@ void wavBlockToInputPorts() {
 }
 
 bool startWavRenderThread(HWND dialog) {
+  sDialog = dialog;
+  sEnding.store(0, std::memory_order_relaxed);
+  sWake.aim(dialog);
   sAlive.fetch_add(1, std::memory_order_acq_rel);
   HANDLE thread = CreateThread(nullptr, 0, wavRenderThread, dialog, 0, nullptr);
   if (thread == nullptr) {
@@ -254,8 +298,8 @@ bool startWavRenderThread(HWND dialog) {
 
 int wavRenderThreadAlive() { return sAlive.load(std::memory_order_acquire); }
 
-DWORD WINAPI wavRenderThread(LPVOID parameter) {
-  HWND dialog = static_cast<HWND>(parameter);
+DWORD WINAPI wavRenderThread(LPVOID) {
+  enableDenormalFlush();
   const int n = gBlockSize;
   const int frameBytes = outputSlots() * 4;
   const int blockBytes = wavBlockBytes();
@@ -267,9 +311,12 @@ DWORD WINAPI wavRenderThread(LPVOID parameter) {
   RenderStream stream;
   Ending ending = openRenderStream(stream, n, frameBytes) ? Ending::NextSong : Ending::Failure;
 
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(kRates[rateIndex()]);
   std::int64_t position = 0;
   bool secondLt = false;
-  char text[64];
+  std::int64_t wakeFull = 0;   // the last wake of the render stream: a block's work starts there
   for (int block = 0; ending == Ending::NextSong && block < kEngineBlockLimit; ++block) {
     if (gAudioRunning.load(std::memory_order_acquire) == 0) {
       ending = Ending::Stopped;
@@ -289,30 +336,29 @@ DWORD WINAPI wavRenderThread(LPVOID parameter) {
     if (take < blockBytes) std::memset(gCaptureBlock + take, 0, static_cast<std::size_t>(blockBytes - take));
     position += take;
 
-    const double percent = static_cast<double>(position) * 100.0 / static_cast<double>(songBytes);
-    const unsigned whole = static_cast<unsigned>(percent);
-    const unsigned tenths = static_cast<unsigned>(percent * 10.0) - 10 * whole;
-    std::snprintf(text, sizeof text, "Played=%u.%u%%", whole, tenths);
-    readout(dialog, kPlayedReadout, text);
+    sValues[kPlayed].publish(static_cast<double>(position) * 100.0 / static_cast<double>(songBytes));
 
     wavBlockToInputPorts();
-    drawInputMeter(gInputMeterWindow, gInputPeaks);
     if (!handOverBlock(wakeInputB)) break;   // a worker has ended
     outputPeaks(n);
-    drawOutputMeter(gOutputMeterWindow, gOutputPeaks);
+    sMeters.publish(gInputPeaks, gOutputPeaks);
 
-    std::snprintf(text, sizeof text, "Fr=%d", block);
-    readout(dialog, kFrameReadout, text);
+    sValues[kFrame].publish(block);
     std::int64_t blockEnd;
     const std::uint32_t end = counterLow(&blockEnd);
     gBlockEndPerfCounter.store(blockEnd, std::memory_order_release);
     const std::uint32_t lastWake = static_cast<std::uint32_t>(gRenderPerfCounter);
-    formatMs(text, sizeof text, "Pt=", static_cast<std::int32_t>(end - lastWake) * gMsPerTick, "  ");
-    readout(dialog, kPtReadout, text);
+    sValues[kPt].publish(static_cast<std::int32_t>(end - lastWake) * gMsPerTick);
+    sValues[kClips].publish(static_cast<double>(gClippedSamples.load(std::memory_order_relaxed)));
+    sWake.post();
+    if (block >= 2) {   // from the block after the second wake: the copy, this block, its read-outs
+      std::int64_t done;
+      counterLow(&done);
+      noteBlockWork(done - wakeFull, periodTicks);
+    }
 
     if (WaitForSingleObject(stream.event, kEngineWaitMs) != WAIT_OBJECT_0) break;   // no more events
 
-    std::int64_t wakeFull;
     const std::uint32_t wake = counterLow(&wakeFull);
     gRenderPerfCounter = wakeFull;
     BYTE* data = nullptr;
@@ -325,8 +371,8 @@ DWORD WINAPI wavRenderThread(LPVOID parameter) {
       ending = Ending::Failure;
       break;
     }
-    formatMs(text, sizeof text, "Lt=", static_cast<std::int32_t>(wake - lastWake) * gMsPerTick, "");
-    readout(dialog, secondLt ? kSecondLtReadout : kFirstLtReadout, text);
+    sValues[secondLt ? kSecondLt : kFirstLt].publish(static_cast<std::int32_t>(wake - lastWake) * gMsPerTick);
+    sWake.post();
     secondLt = !secondLt;
     gWavBlocksDone.fetch_add(1, std::memory_order_release);
   }
@@ -335,9 +381,12 @@ DWORD WINAPI wavRenderThread(LPVOID parameter) {
   std::free(gSongData.exchange(nullptr, std::memory_order_acq_rel));
   closeRenderStream(stream);
   releaseEngineWorkers();
-  if (ending == Ending::Failure && dialog) SetWindowTextA(dialog, kRenderingErrorTitle);
   const bool next = gAudioRunning.load(std::memory_order_acquire) == 1;
-  if (next && dialog) PostMessageA(dialog, kNextSongDueMessage, 0, 0);
+  const int endingFlags = (ending == Ending::Failure ? 2 : 0) | (next ? 1 : 0);
+  if (endingFlags) {
+    sEnding.fetch_or(endingFlags, std::memory_order_acq_rel);
+    sWake.post();
+  }
   sAlive.fetch_sub(1, std::memory_order_acq_rel);
   return 0;
 }

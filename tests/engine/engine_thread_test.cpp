@@ -269,10 +269,11 @@ class EngineFailures : public EngineEndToEnd {
   }
   void TearDown() override {
     EngineEndToEnd::TearDown();
-    gPlayerDialog = nullptr;
-    gFrameWindow = nullptr;
     gWasapiDebugMode = 0;
+    // On the interface thread, which reads them when it shows the engine's read-outs.
     ui.run([this] {
+      gPlayerDialog = nullptr;
+      gFrameWindow = nullptr;
       DestroyWindow(dialog);
       DestroyWindow(frame);
     });

@@ -105,10 +105,10 @@ class MeasurementThreads : public ::testing::Test {
       platform::advanceVirtualClockMs(100);
       return ended(0) && ended(1);
     })) << "measurement threads did not end";
-    gFrameWindow = nullptr;
     gMlsImpulseWindow = nullptr;
     gRoomEqImpulsePlot = nullptr;
     ui.run([this] {
+      gFrameWindow = nullptr;   // here: the interface thread reads it when it shows the titles
       DestroyWindow(frame);
       DestroyWindow(status);
     });
@@ -542,6 +542,49 @@ TEST_F(MeasurementThreads, ASecondStartWhileOneRunsIsRefused) {
   EXPECT_FALSE(startMeasurementThreads(MeasurementPair::Mls, nullptr));
   EXPECT_FALSE(measurementThreadsRunning());
   gRawCapture = keep;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeasurementThreads, ABusyInterfaceThreadLeavesTheCaptureBitIdentical) {
+  // The interface thread sleeps for 2 s in the middle of the run, with the debug texts on (the
+  // threads publish a line per step); the card's clocks keep ticking meanwhile. The threads go on
+  // as if nothing happened: the capture equals, byte for byte, that of a run without the stall,
+  // no packet is lost or played late, and the texts appear once the interface thread is back.
+  gWasapiDebugMode = 1;
+  std::vector<unsigned char> plain;
+  for (bool stall : {false, true}) {
+    SCOPED_TRACE(stall ? "with the stall" : "without");
+    platform::resetAudioAutomation();
+    platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+    platform::setCaptureLoopback(kVirtualCaptureId, 0, {kVirtualRenderId, 0, 0, {1.0}, 1.0});
+    platform::setCaptureLoopback(kVirtualCaptureId, 1, {kVirtualRenderId, 1, 37, {1.0, 0.5, -0.25}, 0.8, 2.0});
+    platform::clearRecordedTexts();
+    std::memset(gRawCapture, 0x55, kRawCaptureBytes);
+    std::thread busy;
+    std::atomic<bool> sleeping{false};
+    if (stall)
+      busy = std::thread([&] {
+        ui.run([&] {
+          sleeping = true;
+          std::this_thread::sleep_for(std::chrono::seconds(2));
+        });
+      });
+    ASSERT_TRUE(waitUntil([&] { return !stall || sleeping.load(); }));
+    start(MeasurementPair::Mls);
+    playThrough(MeasurementPair::Mls);
+    EXPECT_EQ(platform::renderRecord(kVirtualRenderId).underruns, 0u);
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualCaptureId).overruns, 0u);
+    if (busy.joinable()) busy.join();
+    ui.waitIdle();
+    EXPECT_TRUE(drew(10, 230, "GetService OK"));
+    EXPECT_TRUE(drew(300, 250, "Start OK"));
+    const std::vector<unsigned char> capture(gRawCapture, gRawCapture + kRawCaptureBytes);
+    if (!stall) plain = capture;
+    else EXPECT_TRUE(capture == plain) << "the capture differs from the run without the stall";
+  }
 }
 
 }  // namespace

@@ -355,13 +355,14 @@ TEST_F(KernelThreads, RealTimeClassThreadsRunUnderFifo) {
     sched_getparam(static_cast<pid_t>(GetThreadId(t)), &p);
     return std::pair{policy, p.sched_priority};
   };
-  ThreadInfo info;
-  info.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE normalClass = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  ThreadInfo info[4];   // one each: the threads write theirs at the same time
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (ThreadInfo& i : info) i.release = release;
+  HANDLE normalClass = CreateThread(nullptr, 0, reportIdentity, &info[0], 0, nullptr);
   ASSERT_TRUE(SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS));
-  HANDLE worker = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
-  HANDLE critical = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
-  HANDLE low = CreateThread(nullptr, 0, reportIdentity, &info, 0, nullptr);
+  HANDLE worker = CreateThread(nullptr, 0, reportIdentity, &info[1], 0, nullptr);
+  HANDLE critical = CreateThread(nullptr, 0, reportIdentity, &info[2], 0, nullptr);
+  HANDLE low = CreateThread(nullptr, 0, reportIdentity, &info[3], 0, nullptr);
   ASSERT_TRUE(SetThreadPriority(critical, THREAD_PRIORITY_TIME_CRITICAL));
   ASSERT_TRUE(SetThreadPriority(low, THREAD_PRIORITY_BELOW_NORMAL));
 
@@ -379,7 +380,7 @@ TEST_F(KernelThreads, RealTimeClassThreadsRunUnderFifo) {
   ASSERT_TRUE(SetThreadPriority(critical, THREAD_PRIORITY_NORMAL));
   EXPECT_EQ(policyOf(critical).first, SCHED_OTHER);
 
-  SetEvent(info.release);
+  SetEvent(release);
   for (HANDLE t : {normalClass, worker, critical, low}) EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
 }
 
@@ -474,3 +475,53 @@ TEST_F(KernelThreads, MmcssAndDesktopCompositionSucceedUnlessFailureIsInjected) 
 }
 
 }  // namespace
+
+namespace {
+
+struct HandOver {
+  HANDLE go, done;
+  int rounds;
+};
+
+// The worker takes `rounds` blocks and then one more "go" that lets it end.
+DWORD WINAPI handOverWorker(LPVOID p) {
+  auto* h = static_cast<HandOver*>(p);
+  for (int i = 0; i <= h->rounds; ++i) {
+    if (WaitForSingleObject(h->go, 5000) != WAIT_OBJECT_0) return 1;
+    if (i < h->rounds) SetEvent(h->done);
+  }
+  return 0;
+}
+
+// Counts the rounds after the first (both threads then wait in their steady state), not the
+// threads' start and end, which take the thread table's lock.
+DWORD WINAPI handOverFeeder(LPVOID p) {
+  auto* h = static_cast<HandOver*>(p);
+  HANDLE both[2] = {h->done, h->go};
+  for (int i = 0; i < h->rounds; ++i) {
+    if (i == 1) platform::countBlockingCalls(true);
+    SetEvent(h->go);
+    if (WaitForMultipleObjects(1, both, FALSE, 5000) != WAIT_OBJECT_0) return 1;
+    ResetEvent(both[1]);
+    if (WaitForMultipleObjects(2, both, FALSE, 0) != (DWORD)WAIT_TIMEOUT) return 2;
+  }
+  platform::countBlockingCalls(false);
+  SetEvent(h->go);
+  return 0;
+}
+
+}  // namespace
+
+// The hand-over between two audio threads: events set and waited for (one object and several,
+// with time-outs) take no process-wide lock, so a thread that holds one (the interface thread in
+// the window system, say) cannot hold them up.
+TEST_F(KernelThreads, EventsAndWaitsTakeNoProcessWideLock) {
+  HandOver h{CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr), 2000};
+  HANDLE worker = CreateThread(nullptr, 0, handOverWorker, &h, 0, nullptr);
+  HANDLE feeder = CreateThread(nullptr, 0, handOverFeeder, &h, 0, nullptr);
+  ASSERT_TRUE(eventually([&] { return ended(worker) && ended(feeder); }));
+  EXPECT_EQ(exitCodeOf(worker), 0u);
+  EXPECT_EQ(exitCodeOf(feeder), 0u);
+  EXPECT_EQ(platform::blockingCalls().processLocks, 0u);
+  EXPECT_GT(platform::blockingCalls().waits, 0u);
+}

@@ -1,9 +1,12 @@
 // Messages between threads: blocking sends, sends in both directions, marshalled window
-// changes, timers of a window on another thread and waiting for a thread to become idle.
+// changes, timers of a window on another thread, waiting for a thread to become idle, and
+// wake-ups from real-time threads.
 #include <atomic>
 #include <future>
 
+#include "platform/kernel_automation.h"
 #include "platform/ui_thread.h"
+#include "platform/wake.h"
 #include "window_fixture.h"
 
 using namespace wintest;
@@ -226,6 +229,73 @@ TEST_F(WindowThreadTest, BlockedThreadWakesForSentMessagesWhileInGetMessage) {
   for (auto& w : workers) w.join();
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(probe().of(WM_USER).size(), 200u);
+}
+
+}  // namespace
+
+namespace {
+
+// Wake-ups posted from another thread: each burst of posts made while the owner thread is busy is
+// delivered once, on the owner thread, after it; a wake aimed at no window is dropped; the owner
+// thread is not idle while one is pending. The poster takes no process-wide lock.
+struct WakeCount {
+  std::atomic<int> runs{0};
+  std::atomic<DWORD> thread{0};
+};
+
+void countWake(void* context) {
+  auto* count = static_cast<WakeCount*>(context);
+  count->thread = GetCurrentThreadId();
+  ++count->runs;
+}
+
+// Counts its own posts only (its start and end take the thread table's lock).
+DWORD WINAPI postWakes(LPVOID wake) {
+  platform::countBlockingCalls(true);
+  for (int i = 0; i < 1000; ++i) platform::postWake(static_cast<platform::Wake*>(wake));
+  platform::countBlockingCalls(false);
+  return 0;
+}
+
+TEST_F(WindowThreadTest, WakeUpsFromAnotherThreadRunOnceOnTheOwnerThread) {
+  HWND h = nullptr;
+  UiThread ui([&] { h = top("ui"); });
+  static WakeCount count;   // a wake lives as long as the process
+  static platform::Wake* wake = platform::createWake(countWake, &count);
+  EXPECT_FALSE(platform::postWake(wake)) << "aimed at nothing yet";
+  platform::aimWake(wake, h);
+
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  static std::atomic<bool> busy{false};
+  probe().set([gate](HWND, UINT msg, WPARAM, LPARAM, LRESULT&) {
+    if (msg != WM_USER) return false;
+    busy = true;
+    gate.wait_for(std::chrono::milliseconds(kWait));
+    return false;
+  });
+  PostMessageA(h, WM_USER, 0, 0);
+  while (!busy.load()) std::this_thread::yield();   // the owner thread is busy from here
+  HANDLE poster = CreateThread(nullptr, 0, postWakes, wake, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(poster, kWait), WAIT_OBJECT_0);
+  CloseHandle(poster);
+  EXPECT_EQ(platform::blockingCalls().processLocks, 0u);
+  EXPECT_EQ(platform::blockingCalls().sends, 0u);
+  EXPECT_EQ(count.runs.load(), 0);
+  release.set_value();
+  EXPECT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
+  EXPECT_EQ(count.runs.load(), 1);
+  EXPECT_EQ(count.thread.load(), ui.id());
+
+  // Once delivered, the next post comes again.
+  EXPECT_TRUE(platform::postWake(wake));
+  EXPECT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
+  EXPECT_EQ(count.runs.load(), 2);
+
+  platform::aimWake(wake, nullptr);
+  EXPECT_FALSE(platform::postWake(wake));
+  EXPECT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
+  EXPECT_EQ(count.runs.load(), 2);
 }
 
 }  // namespace

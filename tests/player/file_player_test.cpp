@@ -13,6 +13,7 @@
 
 #include "../core/program_fixture.h"
 #include "../engine/engine_fixture.h"
+#include "interface_stall.h"
 #include "core/frame_globals.h"
 #include "resources/main_menu.h"
 #include "engine/engine.h"
@@ -22,6 +23,7 @@
 #include "player/playlist.h"
 #include "player/song_check.h"
 #include "testkit/testkit.h"
+#include "platform/kernel_automation.h"
 
 namespace {
 
@@ -594,6 +596,59 @@ TEST_F(FilePlayer, AClickOnAnotherSongEndsThePlayingOneAndOpensIt) {
   ASSERT_TRUE(waitForThreadsToEnd());
   program.advance(250);
   EXPECT_EQ(selection(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The file player on the card's real-time clock while its interface thread is kept busy (see
+// interface_stall.h): the render thread makes no call that can wait for that thread, the song
+// plays on block after block, and its read-outs show the current block afterwards. Timing marks a
+// loaded machine can leave (late blocks, underruns) are tried again, up to three times. Runs only
+// with ORVANTA_STRICT_TIMING set (see interface_stall.h).
+TEST_F(FilePlayer, ASongPlaysOnWhileTheInterfaceThreadIsBusy) {
+  if (!realTimeSchedulingAllowed()) GTEST_SKIP() << "real-time scheduling refused here";
+  if (!strictTiming()) GTEST_SKIP() << "real-time clock tests run with ORVANTA_STRICT_TIMING set";
+  platform::setAudioClock(L"", {platform::AudioClockMode::RealTime});
+  platform::setRenderSink(kVirtualRenderId, {false});
+  platform::setPerformanceCounterSource(realCounter, 10'000'000);
+  openFilePlayer(kCmdStereo2x2Way);
+  const int n = onUi([] { return gBlockSize; });
+  const DWORD rate = static_cast<DWORD>(std::atol(kSampleRateTexts[onUi([] { return pr_file->settings.OV_Sampling; })]));
+  addSong(song("long.wav", noiseSong(16, rate, 14 * static_cast<int>(rate), 900)));
+  program.clickControl(dialog, kPlayCommand);
+  ASSERT_TRUE(running());
+  program.advance(1000);   // the song opens
+  startSong();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double periodMs = 1000.0 * n / rate;
+  bool clean = false;
+  for (int attempt = 0; attempt < 3 && !clean; ++attempt) {
+    const std::uint64_t blocksBefore = gWavBlocksDone.load();
+    const std::uint64_t lateBefore = gLateBlocks.load();
+    const std::uint64_t underrunsBefore = platform::audioStreamStatus(kVirtualRenderId).underruns;
+    platform::countBlockingCalls(true);
+    stallInterfaceThread(program);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    platform::countBlockingCalls(false);
+    const platform::BlockingCalls calls = platform::blockingCalls();
+    EXPECT_EQ(calls.sends, 0u);
+    EXPECT_EQ(calls.processLocks, 0u);
+    ASSERT_EQ(wavRenderThreadAlive(), 1);
+    EXPECT_GE(static_cast<double>(gWavBlocksDone.load() - blocksBefore), 2000.0 / periodMs);
+    clean = gLateBlocks.load() == lateBefore &&
+            platform::audioStreamStatus(kVirtualRenderId).underruns == underrunsBefore;
+  }
+  EXPECT_TRUE(clean) << "every try left late blocks or underruns";
+  const std::uint64_t doneBefore = gWavBlocksDone.load();
+  program.run([] {});
+  const std::string frame = program.text(dialog, kFrameReadout);
+  ASSERT_EQ(frame.substr(0, 3), "Fr=");
+  EXPECT_GE(std::stoull(frame.substr(3)) + 5, doneBefore) << frame;
+  program.clickControl(dialog, kStopCommand);
+  EXPECT_TRUE(waitForThreadsToEnd());
+  platform::resetPerformanceCounterSource();
 }
 
 }  // namespace

@@ -5,8 +5,18 @@
 // Hand-over: the feeder (the capture thread, or the file player's render thread) raises a
 // worker's busy flag, then sets its event; the worker does the block, clears its flag (release)
 // and signals the stage event. The feeder spins only briefly, then blocks on the stage event, so
-// it never starves the workers it waits for, and it stops waiting for a worker that has ended. Nothing on the audio threads allocates or locks
-// once streaming; all state below is allocated at start-up or when a player dialog opens.
+// it never starves the workers it waits for, and it stops waiting for a worker that has ended.
+//
+// The rule of the audio threads. engineCaptureThread, engineRenderThread, the four workers, the
+// file player's wavRenderThread and the measurement threads are audio threads. What they do per
+// block once streaming (handOverBlock, inputSpectrumBlock, outputConvolutionBlock,
+// generateTestTone, the output hand-over, noteBlockWork, the publishing side of
+// audio_readouts.h) never allocates or frees, never locks a mutex that the user-interface thread
+// takes (the window system's, the kernel's tables), never calls the interface synchronously
+// (SendMessage, SetDlgItemTextA, SetWindowTextA, UpdateWindow, GetDC and drawing), and does no
+// I/O; they wait only for their stream's period event and the block hand-over. Their read-outs,
+// meter levels, set-up texts and error titles go through audio_readouts.h. All state below is
+// allocated at start-up or when a player dialog opens.
 #pragma once
 
 #include <atomic>
@@ -61,8 +71,9 @@ extern std::int64_t gCapturePerfCounter;
 extern std::atomic<std::int64_t> gBlockEndPerfCounter;   // read by the render thread
 extern std::int64_t gRenderPerfCounter;
 extern float gMeasuredLatencyMs;   // last D1
-// Level meters: the block-clock thread calls these (when set) with the meter window and the eight
-// input or sixteen output peaks. The player sets them to its meter routines before Play.
+// Level meters: the interface thread calls these (when set) with the meter window and the eight
+// input or sixteen output peaks the block clock published last (see audio_readouts.h). The player
+// sets them to its meter routines before Play.
 using MeterDrawFunction = void (*)(HWND meter, const float* peaks);
 extern MeterDrawFunction gInputMeterDraw;
 extern MeterDrawFunction gOutputMeterDraw;
@@ -137,7 +148,18 @@ float* inputPortBuffer(int port);
 
 extern std::atomic<std::uint64_t> gCaptureBlocksDone;   // blocks the capture thread completed
 extern std::atomic<std::uint64_t> gRenderPassesDone;    // render passes completed
-// Longest block of this run on the capture thread (performance-counter ticks from the block start
-// to its end), and the blocks that took longer than one block period; from the third block on.
+// Longest block of this run on any audio thread (performance-counter ticks from the thread's wake
+// for the block to the end of everything it does for it, read-outs included), and the blocks that
+// took longer than one block period; each thread counts from its third block on. Reset by the
+// engine's starters and the measurement starter.
 extern std::atomic<std::int64_t> gLongestBlockTicks;
 extern std::atomic<std::uint64_t> gLateBlocks;
+// Audio threads: adds one block's work to the two above.
+void noteBlockWork(std::int64_t ticks, std::int64_t periodTicks);
+// Output samples of this run that the output workers limited to +-8,388,607 (the count the
+// read-out "Clip=" shows, in static kClipReadout of the player dialog).
+extern std::atomic<std::uint64_t> gClippedSamples;
+inline constexpr int kClipReadout = 5038;
+
+// Every audio thread calls this first: denormals are flushed to zero on it (FTZ and DAZ).
+void enableDenormalFlush();

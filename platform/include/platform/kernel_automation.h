@@ -42,6 +42,20 @@ std::vector<MmcssRegistration> mmcssRegistrations();
 // thread has reached its wait before it signals or moves the virtual clock). -1 for a bad handle.
 int threadsWaitingOn(HANDLE object);
 
+// Calls that can make a thread wait for another one, counted on the threads started by
+// CreateThread while counting is on: synchronous sends to a window of another thread (SendMessage
+// and the calls that send, such as SetDlgItemTextA or UpdateWindow there), acquisitions of the
+// process-wide locks (the window system's, the kernel's handle and thread tables), and kernel waits
+// that blocked. Audio threads must show no sends and no process-wide locks while they stream.
+struct BlockingCalls {
+  uint64_t sends = 0;
+  uint64_t processLocks = 0;
+  uint64_t waits = 0;
+};
+// On: counts from zero. Off: the counts stay readable.
+void countBlockingCalls(bool on);
+BlockingCalls blockingCalls();
+
 // Restores every switch above to its default.
 void resetKernelAutomation();
 

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
+#include <optional>
 
+#include "internal/blocking_count.h"
 #include "kernel/kernel_objects.h"
 #include "platform/kernel_automation.h"
 
@@ -21,13 +24,14 @@ NamedEvents& namedEvents() {
   return *n;
 }
 
-std::shared_ptr<Event> eventOf(HANDLE handle) {
-  auto object = platform::kernel::lookupHandle(handle);
+// The event of a handle, pinned while `use` lives; null (last error set) for anything else.
+Object* eventOf(platform::kernel::HandleUse& use) {
+  Object* object = use.get();
   if (!object || object->kind != Object::Kind::Event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return std::static_pointer_cast<Event>(object);
+  return object;
 }
 
 thread_local DWORD tLastError = ERROR_SUCCESS;
@@ -43,6 +47,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
   bool existed = false;
   if (name && *name) {
     auto& named = namedEvents();
+    platform::detail::noteBlockingCall(platform::detail::BlockingKind::ProcessLock);
     std::lock_guard<std::mutex> hold(named.lock);
     auto& slot = named.byName[name];
     event = slot.lock();
@@ -66,28 +71,29 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 }
 
 BOOL SetEvent(HANDLE handle) {
-  auto event = eventOf(handle);
+  platform::kernel::HandleUse use(handle);
+  Object* event = eventOf(use);
   if (!event) return FALSE;
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
-  platform::kernel::signalLocked(*event);
+  platform::kernel::signal(*event);
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE handle) {
-  auto event = eventOf(handle);
+  platform::kernel::HandleUse use(handle);
+  Object* event = eventOf(use);
   if (!event) return FALSE;
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
-  event->signalled = false;
+  platform::kernel::reset(*event);
   return TRUE;
 }
 
 BOOL PulseEvent(HANDLE handle) {
-  auto event = eventOf(handle);
+  platform::kernel::HandleUse use(handle);
+  Object* event = eventOf(use);
   if (!event) return FALSE;
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
-  // Releases the threads waiting right now (one for an auto-reset event), then resets.
-  platform::kernel::signalLocked(*event);
-  event->signalled = false;
+  // Releases the threads waiting right now (one for an auto-reset event), then resets. A thread
+  // that starts to wait between the two finds the event reset, as it may on the platform.
+  platform::kernel::signal(*event);
+  platform::kernel::reset(*event);
   return TRUE;
 }
 
@@ -109,10 +115,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  // On the stack: waits happen on audio threads, which must not allocate.
-  std::array<std::shared_ptr<Object>, MAXIMUM_WAIT_OBJECTS> objects;
+  // On the stack, and no lock: waits happen on audio threads.
+  std::array<std::optional<platform::kernel::HandleUse>, MAXIMUM_WAIT_OBJECTS> uses;
+  std::array<Object*, MAXIMUM_WAIT_OBJECTS> objects{};
   for (DWORD i = 0; i < count; ++i) {
-    auto object = platform::kernel::lookupHandle(handles[i]);
+    Object* object = uses[i].emplace(handles[i]).get();
     if (!object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
@@ -122,7 +129,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
       SetLastError(ERROR_INVALID_PARAMETER);
       return WAIT_FAILED;
     }
-    objects[i] = std::move(object);
+    objects[i] = object;
   }
   return platform::kernel::waitObjects(objects.data(), count, waitAll != FALSE, milliseconds);
 }
@@ -132,10 +139,8 @@ DWORD SetSecurityInfo(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, 
 namespace platform {
 
 int threadsWaitingOn(HANDLE handle) {
-  auto object = kernel::lookupHandle(handle);
-  if (!object) return -1;
-  std::lock_guard<std::mutex> hold(kernel::kernelLock());
-  return static_cast<int>(object->waiters.size());
+  kernel::HandleUse use(handle);
+  return use.get() ? kernel::waitingOn(*use.get()) : -1;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "internal/blocking_count.h"
 #include "kernel/kernel_objects.h"
 #include "platform/clock.h"
 #include "platform/kernel_automation.h"
@@ -26,7 +27,7 @@ std::atomic<DWORD> gPriorityClass{NORMAL_PRIORITY_CLASS};
 // time-critical level, and every thread started by CreateThread while the process is in the
 // real-time class, run under SCHED_FIFO (time-critical above the others), as the real-time class
 // lifts all of a process's threads above normal work. The request may be refused (no privilege),
-// in which case the priority stays recorded only. Called with the kernel lock held.
+// in which case the priority stays recorded only. Called with the thread lock held.
 int fifoLevel(const Thread& thread) {
   if (!gRealtimeAllowed.load(std::memory_order_relaxed)) return 0;
   const int base = sched_get_priority_min(SCHED_FIFO);
@@ -65,9 +66,10 @@ void* threadMain(void* arg) {
   LPTHREAD_START_ROUTINE routine = block->routine;
   LPVOID parameter = block->parameter;
   self->tid = static_cast<DWORD>(syscall(SYS_gettid));
+  platform::detail::tCountedThread = true;
   platform::kernel::adoptCurrentThread(self);
   {
-    std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+    std::lock_guard<std::mutex> hold(platform::kernel::threadLock());
     self->created = true;
     applySchedulingLocked(*self);
   }
@@ -78,11 +80,11 @@ void* threadMain(void* arg) {
   }
   // `block` belongs to the creator and is gone from here on.
   {
-    std::unique_lock<std::mutex> lk(platform::kernel::kernelLock());
+    std::unique_lock<std::mutex> lk(platform::kernel::threadLock());
     self->resumed.wait(lk, [&] { return self->suspendCount == 0; });
   }
   DWORD code = routine(parameter);
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  std::lock_guard<std::mutex> hold(platform::kernel::threadLock());
   self->exitCode = code;
   // The thread object is signalled when the thread has really finished (thread-exit handler).
   return nullptr;
@@ -155,7 +157,7 @@ DWORD ResumeThread(HANDLE handle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return static_cast<DWORD>(-1);
   }
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  std::lock_guard<std::mutex> hold(platform::kernel::threadLock());
   DWORD previous = static_cast<DWORD>(thread->suspendCount);
   if (thread->suspendCount > 0 && --thread->suspendCount == 0) thread->resumed.notify_all();
   return previous;
@@ -164,7 +166,7 @@ DWORD ResumeThread(HANDLE handle) {
 void ExitThread(DWORD exitCode) {
   auto self = platform::kernel::currentThread();
   {
-    std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+    std::lock_guard<std::mutex> hold(platform::kernel::threadLock());
     self->exitCode = exitCode;
   }
   pthread_exit(nullptr);
@@ -176,7 +178,7 @@ BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
     SetLastError(thread ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  std::lock_guard<std::mutex> hold(platform::kernel::threadLock());
   *exitCode = thread->ended ? thread->exitCode : STILL_ACTIVE;
   return TRUE;
 }
@@ -211,7 +213,7 @@ BOOL SetThreadPriority(HANDLE handle, int priority) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  std::lock_guard<std::mutex> hold(platform::kernel::threadLock());
   thread->priority = priority;
   if (!thread->ended) applySchedulingLocked(*thread);
   return TRUE;
@@ -223,7 +225,7 @@ int GetThreadPriority(HANDLE handle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return THREAD_PRIORITY_ERROR_RETURN;
   }
-  std::lock_guard<std::mutex> hold(platform::kernel::kernelLock());
+  std::lock_guard<std::mutex> hold(platform::kernel::threadLock());
   return thread->priority;
 }
 
@@ -283,7 +285,7 @@ void setRealtimeSchedulingAllowed(bool allowed) { gRealtimeAllowed.store(allowed
 bool threadHasRealtimeScheduling(HANDLE handle) {
   auto thread = threadOf(handle);
   if (!thread) return false;
-  std::lock_guard<std::mutex> hold(kernel::kernelLock());
+  std::lock_guard<std::mutex> hold(kernel::threadLock());
   return thread->realtime;
 }
 

@@ -13,7 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "internal/blocking_count.h"
+#include "internal/futex.h"
 #include "internal/surface.h"
+#include "platform/wake.h"
 #include "platform/win_user.h"
 
 namespace platform::detail {
@@ -131,6 +134,8 @@ struct QueuedMessage {
 
 enum class WaitKind { None, Messages, SendReply };
 
+Waker* newQueueWaker();
+
 struct ThreadQueue {
   DWORD tid = 0;
   bool dead = false;
@@ -138,7 +143,10 @@ struct ThreadQueue {
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quitPosted = false;
   int quitCode = 0;
-  std::condition_variable_any cv;
+  // Never freed (kept in a list of all of them): a real-time thread may still wake a queue whose
+  // thread has ended.
+  Waker* waker = newQueueWaker();
+  std::vector<platform::Wake*> wakes;  // aimed at this thread
   WaitKind waiting = WaitKind::None;
   DWORD lastTime = 0;
   POINT lastPos{};
@@ -147,6 +155,13 @@ struct ThreadQueue {
 ThreadQueue* queueFor(DWORD tid);      // existing queue or nullptr (lock held)
 ThreadQueue& ensureQueue();            // the calling thread's queue (lock held)
 void wakeQueue(ThreadQueue* q);        // lock held
+// A wake aimed at the queue and posted, not yet delivered (lock held); null when none. Delivery
+// runs it with the lock released.
+platform::Wake* pendingWake(ThreadQueue& q);
+void deliverWake(CoreLock& hold, platform::Wake* wake);
+// Sleeps until the queue's waker moves on from `seen` (or deadlineNs on the real clock), with the
+// lock released meanwhile.
+void sleepOnQueue(CoreLock& hold, ThreadQueue& q, uint32_t seen, int64_t deadlineNs = -1);
 void notifyIdleWaiters();              // lock held
 uint64_t nextSequence();
 void postInput(DWORD tid, const RawInput& raw);  // lock held

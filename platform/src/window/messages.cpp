@@ -53,6 +53,32 @@ struct SendContext {
 thread_local std::vector<SendContext> tSendStack;
 thread_local MSG tLastMessage{};
 
+}  // namespace
+
+}  // namespace platform::detail
+
+namespace platform {
+
+struct Wake {
+  void (*deliver)(void*) = nullptr;
+  void* context = nullptr;
+  std::atomic<bool> pending{false};
+  std::atomic<detail::Waker*> waker{nullptr};  // of the thread aimed at; null: none
+  DWORD thread = 0;                             // guarded by the core lock
+};
+
+}  // namespace platform
+
+namespace platform::detail {
+
+namespace {
+
+void detachWake(platform::Wake* w) {
+  w->waker.store(nullptr, std::memory_order_release);
+  w->thread = 0;
+  w->pending.store(false, std::memory_order_release);
+}
+
 // Marks the queue dead when its thread ends, so senders waiting on it are released.
 struct QueueOwner {
   DWORD tid = 0;
@@ -64,8 +90,10 @@ struct QueueOwner {
     q->dead = true;
     for (auto& s : q->sent) {
       s->done = true;
-      if (s->sender) s->sender->cv.notify_all();
+      if (s->sender) s->sender->waker->notify();
     }
+    for (platform::Wake* w : q->wakes) detachWake(w);
+    q->wakes.clear();
     q->sent.clear();
     q->waiting = WaitKind::None;
     timers().erase(std::remove_if(timers().begin(), timers().end(), [&](const Timer& t) { return t.tid == tid; }),
@@ -88,6 +116,28 @@ bool rangeAccepts(UINT min, UINT max, UINT msg) {
 
 uint64_t nextSequence() { return ++gSequence; }
 
+Waker* newQueueWaker() {
+  static auto* all = new std::vector<Waker*>;
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  all->push_back(new Waker);
+  return all->back();
+}
+
+platform::Wake* pendingWake(ThreadQueue& q) {
+  for (platform::Wake* w : q.wakes)
+    if (w->pending.load(std::memory_order_seq_cst)) return w;
+  return nullptr;
+}
+
+void deliverWake(CoreLock& hold, platform::Wake* w) {
+  // Cleared before the delivery reads anything, so a post made meanwhile comes again.
+  w->pending.store(false, std::memory_order_seq_cst);
+  hold.unlock();
+  w->deliver(w->context);
+  hold.lock();
+}
+
 ThreadQueue* queueFor(DWORD tid) {
   auto& q = queues();
   auto it = q.find(tid);
@@ -109,7 +159,14 @@ ThreadQueue& ensureQueue() {
 }
 
 void wakeQueue(ThreadQueue* q) {
-  if (q) q->cv.notify_all();
+  if (q) q->waker->notify();
+}
+
+void sleepOnQueue(CoreLock& hold, ThreadQueue& q, uint32_t seen, int64_t deadlineNs) {
+  Waker* waker = q.waker;
+  hold.unlock();
+  waker->sleep(seen, deadlineNs);
+  hold.lock();
 }
 
 void notifyIdleWaiters() { idleCv().notify_all(); }
@@ -201,7 +258,7 @@ void reply(const std::shared_ptr<SentMessage>& s, LRESULT result) {
   if (s->done) return;
   s->result = result;
   s->done = true;
-  if (s->sender) s->sender->cv.notify_all();
+  if (s->sender) s->sender->waker->notify();
 }
 
 void handleSent(const std::shared_ptr<SentMessage>& s) {
@@ -224,6 +281,7 @@ bool handleOneSent(CoreLock& hold, ThreadQueue& q) {
 
 // Sends to a window of another thread and waits, handling sends to the calling thread meanwhile.
 LRESULT sendAcross(DWORD target, std::shared_ptr<SentMessage> s) {
+  noteBlockingCall(BlockingKind::Send);
   CoreLock hold(coreMutex());
   ThreadQueue& me = ensureQueue();
   ThreadQueue* other = queueFor(target);
@@ -233,11 +291,12 @@ LRESULT sendAcross(DWORD target, std::shared_ptr<SentMessage> s) {
   wakeQueue(other);
   if (!s->wantsReply) return 0;
   while (!s->done) {
+    const uint32_t seen = me.waker->current();
     if (handleOneSent(hold, me)) continue;
-    if (!queueFor(target)) break;
+    if (s->done || !queueFor(target)) break;
     me.waiting = WaitKind::SendReply;
     notifyIdleWaiters();
-    me.cv.wait(hold);
+    sleepOnQueue(hold, me, seen);
     me.waiting = WaitKind::None;
   }
   return s->result;
@@ -298,6 +357,14 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
   DWORD tid = q.tid;
   bool idleHookRan = false;
   for (;;) {
+    const uint32_t seen = q.waker->current();
+    // Wake-ups first: what an audio thread published before a message was sent is shown before
+    // the sent message is handled.
+    if (platform::Wake* wake = pendingWake(q)) {
+      if (waitOnly) return true;
+      deliverWake(hold, wake);
+      continue;
+    }
     if (handleOneSent(hold, q)) {
       if (waitOnly) return true;
       continue;
@@ -406,12 +473,7 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
     q.waiting = WaitKind::Messages;
     notifyIdleWaiters();
     int64_t due = threadNextTimerDue(tid);
-    if (due != INT64_MAX && !platform::clockIsVirtual()) {
-      int64_t wait = std::max<int64_t>(0, due - nowNs());
-      q.cv.wait_for(hold, std::chrono::nanoseconds(wait));
-    } else {
-      q.cv.wait(hold);
-    }
+    sleepOnQueue(hold, q, seen, due != INT64_MAX && !platform::clockIsVirtual() ? due : -1);
     q.waiting = WaitKind::None;
   }
 }
@@ -782,7 +844,7 @@ bool threadIsIdle(DWORD tid) {
   ThreadQueue* q = queueFor(tid);
   if (!q || q->waiting == WaitKind::None || !q->sent.empty()) return false;
   if (q->waiting == WaitKind::SendReply) return true;
-  if (!q->posted.empty() || q->quitPosted) return false;
+  if (!q->posted.empty() || q->quitPosted || pendingWake(*q)) return false;
   if (windowNeedingPaint(tid, nullptr)) return false;
   return !threadHasDueTimer(tid);
 }
@@ -804,9 +866,36 @@ bool waitForThreadIdle(DWORD threadId, int timeoutMs) {
   }
 }
 
+Wake* createWake(void (*deliver)(void*), void* context) {
+  auto* w = new Wake;
+  w->deliver = deliver;
+  w->context = context;
+  return w;
+}
+
+void aimWake(Wake* wake, HWND window) {
+  CoreLock hold(coreMutex());
+  if (ThreadQueue* old = wake->thread ? queueFor(wake->thread) : nullptr)
+    old->wakes.erase(std::remove(old->wakes.begin(), old->wakes.end(), wake), old->wakes.end());
+  detachWake(wake);
+  Window* w = window ? findWindow(window) : nullptr;
+  ThreadQueue* q = w ? queueFor(w->thread) : nullptr;
+  if (!q) return;
+  q->wakes.push_back(wake);
+  wake->thread = q->tid;
+  wake->waker.store(q->waker, std::memory_order_release);
+}
+
+bool postWake(Wake* wake) {
+  Waker* waker = wake->waker.load(std::memory_order_acquire);
+  if (!waker) return false;
+  if (!wake->pending.exchange(true, std::memory_order_seq_cst)) waker->notify();
+  return true;
+}
+
 void wakeAllThreads() {
   CoreLock hold(coreMutex());
-  for (auto& [tid, q] : queues()) q->cv.notify_all();
+  for (auto& [tid, q] : queues()) q->waker->notify();
   notifyIdleWaiters();
 }
 

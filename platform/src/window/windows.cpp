@@ -16,6 +16,7 @@ namespace platform::detail {
 
 std::recursive_mutex& coreMutex() {
   static std::recursive_mutex m;
+  noteBlockingCall(BlockingKind::ProcessLock);
   return m;
 }
 

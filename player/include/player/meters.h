@@ -1,15 +1,16 @@
 // The level meters of the player dialogs: eight input bars and sixteen output bars drawn with GDI
-// lines straight into the dialog's meter statics, once per audio block, by the thread that clocks
-// the blocks (the capture thread or the file player's render thread), and cleared by the dialogs.
+// lines straight into the dialog's meter statics on the user-interface thread, with the newest
+// peaks the block clock (the capture thread or the file player's render thread) has published
+// (engine/audio_readouts.h), once for each wake-up it posts, and cleared by the dialogs.
 //
 // A bar rises one step for every threshold the block's peak reaches (value >= threshold); a value
 // below the first threshold still draws a short stub. Bars are drawn over the previous ones and a
 // meter erases its control only on every 10th call of its own, or when the last value is -1.0, so
 // a bar shows the highest step of up to the last ten blocks.
 //
-// Per-block path: no allocation, no lock, no text. Each call takes and releases its own device
-// context. The erase (InvalidateRect with erasing, then UpdateWindow) repaints the control on the
-// user-interface thread and waits for it, so that thread must keep pumping while audio runs.
+// No allocation, no text. Each call takes and releases its own device context. The erase
+// (InvalidateRect with erasing, then UpdateWindow) repaints the control at once. When the
+// interface thread is late, the blocks it missed are not drawn: it draws the newest.
 #pragma once
 
 #include <array>
