@@ -131,7 +131,9 @@ TEST_F(JackMeasurement, TheLoopbacksDelayAndGainAreRecovered) {
                                   << measurementLatencyMs() << " ms, server xruns " << harness.xruns());
   EXPECT_EQ(measuredAt - at, static_cast<int>(extra));
   EXPECT_NEAR(m[measuredAt] / r[at], gain, 0.01);
-  // The rest of each response is small beside its impulse.
+  // The rest of the response is small beside its impulse, unless the server itself lost cycles (a
+  // loaded machine), which breaks the sequence's period.
+  if (harness.xruns() > 0) return;
   double rest = 0.0;
   for (int i = 0; i < kLength; ++i)
     if (std::abs(i - measuredAt) > 2) rest = std::max(rest, std::abs(m[i]));
