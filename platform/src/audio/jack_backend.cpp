@@ -43,6 +43,9 @@ struct JackConnection {
   // may still use it.
   std::atomic<JackStream*> capture{nullptr}, render{nullptr};
   std::atomic<int> inCycle{0};
+  // Requests to the server (ports, connections) one at a time: a client's request channel does
+  // not take two threads at once (the capture and render threads start their streams together).
+  std::mutex requests;
 
   // A client whose server has gone is left as it is: libjack cannot close it without the server
   // (jack_client_close then crashes), and what it holds is small.
@@ -70,11 +73,13 @@ class JackStream final : public DeviceStream {
   ~JackStream() override {
     auto& slot = flow_ == eCapture ? connection_->capture : connection_->render;
     connection_->detach(slot, this);
+    std::lock_guard<std::mutex> hold(connection_->requests);
     if (!connection_->dead.load(std::memory_order_acquire))
       for (jack_port_t* port : ports_) jack_port_unregister(connection_->client, port);
   }
 
   HRESULT registerPorts() {
+    std::lock_guard<std::mutex> hold(connection_->requests);
     const bool capture = flow_ == eCapture;
     for (unsigned c = 0; c < channels_; ++c) {
       std::string name = (capture ? "capture_" : "playback_") + std::to_string(c + 1);
@@ -132,6 +137,7 @@ class JackStream final : public DeviceStream {
     return S_OK;
   }
   void stopDevice() override {
+    std::lock_guard<std::mutex> hold(connection_->requests);
     if (connection_->dead.load(std::memory_order_acquire)) return;
     for (jack_port_t* port : ports_) jack_port_disconnect(connection_->client, port);
   }
@@ -139,6 +145,7 @@ class JackStream final : public DeviceStream {
  private:
   // The configured ports, in channel order; missing ones are left out.
   void connect() {
+    std::lock_guard<std::mutex> hold(connection_->requests);
     const bool capture = flow_ == eCapture;
     std::vector<std::string> peers = capture ? options_.captureConnect : options_.playbackConnect;
     if (capture ? options_.capturePhysical : options_.playbackPhysical) {
