@@ -42,7 +42,22 @@ class PrivateJackServer {
   }
 
  private:
+  // A server of this name answers (another test program's).
+  bool answers() {
+    jack_status_t s{};
+    jack_client_t* probe =
+        jack_client_open("probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &s, name_.c_str());
+    if (probe) jack_client_close(probe);
+    return probe != nullptr;
+  }
+
   bool startNamed(unsigned rate, unsigned period, unsigned channels, std::string* why) {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    if (answers()) {
+      *why = "eight test servers run";
+      return false;
+    }
     std::vector<std::string> args = {"jackd", "-n", name_, "-t", "5000", "-d", "dummy",
                                      "-r", std::to_string(rate), "-p", std::to_string(period),
                                      "-C", std::to_string(channels), "-P", std::to_string(channels)};
@@ -60,8 +75,6 @@ class PrivateJackServer {
       *why = "jackd cannot be started (is jackd2 installed?)";
       return false;
     }
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < limit) {
       int status = 0;
@@ -74,8 +87,17 @@ class PrivateJackServer {
       if (jack_client_t* probe =
               jack_client_open("probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &s,
                                name_.c_str())) {
+        // Ours only if it runs as asked and our jackd still lives (one that lost the name to
+        // another program's server exits).
+        const bool asked = jack_get_sample_rate(probe) == rate && jack_get_buffer_size(probe) == period;
         jack_client_close(probe);
-        return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        if (asked && waitpid(pid_, &status, WNOHANG) == 0) return true;
+        if (waitpid(pid_, &status, WNOHANG) == 0) stop();
+        pid_ = 0;
+        *why = "the name was taken by another server";
+        return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
