@@ -208,8 +208,13 @@ class AlsaStream final : public DeviceStream {
     if (err == -EPIPE) {
       xruns_.fetch_add(1, std::memory_order_relaxed);
       if (snd_pcm_prepare(pcm_) < 0) return false;
-      if (flow_ == eRender) prefill(1);
-      else snd_pcm_start(pcm_);
+      if (flow_ == eRender) {
+        prefill(1);
+      } else {
+        captureLost();
+        position_ += frames_;  // at least a period is gone: the positions show the gap
+        snd_pcm_start(pcm_);
+      }
       return true;
     }
     if (err == -ESTRPIPE) {

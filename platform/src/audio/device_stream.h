@@ -40,6 +40,8 @@ class DeviceStream : public Stream {
   // Capture: the packet from captureSlot is complete; `devicePosition` is the device's frame
   // position of its first frame, `qpcTime` its time stamp in 100-ns units of the platform clock.
   void captureCommit(uint64_t devicePosition, uint64_t qpcTime);
+  // Capture: the device lost frames (an xrun): the next packet carries DATA_DISCONTINUITY.
+  void captureLost() { discontinuity_ = true; }
   // Render: one period in the stream's format, the client's frames followed by silence.
   const uint8_t* renderTake();
   // Sets the stream event.
