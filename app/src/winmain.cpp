@@ -11,17 +11,19 @@
 #include <thread>
 
 #include "analysis/plot_window.h"
-#include "app/channel_network.h"
+#include "core/channel_network.h"
 #include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/paths.h"
+#include "core/frame_gdi.h"
+#include "core/paths.h"
 #include "app/pen_colour_window.h"
-#include "app/preferences.h"
-#include "app/preferences_file.h"
+#include "core/preferences.h"
+#include "core/preferences_file.h"
 #include "app/preferences_window.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "app/window_management.h"
+#include "app/window_output.h"
+#include "core/app_hooks.h"
 #include "design/diffraction.h"
 #include "design/hbt_editor.h"
 #include "engine/engine.h"
@@ -30,7 +32,12 @@
 #include "network/layouts.h"
 #include "network/panes.h"
 #include "network/presets.h"
+#include "platform/run_mode.h"
 #include "player/file_player.h"
+#include "player/play_sequence.h"
+
+// The release text `orvanta --version` prints.
+extern const char* const kReleaseText = kFrameTitle;
 
 namespace {
 
@@ -180,6 +187,18 @@ bool waitForAudioThreads() {
   return true;
 }
 
+// endOnRequest() - a request from outside to end (a signal): what plays stops as its STOP button
+// stops it, then the frame leaves as the File menu's Exit does.
+void endOnRequest() {
+  for (HWND player : {gSystemDesignDialog, gPlayerDialog, gWavePlayerDialog}) {
+    if (player != nullptr && gAudioRunning.load() == 1) {
+      SendMessageA(player, WM_COMMAND, MAKEWPARAM(kStopCommand, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(player, kStopCommand)));
+    }
+  }
+  if (gFrameWindow != nullptr) PostMessageA(gFrameWindow, WM_COMMAND, MAKEWPARAM(kCmdExit, 0), 0);
+}
+
 // Frees everything start-up made; each handle is cleared, so a second call does nothing.
 void releaseProgramResources() {
   releaseSharedRecords();
@@ -190,6 +209,14 @@ void releaseProgramResources() {
   deleteSharedGdiObjects();
   if (gBackgroundBrush != nullptr) DeleteObject(gBackgroundBrush);
   gBackgroundBrush = nullptr;
+}
+
+// The steps lower folders take in the shell's windows.
+void installAppHooks() {
+  gAppHooks.openSystemDesignDialog = openSystemDesignDialog;
+  gAppHooks.createPenColourWindow = createPenColourWindow;
+  gAppHooks.printWindow = printWindow;
+  gAppHooks.copyWindowToClipboard = copyWindowToClipboard;
 }
 
 // A process starts with no window and the fixed title; so does every run of WinMain.
@@ -204,6 +231,7 @@ void clearProgramWindows() {
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
   clearProgramWindows();
+  installAppHooks();
   gInstance = hInstance;
   if (hPrevInstance == nullptr) {
     gAppIcon = LoadIconA(gInstance, "MyIcon");
@@ -217,7 +245,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     releaseProgramResources();
     return 1;
   }
-  loadPreferencesFile();
+  if (loadPreferencesFile() == 1) {
+    platform::report(platform::ReportLevel::Normal, "preferences read from %s%s", gBasePath, kPreferencesFileName);
+  } else {
+    platform::report(platform::ReportLevel::Normal, "no preferences in %s: defaults, written at exit", gBasePath);
+  }
   buildStartupGrids();
   gMainMenu = LoadMenuA(gInstance, "Main_Menu");
   gFileMenu = GetSubMenu(gMainMenu, 0);
@@ -226,11 +258,15 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
   ModifyMenuA(gFileMenu, kCmdLastProject, MF_BYCOMMAND | MF_STRING, kCmdLastProject, gPreferences->lastProjectPath);
   writeDefaultSystem();
   takeStartBranch();
+  platform::setTerminationHandler(endOnRequest);
+  platform::report(platform::ReportLevel::Normal, "running in %s (Ctrl-C ends it as Exit does)", gBasePath);
   const int exitCode = runMessageLoop();
+  platform::setTerminationHandler(nullptr);
   // Threads that would not end keep what they use: the process is ending anyway.
   if (waitForAudioThreads()) {
     freeEngineDialogBuffers();  // kept by a player dialog destroyed while its threads were ending
     releaseProgramResources();
   }
+  platform::report(platform::ReportLevel::Normal, "ended");
   return exitCode;
 }

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 
 #include "analysis/fft.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/math_constants.h"
+#include "core/shared.h"
 #include "measure/mls.h"
 
 float gRefLogCorrectionDb[3100];
@@ -24,7 +24,6 @@ int gInPeakIndex = 0;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr float kFloorDb = -160.0f;
 constexpr int kLogPoints = kLogFreqPoints;
 constexpr int kLinBins = kLinearFreqBins;

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 #include "files/calibration_files.h"
 #include "measure/frequency_response.h"
 #include "measure/measurement_threads.h"
@@ -278,14 +278,15 @@ int parseTextImpulse(std::span<const char> text, float* impulse) {
   for (;;) {
     long start = pos;
     while (start < size && !isNumberChar(s[start])) ++start;
-    long end = start;
-    double value = 0;
-    if (start < size) {
-      while (end < size && isNumberChar(s[end])) ++end;
-      value = runValue(s + start, s + end);
-    } else {
-      end = pos;   // no further number: the position stays where it was
+    if (start >= size) {
+      // No number left: this pass reads 0 and the scan ends (scanning the same tail again would
+      // only repeat that 0 up to the limit).
+      impulse[n++] = 0.0f;
+      break;
     }
+    long end = start;
+    while (end < size && isNumberChar(s[end])) ++end;
+    const double value = runValue(s + start, s + end);
     const float stored = static_cast<float>(value * kTextImpulseScale);
     impulse[n++] = std::isfinite(stored) ? stored : 0.0f;
     pos = end;

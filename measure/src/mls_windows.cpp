@@ -2,7 +2,7 @@
 // globals true.
 #include "measure/mls_windows.h"
 
-#include "app/window_management.h"
+#include "core/window_handles.h"
 
 INT_PTR CALLBACK mlsControlDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/file_image.h"
-#include "app/frame.h"
-#include "app/record_defaults.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/file_image.h"
+#include "core/frame_globals.h"
+#include "core/record_defaults.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "player/song_check.h"
 
 HWND gPlaylistView = nullptr;
@@ -56,7 +56,9 @@ bool engineRunning() { return gAudioRunning.load() == 1; }
 // Copies `text` into a field of `size` bytes, cut to fit and always terminated.
 template <std::size_t N>
 void copyText(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text);
+  const std::size_t length = strnlen(text, N - 1);
+  std::memcpy(field, text, length);
+  field[length] = '\0';
 }
 
 void terminate(char* field, std::size_t size) { field[size - 1] = '\0'; }

@@ -2,7 +2,7 @@
 // client of 1080 x 490 pixels (axis point a at x = 60 + a / 2, grid division dy = 25 pixels),
 // curves written into their slots or solved from the two-way preset, pixels and drawn texts
 // read back, the mouse read-out in the title.
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +17,11 @@
 #include "analysis/plot_window.h"
 #include "analysis/solver.h"
 #include "analysis/validation.h"
-#include "app/channel_network.h"
-#include "app/curve_buffer.h"
-#include "app/frequency_grids.h"
+#include "core/channel_network.h"
+#include "core/curve_buffer.h"
+#include "core/frequency_grids.h"
 #include "platform/gdi_debug.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr uint32_t kBackground = 0x9EC2D8;  // RGB(158, 194, 216)
 constexpr const char* kPlainTitle = "Orvanta Frequency Domain";
 // Where the test was started (the program runs in a temporary start directory): the picture of
 // the solved plot is written here for a person to look at.
-const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 // Trailer words of a curve's pen.
 struct Pen {

@@ -6,21 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "app/preferences_window.h"
 #include "engine/endpoints.h"
 #include "files/project_file.h"
 #include "platform/audio_automation.h"
 #include "platform/gdi_debug.h"
 #include "platform/shell_automation.h"
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 using programtest::ProgramTest;
 
 // Pictures for a person to look at go beside the test program.
-const std::filesystem::path kPictureDirectory = std::filesystem::canonical("/proc/self/exe").parent_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr UINT kPreferencesCommand = 110;
 

@@ -1,14 +1,15 @@
 // The six configuration layouts: their panes, the splitter bars a person drags, and what they
 // remember in gWindowRects.
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
+#include "network/layouts.h"
 
 namespace {
 
@@ -95,7 +96,9 @@ TEST_F(Layouts, EachLayoutHoldsItsPanesAndForgetsItselfWhenClosed) {
       const bool listed = std::find(c.panes.begin(), c.panes.end(), channel) != c.panes.end();
       HWND p = pane(layout, channel);
       EXPECT_EQ(p != nullptr, listed) << "pane " << channel;
-      if (listed) EXPECT_TRUE(IsWindowVisible(p)) << "pane " << channel;
+      if (listed) {
+        EXPECT_TRUE(IsWindowVisible(p)) << "pane " << channel;
+      }
     }
     HWND first = pane(layout, c.panes.front());
     close(layout);

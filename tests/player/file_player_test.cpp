@@ -11,15 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 #include "../engine/engine_fixture.h"
-#include "app/frame.h"
+#include "core/frame_globals.h"
+#include "resources/main_menu.h"
 #include "engine/engine.h"
 #include "player/file_player.h"
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
 #include "player/playlist.h"
 #include "player/song_check.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ using enginetest::Complex;
 using enginetest::Noise;
 using platform::kVirtualRenderId;
 
-const fs::path kPictureDirectory = fs::current_path();
+const fs::path kPictureDirectory = testkit::pictureFolder();
 constexpr const char* kTemplateLabels[9] = {"FL", "CC", "FR", "RL", "SB", "SB2", "RR", "SL", "SR"};
 
 // A song: its channels in 24-bit units (16-bit songs hold whole multiples of 256).

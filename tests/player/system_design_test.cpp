@@ -6,15 +6,16 @@
 #include <cstring>
 #include <thread>
 
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 #include "../engine/engine_fixture.h"
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "engine/engine.h"
 #include "network/panes.h"
 #include "platform/audio_automation.h"
 #include "player/live_controls.h"
 #include "player/play_sequence.h"
 #include "player/system_design.h"
+#include "testkit/testkit.h"
 
 using namespace programtest;
 
@@ -22,7 +23,7 @@ namespace {
 
 // Pictures for a person to look at go where the test was started; the program itself runs in a
 // temporary start directory.
-const fs::path kPictureDirectory = fs::current_path();
+const fs::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kCyan = 0x00FFFF;
