@@ -1,6 +1,7 @@
 // What the Core Audio objects need of a sound card. The COM layer (mmdevice.cpp, audio_client.cpp)
-// checks arguments and keeps object state; a backend lists endpoints and runs streams. The virtual
-// card is the only backend so far; a system backend (ALSA) would implement the same classes.
+// checks arguments and keeps object state; a backend lists endpoints and runs streams: the virtual
+// card (virtual_card.h), ALSA sound cards (alsa_backend.cpp) and a JACK server (jack_backend.cpp),
+// listed by backends.cpp in the order the audio settings file names them.
 #pragma once
 
 #include <memory>
@@ -69,7 +70,7 @@ class Backend {
   virtual HRESULT injectedFailure(AudioCall call, const std::wstring& endpointId) { return S_OK; }
 };
 
-// The backend the enumerator uses (created, and the settings file read, on first use).
+// The listed backends, as one, for the enumerator (the settings file is read on first use).
 Backend& backend();
 
 // Sample encoding shared by the card and the tests' helpers (see audio_automation.h).

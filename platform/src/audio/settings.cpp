@@ -1,11 +1,24 @@
-// The virtual card's settings file, for a person running the program without a sound card.
+// The audio settings file: which backends are listed (sound cards through ALSA, a JACK server,
+// the virtual card for a person running the program without a sound card) and their options.
 //
 // Read once, when the first device enumerator is created, from the file named by the
 // environment variable ORVANTA_AUDIO_CONFIG, or else from "orvanta-audio.conf" in the current
-// directory if it exists. Without a file the card has one capture endpoint "Virtual Capture"
-// (silence) and one render endpoint "Virtual Output" (output discarded), on the real-time clock.
+// directory if it exists. Without a file the listed backends are alsa, jack and virtual: the
+// cards and the server that are present, then the virtual card, which has one capture endpoint
+// "Virtual Capture" (silence) and one render endpoint "Virtual Output" (output discarded), on
+// the real-time clock.
 //
 // One "key = value" per line; blank lines and lines starting with '#' or ';' are ignored.
+//   backends = <names>               the backends listed, in this order, separated by commas or
+//                                    blanks: alsa, jack, virtual (default: alsa, jack, virtual)
+//   alsa.periods = 2 | 3             periods of N frames in a card's buffer (default 2)
+//   jack.server = <name>             the JACK server (default: JACK_DEFAULT_SERVER, or "default")
+//   jack.client = <name>             the client name (default orvanta)
+//   jack.capture.connect = physical | none | <port>, <port>, ...
+//                                    what capture channel 1, 2, ... hears (default physical: the
+//                                    server's physical capture ports in their order)
+//   jack.playback.connect = physical | none | <port>, <port>, ...
+//                                    where render channel 1, 2, ... goes (default physical)
 //   clock = realtime | freerunning | manual | platform   period clock of every stream
 //   capture.name = <text>            friendly name of the capture endpoint
 //   render.name = <text>             friendly name of the render endpoint
@@ -28,7 +41,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "audio/backends.h"
 #include "audio/virtual_card.h"
 #include "platform/run_mode.h"
 
@@ -53,6 +68,26 @@ bool parseBool(const std::string& v, bool* out) {
   if (v == "yes" || v == "on" || v == "true" || v == "1") return *out = true, true;
   if (v == "no" || v == "off" || v == "false" || v == "0") return *out = false, true;
   return false;
+}
+
+// Items separated by commas or blanks.
+std::vector<std::string> splitList(const std::string& v) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < v.size()) {
+    size_t end = v.find_first_of(", \t", i);
+    if (end == std::string::npos) end = v.size();
+    if (end > i) out.push_back(v.substr(i, end - i));
+    i = end + 1;
+  }
+  return out;
+}
+
+// "physical", "none" or a port list.
+void parseConnect(const std::string& v, bool* physical, std::vector<std::string>* ports) {
+  *physical = v == "physical";
+  ports->clear();
+  if (!*physical && v != "none") *ports = splitList(v);
 }
 
 bool parseNumber(const std::string& v, double* out) {
@@ -101,6 +136,7 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
   std::string clockText, wavPath, recordPath;
   bool loop = true, loopback = false;
   double loopDelay = 0, loopGain = 1;
+  audio::BackendChoice choice;
 
   std::string line;
   int number = 0;
@@ -135,6 +171,23 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
     } else if (key == "capture.rate_scale" || key == "render.rate_scale") {
       if (std::string why = checkNumber(key, value, kRateScale, &number_); !why.empty()) return bad(why);
       (key[0] == 'c' ? capture : render).rateScale = number_;
+    } else if (key == "backends") {
+      choice.listed = splitList(value);
+      for (const std::string& name : choice.listed)
+        if (name != "alsa" && name != "jack" && name != "virtual")
+          return bad("backends are alsa, jack and virtual, not " + name);
+    } else if (key == "alsa.periods") {
+      if (value != "2" && value != "3") return bad("alsa.periods must be 2 or 3");
+      choice.alsa.periods = static_cast<unsigned>(value[0] - '0');
+    } else if (key == "jack.server") {
+      choice.jack.server = value;
+    } else if (key == "jack.client") {
+      if (value.empty()) return bad("jack.client needs a name");
+      choice.jack.client = value;
+    } else if (key == "jack.capture.connect") {
+      parseConnect(value, &choice.jack.capturePhysical, &choice.jack.captureConnect);
+    } else if (key == "jack.playback.connect") {
+      parseConnect(value, &choice.jack.playbackPhysical, &choice.jack.playbackConnect);
     } else {
       return bad("unknown key " + key);
     }
@@ -147,6 +200,7 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
   else if (clockText == "platform") clock.mode = AudioClockMode::PlatformClock;
   else return bad("clock must be realtime, freerunning, manual or platform");
 
+  audio::chooseBackends(choice);
   std::vector<VirtualEndpoint> endpoints = audioEndpoints();
   for (VirtualEndpoint& e : endpoints) {
     Side& side = e.flow == eCapture ? capture : render;
@@ -196,7 +250,10 @@ void loadSettingsAtStart() {
     path = env;
   } else {
     std::ifstream probe("orvanta-audio.conf");
-    if (!probe) return;
+    if (!probe) {
+      chooseBackends(BackendChoice{});
+      return;
+    }
     path = "orvanta-audio.conf";
   }
   std::string error;

@@ -1,6 +1,8 @@
 // The virtual card's endpoint registry, failure injection and the automation calls.
 #include "audio/virtual_card.h"
 
+#include "audio/backends.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -157,6 +159,7 @@ VirtualCard& card() {
 }
 
 void loadSettingsAtStart();  // settings.cpp
+Backend& listedBackendsForEnumerator();  // backends.cpp
 
 Backend& backend() {
   VirtualCard& c = card();
@@ -166,7 +169,7 @@ Backend& backend() {
     if (!c.settingsDone) c.settingsDone = load = true;
   }
   if (load) loadSettingsAtStart();
-  return c;
+  return listedBackendsForEnumerator();
 }
 
 void VirtualCard::resetLocked(bool forTests) {
@@ -524,10 +527,15 @@ void injectCapturePacket(const std::wstring& id, uint64_t tick, DWORD flags, boo
 }
 
 void resetAudioAutomation() {
-  VirtualCard& c = card();
-  std::lock_guard<std::mutex> hold(c.mutex);
-  c.settingsDone = true;
-  c.resetLocked(true);
+  {
+    VirtualCard& c = card();
+    std::lock_guard<std::mutex> hold(c.mutex);
+    c.settingsDone = true;
+    c.resetLocked(true);
+  }
+  audio::BackendChoice virtualOnly;
+  virtualOnly.listed = {"virtual"};
+  audio::chooseBackends(virtualOnly);
 }
 
 }  // namespace platform

@@ -1,0 +1,268 @@
+// A private JACK server for tests that run the program through the JACK backend: jackd with the
+// dummy driver (no hardware, the period clock on the real clock) under a name of its own, so
+// test programs running side by side never share one. And a harness of two clients beside the
+// program's: "feed" plays known signals into the program's capture ports, "tap" records what the
+// program plays; in loop mode "feed" plays back what "tap" heard, `delay` frames later times
+// `gain` (a loopback with a known delay and gain, the graph staying free of cycles).
+#pragma once
+
+#include <jack/jack.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace testkit {
+
+class PrivateJackServer {
+ public:
+  ~PrivateJackServer() { stop(); }
+
+  // Starts jackd and waits until a client can connect. False, with the reason, when jackd cannot
+  // run at all on this machine. The name is one of a few fixed ones, the first that no running
+  // server holds: JACK's registry has room for eight servers and frees the entry of one that
+  // ended without its goodbye only when a server of the same name starts.
+  bool start(unsigned rate, unsigned period, unsigned channels, std::string* why) {
+    for (int k = 0; k < 8; ++k) {
+      name_ = "orvanta-test-" + std::to_string((getpid() + k) % 8);
+      if (startNamed(rate, period, channels, why)) return true;
+    }
+    return false;
+  }
+
+ private:
+  // A server of this name answers (another test program's).
+  bool answers() {
+    jack_status_t s{};
+    jack_client_t* probe =
+        jack_client_open("probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &s, name_.c_str());
+    if (probe) jack_client_close(probe);
+    return probe != nullptr;
+  }
+
+  bool startNamed(unsigned rate, unsigned period, unsigned channels, std::string* why) {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    if (answers()) {
+      *why = "eight test servers run";
+      return false;
+    }
+    std::vector<std::string> args = {"jackd", "-n", name_, "-t", "5000", "-d", "dummy",
+                                     "-r", std::to_string(rate), "-p", std::to_string(period),
+                                     "-C", std::to_string(channels), "-P", std::to_string(channels)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int failed = posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+      pid_ = 0;
+      *why = "jackd cannot be started (is jackd2 installed?)";
+      return false;
+    }
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < limit) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        *why = "jackd exited at once (it cannot run on this machine, or eight test servers run)";
+        return false;
+      }
+      jack_status_t s{};
+      if (jack_client_t* probe =
+              jack_client_open("probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &s,
+                               name_.c_str())) {
+        // Ours only if it runs as asked and our jackd still lives (one that lost the name to
+        // another program's server exits).
+        const bool asked = jack_get_sample_rate(probe) == rate && jack_get_buffer_size(probe) == period;
+        jack_client_close(probe);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        if (asked && waitpid(pid_, &status, WNOHANG) == 0) return true;
+        if (waitpid(pid_, &status, WNOHANG) == 0) stop();
+        pid_ = 0;
+        *why = "the name was taken by another server";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stop();
+    *why = "jackd did not answer within 10 s";
+    return false;
+  }
+
+ public:
+  // Ends the server: politely (its clients are told), then by force.
+  void stop() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  const std::string& name() const { return name_; }
+  bool running() const { return pid_ != 0; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+// Two clients, "feed" (outputs out_1..) and "tap" (inputs in_1..), on a server. The program's
+// settings connect its capture ports to feed:out_c and its playback ports to tap:in_c.
+class JackHarness {
+ public:
+  ~JackHarness() { close(); }
+
+  bool open(const std::string& server, unsigned feedChannels, unsigned tapChannels, size_t recordFrames) {
+    feedChannels_ = feedChannels;
+    tapChannels_ = tapChannels;
+    recorded_.assign(tapChannels, std::vector<float>(recordFrames, 0.0f));
+    ring_.assign(tapChannels, std::vector<float>(kRingFrames, 0.0f));
+    auto opts = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
+    jack_status_t status{};
+    feed_ = jack_client_open("feed", opts, &status, server.c_str());
+    tap_ = jack_client_open("tap", opts, &status, server.c_str());
+    if (!feed_ || !tap_) return false;
+    for (unsigned c = 0; c < feedChannels; ++c)
+      out_.push_back(jack_port_register(feed_, ("out_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsOutput, 0));
+    for (unsigned c = 0; c < tapChannels; ++c)
+      in_.push_back(jack_port_register(tap_, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                       JackPortIsInput, 0));
+    jack_set_process_callback(feed_, [](jack_nframes_t n, void* self) { return static_cast<JackHarness*>(self)->feed(n); }, this);
+    jack_set_process_callback(tap_, [](jack_nframes_t n, void* self) { return static_cast<JackHarness*>(self)->tap(n); }, this);
+    auto gone = [](void* self) { static_cast<JackHarness*>(self)->dead_.store(true); };
+    jack_on_shutdown(feed_, gone, this);
+    jack_set_xrun_callback(feed_, [](void* self) { static_cast<JackHarness*>(self)->xruns_.fetch_add(1); return 0; }, this);
+    jack_on_shutdown(tap_, gone, this);
+    return jack_activate(feed_) == 0 && jack_activate(tap_) == 0;
+  }
+
+  // (Clients of a server that has gone are left alone: libjack cannot close them.)
+  void close() {
+    if (!dead_.load()) {
+      if (feed_) jack_client_close(feed_);
+      if (tap_) jack_client_close(tap_);
+    }
+    feed_ = tap_ = nullptr;
+  }
+
+  // "tap:in_1, tap:in_2, ..." for a settings file.
+  static std::string ports(const char* prefix, unsigned count) {
+    std::string s;
+    for (unsigned c = 0; c < count; ++c) s += (c ? ", " : "") + std::string(prefix) + std::to_string(c + 1);
+    return s;
+  }
+
+  // Plays `signal[c]` on out_c from the next period on (once), and starts recording then.
+  void play(std::vector<std::vector<float>> signal) {
+    signal_ = std::move(signal);
+    armed_.store(true, std::memory_order_release);
+  }
+  // Feeds back what tap:in_c heard on out_c, delays[c] frames (at least one period) later, times
+  // gains[c], from now on.
+  void loop(std::vector<unsigned> delays, std::vector<float> gains) {
+    delays_ = std::move(delays);
+    gains_ = std::move(gains);
+    looping_.store(true, std::memory_order_release);
+  }
+  // Frames recorded since play() took effect.
+  size_t recordedFrames() const { return recordedCount_.load(std::memory_order_acquire); }
+  const std::vector<float>& recorded(unsigned channel) const { return recorded_[channel]; }
+  // Frame (periods run x period) of the first period played.
+  uint64_t startFrame() const { return startFrame_.load(std::memory_order_acquire); }
+  // Cycles the server reported late or lost: a run with any proves nothing about the program.
+  int xruns() const { return xruns_.load(); }
+
+ private:
+  static constexpr size_t kRingFrames = 1 << 18;
+
+  // Frames are counted by cycles (the feed runs first in each cycle, the tap last): the server's
+  // frame time may stand still or jump when a cycle comes late.
+  int feed(jack_nframes_t n) {
+    const uint64_t now = frame_.fetch_add(n, std::memory_order_acq_rel);
+    if (armed_.load(std::memory_order_acquire) && !playing_.load(std::memory_order_relaxed)) {
+      startFrame_.store(now, std::memory_order_release);
+      playing_.store(true, std::memory_order_release);
+    }
+    const bool looping = looping_.load(std::memory_order_acquire);
+    for (unsigned c = 0; c < feedChannels_; ++c) {
+      auto* out = static_cast<float*>(jack_port_get_buffer(out_[c], n));
+      for (jack_nframes_t i = 0; i < n; ++i) {
+        float v = 0.0f;
+        if (looping && c < tapChannels_ && c < delays_.size()) {
+          v = gains_[c] * ring_[c][(now + i - delays_[c]) & (kRingFrames - 1)];
+        } else if (playing_.load(std::memory_order_relaxed) && c < signal_.size()) {
+          size_t k = static_cast<size_t>(now - startFrame_.load(std::memory_order_relaxed)) + i;
+          if (k < signal_[c].size()) v = signal_[c][k];
+        }
+        out[i] = v;
+      }
+    }
+    return 0;
+  }
+
+  int tap(jack_nframes_t n) {
+    const uint64_t now = frame_.load(std::memory_order_acquire) - n;
+    const bool playing = playing_.load(std::memory_order_acquire);
+    size_t at = recordedCount_.load(std::memory_order_relaxed);
+    for (unsigned c = 0; c < tapChannels_; ++c) {
+      auto* in = static_cast<const float*>(jack_port_get_buffer(in_[c], n));
+      for (jack_nframes_t i = 0; i < n; ++i) {
+        ring_[c][(now + i) & (kRingFrames - 1)] = in[i];
+        if (playing && at + i < recorded_[c].size()) recorded_[c][at + i] = in[i];
+      }
+    }
+    if (playing) recordedCount_.store(std::min(at + n, recorded_.empty() ? 0 : recorded_[0].size()), std::memory_order_release);
+    return 0;
+  }
+
+  jack_client_t* feed_ = nullptr;
+  jack_client_t* tap_ = nullptr;
+  unsigned feedChannels_ = 0, tapChannels_ = 0;
+  std::vector<jack_port_t*> out_, in_;
+  std::vector<std::vector<float>> signal_, recorded_, ring_;
+  std::atomic<bool> armed_{false}, playing_{false}, looping_{false}, dead_{false};
+  std::atomic<uint64_t> startFrame_{0}, frame_{0};
+  std::atomic<int> xruns_{0};
+  std::atomic<size_t> recordedCount_{0};
+  std::vector<unsigned> delays_;
+  std::vector<float> gains_;
+};
+
+// A settings file for the program: the JACK backend only, on `server`, wired to the harness.
+inline std::string writeJackSettings(const std::string& path, const std::string& server, unsigned captureChannels,
+                                     unsigned playbackChannels) {
+  std::ofstream(path) << "backends = jack\n"
+                      << "jack.server = " << server << "\n"
+                      << "jack.capture.connect = " << JackHarness::ports("feed:out_", captureChannels) << "\n"
+                      << "jack.playback.connect = " << JackHarness::ports("tap:in_", playbackChannels) << "\n";
+  return path;
+}
+
+}  // namespace testkit

@@ -1,0 +1,323 @@
+// The JACK backend against a private JACK server with the dummy driver: the endpoints it lists,
+// streams whose packets carry what the server's ports carry (both encodings, through the float
+// buffers), the server's rate and period enforced, and a server that dies mid-stream ending the
+// stream with the device-invalidated result at once. Skipped (not failed) only where jackd
+// cannot run at all.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio_format.h"
+#include "platform/audio_automation.h"
+#include "platform/win32.h"
+#include "testkit/jack_server.h"
+
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr unsigned kPeriod = 512;
+constexpr REFERENCE_TIME kDuration = 106667;  // 512 frames at 48 kHz, raised to the next 100 ns
+
+class JackBackend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!server.start(kRate, kPeriod, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+    ASSERT_TRUE(harness.open(server.name(), 2, 2, 64 * kPeriod));
+    platform::resetAudioAutomation();
+    settings = std::filesystem::temp_directory_path() / ("orvanta-jack-" + server.name() + ".conf");
+    testkit::writeJackSettings(settings.string(), server.name(), 2, 2);
+    std::string error;
+    ASSERT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
+                               reinterpret_cast<void**>(&enumerator)),
+              S_OK);
+  }
+  void TearDown() override {
+    if (enumerator) enumerator->Release();
+    harness.close();
+    server.stop();
+    platform::resetAudioAutomation();
+    std::filesystem::remove(settings);
+    CoUninitialize();
+  }
+
+  IAudioClient* activate(const wchar_t* id) {
+    IMMDevice* d = nullptr;
+    EXPECT_EQ(enumerator->GetDevice(id, &d), S_OK);
+    if (!d) return nullptr;
+    IAudioClient* client = nullptr;
+    EXPECT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
+    d->Release();
+    return client;
+  }
+  HRESULT initialise(IAudioClient* client, const WAVEFORMATEXTENSIBLE& f, REFERENCE_TIME d = kDuration) {
+    return client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, d, d, &f.Format, nullptr);
+  }
+
+  testkit::PrivateJackServer server;
+  testkit::JackHarness harness;
+  std::filesystem::path settings;
+  IMMDeviceEnumerator* enumerator = nullptr;
+};
+
+std::vector<std::wstring> names(IMMDeviceEnumerator* e, EDataFlow flow) {
+  IMMDeviceCollection* c = nullptr;
+  EXPECT_EQ(e->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &c), S_OK);
+  UINT n = 0;
+  c->GetCount(&n);
+  std::vector<std::wstring> out;
+  for (UINT i = 0; i < n; ++i) {
+    IMMDevice* d = nullptr;
+    c->Item(i, &d);
+    IPropertyStore* store = nullptr;
+    d->OpenPropertyStore(STGM_READ, &store);
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    store->GetValue(PKEY_Device_FriendlyName, &v);
+    out.push_back(v.pwszVal);
+    PropVariantClear(&v);
+    store->Release();
+    d->Release();
+  }
+  c->Release();
+  return out;
+}
+
+TEST_F(JackBackend, ListsOneCaptureAndOnePlaybackEndpointWhileTheServerRuns) {
+  EXPECT_EQ(names(enumerator, eCapture), std::vector<std::wstring>{L"JACK Capture"});
+  EXPECT_EQ(names(enumerator, eRender), std::vector<std::wstring>{L"JACK Playback"});
+  IAudioClient* client = activate(L"jack:playback");
+  ASSERT_NE(client, nullptr);
+  REFERENCE_TIME def = 0, min = 0;
+  EXPECT_EQ(client->GetDevicePeriod(&def, &min), S_OK);
+  EXPECT_EQ(def, kDuration);
+  client->Release();
+  server.stop();
+  EXPECT_TRUE(names(enumerator, eCapture).empty());
+  EXPECT_TRUE(names(enumerator, eRender).empty());
+}
+
+// The settings file lists the backends in its order; bad entries are refused with the line.
+TEST_F(JackBackend, TheSettingsFileChoosesTheBackendsAndTheirOrder) {
+  const std::string path = settings.string();
+  std::ofstream(path) << "backends = jack, virtual\njack.server = " << server.name() << "\n";
+  std::string error;
+  ASSERT_TRUE(platform::loadAudioSettings(path, &error)) << error;
+  EXPECT_EQ(names(enumerator, eCapture), (std::vector<std::wstring>{L"JACK Capture", L"Virtual Capture"}));
+  std::ofstream(path) << "backends = virtual jack\njack.server = " << server.name() << "\n";
+  ASSERT_TRUE(platform::loadAudioSettings(path, &error)) << error;
+  EXPECT_EQ(names(enumerator, eRender), (std::vector<std::wstring>{L"Virtual Output", L"JACK Playback"}));
+  std::ofstream(path) << "backends = virtual\n";
+  ASSERT_TRUE(platform::loadAudioSettings(path, &error)) << error;
+  EXPECT_EQ(names(enumerator, eRender), std::vector<std::wstring>{L"Virtual Output"});
+  const std::pair<const char*, const char*> bad[] = {
+      {"backends = virtual, pulse\n", ":1: backends are alsa, jack and virtual, not pulse"},
+      {"\nalsa.periods = 4\n", ":2: alsa.periods must be 2 or 3"},
+      {"jack.client =\n", ":1: jack.client needs a name"},
+  };
+  for (const auto& [text, why] : bad) {
+    std::ofstream(path) << text;
+    EXPECT_FALSE(platform::loadAudioSettings(path, &error));
+    EXPECT_EQ(error, path + why);
+  }
+}
+
+TEST_F(JackBackend, TheServersRateAndPeriodAreTheOnlyOnesTaken) {
+  IAudioClient* client = activate(L"jack:capture");
+  ASSERT_NE(client, nullptr);
+  auto supported = [&](const WAVEFORMATEXTENSIBLE& f) {
+    return client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &f.Format, nullptr);
+  };
+  EXPECT_EQ(supported(pcm(2, 44100, 32, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(supported(pcm(2, 48000, 24, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(supported(pcm(12, 48000, 32, 24, 0xFFFFFFFF)), S_OK);
+  EXPECT_EQ(supported(pcm(16, 48000, 16, 16, 0x3)), S_OK);
+  EXPECT_EQ(initialise(client, pcm(2, 44100, 32, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
+  // 1,024 frames where the server's period is 512: refused, and the buffer size to ask for told.
+  EXPECT_EQ(initialise(client, pcm(2, 48000, 32, 24, 0x3), 213334), AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED);
+  UINT32 hint = 0;
+  EXPECT_EQ(client->GetBufferSize(&hint), S_OK);
+  EXPECT_EQ(hint, kPeriod);
+  client->Release();
+}
+
+// Capture hears feed:out_c and playback reaches tap:in_c, sample for sample, for both encodings.
+TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
+  struct Case {
+    WORD bits, valid;
+  } cases[] = {{32, 24}, {16, 16}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.bits << "-bit");
+    const WAVEFORMATEXTENSIBLE f = pcm(2, kRate, k.bits, k.valid, 0x3);
+    const double scale = k.bits == 16 ? 32768.0 : 8388608.0;
+    const unsigned bytes = k.bits / 8;
+    auto value = [&](size_t i, unsigned c) { return std::round((std::sin(0.001 * (c + 1) * i) * 0.8 + 0.1) * scale); };  // never 0
+    constexpr int kPackets = 40;
+    std::vector<std::vector<float>> signal(2, std::vector<float>(kPackets * kPeriod));
+    for (unsigned c = 0; c < 2; ++c)
+      for (size_t i = 0; i < signal[c].size(); ++i) signal[c][i] = static_cast<float>(value(i, c) / scale);
+
+    harness.close();
+    // A run in which the server itself lost cycles (a loaded machine) proves nothing: again.
+    std::string mismatch;
+    int xruns = 0;
+    auto attempt = [&] {
+    mismatch.clear();
+    testkit::JackHarness h;
+    ASSERT_TRUE(h.open(server.name(), 2, 2, 2 * kPackets * kPeriod));
+    IAudioClient* capture = activate(L"jack:capture");
+    IAudioClient* render = activate(L"jack:playback");
+    ASSERT_EQ(initialise(capture, f), S_OK);
+    ASSERT_EQ(initialise(render, f), S_OK);
+    HANDLE captureEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE renderEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(capture->SetEventHandle(captureEvent), S_OK);
+    ASSERT_EQ(render->SetEventHandle(renderEvent), S_OK);
+    UINT32 frames = 0;
+    ASSERT_EQ(capture->GetBufferSize(&frames), S_OK);
+    ASSERT_EQ(frames, kPeriod);
+    IAudioCaptureClient* cc = nullptr;
+    IAudioRenderClient* rc = nullptr;
+    ASSERT_EQ(capture->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&cc)), S_OK);
+    ASSERT_EQ(render->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&rc)), S_OK);
+    ASSERT_EQ(capture->Start(), S_OK);
+    ASSERT_EQ(render->Start(), S_OK);
+
+    // Capture: the packets in order, at positions one period apart.
+    struct Packet {
+      UINT64 position;
+      std::vector<double> values[2];
+    };
+    std::vector<Packet> heard;
+    h.play(signal);
+    UINT64 lastPosition = 0;
+    // Render: the same values, played period by period.
+    int played = 0;
+    while (heard.size() < kPackets + 40) {
+      ASSERT_EQ(WaitForSingleObject(captureEvent, 2000), WAIT_OBJECT_0);
+      for (;;) {
+        BYTE* data = nullptr;
+        UINT32 n = 0;
+        DWORD flags = 0;
+        UINT64 position = 0;
+        HRESULT hr = cc->GetBuffer(&data, &n, &flags, &position, nullptr);
+        ASSERT_TRUE(SUCCEEDED(hr));
+        if (hr == AUDCLNT_S_BUFFER_EMPTY) break;
+        ASSERT_EQ(n, kPeriod);
+        EXPECT_EQ(flags, 0u);
+        if (!heard.empty()) {
+          EXPECT_EQ(position, lastPosition + kPeriod);
+        }
+        lastPosition = position;
+        Packet packet{position, {}};
+        for (UINT32 i = 0; i < n; ++i)
+          for (unsigned c = 0; c < 2; ++c) {
+            int32_t v = 0;
+            std::memcpy(&v, data + (i * 2 + c) * bytes, bytes);
+            if (bytes == 2) v = static_cast<int16_t>(v);
+            packet.values[c].push_back(bytes == 4 ? v / 256 : v);
+          }
+        heard.push_back(std::move(packet));
+        ASSERT_EQ(cc->ReleaseBuffer(n), S_OK);
+      }
+      UINT32 padding = 0;
+      ASSERT_EQ(render->GetCurrentPadding(&padding), S_OK);
+      while (padding <= kPeriod && played < kPackets) {  // two periods queued at most
+        BYTE* data = nullptr;
+        ASSERT_EQ(rc->GetBuffer(kPeriod, &data), S_OK);
+        for (UINT32 i = 0; i < kPeriod; ++i)
+          for (unsigned c = 0; c < 2; ++c) {
+            int32_t v = static_cast<int32_t>(value(played * kPeriod + i, c)) * (bytes == 4 ? 256 : 1);
+            std::memcpy(data + (i * 2 + c) * bytes, &v, bytes);
+          }
+        ASSERT_EQ(rc->ReleaseBuffer(kPeriod, 0), S_OK);
+        ++played;
+        ASSERT_EQ(render->GetCurrentPadding(&padding), S_OK);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last periods reach the tap
+    // From the first packet that hears the feed (after silence), every value of the feed.
+    size_t first = 0;
+    while (first < heard.size() && heard[first].values[0][0] == 0) ++first;
+    ASSERT_LE(first + kPackets, heard.size());
+    for (size_t j = 0; j < kPackets && mismatch.empty(); ++j)
+      for (UINT32 i = 0; i < kPeriod; ++i)
+        for (unsigned c = 0; c < 2; ++c)
+          if (heard[first + j].values[c][i] != value(j * kPeriod + i, c) && mismatch.empty())
+            mismatch = "capture channel " + std::to_string(c) + " frame " + std::to_string(j * kPeriod + i);
+    // The tap recorded the render stream: its periods are silence (before the start, and where
+    // this thread was late: an underrun) or the periods written, in order, every one of them.
+    const std::vector<float>& tap0 = h.recorded(0);
+    size_t next = 0;
+    for (size_t p = 0; (p + 1) * kPeriod <= h.recordedFrames() && next < static_cast<size_t>(played); ++p) {
+      if (std::all_of(tap0.begin() + p * kPeriod, tap0.begin() + (p + 1) * kPeriod, [](float v) { return v == 0.0f; }))
+        continue;
+      for (unsigned c = 0; c < 2; ++c)
+        for (size_t i = 0; i < kPeriod; ++i)
+          if (std::round(h.recorded(c)[p * kPeriod + i] * scale) != value(next * kPeriod + i, c) && mismatch.empty())
+            mismatch = "render channel " + std::to_string(c) + " period " + std::to_string(next);
+      ++next;
+    }
+    if (next != static_cast<size_t>(played) && mismatch.empty()) mismatch = "render periods missing";
+    xruns = h.xruns();
+
+    cc->Release();
+    rc->Release();
+    capture->Release();
+    render->Release();
+    CloseHandle(captureEvent);
+    CloseHandle(renderEvent);
+    };
+    for (int run = 0; run < 5; ++run) {
+      attempt();
+      if (HasFatalFailure() || mismatch.empty() || xruns == 0) break;
+    }
+    EXPECT_EQ(mismatch, "") << "server xruns in the last run: " << xruns;
+  }
+}
+
+TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
+  IAudioClient* capture = activate(L"jack:capture");
+  ASSERT_EQ(initialise(capture, pcm(2, kRate, 32, 24, 0x3)), S_OK);
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_EQ(capture->SetEventHandle(event), S_OK);
+  IAudioCaptureClient* cc = nullptr;
+  ASSERT_EQ(capture->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&cc)), S_OK);
+  ASSERT_EQ(capture->Start(), S_OK);
+  ASSERT_EQ(WaitForSingleObject(event, 2000), WAIT_OBJECT_0);
+  server.stop();
+  // The event comes once more and every call tells the device is gone.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  HRESULT hr = S_OK;
+  while (std::chrono::steady_clock::now() < limit) {
+    UINT32 next = 0;
+    hr = cc->GetNextPacketSize(&next);
+    if (hr == AUDCLNT_E_DEVICE_INVALIDATED) break;
+    if (next) {
+      BYTE* data;
+      UINT32 n;
+      DWORD flags;
+      cc->GetBuffer(&data, &n, &flags, nullptr, nullptr);
+      cc->ReleaseBuffer(n);
+    }
+    WaitForSingleObject(event, 100);
+  }
+  EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED);
+  EXPECT_EQ(capture->Stop(), S_OK);
+  EXPECT_EQ(capture->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
+  cc->Release();
+  capture->Release();
+  CloseHandle(event);
+}
+
+}  // namespace

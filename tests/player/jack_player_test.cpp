@@ -1,0 +1,203 @@
+// The whole program through the JACK backend on a private JACK server with the dummy driver: the
+// Player dialog plays a solved two-way project; a second client feeds the capture ports and
+// records the playback ports, and what it recorded is the solved filters applied to what it fed,
+// as the offline double-precision convolution says. Then the server stops under the running
+// engine: every thread ends by itself and the dialog shows the program's own error title.
+// Skipped (not failed) only where jackd cannot run at all.
+#include <algorithm>
+#include <filesystem>
+
+#include "player_fixture.h"
+#include "testkit/jack_server.h"
+
+namespace {
+
+using namespace playertest;
+using enginetest::convolve;
+using enginetest::Noise;
+using enginetest::renderSlot;
+
+class JackPlayer : public PlayerProgram {
+ protected:
+  // Opens the Player dialog, starts a server at the project's rate and block size and makes the
+  // JACK endpoints the program's.
+  void openOnJack(int queue) {
+    openPlayer(kCmdStereo2x2Way);
+    n = onUi([] { return gBlockSize; });
+    rate = onUi([] { return static_cast<int>(sampleRateOfProjectForTests()); });
+    std::string why;
+    if (!server.start(rate, n, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+    ASSERT_TRUE(harness.open(server.name(), 2, 16, 64 * n + (1 << 18)));
+    settings = std::filesystem::temp_directory_path() / ("orvanta-player-" + server.name() + ".conf");
+    testkit::writeJackSettings(settings.string(), server.name(), 2, 16);
+    std::string error;
+    ASSERT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
+    program.run([queue] {
+      pr_file->settings.outputQueueBuffers = queue;
+      enumerateCaptureEndpoints();
+      enumerateRenderEndpoints();
+    });
+    ASSERT_EQ(std::wstring(onUi([] { return gCaptureEndpointId.load(); })), L"jack:capture");
+    ASSERT_EQ(std::wstring(onUi([] { return gRenderEndpointId.load(); })), L"jack:playback");
+  }
+  void TearDown() override {
+    if (program.running()) {
+      program.run([] { stopEngine(); });
+      waitForEnd();
+    }
+    harness.close();
+    server.stop();
+    if (!settings.empty()) std::filesystem::remove(settings);
+    PlayerProgram::TearDown();
+  }
+  // The engine's threads wait on the real period clock here; the virtual clock runs out their
+  // 1000 ms waits only when a stream has stopped.
+  bool waitForEnd() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (onUi([] { return engineThreadsAlive(); }) != 0) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      program.advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  static DWORD sampleRateOfProjectForTests() {
+    const int index = pr_file->settings.OV_Sampling;
+    return index == kRate44100 ? 44100 : index == kRate96000 ? 96000 : 48000;
+  }
+
+  testkit::PrivateJackServer server;
+  testkit::JackHarness harness;
+  std::filesystem::path settings;
+  int n = 0, rate = 0;
+};
+
+TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
+  openOnJack(2);
+  for (int i = 0; i < 14; ++i) clickVolumePageRight();   // 0 dB
+  ASSERT_EQ(volumeBarPosition(), 51);
+
+  constexpr int kBlocks = 40;
+  const int frames = kBlocks * n;
+  std::vector<std::vector<double>> port(10, std::vector<double>(frames, 0.0));   // 24-bit units
+  std::vector<std::vector<float>> feed(2, std::vector<float>(frames));
+  for (int ch = 0; ch < 2; ++ch) {
+    Noise noise(500 + ch);
+    for (int i = 0; i < frames; ++i) {
+      const double v = std::round(noise.next() * 262144.0);
+      port[ch == 0 ? 1 : 3][i] = v;
+      feed[ch][i] = static_cast<float>(v / 8388608.0);
+    }
+  }
+
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(onUi([] { return gAudioRunning.load(); }) != 0);
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+
+  struct Output {
+    int number;
+    std::vector<int> ports;
+    std::vector<double> taps;
+    int delay;
+  };
+  std::vector<Output> outputs;
+  program.run([&] {
+    for (int o = 1; o <= 16; ++o) {
+      Output out{o, {}, {}, engineOutputDelay(o - 1)};
+      for (int p = 1; p <= 9; ++p)
+        if (gRoutingMatrix.routes[p - 1][o - 1] != 0) out.ports.push_back(p);
+      if (out.ports.empty()) continue;
+      double wrap = 0.0;
+      out.taps = solvedTaps(o, wrap);
+      outputs.push_back(std::move(out));
+    }
+  });
+  ASSERT_EQ(outputs.size(), 4u) << "two two-way channels";
+
+  harness.play(feed);
+  ASSERT_TRUE(enginetest::waitUntil([&] { return harness.recordedFrames() >= static_cast<size_t>(frames + 16 * n); }));
+  program.run([] { stopEngine(); });
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(program.text(dialog).find("ERROR"), std::string::npos) << program.text(dialog);
+
+  // The program's path from capture port to playback port is a whole number of blocks; find it on
+  // the first output that carries the signal, then every output must follow the convolution.
+  std::vector<std::vector<double>> expected;
+  for (const Output& out : outputs) {
+    std::vector<double> y(frames, 0.0);
+    for (int p : out.ports) {
+      const std::vector<double> part = convolve(port[p], out.taps);
+      for (int i = 0; i < frames; ++i) y[i] += part[i];
+    }
+    std::vector<double> e(frames, 0.0);
+    for (int i = out.delay; i < frames; ++i) e[i] = renderSlot(y[i - out.delay]);
+    expected.push_back(std::move(e));
+  }
+  auto recorded = [&](const Output& out, size_t i) {
+    return std::round(static_cast<double>(harness.recorded(out.number - 1)[i]) * 2147483648.0);
+  };
+  size_t heardIndex = 0;
+  double level = 0.0;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    double peak = 0.0;
+    for (double v : expected[k]) peak = std::max(peak, std::abs(v));
+    if (peak > level) {
+      level = peak;
+      heardIndex = k;
+    }
+  }
+  ASSERT_GT(level, 1e5);
+  int lag = -1;
+  double best = 1e300;
+  for (int blocks = 0; blocks <= 16; ++blocks) {
+    double error = 0.0;
+    for (int i = 0; i < 4 * n; ++i)
+      error += std::abs(recorded(outputs[heardIndex], blocks * n + i) - expected[heardIndex][i]);
+    if (error < best) {
+      best = error;
+      lag = blocks * n;
+    }
+  }
+  SCOPED_TRACE(testing::Message() << "path of " << lag / n << " blocks; server xruns " << harness.xruns());
+  struct Worst {
+    double error, tolerance;
+    int frame;
+  };
+  std::vector<Worst> worsts;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    double tapSum = 0.0;
+    for (double t : outputs[k].taps) tapSum += std::abs(t);
+    const double tolerance = 256.0 * (2.0 + 6e-8 * tapSum * 262144.0 * outputs[k].ports.size());
+    double worst = 0.0;
+    int worstFrame = 0;
+    for (int i = 0; i < frames; ++i) {
+      const double error = std::abs(recorded(outputs[k], lag + i) - expected[k][i]);
+      if (error > worst) {
+        worst = error;
+        worstFrame = i;
+      }
+    }
+    worsts.push_back({worst, tolerance, worstFrame});
+  }
+  // A server that lost cycles itself (a machine too loaded for the dummy driver's clock) has
+  // dropped or repeated periods of every client: such a run says nothing about the program.
+  const bool off = std::any_of(worsts.begin(), worsts.end(), [](const Worst& w) { return w.error > w.tolerance; });
+  if (off && harness.xruns() > 0) GTEST_SKIP() << "the JACK server lost " << harness.xruns() << " cycles";
+  for (size_t k = 0; k < outputs.size(); ++k)
+    EXPECT_LE(worsts[k].error, worsts[k].tolerance)
+        << "output " << outputs[k].number << ": worst at frame " << worsts[k].frame;
+}
+
+TEST_F(JackPlayer, AServerThatStopsEndsTheEngineWithTheProgramsOwnTitle) {
+  openOnJack(0);
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  harness.close();
+  server.stop();
+  ASSERT_TRUE(waitForEnd()) << "engine threads did not end";
+  const std::string title = program.text(dialog);
+  EXPECT_TRUE(title == "CAPTURING ERROR - RESTART" || title == "RENDERING ERROR - RESTART") << title;
+  EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 0);
+}
+
+}  // namespace
