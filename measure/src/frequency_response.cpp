@@ -11,6 +11,8 @@
 #include "app/curve_buffer.h"
 #include "app/shared.h"
 #include "measure/mls.h"
+#include "app/window_management.h"
+#include "measure/mls_windows.h"
 
 float gRefLogCorrectionDb[3100];
 float gRefCorrectionDb[131072];
@@ -513,6 +515,7 @@ int calculateMlsSpl(HWND owner) {
   }
   gMlsSplSlot = (gMlsSplSlot + 1) % kSplRingSlots;
   gMlsPhaseSlot = (gMlsPhaseSlot + 1) % kSplRingSlots;
+  if (gMlsSplWindow) selectMlsSplPage(0);   // the new curves on "SPL + Phase"
   SetCursor(arrowCursor);
   return 0;
 }

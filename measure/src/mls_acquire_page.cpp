@@ -265,8 +265,7 @@ bool measure() {
   gMeasureBufferRefused.store(0);
   bool ok = prepareMlsStimulus(gMlsOrder) && startMeasurementThreads(MeasurementPair::Mls, nullptr);
   if (ok) waitForMeasurementThreads(MeasurementPair::Mls);
-  ok = ok && gMeasureCapturePacketsDone.load() == kMeasureCapturePackets &&
-       gMeasureRenderPacketsDone.load() == kMeasureRenderPackets && gMeasureBufferRefused.load() == 0;
+  ok = ok && measurementRunComplete();
   if (!ok) std::memcpy(gRefImpulse, gResampleScratch, sizeof(float) * kImpulseFloats);
   return ok;
 }
