@@ -275,7 +275,7 @@ void debugText(HDC dc, int x, int y, const char* text) {
 }
 
 // Steps 4 to 7 on a capture in gRawCapture: conversion, latency shift, both deconvolutions.
-void processCapture(HWND page, bool live, HDC dc) {
+void processCapture(bool live, HDC dc) {
   const bool thirtyTwo = gCapture24Bit == 1;
   std::memcpy(gSavedCapture, gRawCapture, thirtyTwo ? 2108000 : 1054000);
   gSavedCapture24Bit = thirtyTwo ? 1 : 0;
@@ -311,7 +311,6 @@ void processCapture(HWND page, bool live, HDC dc) {
     SetWindowTextA(gMlsSplWindow, text);
   }
   writeImpulseSlot(kInSlot, kInPen);
-  (void)page;
 }
 
 // Step 8: titles, distance, windows, the impulse view repainted.
@@ -369,7 +368,7 @@ void onRunMls(HWND page) {
     }
   }
   HDC dc = gMlsImpulseWindow ? GetDC(gMlsImpulseWindow) : nullptr;
-  if (capture) processCapture(page, live, dc);
+  if (capture) processCapture(live, dc);
   finishRun(dc);
   if (dc) ReleaseDC(gMlsImpulseWindow, dc);
 }
