@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
-#include "app/text_slot.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
+#include "core/text_slot.h"
 #include "design/edge_diffraction.h"
 
 namespace {

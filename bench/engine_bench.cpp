@@ -17,9 +17,9 @@
 #include "analysis/fft.h"
 #include "analysis/solver.h"
 #include "analysis/validation.h"
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "engine/engine.h"
 
 #if HAVE_ZITA_CONVOLVER

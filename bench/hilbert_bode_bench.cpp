@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "analysis/minimum_phase.h"
-#include "app/channel_network.h"
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
-#include "app/text_slot.h"
+#include "core/channel_network.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
+#include "core/text_slot.h"
 #include "design/hilbert_bode.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"

@@ -5,9 +5,9 @@
 //                              M = 131,072 or 262,144.
 #include <benchmark/benchmark.h>
 
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "files/ir_synthesis.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"

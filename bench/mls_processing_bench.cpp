@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "analysis/fft.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "measure/frequency_response.h"
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"

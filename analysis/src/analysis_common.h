@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 
 // Owner the frame, caption "OV Message", warning icon and an OK button; returns when it is closed.
 inline void showAnalysisWarning(const char* text)

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "fft_kernels.h"
 
 using namespace fft_detail;

@@ -11,11 +11,11 @@
 #include <array>
 #include <cmath>
 
-#include "app/channel_network.h"
+#include "core/channel_network.h"
+#include "core/math_constants.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 // Bessel polynomial of each order at s = jy: N / (Dr(y) + j Di(y)), y = k f / fc.
 struct BesselOrder {

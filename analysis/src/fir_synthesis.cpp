@@ -8,13 +8,13 @@
 #include <complex>
 #include <cstring>
 
+#include "core/math_constants.h"
 #include "analysis/fft.h"
 #include "analysis/parallel_for.h"
 #include "analysis_common.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kLinearPhaseOffset = 0.001;   // rad added at every bin in linear-phase mode
 constexpr int kWindowTypeCount = 10;
 

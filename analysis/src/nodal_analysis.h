@@ -14,7 +14,7 @@
 #include <complex>
 #include <span>
 
-#include "app/network_records.h"
+#include "core/network_records.h"
 
 inline constexpr int kMaxNodes = kMaxNets;        // nodes of a reduced network
 inline constexpr int kMaxElements = kMaxComponents;

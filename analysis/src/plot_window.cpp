@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "analysis/curve_slots.h"
-#include "app/channel_network.h"
-#include "app/curve_buffer.h"
-#include "app/frame_gdi.h"
-#include "app/frequency_grids.h"
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/channel_network.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
+#include "core/frequency_grids.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 
 int gPlotWidth = 0;
 int gPlotHeight = 0;
@@ -494,4 +494,8 @@ LRESULT CALLBACK splPlottingWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       break;
   }
   return DefMDIChildProcA(hwnd, msg, wParam, lParam);
+}
+
+void createSplPlottingWindow() {
+  gSplPlottingWindow = createMdiChild("SPL_Plotting", "Setting Internal Fields....", 7);
 }

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "analysis/curve_slots.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/math_constants.h"
+#include "core/shared.h"
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.288;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSplFloor = 1e-16;
 constexpr double kFilterSplFloor = 1e-13;
 constexpr double kSystemPhaseOffset = 0.0001;  // rad, every port's phase in the system sum

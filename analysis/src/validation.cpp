@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "analysis/curve_slots.h"
-#include "app/curve_buffer.h"
+#include "core/curve_buffer.h"
 #include "analysis_common.h"
 
 RoutingMatrix gRoutingMatrix{};

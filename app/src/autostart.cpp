@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "app/frame.h"
-#include "app/record_texts.h"
-#include "app/shared.h"
+#include "core/record_texts.h"
+#include "core/shared.h"
 #include "app/window_management.h"
 #include "files/project_file.h"
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
 #include "player/player_frame.h"
+#include "network/layouts.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 
 #include "app/autostart.h"
-#include "app/channel_network.h"
-#include "app/frame_gdi.h"
-#include "app/paths.h"
-#include "app/preferences.h"
-#include "app/preferences_file.h"
-#include "app/shared.h"
+#include "core/channel_network.h"
+#include "core/frame_gdi.h"
+#include "core/paths.h"
+#include "core/preferences.h"
+#include "core/preferences_file.h"
+#include "core/shared.h"
 #include "app/window_management.h"
 #include "frame_commands.h"
 #include "network/presets.h"
@@ -184,7 +184,3 @@ LRESULT CALLBACK frameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   return DefFrameProcA(hwnd, gMdiClient, msg, wParam, lParam);
 }
 
-void setFrameTitleWithPath(const char* path) {
-  std::snprintf(gFrameTitle, sizeof(gFrameTitle), "%s - %s", kFrameTitle, path);
-  SetWindowTextA(gFrameWindow, gFrameTitle);
-}

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/channel_network.h"
+#include "core/channel_network.h"
 #include "app/frame.h"
-#include "app/paths.h"
-#include "app/shared.h"
+#include "core/paths.h"
+#include "core/shared.h"
 #include "app/window_management.h"
 #include "design/driver_curves.h"
 #include "files/driver_file.h"
@@ -19,6 +19,7 @@
 #include "files/project_file.h"
 #include "files/spl_phase_export.h"
 #include "player/player_dialogs.h"
+#include "network/layouts.h"
 
 namespace {
 

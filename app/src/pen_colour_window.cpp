@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/preferences.h"
-#include "app/shared.h"
+#include "core/frame_gdi.h"
+#include "core/preferences.h"
+#include "core/shared.h"
 #include "app/window_management.h"
 #include "app/window_output.h"
 

@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
 #include "app/window_management.h"
 #include "app/window_output.h"
 #include "engine/endpoints.h"

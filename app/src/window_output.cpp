@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/shared.h"
+#include "core/shared.h"
 
 char gPrinterModel[kPrinterFieldSize] = "";
 char gPrinterType[kPrinterFieldSize] = "";

@@ -11,17 +11,19 @@
 #include <thread>
 
 #include "analysis/plot_window.h"
-#include "app/channel_network.h"
+#include "core/channel_network.h"
 #include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/paths.h"
+#include "core/frame_gdi.h"
+#include "core/paths.h"
 #include "app/pen_colour_window.h"
-#include "app/preferences.h"
-#include "app/preferences_file.h"
+#include "core/preferences.h"
+#include "core/preferences_file.h"
 #include "app/preferences_window.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "app/window_management.h"
+#include "app/window_output.h"
+#include "core/app_hooks.h"
 #include "design/diffraction.h"
 #include "design/hbt_editor.h"
 #include "engine/engine.h"
@@ -192,6 +194,14 @@ void releaseProgramResources() {
   gBackgroundBrush = nullptr;
 }
 
+// The steps lower folders take in the shell's windows.
+void installAppHooks() {
+  gAppHooks.openSystemDesignDialog = openSystemDesignDialog;
+  gAppHooks.createPenColourWindow = createPenColourWindow;
+  gAppHooks.printWindow = printWindow;
+  gAppHooks.copyWindowToClipboard = copyWindowToClipboard;
+}
+
 // A process starts with no window and the fixed title; so does every run of WinMain.
 void clearProgramWindows() {
   gFrameWindow = nullptr;
@@ -204,6 +214,7 @@ void clearProgramWindows() {
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
   clearProgramWindows();
+  installAppHooks();
   gInstance = hInstance;
   if (hPrevInstance == nullptr) {
     gAppIcon = LoadIconA(gInstance, "MyIcon");

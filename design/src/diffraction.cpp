@@ -13,13 +13,14 @@
 #include <cstring>
 #include <span>
 
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/frequency_grids.h"
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/app_hooks.h"
+#include "core/curve_buffer.h"
+#include "core/frame_globals.h"
+#include "core/frame_gdi.h"
+#include "core/frequency_grids.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "design/edge_diffraction.h"
 
 int gDiffractionSplSlot = 0;
@@ -497,7 +498,7 @@ LRESULT CALLBACK diffractionChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     }
     case WM_LBUTTONDOWN:
       if (gPreferencesWindow == nullptr && gPenColourWindow == nullptr) {
-        createPenColourWindow();
+        if (gAppHooks.createPenColourWindow != nullptr) gAppHooks.createPenColourWindow();
         if (gFrameWindow != nullptr) UpdateWindow(gFrameWindow);
       }
       return 0;

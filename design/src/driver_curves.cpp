@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 
 namespace {
 

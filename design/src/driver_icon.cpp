@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 
 float gDriverIconScale[kDriverIconInstances] = {};
 int gDriverIconRingSize = 32;

@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/shared.h"
+#include "core/math_constants.h"
+#include "core/shared.h"
 
 EdgePath gEdgePathTable[kEdgeCapacity] = {};
 float gDiffractionSum[2] = {};
@@ -30,10 +31,8 @@ namespace {
 constexpr double kModelPi = 3.142;
 constexpr double kRadiansPerHz = 6.284;
 constexpr double kSpeedOfSound = 344.0;          // m/s
-constexpr double kHalfPi = 1.5707963267948966;   // the weight's offset, exact
 constexpr double kSecondarySign = -0.8571428571428572;  // -6/7
 constexpr double kDirectAmplitude = 2.0;         // at 1 m
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInverseTwoPi = 1.0 / kTwoPi;
 
 // Paths beyond 1,000 km (only an absurd raster or distance gives them) are left out: up to it the

@@ -2,7 +2,7 @@
 // globals true.
 #include "design/hbt_editor.h"
 
-#include "app/window_management.h"
+#include "core/window_handles.h"
 
 INT_PTR CALLBACK hbtEditorDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 

@@ -21,9 +21,9 @@
 
 #include "analysis/gain_phase_sums.h"
 #include "analysis/parallel_for.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/curve_buffer.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 
 // The single-precision rounding of every product and sum is part of the result: no fused
 // multiply-adds here.

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/preferences.h"
-#include "app/window_management.h"
+#include "core/preferences.h"
+#include "core/window_handles.h"
 #include "engine/endpoints.h"
 
 int gCaptureEndpointCount = 0;

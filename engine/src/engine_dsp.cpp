@@ -19,11 +19,10 @@
 namespace {
 
 constexpr int kHalfStride = kMaxBlockSize + 8;   // floats of one row of N + 1 points, padded
-constexpr int kPartitions = 8;
 constexpr int kFftFloats = 4 * kMaxBlockSize;     // one 2N-point complex scratch
 
 // The filters in the engine's form: output, partition, then re row and im row of points 0..N.
-alignas(64) float sFilters[kOutputPorts][kPartitions][2][kHalfStride];
+alignas(64) float sFilters[kOutputPorts][kFirPartitions][2][kHalfStride];
 // Newest history slot of each port (ring of eight; index into gInputSpectrumHistory's slots).
 int sNewestSlot[kInputPorts + 1];
 // Per output: the routed input port (0: none), the sample delay, the delay line's read position.
@@ -96,9 +95,9 @@ void transformPortPair(int p1, int p2, float* z, int n) {
 [[gnu::always_inline]] inline void multiplyAccumulateBody(int output, int port, int n, float* __restrict yr,
                                                            float* __restrict yi) {
   const int points = 2 * n;
-  const float* hr[kPartitions];
-  const float* hi[kPartitions];
-  for (int k = 0; k < kPartitions; ++k) {
+  const float* hr[kFirPartitions];
+  const float* hi[kFirPartitions];
+  for (int k = 0; k < kFirPartitions; ++k) {
     const float* slot = historySlotArray(port, (sNewestSlot[port] - k) & 7);
     hr[k] = slot;
     hi[k] = slot + points;
@@ -106,7 +105,7 @@ void transformPortPair(int p1, int p2, float* z, int n) {
   const int count = n + 1;
   for (int m = 0; m < count; ++m) {
     float sr = 0.0f, si = 0.0f;
-    for (int k = 0; k < kPartitions; ++k) {
+    for (int k = 0; k < kFirPartitions; ++k) {
       const float cr = sFilters[output][k][0][m], ci = sFilters[output][k][1][m];
       const float xr = hr[k][m], xi = hi[k][m];
       sr += xr * cr - xi * ci;
@@ -122,9 +121,9 @@ void transformPortPair(int p1, int p2, float* z, int n) {
                                                                float* __restrict y1i, float* __restrict y2r,
                                                                float* __restrict y2i) {
   const int points = 2 * n;
-  const float* hr[kPartitions];
-  const float* hi[kPartitions];
-  for (int k = 0; k < kPartitions; ++k) {
+  const float* hr[kFirPartitions];
+  const float* hi[kFirPartitions];
+  for (int k = 0; k < kFirPartitions; ++k) {
     const float* slot = historySlotArray(port, (sNewestSlot[port] - k) & 7);
     hr[k] = slot;
     hi[k] = slot + points;
@@ -132,7 +131,7 @@ void transformPortPair(int p1, int p2, float* z, int n) {
   const int count = n + 1;
   for (int m = 0; m < count; ++m) {
     float ar = 0.0f, ai = 0.0f, br = 0.0f, bi = 0.0f;
-    for (int k = 0; k < kPartitions; ++k) {
+    for (int k = 0; k < kFirPartitions; ++k) {
       const float xr = hr[k][m], xi = hi[k][m];
       const float cr = sFilters[o1][k][0][m], ci = sFilters[o1][k][1][m];
       const float dr = sFilters[o2][k][0][m], di = sFilters[o2][k][1][m];
@@ -242,8 +241,8 @@ void prepareEngineBlock() {
     for (int r = 1; r <= kInputPorts; ++r)
       if (gRoutingMatrix.routes[r - 1][o] != 0) sRoutedPort[o] = r;   // the highest-numbered stands
     if (sRoutedPort[o]) sPortUsed[sRoutedPort[o]] = true;
-    for (int k = 0; k < kPartitions; ++k) {
-      const float* c = gFirPartitionSpectra[kPartitions * o + k];
+    for (int k = 0; k < kFirPartitions; ++k) {
+      const float* c = gFirPartitionSpectra[kFirPartitions * o + k];
       for (int m = 0; m <= n; ++m) {
         sFilters[o][k][0][m] = c ? c[2 * m] : 0.0f;
         sFilters[o][k][1][m] = c ? c[2 * m + 1] : 0.0f;
@@ -264,7 +263,7 @@ void clearEngineDspState() {
   }
   std::memset(gOutputDelayLines, 0, sizeof(OutputDelayLine) * kOutputPorts);
   for (int p = 1; p <= kInputPorts; ++p) {
-    for (int s = 0; s < kPartitions; ++s) std::memset(historySlotArray(p, s), 0, sizeof(float) * 4 * n);
+    for (int s = 0; s < kFirPartitions; ++s) std::memset(historySlotArray(p, s), 0, sizeof(float) * 4 * n);
     sNewestSlot[p] = 7;
   }
   if (gOutputFifo) std::memset(gOutputFifo, 0, std::size_t{1360} * n);

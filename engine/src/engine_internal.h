@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/frame.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/window_handles.h"
 #include "engine/audio_results.h"
 #include "engine/engine.h"
 #include "platform/win32.h"

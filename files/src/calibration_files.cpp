@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "file_dialogs.h"
 
 namespace {

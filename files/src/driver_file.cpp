@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/file_image.h"
-#include "app/frame.h"
-#include "app/record_texts.h"
-#include "app/shared.h"
+#include "core/file_image.h"
+#include "core/frame_globals.h"
+#include "core/record_texts.h"
+#include "core/shared.h"
 #include "exact_image.h"
 #include "file_dialogs.h"
 

@@ -1,7 +1,7 @@
 // File dialogs and warnings of the file readers and writers.
 #include "file_dialogs.h"
 
-#include "app/frame.h"
+#include "core/frame_globals.h"
 
 void initFileDialog(OPENFILENAMEA& dialog, HWND owner, const char* filter, const char* defaultExtension) {
   dialog = OPENFILENAMEA{};

@@ -10,12 +10,12 @@
 #include <numeric>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/record_texts.h"
-#include "app/shared.h"
-#include "app/text_slot.h"
-#include "app/window_output.h"
+#include "core/app_hooks.h"
+#include "core/frame_globals.h"
+#include "core/frame_gdi.h"
+#include "core/record_texts.h"
+#include "core/shared.h"
+#include "core/text_slot.h"
 #include "file_dialogs.h"
 #include "files/calibration_files.h"
 
@@ -279,7 +279,7 @@ void onCommand(HWND dialog, int id, int notification) {
   switch (id) {
     case kImportConvertButton: onConvert(dialog); break;
     case kImportPrintButton:
-      if (gFrameWindow != nullptr) printWindow(gFrameWindow, dialog);
+      if (gFrameWindow != nullptr && gAppHooks.printWindow != nullptr) gAppHooks.printWindow(gFrameWindow, dialog);
       break;
     case IDCANCEL:
       storeCorrectionTexts(dialog);
@@ -306,7 +306,7 @@ INT_PTR converterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: return onInitDialog(dialog, reinterpret_cast<ImportSession*>(lParam));
     case WM_PAINT: return onPaint(dialog);
     case WM_RBUTTONDOWN:
-      if (gFrameWindow != nullptr) copyWindowToClipboard(gFrameWindow);
+      if (gFrameWindow != nullptr && gAppHooks.copyWindowToClipboard != nullptr) gAppHooks.copyWindowToClipboard(gFrameWindow);
       return TRUE;
     case WM_COMMAND: onCommand(dialog, LOWORD(wParam), HIWORD(wParam)); return TRUE;
     default: return FALSE;

@@ -2,7 +2,7 @@
 // and the windows only keep their handle globals true.
 #include "files/ir_export.h"
 
-#include "app/window_management.h"
+#include "core/window_handles.h"
 
 INT_PTR CALLBACK exportImpulseResponseDlgProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
   if (msg != WM_INITDIALOG) return FALSE;

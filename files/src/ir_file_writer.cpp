@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_image.h"
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/file_image.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 #include "file_dialogs.h"
 
 OPENFILENAMEA gIrSaveDialog{};

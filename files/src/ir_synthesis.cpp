@@ -8,8 +8,9 @@
 
 #include "analysis/fft.h"
 #include "analysis/solver.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/math_constants.h"
+#include "core/shared.h"
 
 int gIrOptLength = kIrDefaultWindowLength;
 int gIrWindowType = kIrDefaultWindowType;
@@ -17,7 +18,6 @@ int gIrSummaryOutput = 0;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int kGlobalWindowClearFloats = 268000;
 constexpr int kRotationClearFloats = 268000;
 constexpr int kAnalysisClearFloats = 536000;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "file_dialogs.h"
 
 OPENFILENAMEA gProfileFileDialogs[kProfileCount];

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "file_dialogs.h"
 
 namespace {

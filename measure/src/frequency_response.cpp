@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 
 #include "analysis/fft.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/math_constants.h"
+#include "core/shared.h"
 #include "measure/mls.h"
-#include "app/window_management.h"
+#include "core/window_handles.h"
 #include "measure/mls_windows.h"
 
 float gRefLogCorrectionDb[3100];
@@ -26,7 +26,6 @@ int gInPeakIndex = 0;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr float kFloorDb = -160.0f;
 constexpr int kLogPoints = kLogFreqPoints;
 constexpr int kLinBins = kLinearFreqBins;

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 #include "files/calibration_files.h"
 #include "measure/frequency_response.h"
 #include "measure/level_meter.h"

@@ -1,7 +1,7 @@
 // The two-column reference/measurement level meter and the impulse-file dialog record.
 #include "measure/level_meter.h"
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "measure/impulse_files.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cwchar>
 #include <thread>
 
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "engine/audio_results.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <numbers>
 
 #include "analysis/fft.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/math_constants.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "platform/win32.h"
 
 int gMlsOrder = kMlsMaxOrder;
@@ -59,7 +59,7 @@ const float* preEmphasisedSequence(int order, double tauMs) {
 
   const double df = static_cast<double>(mlsSampleRateHz()) / n;
   for (int k = 0; k < n; ++k) {
-    const double x = 0.001 * tauMs * 2.0 * std::numbers::pi * k * df;
+    const double x = 0.001 * tauMs * 2.0 * kPi * k * df;
     const double d = 1.0 + x * x;
     response[2 * k] = static_cast<float>(x * x / d);
     response[2 * k + 1] = static_cast<float>(x / d);

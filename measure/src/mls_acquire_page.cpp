@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/curve_buffer.h"
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/pen_colour_window.h"
-#include "app/shared.h"
-#include "app/window_management.h"
-#include "app/window_output.h"
+#include "core/app_hooks.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "files/calibration_files.h"
@@ -561,13 +560,13 @@ void onCommand(HWND page, int id, int code) {
     case kUpsampleDecimate: gResampleByDecimation = 1; return;
     case kLinearInterpolation: gResampleByDecimation = 0; return;
     case kPrint:
-      if (gFrameWindow) printWindow(gFrameWindow, page);
+      if (gFrameWindow && gAppHooks.printWindow) gAppHooks.printWindow(gFrameWindow, page);
       return;
     case kPenColours:
       if (gPenColourWindow) {
         BringWindowToTop(gPenColourWindow);
       } else {
-        createPenColourWindow();
+        if (gAppHooks.createPenColourWindow) gAppHooks.createPenColourWindow();
         if (gFrameWindow) InvalidateRect(gFrameWindow, nullptr, TRUE);
       }
       return;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "engine/engine.h"
 #include "measure/frequency_response.h"
 #include "measure/measurement_threads.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "measure/frequency_response.h"
 #include "measure/mls.h"
 #include "measure/mls_acquire_page.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "measure/frequency_response.h"
 #include "measure/mls.h"
 #include "mls_plot_support.h"

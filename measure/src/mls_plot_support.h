@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/curve_buffer.h"
+#include "core/curve_buffer.h"
 #include "platform/win32.h"
 
 namespace mlsplot {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/window_management.h"
-#include "app/window_output.h"
+#include "core/app_hooks.h"
+#include "core/frame_gdi.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "measure/impulse_files.h"
 #include "measure/mls_acquire_page.h"
 #include "measure/mls_frequency_plot.h"
@@ -278,7 +278,7 @@ LRESULT CALLBACK mlsImpChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       if (gUseSavedBuffer == 1 && gAudioRunning.load() == 1) SetCursor(LoadCursorA(nullptr, IDC_WAIT));
       return 0;
     case WM_RBUTTONDOWN:
-      if (gFrameWindow) copyWindowToClipboard(gFrameWindow);
+      if (gFrameWindow && gAppHooks.copyWindowToClipboard) gAppHooks.copyWindowToClipboard(gFrameWindow);
       break;
     case WM_MOVE:
       recordViewMove(hwnd, kImpulseEntry, lParam);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <span>
 
-#include "app/curve_buffer.h"
-#include "app/shared.h"
+#include "core/curve_buffer.h"
+#include "core/shared.h"
 #include "design/hilbert_bode.h"
 #include "platform/win32.h"
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/channel_network.h"
-#include "app/frame.h"
+#include "core/channel_network.h"
+#include "core/frame_globals.h"
 
 namespace {
 

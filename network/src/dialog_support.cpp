@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/channel_network.h"
-#include "app/frame.h"
-#include "app/window_management.h"
+#include "core/channel_network.h"
+#include "core/frame_globals.h"
+#include "core/window_handles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // working-network slot gSelectedComponent.
 #include <algorithm>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
 

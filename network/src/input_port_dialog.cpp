@@ -4,7 +4,7 @@
 // Changes: ComponentValues.inputPort of working-network slot gSelectedComponent.
 #include <array>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
 

@@ -11,9 +11,9 @@
 #include <array>
 #include <iterator>
 
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "network/panes.h"
 
 namespace {
@@ -301,4 +301,38 @@ LRESULT CALLBACK qlm72SplitterWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 LRESULT CALLBACK qlm22SplitterWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return layoutProc(kQlm22, hwnd, msg, wParam, lParam);
+}
+
+// ---- Creators ------------------------------------------------------------------------------------
+
+void createHomeTheatreSplitter() {
+  gConfigurationWindows[kHomeTheatreLayout] = createMdiChild("Splitter", "Home Theatre System Configuration", 8);
+}
+void createStereoSplitter() {
+  gConfigurationWindows[kStereoLayout] = createMdiChild("Splitter1", "Stereo System Configuration", 10);
+}
+void createQuadroSplitter() {
+  gConfigurationWindows[kQuadroLayout] = createMdiChild("Splitter2", "Quadro System Configuration", 12);
+}
+void createQlm52Splitter() {
+  gConfigurationWindows[kQlm52Layout] = createMdiChild("Splitter3", "5.2 QLM System Configuration", 15);
+}
+void createQlm72Splitter() {
+  gConfigurationWindows[kQlm72Layout] = createMdiChild("Splitter4", "7.2 QLM System Configuration", 19);
+}
+void createQlm22Splitter() {
+  gConfigurationWindows[kQlm22Layout] = createMdiChild("Splitter5", "2.2 QLM System Configuration", 23);
+}
+
+bool createConfigurationWindow(int systemConfiguration) {
+  switch (systemConfiguration) {
+    case kConfigStereo: createStereoSplitter(); return true;
+    case kConfigHomeTheatre: createHomeTheatreSplitter(); return true;
+    case kConfigQuadro: createQuadroSplitter(); return true;
+    case kConfigQlm52: createQlm52Splitter(); return true;
+    case kConfigQlm72:
+    case kConfigQlm72Cabs: createQlm72Splitter(); return true;
+    case kConfigQlm22: createQlm22Splitter(); return true;
+  }
+  return false;
 }

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "analysis/minimum_phase.h"
-#include "app/shared.h"
+#include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/channel_network.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
+#include "core/channel_network.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
 #include "network/panes.h"
 #include "network/symbols.h"
 

@@ -18,11 +18,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/channel_network.h"
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/channel_network.h"
+#include "core/frame_globals.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "network/component_dialogs.h"
 #include "network/connectivity.h"
 #include "network/symbols.h"

@@ -5,13 +5,17 @@
 #include <array>
 #include <span>
 
-#include "app/channel_network.h"
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/channel_network.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "analysis/plot_window.h"
+#include "core/app_hooks.h"
+#include "core/window_handles.h"
 #include "network/panes.h"
+#include "network/layouts.h"
 #include "network/symbols.h"
-#include "player/player_dialogs.h"
+#include "resources/main_menu.h"
+#include "resources/system_design_dialog.h"
 
 namespace {
 
@@ -366,7 +370,7 @@ int applySystemPreset(HWND frame, UINT commandId) {
   }
   if (command->closesPlot) mdiDestroy(gSplPlottingWindow);
   showOnlyLayout(layoutOf(command->configuration), command->configuration);
-  openSystemDesignDialog(frame);
+  if (gAppHooks.openSystemDesignDialog != nullptr) gAppHooks.openSystemDesignDialog(frame);
   gEditorMode = kModeDraw;
   gCurrentPane = 0;
   if (command->twoWayValueSets) gShowNodes = gShowRaster = 0;
@@ -389,7 +393,7 @@ int showCurrentSystem(HWND frame) {
   closeSettingsWindows();
   closeDesignAndPlayerWindows();
   createConfigurationWindow(pr_file->settings.systemConfiguration);
-  openSystemDesignDialog(frame);
+  if (gAppHooks.openSystemDesignDialog != nullptr) gAppHooks.openSystemDesignDialog(frame);
   if (gSystemDesignDialog != nullptr) {
     CheckDlgButton(gSystemDesignDialog, kSplOnlyEqCheck, pr_file->settings.splOnlyEq == 1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(gSystemDesignDialog, kWideWindowCheck, gWideWindow == 1 ? BST_CHECKED : BST_UNCHECKED);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app/channel_network.h"
-#include "app/frame_gdi.h"
+#include "core/channel_network.h"
+#include "core/frame_gdi.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The "Copy Speaker Control" dialog: copies the whole network of one channel over others.
-#include "app/channel_network.h"
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/channel_network.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 #include "network/panes.h"
 #include "player/kestrane_dialogs.h"
 

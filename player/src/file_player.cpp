@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "analysis/fir_synthesis.h"
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "engine/engine.h"
 #include "player/file_player.h"
 #include "player/live_controls.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <span>
 
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "engine/engine.h"
 #include "player/meters.h"
 

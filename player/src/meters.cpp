@@ -6,7 +6,7 @@
 #include <atomic>
 #include <span>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "engine/engine.h"
 
 int gRearPorts[4] = {3, 4, 5, 6};

@@ -2,10 +2,10 @@
 // configuration; its start timer builds every channel of the configuration in the fixed order,
 // synthesises and clears; the engine-start timer starts the engine. Everything else is the
 // shared frame of the player dialogs.
-#include "app/frame.h"
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "engine/engine.h"
 #include "player/live_controls.h"
 #include "player/meters.h"

@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "resources/main_menu.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "files/project_file.h"

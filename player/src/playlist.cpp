@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/file_image.h"
-#include "app/frame.h"
-#include "app/record_defaults.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/file_image.h"
+#include "core/frame_globals.h"
+#include "core/record_defaults.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "player/song_check.h"
 
 HWND gPlaylistView = nullptr;

@@ -1,7 +1,7 @@
 // The "Plot Control" dialog: which curve families the frequency plot shows.
-#include "app/frame.h"
-#include "app/preferences.h"
-#include "app/shared.h"
+#include "core/frame_globals.h"
+#include "core/preferences.h"
+#include "core/shared.h"
 #include "player/kestrane_dialogs.h"
 
 namespace {

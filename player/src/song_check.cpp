@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 
 int gSong24Bit = 0;
 

@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "analysis/plot_window.h"
 #include "analysis/solver.h"
 #include "analysis/validation.h"
-#include "app/frame.h"
-#include "app/frame_gdi.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/frame_gdi.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
+#include "network/layouts.h"
 #include "network/panes.h"
 #include "network/symbols.h"
 #include "player/kestrane_dialogs.h"

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/shared.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
 #include "engine/test_tone.h"
 #include "player/kestrane_dialogs.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "player/file_player.h"

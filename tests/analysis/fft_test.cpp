@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../../analysis/src/fft_kernels.h"
-#include "app/shared.h"
+#include "core/shared.h"
 
 namespace {
 

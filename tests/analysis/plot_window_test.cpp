@@ -2,7 +2,7 @@
 // client of 1080 x 490 pixels (axis point a at x = 60 + a / 2, grid division dy = 25 pixels),
 // curves written into their slots or solved from the two-way preset, pixels and drawn texts
 // read back, the mouse read-out in the title.
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +17,9 @@
 #include "analysis/plot_window.h"
 #include "analysis/solver.h"
 #include "analysis/validation.h"
-#include "app/channel_network.h"
-#include "app/curve_buffer.h"
-#include "app/frequency_grids.h"
+#include "core/channel_network.h"
+#include "core/curve_buffer.h"
+#include "core/frequency_grids.h"
 #include "platform/gdi_debug.h"
 
 namespace {

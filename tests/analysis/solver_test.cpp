@@ -11,7 +11,7 @@
 #include "analysis/filter_responses.h"
 #include "analysis/solver.h"
 #include "analysis_fixture.h"
-#include "app/curve_buffer.h"
+#include "core/curve_buffer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "analysis/curve_slots.h"
 #include "analysis/validation.h"
 #include "analysis_fixture.h"
-#include "app/curve_buffer.h"
+#include "core/curve_buffer.h"
 
 namespace {
 

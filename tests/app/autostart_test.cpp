@@ -1,7 +1,7 @@
 // The automatic start as it runs at launch: the frame's timers on the virtual clock, the channel
 // buttons and Play that "System Design + Player" receives, the windows it opens, the title, the
 // refused projects with their messages, and saved projects played on the virtual card.
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,8 @@
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
 #include "player/player_frame.h"
+#include "app/frame.h"
+#include "app/window_management.h"
 
 using namespace programtest;
 using platform::kVirtualCaptureId;

@@ -1,7 +1,9 @@
 // Closing the program: refused while audio runs, the preferences written before the question,
 // No keeps the program, Yes ends the loop; and the preferences file across start, exit and start.
 
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
+#include "app/frame.h"
+#include "app/window_management.h"
 
 using namespace programtest;
 

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <fstream>
 
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
 
-#include "app/channel_network.h"
-#include "app/frame_gdi.h"
+#include "core/channel_network.h"
+#include "core/frame_gdi.h"
+#include "app/frame.h"
+#include "app/window_management.h"
 
 using namespace programtest;
 

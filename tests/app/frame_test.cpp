@@ -1,10 +1,13 @@
 // The frame's menu as a person uses it: every item and its text, the commands refused silently
 // while audio runs or a player is open, and the window commands with their close groups.
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
 
 #include <array>
 
 #include "platform/shell_automation.h"
+#include "app/frame.h"
+#include "app/window_management.h"
+#include "network/layouts.h"
 
 using namespace programtest;
 

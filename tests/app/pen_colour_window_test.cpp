@@ -12,7 +12,9 @@
 #include "platform/gdi_debug.h"
 #include "platform/input.h"
 #include "platform/shell_automation.h"
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
+#include "app/frame.h"
+#include "app/window_management.h"
 
 namespace {
 

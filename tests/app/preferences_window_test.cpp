@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "app/preferences_window.h"
 #include "engine/endpoints.h"
 #include "files/project_file.h"
 #include "platform/audio_automation.h"
 #include "platform/gdi_debug.h"
 #include "platform/shell_automation.h"
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 // Start-up as a person sees it: the first start in an empty directory, the three start branches,
 // the default stereo system in the channel networks, and a clean end of the message loop.
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
 
-#include "app/channel_network.h"
-#include "app/frame_gdi.h"
+#include "core/channel_network.h"
+#include "core/frame_gdi.h"
+#include "app/frame.h"
+#include "app/window_management.h"
 
 using namespace programtest;
 

@@ -11,7 +11,7 @@
 #include "platform/png.h"
 #include "platform/print_automation.h"
 #include "platform/shell_automation.h"
-#include "program_fixture.h"
+#include "../core/program_fixture.h"
 
 namespace {
 

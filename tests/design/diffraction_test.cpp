@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../app/program_fixture.h"
-#include "app/curve_buffer.h"
-#include "app/frame_gdi.h"
-#include "app/frequency_grids.h"
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
-#include "app/text_slot.h"
+#include "../core/program_fixture.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
+#include "core/frequency_grids.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
+#include "core/text_slot.h"
 #include "design/diffraction.h"
 #include "design/edge_diffraction.h"
 #include "testkit/testkit.h"

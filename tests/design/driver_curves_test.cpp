@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shared.h"
-#include "app/startup_records.h"
-#include "app/text_slot.h"
-#include "app/window_management.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
+#include "core/text_slot.h"
+#include "core/window_handles.h"
 #include "design/driver_curves.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "design/driver_icon.h"
 #include "platform/png.h"
 

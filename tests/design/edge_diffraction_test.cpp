@@ -12,9 +12,9 @@
 #include <limits>
 #include <vector>
 
-#include "app/shared.h"
-#include "app/startup_records.h"
-#include "app/text_slot.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
+#include "core/text_slot.h"
 #include "design/edge_diffraction.h"
 
 namespace {

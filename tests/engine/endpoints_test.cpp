@@ -1,6 +1,6 @@
 // The endpoint lists: counts, names, the selected endpoint's identifier, list shifts, missing
 // positions, the 100-entry and 511-byte limits, and the preferences window's list boxes.
-#include "app/window_management.h"
+#include "core/window_handles.h"
 #include "engine_fixture.h"
 #include "testkit/testkit.h"
 

@@ -18,9 +18,9 @@
 
 #include "analysis/solver.h"
 #include "analysis/validation.h"
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "engine/test_tone.h"

@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "app/frame.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/window_handles.h"
 #include "engine_fixture.h"
 #include "platform/gdi_debug.h"
 #include "testkit/testkit.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/record_defaults.h"
+#include "core/record_defaults.h"
 #include "files/driver_file.h"
 #include "files_fixture.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "testkit/testkit.h"
 
 namespace filestest {

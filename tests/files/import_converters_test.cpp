@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
+#include "core/frame_globals.h"
+#include "resources/main_menu.h"
 #include "files/calibration_files.h"
 #include "files/import_converters.h"
 #include "files_fixture.h"

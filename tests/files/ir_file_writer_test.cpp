@@ -8,7 +8,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/frame.h"
+#include "core/frame_globals.h"
 #include "files/ir_file_writer.h"
 #include "files_fixture.h"
 

@@ -9,8 +9,8 @@
 
 #include "analysis/fir_synthesis.h"
 #include "analysis/solver.h"
-#include "app/curve_buffer.h"
-#include "app/startup_records.h"
+#include "core/curve_buffer.h"
+#include "core/startup_records.h"
 #include "files/ir_synthesis.h"
 #include "files_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "../app/program_fixture.h"
-#include "app/preferences_record.h"
+#include "../core/program_fixture.h"
+#include "core/preferences_record.h"
 #include "files/profiles.h"
 
 using namespace programtest;

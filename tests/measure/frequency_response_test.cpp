@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "analysis/fft.h"
-#include "app/curve_buffer.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/curve_buffer.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "measure/frequency_response.h"
 #include "measure/mls.h"
 #include "testkit/counting_new.h"  // counts allocations while armed

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/curve_buffer.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/curve_buffer.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
 #include "measure/measurement_threads.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "measure/impulse_files.h"
 #include "measure/level_meter.h"
 #include "testkit/testkit.h"

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
+#include "core/window_handles.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "measure/measurement_threads.h"

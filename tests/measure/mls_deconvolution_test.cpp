@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "engine/engine.h"
 #include "measure/frequency_response.h"
 #include "measure/measurement_threads.h"

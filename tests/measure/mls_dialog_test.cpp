@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "../app/program_fixture.h"
-#include "app/frame.h"
+#include "../core/program_fixture.h"
+#include "core/frame_globals.h"
+#include "resources/main_menu.h"
 #include "engine/engine.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"

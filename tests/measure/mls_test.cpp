@@ -13,9 +13,9 @@
 #include <numbers>
 #include <vector>
 
-#include "app/shared.h"
-#include "app/startup_records.h"
-#include "app/window_management.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
+#include "core/window_handles.h"
 #include "measure/mls.h"
 #include "platform/win32.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "analysis/solver.h"
-#include "app/channel_network.h"
-#include "app/curve_buffer.h"
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/channel_network.h"
+#include "core/curve_buffer.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "measure/room_equaliser.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"

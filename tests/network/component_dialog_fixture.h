@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/channel_network.h"
-#include "app/frequency_grids.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/channel_network.h"
+#include "core/frequency_grids.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "network/component_dialogs.h"
 #include "platform/win32.h"
 #include "testkit/testkit.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/channel_network.h"
+#include "core/channel_network.h"
 #include "network/connectivity.h"
 #include "network/presets.h"
 #include "testkit/testkit.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/window_management.h"
+#include "core/window_handles.h"
 #include "component_dialog_fixture.h"
 #include "platform/resources.h"
 

@@ -1,14 +1,15 @@
 // The six configuration layouts: their panes, the splitter bars a person drags, and what they
 // remember in gWindowRects.
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/preferences.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/preferences.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
+#include "network/layouts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "network/symbols.h"
 #include "pane_fixture.h"
 #include "platform/gdi_debug.h"

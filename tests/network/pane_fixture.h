@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "../app/program_fixture.h"
-#include "app/channel_network.h"
+#include "../core/program_fixture.h"
+#include "core/channel_network.h"
 #include "network/panes.h"
 #include "platform/resources.h"
 

@@ -1,15 +1,15 @@
 // System presets of the System Design menu, run through the frame as a person chooses them.
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 
 #include <array>
 #include <vector>
 
-#include "app/channel_network.h"
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/channel_network.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "network/panes.h"
-#include "player/player_dialogs.h"
+#include "resources/system_design_dialog.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 #include "../engine/engine_fixture.h"
-#include "app/frame.h"
+#include "core/frame_globals.h"
+#include "resources/main_menu.h"
 #include "engine/engine.h"
 #include "player/file_player.h"
 #include "player/play_sequence.h"

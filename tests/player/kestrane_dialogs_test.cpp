@@ -17,7 +17,7 @@
 #include "analysis/curve_slots.h"
 #include "analysis/solver.h"
 #include "analysis/validation.h"
-#include "app/curve_buffer.h"
+#include "core/curve_buffer.h"
 #include "engine/engine.h"
 #include "engine/test_tone.h"
 #include "platform/gdi_debug.h"

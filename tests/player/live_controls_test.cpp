@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/record_defaults.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/record_defaults.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "engine/engine.h"
 #include "platform/resources.h"
 #include "platform/win32.h"

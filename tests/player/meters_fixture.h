@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "engine/engine.h"
 #include "platform/resources.h"
 #include "player/meters.h"

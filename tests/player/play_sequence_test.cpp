@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/frame.h"
-#include "app/shared.h"
-#include "app/startup_records.h"
+#include "core/frame_globals.h"
+#include "core/shared.h"
+#include "core/startup_records.h"
 #include "player/play_sequence.h"
 #include "testkit/testkit.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/channel_network.h"
-#include "app/window_management.h"
+#include "core/channel_network.h"
+#include "core/window_handles.h"
 #include "files/project_file.h"
 #include "platform/gdi_debug.h"
 #include "player_fixture.h"

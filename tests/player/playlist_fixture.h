@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/record_defaults.h"
-#include "app/shared.h"
-#include "app/window_management.h"
+#include "core/frame_globals.h"
+#include "core/record_defaults.h"
+#include "core/shared.h"
+#include "core/window_handles.h"
 #include "platform/win32.h"
 #include "player/playlist.h"
 #include "player/song_check.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
-#include "../app/program_fixture.h"
+#include "../core/program_fixture.h"
 #include "../engine/engine_fixture.h"
-#include "app/frame_gdi.h"
+#include "core/frame_gdi.h"
 #include "engine/engine.h"
 #include "network/panes.h"
 #include "platform/audio_automation.h"

@@ -9,7 +9,7 @@
 #include <complex>
 #include <span>
 
-#include "app/network_records.h"
+#include "core/network_records.h"
 
 // Ratios of frequency to cut-off (and their inverses) beyond this are taken as this: every family
 // is then at its asymptote to within 1e-18 (-360 dB), and the 16th powers of the eighth-order

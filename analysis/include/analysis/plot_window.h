@@ -16,6 +16,10 @@ extern int gPlotHeight;  // client height H in pixels, from the last WM_SIZE
 // nor while the client is 80 pixels wide or less) and clears gSplPlottingWindow when destroyed.
 LRESULT CALLBACK splPlottingWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Asks gMdiClient for the plot at `gWindowRects`[7] and stores the handle in gSplPlottingWindow
+// (0 when creation failed). Does not look whether the plot already exists.
+void createSplPlottingWindow();
+
 // Paints the whole client area (W x H from gPlotWidth and gPlotHeight) into `dc`: plot area,
 // grid, heading, scales, the window title, the channel name, then the curves. Every GDI object it
 // creates is deleted before it returns, and the DC's objects and modes are put back. Returns 0.

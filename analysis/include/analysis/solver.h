@@ -3,7 +3,7 @@
 // and delays to the FIR synthesis and the engine.
 #pragma once
 
-#include "app/shared.h"
+#include "core/shared.h"
 
 // Hand-over of the delay line of each output port (entry p - 1 for port p), read by the engine.
 extern int gOutputSampleDelayOn[kOutputPorts];   // 1 when the port's CABS delay is above 0 ms

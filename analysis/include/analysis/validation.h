@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/shared.h"
+#include "core/shared.h"
 
 // Input port r + 1 (1..9; 9 is the phantom port of QLM bass management) feeds output port c + 1
 // (1..16) exactly when routes[r][c] is 1. The output convolution threads read it without a lock,

@@ -2,7 +2,7 @@
 // gPenTable in place, one pen at a time, through three colour scroll bars and two lists.
 #pragma once
 
-#include "app/record_types.h"
+#include "core/record_types.h"
 #include "platform/win32.h"
 
 // Control ids. The System-Wide Preferences window uses the same ids for its pen editor; 10008 is

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "app/baffle_record.h"
+#include "core/baffle_record.h"
 
 enum EdgeProfile : std::int32_t { kEdgeSquare = 0, kEdgeBevel = 1, kEdgeRound = 2 };
 

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/shared.h"
+#include "core/shared.h"
 #include "platform/win32.h"
 
 // ---- Limits -------------------------------------------------------------------------------------

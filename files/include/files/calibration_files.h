@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "app/records.h"
+#include "core/records.h"
 #include "platform/win32.h"
 
 // ---- Whole-file text buffers ---------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // or cancel; every failure has shown its own message box.
 #pragma once
 
-#include "app/records.h"
+#include "core/records.h"
 #include "platform/win32.h"
 
 inline constexpr int kBaffleNodesStored = 5;  // outline nodes 0..4 travel with a driver

@@ -3,7 +3,7 @@
 // line) or 24-bit PCM WAV (mono, stereo with the same data, or stereo with a second output).
 #pragma once
 
-#include "app/preferences_record.h"
+#include "core/preferences_record.h"
 #include "platform/win32.h"
 
 // The export formats of the dialog's format list, in list order.

@@ -2,7 +2,7 @@
 // browsed straight into `PreferencesRecord.profilePaths` (saved with the preferences at exit).
 #pragma once
 
-#include "app/preferences_record.h"
+#include "core/preferences_record.h"
 #include "platform/win32.h"
 
 inline constexpr int kProfileEditFirst = 10500;    // edits 10500..10509: profiles 1..10

@@ -3,7 +3,7 @@
 // 1 success, 0 failure or cancel; every failure has shown its own message box.
 #pragma once
 
-#include "app/records.h"
+#include "core/records.h"
 #include "platform/win32.h"
 
 // Prepares the shared open/save dialog: "Project Files (*.HIF)", default extension "hif".

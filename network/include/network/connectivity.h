@@ -7,7 +7,7 @@
 // refused and left out of the nets, and such terminals stay unconnected (-1).
 #pragma once
 
-#include "app/network_records.h"
+#include "core/network_records.h"
 
 // 1 when both ends lie on a terminal (A or B) of a component in use, the same one allowed, and
 // neither end lies at x <= 0; else 0. Changes nothing.

@@ -18,3 +18,16 @@ LRESULT CALLBACK quadroSplitterWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 LRESULT CALLBACK qlm52SplitterWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);        // "Splitter3"
 LRESULT CALLBACK qlm72SplitterWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);        // "Splitter4"
 LRESULT CALLBACK qlm22SplitterWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);        // "Splitter5"
+
+// Creators: each asks gMdiClient for its layout at its gWindowRects entry and stores the handle in
+// gConfigurationWindows (0 when creation failed). None looks whether its window already exists.
+void createHomeTheatreSplitter();
+void createStereoSplitter();
+void createQuadroSplitter();
+void createQlm52Splitter();
+void createQlm72Splitter();
+void createQlm22Splitter();
+
+// Creates the layout window of a `SystemConfiguration` (4 and 5 share the 7.2 QLM layout);
+// any other value creates none. Returns false then.
+bool createConfigurationWindow(int systemConfiguration);

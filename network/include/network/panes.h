@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 
-#include "app/network_records.h"
+#include "core/network_records.h"
 
 LRESULT CALLBACK paneWndProc1(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK paneWndProc2(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -3,11 +3,7 @@
 #pragma once
 
 #include "platform/win32.h"
-
-// Controls of "ComponentCADSelection" that the frame sets or presses.
-inline constexpr int kPlayCommand = 5000;
-inline constexpr int kSplOnlyEqCheck = 4910;
-inline constexpr int kWideWindowCheck = 20011;
+#include "resources/system_design_dialog.h"
 
 INT_PTR CALLBACK systemDesignDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK playerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

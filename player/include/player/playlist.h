@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "app/playlist_record.h"
+#include "core/playlist_record.h"
 #include "platform/win32.h"
 
 inline constexpr int kPlaylistViewId = 2000;

@@ -1,0 +1,3 @@
+#include "core/app_hooks.h"
+
+AppHooks gAppHooks;
