@@ -89,11 +89,16 @@ class MlsDialogTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     setUpCard();
-    startFresh();
+    {
+      SCOPED_TRACE("starting");
+      startFresh();
+    }
+    SCOPED_TRACE("opening the dialog");
     ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdMlsMeasurements));
     ASSERT_NE(page(), nullptr);
   }
   void TearDown() override {
+    SCOPED_TRACE("stopping");
     platform::resetAudioAutomation();
     ProgramTest::TearDown();
   }
@@ -127,6 +132,7 @@ class MlsDialogTest : public ProgramTest {
   }
 
   void runMeasurement() {
+    SCOPED_TRACE("measuring");
     startRun();
     playPeriods(kMeasureCapturePackets);
     program.waitIdle(60000);
@@ -144,10 +150,14 @@ class MlsDialogTest : public ProgramTest {
   HWND page() { return onUi([] { return gMlsControlPage; }); }
   HWND impulseView() { return onUi([] { return gMlsImpulseWindow; }); }
   HWND frequencyView() { return onUi([] { return gMlsSplWindow; }); }
-  void press(int control) { program.clickControl(page(), control); }
+  void press(int control) {
+    SCOPED_TRACE(testing::Message() << "pressing " << control);
+    program.clickControl(page(), control);
+  }
 
   // Level 30 %, 48 kHz, no smoothing: what a person sets for a precise measurement.
   void setUpMeasurement() {
+    SCOPED_TRACE("setting up");
     press(id::kClearSpl);
     HWND level = program.control(page(), id::kOutputLevel);
     RECT r{};
@@ -168,6 +178,7 @@ class MlsDialogTest : public ProgramTest {
 
   // Moves the marker with a click near `sample`, then the arrow keys onto it.
   void placeMarker(int sample) {
+    SCOPED_TRACE("placing the marker");
     HWND view = impulseView();
     const int w = onUi([] { return gImpulseViewWidth; });
     const int h = onUi([] { return gImpulseViewHeight; });
@@ -496,6 +507,7 @@ TEST_F(MlsDialogTest, ImpulseViewMarkerByClickAndArrowKeysWithinItsLimits) {
   HWND view = impulseView();
   const int w = onUi([] { return gImpulseViewWidth; });
   const int h = onUi([] { return gImpulseViewHeight; });
+  SCOPED_TRACE("clicking");
   program.run([] { gTimeWindowStart = 50; });
   program.click(view, 59, h / 2);            // left of the plot
   program.click(view, 200, h - 10);          // in the bottom margin
