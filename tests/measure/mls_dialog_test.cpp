@@ -226,7 +226,7 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   double worst = 0;
   for (int i = 0; i < 2000; ++i) {
     const int t = i - 60 - kDelay;
-    const double expected = t >= 0 ? kAmplitude * kGain * taps[t] : 0.0;
+    const double expected = t >= 0 && t < kTaps ? kAmplitude * kGain * taps[t] : 0.0;
     worst = std::max(worst, std::fabs(in[i] - expected));
   }
   EXPECT_LT(worst, 2e-3 * kAmplitude);
