@@ -11,8 +11,14 @@ bool fft_detail::avx2Available()
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+// Everything defined from here to the end of the kernel is compiled for AVX2 with FMA; it runs
+// only where avx2Available() said so.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 #include "fft_vector_kernel.h"
 
@@ -82,7 +88,11 @@ void fft_detail::fftAvx2(float* data, int points, bool forward, const float* tab
   VectorKernel<Avx2Ops>::run(data, points, forward, table);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 

@@ -32,7 +32,12 @@
 #include "network/layouts.h"
 #include "network/panes.h"
 #include "network/presets.h"
+#include "platform/run_mode.h"
 #include "player/file_player.h"
+#include "player/play_sequence.h"
+
+// The release text `orvanta --version` prints.
+extern const char* const kReleaseText = kFrameTitle;
 
 namespace {
 
@@ -182,6 +187,18 @@ bool waitForAudioThreads() {
   return true;
 }
 
+// endOnRequest() - a request from outside to end (a signal): what plays stops as its STOP button
+// stops it, then the frame leaves as the File menu's Exit does.
+void endOnRequest() {
+  for (HWND player : {gSystemDesignDialog, gPlayerDialog, gWavePlayerDialog}) {
+    if (player != nullptr && gAudioRunning.load() == 1) {
+      SendMessageA(player, WM_COMMAND, MAKEWPARAM(kStopCommand, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(player, kStopCommand)));
+    }
+  }
+  if (gFrameWindow != nullptr) PostMessageA(gFrameWindow, WM_COMMAND, MAKEWPARAM(kCmdExit, 0), 0);
+}
+
 // Frees everything start-up made; each handle is cleared, so a second call does nothing.
 void releaseProgramResources() {
   releaseSharedRecords();
@@ -228,7 +245,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     releaseProgramResources();
     return 1;
   }
-  loadPreferencesFile();
+  if (loadPreferencesFile() == 1) {
+    platform::report(platform::ReportLevel::Normal, "preferences read from %s%s", gBasePath, kPreferencesFileName);
+  } else {
+    platform::report(platform::ReportLevel::Normal, "no preferences in %s: defaults, written at exit", gBasePath);
+  }
   buildStartupGrids();
   gMainMenu = LoadMenuA(gInstance, "Main_Menu");
   gFileMenu = GetSubMenu(gMainMenu, 0);
@@ -237,11 +258,15 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
   ModifyMenuA(gFileMenu, kCmdLastProject, MF_BYCOMMAND | MF_STRING, kCmdLastProject, gPreferences->lastProjectPath);
   writeDefaultSystem();
   takeStartBranch();
+  platform::setTerminationHandler(endOnRequest);
+  platform::report(platform::ReportLevel::Normal, "running in %s (Ctrl-C ends it as Exit does)", gBasePath);
   const int exitCode = runMessageLoop();
+  platform::setTerminationHandler(nullptr);
   // Threads that would not end keep what they use: the process is ending anyway.
   if (waitForAudioThreads()) {
     freeEngineDialogBuffers();  // kept by a player dialog destroyed while its threads were ending
     releaseProgramResources();
   }
+  platform::report(platform::ReportLevel::Normal, "ended");
   return exitCode;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/test_tone.h"
+#include "platform/run_mode.h"
 #include "engine_internal.h"
 
 HANDLE gInputThreadAEvent = nullptr;
@@ -225,6 +226,8 @@ bool startSoundCardEngine(HWND dialog) {
     gAudioRunning.store(0, std::memory_order_release);
     releaseEngineWorkers();
   }
+  platform::report(platform::ReportLevel::Normal, ok ? "engine started: blocks of %d frames" : "engine not started (%d-frame blocks): no threads",
+                   gBlockSize);
   return ok;
 }
 
@@ -237,7 +240,9 @@ bool startEngineWorkers(HWND dialog) {
   return false;
 }
 
-void stopEngine() { gAudioRunning.store(0, std::memory_order_release); }
+void stopEngine() {
+  if (gAudioRunning.exchange(0, std::memory_order_acq_rel) == 1) platform::report(platform::ReportLevel::Normal, "engine stopped");
+}
 
 bool handOverBlock(bool wakeInputB) {
   Worker* stage[2] = {&sWorkers[kInputA], &sWorkers[kInputB]};

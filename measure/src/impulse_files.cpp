@@ -280,14 +280,15 @@ int parseTextImpulse(std::span<const char> text, float* impulse) {
   for (;;) {
     long start = pos;
     while (start < size && !isNumberChar(s[start])) ++start;
-    long end = start;
-    double value = 0;
-    if (start < size) {
-      while (end < size && isNumberChar(s[end])) ++end;
-      value = runValue(s + start, s + end);
-    } else {
-      end = pos;   // no further number: the position stays where it was
+    if (start >= size) {
+      // No number left: this pass reads 0 and the scan ends (scanning the same tail again would
+      // only repeat that 0 up to the limit).
+      impulse[n++] = 0.0f;
+      break;
     }
+    long end = start;
+    while (end < size && isNumberChar(s[end])) ++end;
+    const double value = runValue(s + start, s + end);
     const float stored = static_cast<float>(value * kTextImpulseScale);
     impulse[n++] = std::isfinite(stored) ? stored : 0.0f;
     pos = end;

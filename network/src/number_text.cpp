@@ -29,9 +29,15 @@ double decimalValue(const char* text)
   while (isBlank(*p)) ++p;
   const char* start = p;
   if (*p == '+' || *p == '-') ++p;
-  if (!isDigit(*p)) return 0.0;
-  p = skipDigits(p);
-  if (*p == '.' && isDigit(p[1])) p = skipDigits(p + 1);
+  // The mantissa: digits[.digits], .digits or digits. (".707" is how many people type a Q).
+  if (isDigit(*p)) {
+    p = skipDigits(p);
+    if (*p == '.' && isDigit(p[1])) p = skipDigits(p + 1);
+  } else if (*p == '.' && isDigit(p[1])) {
+    p = skipDigits(p + 1);
+  } else {
+    return 0.0;
+  }
   if (*p == 'e' || *p == 'E') {
     const char* exponent = p + 1;
     if (*exponent == '+' || *exponent == '-') ++exponent;

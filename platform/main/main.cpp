@@ -1,14 +1,25 @@
 // The process entry point: runs the program's WinMain on the main thread, as the platform's
-// start-up code would. SIGINT and SIGTERM close the program's top-level windows the way a
-// person closing them would (WM_CLOSE), so it ends through its own exit path; a second signal
-// ends the process at once.
+// start-up code would.
+//
+//   orvanta [--quiet | --verbose] [--version]
+//
+// Without a display nobody can answer a message box, so each one is printed on standard error and
+// takes its default button. SIGINT and SIGTERM ask the program to end the way its own Exit does
+// (its termination handler, or WM_CLOSE to its main windows); a second signal within 2 s ends the
+// process at once.
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <unistd.h>
 
+#include "platform/run_mode.h"
 #include "platform/win32.h"
+
+extern const char* const kReleaseText;  // the program's name and release, defined by the program
 
 namespace {
 
@@ -19,27 +30,50 @@ void onSignal(int) {
   [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &c, 1);
 }
 
-BOOL CALLBACK closeTopLevel(HWND hwnd, LPARAM) {
-  if (!GetParent(hwnd)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
-  return TRUE;
+void watchSignals(DWORD uiThread) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last{};
+  bool seen = false;
+  char c;
+  while (read(gSignalPipe[0], &c, 1) == 1) {
+    const Clock::time_point now = Clock::now();
+    if (seen && now - last < std::chrono::seconds(2)) std::_Exit(128 + SIGINT);
+    seen = true;
+    last = now;
+    platform::report(platform::ReportLevel::Normal, "asked to end: closing as Exit does");
+    platform::requestTermination(uiThread);
+  }
 }
 
 }  // namespace
 
-int main() {
-  DWORD mainThread = GetCurrentThreadId();
+int main(int argc, char** argv) {
+  platform::setReportLevel(platform::ReportLevel::Normal);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s\n", kReleaseText);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--quiet") == 0) {
+      platform::setReportLevel(platform::ReportLevel::Quiet);
+    } else if (std::strcmp(argv[i], "--verbose") == 0) {
+      platform::setReportLevel(platform::ReportLevel::Verbose);
+    } else {
+      std::fprintf(stderr, "usage: %s [--quiet | --verbose] [--version]\n", argv[0]);
+      return 2;
+    }
+  }
+  platform::setUnattended(true);
+
+  const DWORD mainThread = GetCurrentThreadId();
   if (pipe(gSignalPipe) == 0) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    std::thread([mainThread] {
-      // The first signal closes the windows; a second one, while the program is still asking
-      // something nobody can answer without a display, ends the process.
-      char c;
-      if (read(gSignalPipe[0], &c, 1) == 1) EnumThreadWindows(mainThread, closeTopLevel, 0);
-      if (read(gSignalPipe[0], &c, 1) == 1) std::_Exit(128 + SIGINT);
-    }).detach();
+    std::thread(watchSignals, mainThread).detach();
   }
   char commandLine[1] = {0};
-  int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+  const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(result);
 }

@@ -217,9 +217,10 @@ int UiThread::answerMessageBox(HWND owner, const std::string& text, const std::s
     ADD_FAILURE() << "unexpected message box: \"" << text << "\" (caption \"" << caption << "\")";
     record.answer = safestAnswer(flags);
   } else {
-    if (!script->second.empty())
+    if (!script->second.empty()) {
       EXPECT_NE(text.find(script->second), std::string::npos)
           << "message box \"" << text << "\" does not contain \"" << script->second << "\"";
+    }
     record.answer = script->first;
   }
   std::lock_guard<std::mutex> hold(lock_);
@@ -571,6 +572,18 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path pictureFolder() {
+  std::filesystem::path folder;
+  if (const char* chosen = std::getenv("ORVANTA_PICTURES"); chosen && *chosen) {
+    folder = chosen;
+  } else {
+    folder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pictures";
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
 }
 
 }  // namespace testkit

@@ -326,6 +326,10 @@ INT_PTR CALLBACK wavePlayerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
         case kStopCommand: onStop(dialog); return TRUE;
         default: return FALSE;
       }
+    case kNextSongDueMessage:
+      // The render thread's song has ended; STOP or a digit key may have come since.
+      if (gAudioRunning.load() == 1) SetTimer(dialog, kNextSongTimer, kNextSongDelayMs, nullptr);
+      return TRUE;
     case WM_TIMER:
       switch (wParam) {
         case kNextSongTimer: onNextSong(dialog); return TRUE;

@@ -56,7 +56,9 @@ bool engineRunning() { return gAudioRunning.load() == 1; }
 // Copies `text` into a field of `size` bytes, cut to fit and always terminated.
 template <std::size_t N>
 void copyText(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text);
+  const std::size_t length = strnlen(text, N - 1);
+  std::memcpy(field, text, length);
+  field[length] = '\0';
 }
 
 void terminate(char* field, std::size_t size) { field[size - 1] = '\0'; }

@@ -1,5 +1,6 @@
 #include "player/song_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -45,9 +46,11 @@ bool checkOpenSong(HMMIO file, SongFormat* format) {
     showSongMessage("Unable to locate 'fmt' chunk", 0);
     return false;
   }
-  // The fields read below lie in the first 16 bytes: a shorter chunk is damaged.
-  std::vector<char> fmt(chunk.cksize, 0);
-  if (chunk.cksize < sizeof(PCMWAVEFORMAT) ||
+  // The fields read below lie in the first 16 bytes (40 with the extensible sub-format): a shorter
+  // chunk is damaged, and one that claims more than the file holds is not read at all.
+  const bool fits = static_cast<std::uint64_t>(chunk.dwDataOffset) + chunk.cksize <= format->fileBytes;
+  std::vector<char> fmt(fits ? std::min<std::size_t>(chunk.cksize, sizeof(WAVEFORMATEXTENSIBLE)) : 0, 0);
+  if (!fits || chunk.cksize < sizeof(PCMWAVEFORMAT) ||
       mmioRead(file, fmt.data(), static_cast<LONG>(fmt.size())) != static_cast<LONG>(fmt.size())) {
     showSongMessage("Error reading 'fmt' chunk", 0);
     return false;

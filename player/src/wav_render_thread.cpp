@@ -337,7 +337,7 @@ DWORD WINAPI wavRenderThread(LPVOID parameter) {
   releaseEngineWorkers();
   if (ending == Ending::Failure && dialog) SetWindowTextA(dialog, kRenderingErrorTitle);
   const bool next = gAudioRunning.load(std::memory_order_acquire) == 1;
-  if (next && dialog) SetTimer(dialog, kNextSongTimer, kNextSongDelayMs, nullptr);
+  if (next && dialog) PostMessageA(dialog, kNextSongDueMessage, 0, 0);
   sAlive.fetch_sub(1, std::memory_order_acq_rel);
   return 0;
 }

@@ -79,7 +79,9 @@ TEST(FilterResponses, ButterworthMatchesPoleProduct)
       const Cd expected = (highPass ? std::pow(s, n) : 1.0) / butterworthPolynomial(n, s);
       const Cd got = response(element(kFilterButterworth, slope, 1000.0), 1000.0 * ratio);
       EXPECT_NEAR(db(got), db(expected), 0.02);
-      if (db(expected) > -100.0) EXPECT_NEAR(std::remainder(degrees(got) - degrees(expected), 360.0), 0.0, 0.1);
+      if (db(expected) > -100.0) {
+        EXPECT_NEAR(std::remainder(degrees(got) - degrees(expected), 360.0), 0.0, 0.1);
+      }
     }
   }
 }

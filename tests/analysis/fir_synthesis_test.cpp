@@ -104,7 +104,9 @@ TEST_F(FirSynthesis, LinearPhaseMainTap)
     EXPECT_LT(largestOutside(h, 4 * n(), 4 * n() + 1), 6.5e-4f);
     const float* spectrum = gFirPartitionSpectra[4];
     for (int k = 0; k < 2 * n(); ++k) ASSERT_NEAR(std::hypot(spectrum[2 * k], spectrum[2 * k + 1]), h[4 * n()], 5e-3) << k;
-    if (wide) EXPECT_EQ(h[0], 0.0f);
+    if (wide) {
+      EXPECT_EQ(h[0], 0.0f);
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include "core/curve_buffer.h"
 #include "core/frequency_grids.h"
 #include "platform/gdi_debug.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr uint32_t kBackground = 0x9EC2D8;  // RGB(158, 194, 216)
 constexpr const char* kPlainTitle = "Orvanta Frequency Domain";
 // Where the test was started (the program runs in a temporary start directory): the picture of
 // the solved plot is written here for a person to look at.
-const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 // Trailer words of a curve's pen.
 struct Pen {

@@ -349,7 +349,9 @@ TEST_F(Solver, TwoWayCrossoverCurvesAndSystemSum)
       const std::complex<double> sum = splOnly ? l + h : (std::abs(l) + std::abs(h)) * std::polar(1.0, 1e-4);
       EXPECT_NEAR(curve(kSystemSplSlot, bin), 10.0 * std::log10(std::norm(sum) + 1e-16), 2e-4) << f;
       EXPECT_NEAR(curve(kSystemPhaseSlot, bin), std::arg(sum) * 57.288, 1e-3) << f;
-      if (splOnly) EXPECT_NEAR(curve(kSystemSplSlot, bin), 20.0 * std::log10(kLoadDivider), 0.05);
+      if (splOnly) {
+        EXPECT_NEAR(curve(kSystemSplSlot, bin), 20.0 * std::log10(kLoadDivider), 0.05);
+      }
     }
     const float* trailer = gPlotCurves[curveSlot(kFamilyHbtFilterPhase, 2)] + kLinearCurvePoints;
     EXPECT_EQ(std::vector<float>(trailer + kCurveRed, trailer + kCurveStyle + 1), (std::vector<float>{1, 2, 3, 4, 2}));

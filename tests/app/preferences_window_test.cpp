@@ -14,13 +14,14 @@
 #include "platform/gdi_debug.h"
 #include "platform/shell_automation.h"
 #include "../core/program_fixture.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 using programtest::ProgramTest;
 
 // Pictures for a person to look at go beside the test program.
-const std::filesystem::path kPictureDirectory = std::filesystem::canonical("/proc/self/exe").parent_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr UINT kPreferencesCommand = 110;
 

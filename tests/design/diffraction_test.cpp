@@ -379,8 +379,7 @@ TEST_F(Diffraction, UnknownDriverCountComputesNothing) {
 class DiffractionWindow : public programtest::ProgramTest {};
 
 TEST_F(DiffractionWindow, DrawsTheRunsCurvesOnTheLogAxis) {
-  const auto png =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "diffraction_plot.png";
+  const auto png = testkit::pictureFolder() / "diffraction_plot.png";
   startFresh();
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
   ASSERT_NE(gDiffractionWindow, nullptr);

@@ -11,6 +11,7 @@
 #include "core/frame_gdi.h"
 #include "design/driver_icon.h"
 #include "platform/png.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class DriverIcon : public ::testing::Test {
         const COLORREF c = GetPixel(dc_, x, y);
         pixels[y * kSize + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
       }
-    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+    const auto path = testkit::pictureFolder() / name;
     EXPECT_TRUE(platform::writePng(path.string().c_str(), kSize, kSize, pixels.data()));
   }
 

@@ -316,7 +316,8 @@ TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
     const fs::path path = directory.path() / name;
     writeBytes(path, "earlier file");
     ui.expectMessageBox(IDOK, path.string());
-    EXPECT_EQ(withFullDisk(4096, [&] { return write(path, format); }), 0);
+    const int chosen = format;  // a lambda may not capture a structured binding in every compiler
+    EXPECT_EQ(withFullDisk(4096, [&] { return write(path, chosen); }), 0);
     EXPECT_EQ(lastBox().text, path.string());
     EXPECT_EQ(text(fileBytes(path)), "earlier file");
   }

@@ -1,5 +1,6 @@
 // MLS impulse files written and read back byte for byte, hand-made .res, text and WAV files
 // imported value for value, and hostile files refused with nothing changed.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,11 +282,22 @@ TEST_F(ImpulseFiles, TextKernelOnOddAndHostileRuns) {
   for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
   EXPECT_EQ(out[7], -1.0f);
 
-  // A tail of more than 18 characters without a number fills zeros up to the limit and no further.
+  // A tail of more than 18 characters without a number reads one 0 and ends the scan.
   std::fill(out.begin(), out.end(), -1.0f);
-  EXPECT_EQ(parseTextImpulse("1.0" + std::string(30, 'x'), out.data()), kTextImpulseMaxValues);
+  EXPECT_EQ(parseTextImpulse("1.0" + std::string(30, 'x'), out.data()), 2);
   EXPECT_EQ(out[0], 400000);
-  EXPECT_EQ(out[kTextImpulseMaxValues - 1], 0);
+  EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(out[2], -1.0f);
+  // A large file whose numbers stop early is read once, not once per value up to the limit.
+  const std::string longTail = "1 2 3" + std::string(4 << 20, ';');
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(parseTextImpulse(longTail, out.data()), 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // Values past the limit are never written.
+  std::fill(out.begin(), out.end(), -1.0f);
+  std::string many;
+  for (int i = 0; i < kTextImpulseMaxValues + 5; ++i) many += "1 ";
+  EXPECT_EQ(parseTextImpulse(many + std::string(18, ' '), out.data()), kTextImpulseMaxValues);
   EXPECT_EQ(out[kTextImpulseMaxValues], -1.0f);
   // Nothing at all still stores one value.
   EXPECT_EQ(parseTextImpulse({}, out.data()), 1);
@@ -308,8 +320,10 @@ TEST(TextImpulse, RandomTextsMatchTheLibraryConversion) {
       std::size_t start = pos;
       while (start < text.size() && !isNumber(text[start])) ++start;
       if (start >= text.size()) {
-        // No number left: the position stays, so zeros follow up to the limit.
-        expectedCount = pos < text.size() - 18 ? kTextImpulseMaxValues : 1;
+        // No number left: one 0, and the scan ends.
+        ASSERT_LT(expectedCount, n);
+        ASSERT_EQ(out[expectedCount], 0.0f);
+        ++expectedCount;
         break;
       }
       std::size_t end = start;

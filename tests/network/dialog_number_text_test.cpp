@@ -21,9 +21,12 @@ TEST(DialogNumberText, DecimalValueReadsOnlyPlainDecimals)
   const Case cases[] = {
       {"12", 12.0},       {" \t-3.5", -3.5},  {"+2e3", 2000.0},    {"1E-2", 0.01},   {"3.7x", 3.7},
       {"5.", 5.0},        {"3.5e", 3.5},      {"3.5e+", 3.5},      {"2e-x", 2.0},    {"1,5", 1.0},
-      {"", 0.0},          {"-", 0.0},         {".5", 0.0},         {"nan", 0.0},     {"-inf", 0.0},
+      {"", 0.0},          {"-", 0.0},         {".5", 0.5},          {"nan", 0.0},     {"-inf", 0.0},
       {"infinity", 0.0},  {"0x1p3", 0.0},     {"x12", 0.0},        {"1e39", FLT_MAX}, {"-1e400", -FLT_MAX},
       {"1e-400", 0.0},    {"0000012.50", 12.5},
+      // The ways people type a number without a leading or trailing digit.
+      {".707", 0.707},    {"-.5", -0.5},      {" +.25", 0.25},     {"5.", 5.0},      {".", 0.0},
+      {"-.", 0.0},        {"..5", 0.0},       {".e3", 0.0},        {".5e1", 5.0},
   };
   for (const Case& c : cases) EXPECT_EQ(decimalValue(c.text), c.value) << '"' << c.text << '"';
 }

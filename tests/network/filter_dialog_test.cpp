@@ -8,6 +8,7 @@
 #include "core/window_handles.h"
 #include "component_dialog_fixture.h"
 #include "platform/resources.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -206,8 +207,7 @@ TEST_F(ComponentDialog, ToolDialogsAreDisabledWhileAComponentDialogIsOpen)
 // group box holds whole controls. A PNG of each dialog is written for a person to look at.
 TEST_F(ComponentDialog, LayoutsAreTidy)
 {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "component_dialogs";
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = testkit::pictureFolder();
   for (const auto index : {dialogtest::kInputPortDialog, dialogtest::kOutputPortDialog, dialogtest::kFilterDialog}) {
     const char* name = dialogtest::kDialogs[index].templateName;
     SCOPED_TRACE(name);
@@ -240,8 +240,9 @@ TEST_F(ComponentDialog, LayoutsAreTidy)
           // A control that touches a group box lies wholly inside it.
           const Placed& box = a.group ? a : b;
           const Placed& inner = a.group ? b : a;
-          if (IntersectRect(&overlap, &box.r, &inner.r))
+          if (IntersectRect(&overlap, &box.r, &inner.r)) {
             EXPECT_TRUE(EqualRect(&overlap, &inner.r)) << '"' << inner.text << "\" in \"" << box.text << '"';
+          }
           continue;
         }
         if (a.group) continue;

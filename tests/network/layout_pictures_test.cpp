@@ -5,13 +5,14 @@
 #include <filesystem>
 
 #include "pane_fixture.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 using panetest::PaneProgram;
 
 // Where the test was started: the program itself runs in a temporary start directory.
-const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 // Pixels of the colour in the window's client area, as seen on the screen.
 int countColour(testkit::UiThread& ui, HWND window, uint32_t colour) {

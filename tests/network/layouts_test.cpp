@@ -96,7 +96,9 @@ TEST_F(Layouts, EachLayoutHoldsItsPanesAndForgetsItselfWhenClosed) {
       const bool listed = std::find(c.panes.begin(), c.panes.end(), channel) != c.panes.end();
       HWND p = pane(layout, channel);
       EXPECT_EQ(p != nullptr, listed) << "pane " << channel;
-      if (listed) EXPECT_TRUE(IsWindowVisible(p)) << "pane " << channel;
+      if (listed) {
+        EXPECT_TRUE(IsWindowVisible(p)) << "pane " << channel;
+      }
     }
     HWND first = pane(layout, c.panes.front());
     close(layout);

@@ -10,6 +10,7 @@
 #include "network/symbols.h"
 #include "pane_fixture.h"
 #include "platform/gdi_debug.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using panetest::PaneProgram;
 
 // Pictures for a person to look at go where the test was started; the program itself runs in a
 // temporary start directory.
-const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRasterGrey = 0x707070;

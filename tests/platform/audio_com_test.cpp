@@ -90,7 +90,9 @@ IAudioClient* activate(const std::wstring& id) {
   Com<IMMDevice> d;
   EXPECT_EQ(e->GetDevice(id.c_str(), d.out()), S_OK);
   IAudioClient* client = nullptr;
-  if (d.p) EXPECT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
+  if (d.p) {
+    EXPECT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
+  }
   return client;
 }
 
@@ -595,6 +597,39 @@ TEST_F(AudioSettings, BadFilesAreRefusedWithTheLine) {
   EXPECT_NE(error.find(":3:"), std::string::npos) << error;
   EXPECT_FALSE(platform::loadAudioSettings(write("capture.wav = /nonexistent.wav\n"), &error));
   EXPECT_FALSE(platform::loadAudioSettings(write("just words\n"), &error));
+}
+
+// Numbers are checked to be finite and in range before any conversion; the message names the key,
+// the value and the range, and nothing of the file is applied.
+TEST_F(AudioSettings, NumbersOutsideTheirRangeAreRefusedByName) {
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"capture.loopback.delay = 1e10", "capture.loopback.delay = 1e10 is outside 0..65536 frames"},
+      {"capture.loopback.delay = nan", "capture.loopback.delay = nan is outside 0..65536 frames"},
+      {"capture.loopback.delay = -1", "capture.loopback.delay = -1 is outside 0..65536 frames"},
+      {"capture.loopback.gain = inf", "capture.loopback.gain = inf is outside -100..100"},
+      {"render.rate_scale = 1e-300", "render.rate_scale = 1e-300 is outside 0.5..2"},
+      {"capture.rate_scale = inf", "capture.rate_scale = inf is outside 0.5..2"},
+      {"capture.rate_scale = 0", "capture.rate_scale = 0 is outside 0.5..2"},
+      {"render.min_period = 1e30", "render.min_period = 1e30 is outside 1000..10000000 100-ns units"},
+      {"capture.min_period = 12x", "capture.min_period = 12x is outside 1000..10000000 100-ns units"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(platform::loadAudioSettings(write(std::string("capture.name = Changed\n") + c.line + "\n"), &error))
+        << c.line;
+    EXPECT_NE(error.find(":2: " + std::string(c.message)), std::string::npos) << error;
+    EXPECT_EQ(platform::audioEndpoints().front().name, L"Virtual Capture") << c.line;
+  }
+  // The ends of each range are accepted.
+  std::string error;
+  EXPECT_TRUE(platform::loadAudioSettings(write("capture.loopback = yes\ncapture.loopback.delay = 65536\n"
+                                                "capture.rate_scale = 0.5\nrender.rate_scale = 2\n"
+                                                "render.min_period = 1000\n"),
+                                          &error))
+      << error;
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ void* operator new(size_t size) {
   if (!p) throw std::bad_alloc();
   return p;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Kept out of line: inlined into a caller, a free() of what operator new returned looks mismatched.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -484,6 +485,33 @@ TEST_F(AudioStream, WavFileFeedsTheCapture) {
     EXPECT_EQ(left[700 + 5], loop ? 50 * 65536 : 0) << loop;
   }
   EXPECT_FALSE(platform::setCaptureWav(kVirtualCaptureId, "/nonexistent.wav", false));
+
+  // A "data" header claiming 4 GiB in a file of 700 frames: only what the file holds is read.
+  {
+    std::fstream f(name, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(40);
+    const uint32_t claimed = 0xFFFFFFF0u;
+    f.write(reinterpret_cast<const char*>(&claimed), 4);
+  }
+  ASSERT_TRUE(platform::setCaptureWav(kVirtualCaptureId, name, false));
+  {
+    Stream s(kVirtualCaptureId, pcm(2, 44100, 32, 24, 0x3), 116100);
+    ASSERT_EQ(s.client->Start(), S_OK);
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId, 2), 2);
+    std::vector<int32_t> left;
+    for (int p = 0; p < 2; ++p) {
+      BYTE* data = nullptr;
+      UINT32 frames = 0;
+      DWORD flags = 0;
+      ASSERT_EQ(s.capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr), S_OK);
+      for (UINT32 i = 0; i < frames; ++i) left.push_back(s.at(data, i, 0));
+      s.capture->ReleaseBuffer(frames);
+    }
+    EXPECT_EQ(left[699], 6990 * 65536);
+    EXPECT_EQ(left[700], 0);
+  }
+  // A device or a pipe is no WAV file: refused at once instead of read without end.
+  EXPECT_FALSE(platform::setCaptureWav(kVirtualCaptureId, "/dev/zero", false));
   std::remove(name);
 }
 

@@ -6,6 +6,7 @@
 #include "internal/window_target.h"
 #include "platform/gdi_debug.h"
 #include "platform/png.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(GalleryTest, AllControlsPaintWithoutLeakingGdiObjects) {
   GetClientRect(parent, &client);
   std::vector<uint32_t> pixels(static_cast<size_t>(client.right) * client.bottom);
   ASSERT_TRUE(platform::detail::composeWindowArea(parent, false, client, pixels.data()));
-  std::string path = ::testing::TempDir() + "controls_gallery.png";
+  std::string path = (testkit::pictureFolder() / "controls_gallery.png").string();
   EXPECT_TRUE(platform::writePng(path.c_str(), client.right, client.bottom, pixels.data()));
   // The selected list box row and the selected list view row show the highlight colour.
   auto at = [&](HWND h, int x, int y) {

@@ -134,6 +134,40 @@ TEST_F(DialogModalTest, ModalLoopRunsTimersOfOtherWindowsAndReturnsEndDialogValu
   EXPECT_EQ(observed, (std::vector<std::pair<std::string, bool>>{{"ModalProbe", true}, {"ModalProbe", false}}));
 }
 
+// The loop tells the owner each time it runs out of messages (WM_ENTERIDLE with the source and the
+// dialog), for dialogs and message boxes alike, unless the template says DS_NOIDLEMSG.
+TEST_F(DialogModalTest, IdleLoopsSendEnterIdleToTheOwner) {
+  HWND owner = host();
+  static std::vector<std::pair<WPARAM, LPARAM>> idles;
+  idles.clear();
+  struct Local {
+    static LRESULT CALLBACK ownerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+      if (msg == WM_ENTERIDLE) {
+        idles.emplace_back(w, l);
+        // The first idle ends the dialog (or answers the box): the loop has nothing else to do.
+        PostMessageA(reinterpret_cast<HWND>(l), WM_COMMAND, IDOK, 0);
+        return 0;
+      }
+      return DefWindowProcA(h, msg, w, l);
+    }
+    static INT_PTR CALLBACK proc(HWND hDlg, UINT msg, WPARAM w, LPARAM) {
+      if (msg == WM_INITDIALOG) gDialog = hDlg;
+      if (msg == WM_COMMAND && LOWORD(w) == IDOK) EndDialog(hDlg, 9);
+      return FALSE;
+    }
+  };
+  SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Local::ownerProc));
+  EXPECT_EQ(DialogBoxParamA(nullptr, "ModalProbe", owner, Local::proc, 0), 9);
+  ASSERT_FALSE(idles.empty());
+  EXPECT_EQ(idles[0].first, static_cast<WPARAM>(MSGF_DIALOGBOX));
+  EXPECT_EQ(idles[0].second, reinterpret_cast<LPARAM>(gDialog));
+
+  idles.clear();
+  EXPECT_EQ(MessageBoxA(owner, "Idle?", "Box", MB_OK), IDOK);
+  ASSERT_FALSE(idles.empty());
+  EXPECT_EQ(idles[0].first, static_cast<WPARAM>(MSGF_MESSAGEBOX));
+}
+
 TEST_F(DialogModalTest, QuitMessageEndsTheModalLoopAndIsPostedAgain) {
   HWND owner = host();
   struct Local {

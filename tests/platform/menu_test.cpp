@@ -133,6 +133,12 @@ TEST_F(MenuWindowTest, MenuBarOfAWindow) {
   EXPECT_TRUE(DrawMenuBar(frame));
   DestroyMenu(bar);
   DestroyMenu(other);
+
+  // A window's menu bar goes with the window.
+  HMENU kept = CreateMenu();
+  EXPECT_TRUE(SetMenu(frame, kept));
+  EXPECT_TRUE(DestroyWindow(frame));
+  EXPECT_FALSE(IsMenu(kept));
 }
 
 TEST_F(MenuWindowTest, ChoosingAMenuItemInitialisesThePopupsAndPostsTheCommand) {

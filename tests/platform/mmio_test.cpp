@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/win32.h"
@@ -380,6 +381,16 @@ TEST_F(Mmio, OpenReadWriteAndHandleErrors) {
   EXPECT_EQ(mmioOpenA(dirName.data(), &info, MMIO_READ), nullptr);
   EXPECT_NE(info.wErrorRet, 0u);
   EXPECT_EQ(mmioOpenA(missing.data(), nullptr, MMIO_EXIST), nullptr);
+  // Only regular files open: a pipe (which would block the open) and a device (which has no end
+  // for the chunk walk) are refused at once.
+  std::string fifo = path("pipe.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string device = "/dev/zero";
+  for (std::string* name : {&fifo, &device}) {
+    info = {};
+    EXPECT_EQ(mmioOpenA(name->data(), &info, MMIO_READ), nullptr) << *name;
+    EXPECT_EQ(info.wErrorRet, (UINT)MMIOERR_CANNOTOPEN) << *name;
+  }
 
   std::string file = path("rw.bin");
   HMMIO w = mmioOpenA(file.data(), nullptr, MMIO_CREATE | MMIO_WRITE);

@@ -216,11 +216,11 @@ class SampleProgram : public ::testing::Test {
 };
 
 TEST_F(SampleProgram, LooksLikeADesktopProgram) {
-  std::filesystem::create_directories("screenshots");
-  ASSERT_TRUE(ui.writeScreenPng("screenshots/sample-frame.png"));
+  const std::string picture = (testkit::pictureFolder() / "sample_frame.png").string();
+  ASSERT_TRUE(ui.writeScreenPng(picture));
   int width = 0, height = 0;
   std::vector<uint32_t> px;
-  ASSERT_TRUE(platform::readPng("screenshots/sample-frame.png", width, height, px));
+  ASSERT_TRUE(platform::readPng(picture.c_str(), width, height, px));
   EXPECT_EQ(width, GetSystemMetrics(SM_CXSCREEN));
 
   // The dialog's face is the button face colour and lies over the frame.

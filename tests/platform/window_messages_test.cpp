@@ -105,6 +105,15 @@ TEST_F(WindowMessagesTest, FiltersAndNoRemove) {
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.hwnd, b);
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+
+  // WM_QUIT comes whatever range a loop filters for, so a filtered loop still ends.
+  PostQuitMessage(4);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER, WM_USER + 9, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 4u);
+  PostQuitMessage(6);
+  EXPECT_FALSE(GetMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST));
+  EXPECT_EQ(m.wParam, 6u);
 }
 
 TEST_F(WindowMessagesTest, TranslateMessageMakesCharactersFromKeys) {

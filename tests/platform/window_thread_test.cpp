@@ -129,10 +129,16 @@ TEST_F(WindowThreadTest, WaitForThreadIdleWaitsForPostedPaintAndDueTimers) {
   ASSERT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
   EXPECT_EQ(probe().sequence({WM_USER, WM_USER + 1, WM_USER + 2, WM_PAINT}).size(), 4u);
 
-  // A timer set from this thread belongs to the window's thread; it fires there once the
+  // A window's timer is set by its own thread (here on a posted request); it fires there once the
   // virtual clock passes it, and only then.
   probe().clear();
-  EXPECT_NE(SetTimer(h, 2005, 200, nullptr), 0u);
+  probe().set([](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
+    if (msg == WM_USER + 50) {
+      EXPECT_NE(SetTimer(hwnd, 2005, 200, nullptr), 0u);
+    }
+    return false;
+  });
+  PostMessageA(h, WM_USER + 50, 0, 0);
   ASSERT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
   EXPECT_TRUE(probe().of(WM_TIMER).empty());
   platform::advanceVirtualClockMs(200);
@@ -174,12 +180,16 @@ TEST_F(WindowThreadTest, ChangesFromAnotherThreadRunTheProcedureOnTheOwnerThread
   ASSERT_FALSE(paints.empty());
   for (auto& p : paints) EXPECT_EQ(p.thread, ui.id());
 
+  // Only the owner thread may destroy a window or set its timers: from here both fail and change
+  // nothing.
   probe().clear();
-  EXPECT_TRUE(DestroyWindow(h));
-  EXPECT_FALSE(IsWindow(h));
-  auto destroys = probe().of(WM_DESTROY);
-  ASSERT_EQ(destroys.size(), 1u);
-  EXPECT_EQ(destroys[0].thread, ui.id());
+  EXPECT_FALSE(DestroyWindow(h));
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_TRUE(probe().of(WM_DESTROY).empty());
+  EXPECT_EQ(SetTimer(h, 7, 10, nullptr), 0u);
+  platform::advanceVirtualClockMs(50);
+  ASSERT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
+  EXPECT_TRUE(probe().of(WM_TIMER).empty());
 }
 
 TEST_F(WindowThreadTest, WindowsGoWithTheirThread) {

@@ -21,6 +21,7 @@
 #include "player/player_dialogs.h"
 #include "player/playlist.h"
 #include "player/song_check.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using enginetest::Complex;
 using enginetest::Noise;
 using platform::kVirtualRenderId;
 
-const fs::path kPictureDirectory = fs::current_path();
+const fs::path kPictureDirectory = testkit::pictureFolder();
 constexpr const char* kTemplateLabels[9] = {"FL", "CC", "FR", "RL", "SB", "SB2", "RR", "SL", "SR"};
 
 // A song: its channels in 24-bit units (16-bit songs hold whole multiples of 256).

@@ -22,6 +22,7 @@
 #include "engine/test_tone.h"
 #include "platform/gdi_debug.h"
 #include "player/kestrane_dialogs.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr const char* kTemplates[] = {"Kestrane_Copy_Speaker", "Kestrane_Plots",
 
 // Where the test was started (the program runs in a temporary start directory): pictures of the
 // dialogs and of the plot are written here for a person to look at.
-const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 std::atomic<INT_PTR> gResult{-1};
 std::atomic<int> gModalFlagSeen{-1};  // gModalDialogOpen seen by the dialog at its start
@@ -167,7 +168,9 @@ TEST_F(KestraneDialogs, CopySpeakerCopiesTheWholeSourceBlockIntoTheTickedChannel
     program.clickControl(dialog, kCopyDestinationFirstId + c.destinationBox);
     EXPECT_EQ(marks(dialog, kCopySourceFirstId), oneHot(c.sourceBox));
     EXPECT_EQ(marks(dialog, kCopyDestinationFirstId), oneHot(c.destinationBox));
-    if (c.source == 6) ASSERT_TRUE(program.writePng(dialog, kPictureDirectory / "copy_speaker_dialog.png"));
+    if (c.source == 6) {
+      ASSERT_TRUE(program.writePng(dialog, kPictureDirectory / "copy_speaker_dialog.png"));
+    }
     EXPECT_EQ(end(dialog, IDOK), 1);
 
     EXPECT_TRUE(onUi([&] {
@@ -491,8 +494,11 @@ TEST_F(TestTones, TheGeneratorPlaysTheChosenFrequencyOnTheChosenPort) {
   for (int j = 0; j < kFrames; ++j) {
     const double expected = 4.56e8 * std::sin(2.0 * std::numbers::pi * 750.0 * j / 48000.0);
     for (int slot = 0; slot < 8; ++slot) {
-      if (slot == 4) EXPECT_NEAR(frames[j * 8 + slot], expected, 2e3) << j;
-      else EXPECT_EQ(frames[j * 8 + slot], 0) << j << " slot " << slot;
+      if (slot == 4) {
+        EXPECT_NEAR(frames[j * 8 + slot], expected, 2e3) << j;
+      } else {
+        EXPECT_EQ(frames[j * 8 + slot], 0) << j << " slot " << slot;
+      }
     }
   }
 }

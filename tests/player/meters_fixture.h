@@ -28,7 +28,7 @@ inline const platform::ResourceRegistrar kResources{[] {
 inline INT_PTR CALLBACK meterProbeProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
 // Pictures for a person to look at go where the test was started.
-inline const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
+inline const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kGreen = 0x00A400;

@@ -14,6 +14,7 @@
 #include "files/project_file.h"
 #include "platform/gdi_debug.h"
 #include "player_fixture.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using enginetest::Noise;
 using enginetest::renderSlot;
 
 // Pictures go to the directory the tests start in (the program runs in a directory of its own).
-const std::filesystem::path kPictureDirectory = std::filesystem::current_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 constexpr int kBlocks = 12;
 constexpr int kVolumeChangeAfterBlock = 5;   // blocks 0..5 at the first level, 6.. at the second
 

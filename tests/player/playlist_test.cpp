@@ -1,5 +1,7 @@
 // The playlist editor operated as a person does: songs added through the open dialog, clicked,
 // deleted, cleared, saved and loaded back; bad songs and damaged playlist files refused.
+#include <sys/stat.h>
+
 #include "playlist_fixture.h"
 
 #include <optional>
@@ -115,6 +117,18 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
   }
   const fs::path notRiff = folder.path() / "text.wav";
   writeBytes(notRiff, "just some text, not a song at all", 33);
+  // 20 bytes whose "fmt " header claims 4 GiB: refused before anything of that size is made.
+  const fs::path hugeFmt = folder.path() / "hugefmt.wav";
+  {
+    const unsigned char bytes[20] = {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                     'f', 'm', 't', ' ', 0xF0, 0xFF, 0xFF, 0xFF};
+    writeBytes(hugeFmt, bytes, sizeof bytes);
+  }
+  // Names that are no regular file: a pipe nobody writes and a device without end.
+  const fs::path pipe = folder.path() / "pipe.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path device = folder.path() / "zero.wav";
+  fs::create_symlink("/dev/zero", device);
 
   struct Case {
     fs::path path;
@@ -138,6 +152,9 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
       {dataTooLong, "The 'data' chunk (1000000 bytes) runs past the end of the file", 0},
       {noData, "Unable to locate 'data' chunk", 0},
       {notRiff, "Not a WAV-audio file", 0},
+      {hugeFmt, "Error reading 'fmt' chunk", 0},
+      {pipe, "Failed to open file", MB_ICONWARNING},
+      {device, "Failed to open file", MB_ICONWARNING},
       {missing, "Failed to open file", MB_ICONWARNING},
       {bak, bak + " file is not a WAV file", MB_ICONWARNING},
       {m4a, m4a + " file is not a WAV file", MB_ICONWARNING},

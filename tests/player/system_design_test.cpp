@@ -15,6 +15,7 @@
 #include "player/live_controls.h"
 #include "player/play_sequence.h"
 #include "player/system_design.h"
+#include "testkit/testkit.h"
 
 using namespace programtest;
 
@@ -22,7 +23,7 @@ namespace {
 
 // Pictures for a person to look at go where the test was started; the program itself runs in a
 // temporary start directory.
-const fs::path kPictureDirectory = fs::current_path();
+const fs::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kCyan = 0x00FFFF;

@@ -7,8 +7,9 @@
 // Copies `text` into the slot, cut to the slot's size less one, and zero-fills the rest.
 template <std::size_t N>
 void setText(char (&slot)[N], const char* text) {
-  std::strncpy(slot, text, N - 1);
-  slot[N - 1] = '\0';
+  const std::size_t length = strnlen(text, N - 1);
+  std::memcpy(slot, text, length);
+  std::memset(slot + length, 0, N - length);
 }
 
 // The same for a run of equal slots, one text each.

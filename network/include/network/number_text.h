@@ -9,10 +9,10 @@
 // characters, so any value a word can hold fits.
 inline constexpr std::size_t kNumberTextSize = 64;
 
-// Decimal value of the number at the start of `text`: [blanks][sign]digits[.digits][e[sign]digits]
-// ('e' or 'E'). Reading stops at the first character that does not fit that pattern, and a text
-// that does not start with it gives 0, so "nan", "inf", "0x1p3" and ".5" give 0 and "3.5e" gives
-// 3.5. A value beyond the float range reads as the largest float of its sign: whatever a dialog
+// Decimal value of the number at the start of `text`:
+// [blanks][sign](digits[.digits] | .digits | digits.)[e[sign]digits] ('e' or 'E'). Reading stops at
+// the first character that does not fit that pattern, and a text that does not start with it gives
+// 0, so "nan", "inf", "0x1p3" and "." give 0, ".707" gives 0.707 and "3.5e" gives 3.5. A value beyond the float range reads as the largest float of its sign: whatever a dialog
 // stores from a text is a finite float.
 double decimalValue(const char* text);
 

@@ -22,6 +22,7 @@
 //                                    minimum device period (default 30000 = 3 ms)
 //   capture.rate_scale = <number>, render.rate_scale = <number>
 //                                    clock speed against nominal (default 1; e.g. 1.0001 for drift)
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include <string>
 
 #include "audio/virtual_card.h"
+#include "platform/run_mode.h"
 
 namespace platform {
 
@@ -59,6 +61,31 @@ bool parseNumber(const std::string& v, double* out) {
   return !v.empty() && end && *end == '\0';
 }
 
+// The useful range of each number: checked before any conversion, so a value such as 1e10 or nan
+// never reaches an integer cast or the clock's arithmetic.
+struct NumberRange {
+  double low, high;
+  const char* unit;
+};
+constexpr NumberRange kLoopbackDelay{0, 65536, "frames"};  // half the loopback history
+constexpr NumberRange kLoopbackGain{-100, 100, ""};
+constexpr NumberRange kMinPeriod{1000, 10000000, "100-ns units"};  // 0.1 ms .. 1 s
+constexpr NumberRange kRateScale{0.5, 2, ""};
+
+std::string formatNumber(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+// Empty when the text is a finite number inside the range, else the message naming key, value and range.
+std::string checkNumber(const std::string& key, const std::string& text, const NumberRange& range, double* out) {
+  if (parseNumber(text, out) && std::isfinite(*out) && *out >= range.low && *out <= range.high) return {};
+  std::string why = key + " = " + text + " is outside " + formatNumber(range.low) + ".." + formatNumber(range.high);
+  if (*range.unit) why += std::string(" ") + range.unit;
+  return why;
+}
+
 }  // namespace
 
 bool loadAudioSettings(const std::string& path, std::string* error) {
@@ -68,7 +95,8 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
     return false;
   }
   struct Side {
-    std::string name, minPeriod, rateScale;
+    std::string name;
+    double minPeriod = 0, rateScale = 0;  // 0: not set
   } capture, render;
   std::string clockText, wavPath, recordPath;
   bool loop = true, loopback = false;
@@ -98,15 +126,15 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
     } else if (key == "capture.loopback") {
       if (!parseBool(value, &loopback)) return bad("capture.loopback must be yes or no");
     } else if (key == "capture.loopback.delay") {
-      if (!parseNumber(value, &loopDelay) || loopDelay < 0) return bad("bad delay");
+      if (std::string why = checkNumber(key, value, kLoopbackDelay, &loopDelay); !why.empty()) return bad(why);
     } else if (key == "capture.loopback.gain") {
-      if (!parseNumber(value, &loopGain)) return bad("bad gain");
+      if (std::string why = checkNumber(key, value, kLoopbackGain, &loopGain); !why.empty()) return bad(why);
     } else if (key == "capture.min_period" || key == "render.min_period") {
-      if (!parseNumber(value, &number_) || number_ <= 0) return bad("bad period");
-      (key[0] == 'c' ? capture : render).minPeriod = value;
+      if (std::string why = checkNumber(key, value, kMinPeriod, &number_); !why.empty()) return bad(why);
+      (key[0] == 'c' ? capture : render).minPeriod = number_;
     } else if (key == "capture.rate_scale" || key == "render.rate_scale") {
-      if (!parseNumber(value, &number_) || number_ <= 0) return bad("bad rate scale");
-      (key[0] == 'c' ? capture : render).rateScale = value;
+      if (std::string why = checkNumber(key, value, kRateScale, &number_); !why.empty()) return bad(why);
+      (key[0] == 'c' ? capture : render).rateScale = number_;
     } else {
       return bad("unknown key " + key);
     }
@@ -123,15 +151,15 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
   for (VirtualEndpoint& e : endpoints) {
     Side& side = e.flow == eCapture ? capture : render;
     if (!side.name.empty()) e.name = widen(side.name);
-    if (!side.minPeriod.empty()) e.minimumPeriod = std::atoll(side.minPeriod.c_str());
+    if (side.minPeriod > 0) e.minimumPeriod = std::llround(side.minPeriod);
   }
   setAudioEndpoints(endpoints);
   setAudioClock(L"", clock);
   for (VirtualEndpoint& e : endpoints) {
     Side& side = e.flow == eCapture ? capture : render;
-    if (!side.rateScale.empty()) {
+    if (side.rateScale > 0) {
       AudioClock c = clock;
-      c.rateScale = std::atof(side.rateScale.c_str());
+      c.rateScale = side.rateScale;
       setAudioClock(e.id, c);
     }
   }
@@ -141,7 +169,7 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
       LoopbackPath p;
       p.renderId = renderId;
       p.renderChannel = c;
-      p.delayFrames = static_cast<unsigned>(loopDelay);
+      p.delayFrames = static_cast<unsigned>(std::llround(loopDelay));
       p.gain = loopGain;
       setCaptureLoopback(captureId, c, p);
     }
@@ -172,7 +200,14 @@ void loadSettingsAtStart() {
     path = "orvanta-audio.conf";
   }
   std::string error;
-  if (!loadAudioSettings(path, &error)) std::fprintf(stderr, "audio settings: %s\n", error.c_str());
+  if (!loadAudioSettings(path, &error)) {
+    // A person who wrote a settings file means it: rather than play on a card set up otherwise,
+    // no stream starts until the file is mended.
+    std::fprintf(stderr, "audio settings: %s\n", error.c_str());
+    failAudioCall(AudioCall::Initialize, AUDCLNT_E_ENDPOINT_CREATE_FAILED, L"", kAudioFailAlways);
+  } else {
+    report(ReportLevel::Normal, "audio settings read from %s", path.c_str());
+  }
 }
 
 }  // namespace audio

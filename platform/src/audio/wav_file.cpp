@@ -55,7 +55,11 @@ std::shared_ptr<WavData> readWavFile(const std::string& path, std::string* error
   MMCKINFO data{};
   data.ckid = mmioFOURCC('d', 'a', 't', 'a');
   if (mmioDescend(h, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return fail("no 'data' chunk");
-  std::vector<uint8_t> bytes(data.cksize);
+  // The samples are read whole: a size field claiming more than the file holds is cut to the file.
+  const LONG fileEnd = mmioSeek(h, 0, SEEK_END);
+  if (fileEnd < 0 || mmioSeek(h, static_cast<LONG>(data.dwDataOffset), SEEK_SET) < 0) return fail("cannot read the data");
+  const uint64_t available = static_cast<uint64_t>(fileEnd) > data.dwDataOffset ? fileEnd - data.dwDataOffset : 0;
+  std::vector<uint8_t> bytes(std::min<uint64_t>(data.cksize, available));
   LONG got = bytes.empty() ? 0 : mmioRead(h, reinterpret_cast<HPSTR>(bytes.data()), static_cast<LONG>(bytes.size()));
   if (got < 0) return fail("cannot read the data");
   auto wav = std::make_shared<WavData>();

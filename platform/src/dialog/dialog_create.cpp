@@ -217,8 +217,14 @@ INT_PTR runModalDialog(HWND hDlg, HWND owner, int filterCode, bool observed) {
   }
   if (observed) notifyModalDialog(hDlg, name, true);
 
+  // When the loop runs out of messages it tells the owner so (WM_ENTERIDLE), unless the template
+  // asks it not to.
+  const bool idleMessages = owner && !(GetWindowLongA(hDlg, GWL_STYLE) & DS_NOIDLEMSG);
+  const WPARAM idleSource = filterCode == MSGF_MESSAGEBOX ? MSGF_MESSAGEBOX : MSGF_DIALOGBOX;
   while (IsWindow(hDlg) && !dialogEnded(hDlg)) {
     MSG msg{};
+    if (idleMessages && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && IsWindow(owner))
+      SendMessageA(owner, WM_ENTERIDLE, idleSource, reinterpret_cast<LPARAM>(hDlg));
     BOOL got = GetMessageA(&msg, nullptr, 0, 0);
     if (got == 0) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loop must see it too

@@ -57,7 +57,7 @@ bool changeClient(HWND client, Fn fn) {
 std::string childMenuText(size_t index, HWND child) {
   char title[256] = "";
   GetWindowTextA(child, title, static_cast<int>(sizeof title));
-  return "&" + std::to_string(index + 1) + " " + title;
+  return std::string("&").append(std::to_string(index + 1)).append(" ").append(title);
 }
 
 // Removes the listed child items (and the separator before them) from the window menu.

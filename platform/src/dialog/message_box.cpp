@@ -2,11 +2,13 @@
 // dialog of our own (icon, text, a row of buttons) whose loop calls the MSGF_MESSAGEBOX filter.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dialog/dialog_internal.h"
 #include "platform/win_controls.h"
+#include "platform/run_mode.h"
 #include "platform/win_kernel.h"
 
 namespace platform::detail {
@@ -243,6 +245,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     request.caption = title;
     request.flags = type;
     return answerer(request);
+  }
+  if (platform::unattended()) {
+    // Nobody can answer: say what was asked and take the default button.
+    const std::vector<platform::detail::Button> buttons = platform::detail::buttonsFor(type);
+    const std::size_t chosen = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
+    std::string answer = buttons[chosen].text;
+    answer.erase(std::remove(answer.begin(), answer.end(), '&'), answer.end());
+    std::string shown = body;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    std::fprintf(stderr, "orvanta: message box \"%s\": %s [%s]\n", title.c_str(), shown.c_str(), answer.c_str());
+    return buttons[chosen].id;
   }
   return platform::detail::showMessageBoxWindow(owner, body, title, type);
 }

@@ -10,7 +10,7 @@ namespace platform::detail {
 
 inline std::string resourceKey(const char* name) {
   if (name == nullptr) return std::string();
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
+  if (IS_INTRESOURCE(name)) return std::string("#").append(std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name))));
   std::string key(name);
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return key;
@@ -19,7 +19,7 @@ inline std::string resourceKey(const char* name) {
 // The name as a person reads it: the template's own spelling, or "#id".
 inline std::string resourceDisplayName(const char* name) {
   if (name == nullptr) return std::string();
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
+  if (IS_INTRESOURCE(name)) return std::string("#").append(std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name))));
   return name;
 }
 

@@ -218,7 +218,8 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
       if (mode == O_RDONLY) mode = O_RDWR;
       mode |= O_CREAT | O_TRUNC;
     }
-    int fd = open(fileName, mode | O_CLOEXEC, 0644);
+    // Opened without blocking, so a FIFO cannot hold the caller before it is refused below.
+    int fd = open(fileName, mode | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
       UINT error = openError(errno, fileName);
       delete f;
@@ -229,6 +230,12 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
       close(fd);
       delete f;
       return failOpen(info, MMIOERR_ACCESSDENIED);
+    }
+    // Only regular files: a device or a pipe has no end to bound the chunk walk.
+    if (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      close(fd);
+      delete f;
+      return failOpen(info, MMIOERR_CANNOTOPEN);
     }
     f->fd = fd;
   }
@@ -320,8 +327,11 @@ MMRESULT mmioDescend(HMMIO h, LPMMCKINFO chunk, const MMCKINFO* parent, UINT fla
     wantId = chunk->ckid;
   }
 
-  // The search stays inside the parent's data; the file's end bounds it in any case.
-  const int64_t end = parent ? static_cast<int64_t>(parent->dwDataOffset) + parent->cksize : INT64_MAX;
+  // The search stays inside the parent's data and inside the file.
+  const int64_t fileEnd = f->size();
+  if (fileEnd < 0) return MMIOERR_CHUNKNOTFOUND;
+  const int64_t end =
+      parent ? std::min(static_cast<int64_t>(parent->dwDataOffset) + parent->cksize, fileEnd) : fileEnd;
   int64_t at = f->position;
   for (;;) {
     if (at < 0 || at + 8 > end) return MMIOERR_CHUNKNOTFOUND;

@@ -1,11 +1,14 @@
 // Per-thread message queues, sent and posted messages, timers, message-filter hooks and the
 // idle state tests wait for.
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <climits>
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/run_mode.h"
 #include "platform/ui_thread.h"
 #include "window/core.h"
 
@@ -317,7 +320,8 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
     }
     if (rescan) continue;
     if (found) return true;
-    if (q.quitPosted && rangeAccepts(min, max, WM_QUIT)) {
+    // WM_QUIT is retrieved whatever the filter asks for, so a filtered loop still ends.
+    if (q.quitPosted) {
       if (waitOnly) return true;
       MSG m{};
       m.message = WM_QUIT;
@@ -619,7 +623,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   DWORD tid;
   if (hwnd) {
     Window* w = findWindow(hwnd);
-    if (!w) return 0;
+    // A window's timers belong to the thread that owns it: another thread cannot set one.
+    if (!w || w->thread != currentThreadId()) return 0;
     tid = w->thread;
   } else {
     tid = ensureQueue().tid;
@@ -767,3 +772,39 @@ void wakeAllThreads() {
 }
 
 }  // namespace platform
+
+// Ending on request --------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<void (*)()> sTerminationHandler{nullptr};
+std::atomic<DWORD> sTerminationThread{0};
+
+BOOL CALLBACK closeUnownedTopLevel(HWND hwnd, LPARAM) {
+  if (!GetParent(hwnd) && !GetWindow(hwnd, GW_OWNER)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void platform::setTerminationHandler(void (*handler)()) {
+  sTerminationThread.store(currentThreadId());
+  sTerminationHandler.store(handler);
+}
+
+void platform::requestTermination(unsigned long uiThreadId) {
+  void (*handler)() = sTerminationHandler.load();
+  if (!handler) {
+    EnumThreadWindows(static_cast<DWORD>(uiThreadId), closeUnownedTopLevel, 0);
+    return;
+  }
+  // Run on the handler's own thread as a sent call that wants no reply: the watcher never waits
+  // for the interface.
+  auto s = std::make_shared<SentMessage>();
+  s->call = [handler] {
+    handler();
+    return LRESULT{0};
+  };
+  s->wantsReply = false;
+  sendAcross(sTerminationThread.load(), s);
+}

@@ -659,7 +659,8 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!w || w->destroying) return w ? TRUE : FALSE;
     sameThread = w->thread == currentThreadId();
   }
-  if (!sameThread) return static_cast<BOOL>(runOnOwnerThread(hwnd, [hwnd] { return (LRESULT)DestroyWindow(hwnd); }));
+  // Only the thread that created a window can destroy it.
+  if (!sameThread) return FALSE;
 
   // First the window disappears, as when it is hidden: a child hands the focus to its parent,
   // a top-level window hands the activation on.
@@ -683,6 +684,7 @@ BOOL DestroyWindow(HWND hwnd) {
   HWND focusOld = nullptr;
   bool wasActive = false;
   std::vector<HWND> owned;
+  HMENU menu = nullptr;  // a window's menu bar goes with it
   {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
@@ -694,6 +696,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     if (gCapture && (gCapture == hwnd || isDescendant(w, findWindow(gCapture)))) gCapture = nullptr;
     wasActive = gActive == hwnd;
+    if (!child) menu = w->menu;
     w->style &= ~WS_VISIBLE;
     if (!w->parent)
       for (Window* t : topLevelWindows())
@@ -704,6 +707,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (HWND o : owned) DestroyWindow(o);
   sendDestroy(hwnd);
   sendNcDestroy(hwnd);
+  if (menu) DestroyMenu(menu);
   return TRUE;
 }
 

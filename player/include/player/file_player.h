@@ -40,6 +40,9 @@ inline constexpr UINT_PTR kSongStartTimer = 5040;           // start the workers
 inline constexpr UINT_PTR kFilePlayerStopFinishTimer = 5044;
 inline constexpr UINT_PTR kFilePlayerProfileTimer = 5045;   // set by wavePlayerKeyHook
 inline constexpr UINT kNextSongDelayMs = 1000;
+// Posted by the render thread when its song has ended and the next is due: a timer belongs to the
+// dialog's own thread, which sets kNextSongTimer when it gets this.
+inline constexpr UINT kNextSongDueMessage = WM_APP + 5;
 inline constexpr UINT kSongStartDelayMs = 1000;
 
 inline constexpr const char* kRenderingErrorTitle = "RENDERING ERROR - RESTART";

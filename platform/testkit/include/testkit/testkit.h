@@ -184,4 +184,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The one folder every test picture is written into, so a person finds them all in one place:
+// the folder named by ORVANTA_PICTURES, or else "pictures" beside the test programs
+// (build/<config>/pictures). Made on first use.
+std::filesystem::path pictureFolder();
+
 }  // namespace testkit
