@@ -11,6 +11,8 @@
 #include "core/math_constants.h"
 #include "core/shared.h"
 #include "measure/mls.h"
+#include "core/window_handles.h"
+#include "measure/mls_windows.h"
 
 float gRefLogCorrectionDb[3100];
 float gRefCorrectionDb[131072];
@@ -512,6 +514,7 @@ int calculateMlsSpl(HWND owner) {
   }
   gMlsSplSlot = (gMlsSplSlot + 1) % kSplRingSlots;
   gMlsPhaseSlot = (gMlsPhaseSlot + 1) % kSplRingSlots;
+  if (gMlsSplWindow) selectMlsSplPage(0);   // the new curves on "SPL + Phase"
   SetCursor(arrowCursor);
   return 0;
 }

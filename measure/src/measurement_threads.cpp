@@ -491,6 +491,12 @@ void waitForMeasurementThreads(MeasurementPair pair) {
   showMeasurementTexts();
 }
 
+bool measurementRunComplete() {
+  return !measurementThreadsRunning() && gMeasureCapturePacketsDone.load(std::memory_order_acquire) == kMeasureCapturePackets &&
+         gMeasureRenderPacketsDone.load(std::memory_order_acquire) == kMeasureRenderPackets &&
+         gMeasureBufferRefused.load(std::memory_order_acquire) == 0;
+}
+
 int measurementLatencyMs() {
   const auto ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(gMeasureRenderStartTicks) -
                                                static_cast<std::uint32_t>(gMeasureCaptureStartTicks));

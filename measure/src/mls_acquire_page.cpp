@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/curve_buffer.h"
-#include "core/frame_globals.h"
-#include "core/frame_gdi.h"
 #include "core/app_hooks.h"
+#include "core/curve_buffer.h"
+#include "core/frame_gdi.h"
+#include "core/frame_globals.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
-#include "core/app_hooks.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "files/calibration_files.h"
@@ -265,8 +264,7 @@ bool measure() {
   gMeasureBufferRefused.store(0);
   bool ok = prepareMlsStimulus(gMlsOrder) && startMeasurementThreads(MeasurementPair::Mls, nullptr);
   if (ok) waitForMeasurementThreads(MeasurementPair::Mls);
-  ok = ok && gMeasureCapturePacketsDone.load() == kMeasureCapturePackets &&
-       gMeasureRenderPacketsDone.load() == kMeasureRenderPackets && gMeasureBufferRefused.load() == 0;
+  ok = ok && measurementRunComplete();
   if (!ok) std::memcpy(gRefImpulse, gResampleScratch, sizeof(float) * kImpulseFloats);
   return ok;
 }
@@ -276,7 +274,7 @@ void debugText(HDC dc, int x, int y, const char* text) {
 }
 
 // Steps 4 to 7 on a capture in gRawCapture: conversion, latency shift, both deconvolutions.
-void processCapture(HWND page, bool live, HDC dc) {
+void processCapture(bool live, HDC dc) {
   const bool thirtyTwo = gCapture24Bit == 1;
   std::memcpy(gSavedCapture, gRawCapture, thirtyTwo ? 2108000 : 1054000);
   gSavedCapture24Bit = thirtyTwo ? 1 : 0;
@@ -312,7 +310,6 @@ void processCapture(HWND page, bool live, HDC dc) {
     SetWindowTextA(gMlsSplWindow, text);
   }
   writeImpulseSlot(kInSlot, kInPen);
-  (void)page;
 }
 
 // Step 8: titles, distance, windows, the impulse view repainted.
@@ -370,7 +367,7 @@ void onRunMls(HWND page) {
     }
   }
   HDC dc = gMlsImpulseWindow ? GetDC(gMlsImpulseWindow) : nullptr;
-  if (capture) processCapture(page, live, dc);
+  if (capture) processCapture(live, dc);
   finishRun(dc);
   if (dc) ReleaseDC(gMlsImpulseWindow, dc);
 }
@@ -569,7 +566,7 @@ void onCommand(HWND page, int id, int code) {
       if (gPenColourWindow) {
         BringWindowToTop(gPenColourWindow);
       } else {
-        if (gAppHooks.createPenColourWindow != nullptr) gAppHooks.createPenColourWindow();
+        if (gAppHooks.createPenColourWindow) gAppHooks.createPenColourWindow();
         if (gFrameWindow) InvalidateRect(gFrameWindow, nullptr, TRUE);
       }
       return;

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "core/frame_globals.h"
+#include "core/app_hooks.h"
 #include "core/frame_gdi.h"
+#include "core/frame_globals.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
-#include "core/app_hooks.h"
 #include "measure/impulse_files.h"
 #include "measure/mls_acquire_page.h"
 #include "measure/mls_frequency_plot.h"

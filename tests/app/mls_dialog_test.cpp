@@ -15,6 +15,8 @@
 
 #include "../core/program_fixture.h"
 #include "app/frame.h"
+#include "core/frame_globals.h"
+#include "resources/main_menu.h"
 #include "engine/engine.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
@@ -88,11 +90,16 @@ class MlsDialogTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     setUpCard();
-    startFresh();
+    {
+      SCOPED_TRACE("starting");
+      startFresh();
+    }
+    SCOPED_TRACE("opening the dialog");
     ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdMlsMeasurements));
     ASSERT_NE(page(), nullptr);
   }
   void TearDown() override {
+    SCOPED_TRACE("stopping");
     platform::resetAudioAutomation();
     ProgramTest::TearDown();
   }
@@ -126,6 +133,7 @@ class MlsDialogTest : public ProgramTest {
   }
 
   void runMeasurement() {
+    SCOPED_TRACE("measuring");
     startRun();
     playPeriods(kMeasureCapturePackets);
     program.waitIdle(60000);
@@ -143,10 +151,14 @@ class MlsDialogTest : public ProgramTest {
   HWND page() { return onUi([] { return gMlsControlPage; }); }
   HWND impulseView() { return onUi([] { return gMlsImpulseWindow; }); }
   HWND frequencyView() { return onUi([] { return gMlsSplWindow; }); }
-  void press(int control) { program.clickControl(page(), control); }
+  void press(int control) {
+    SCOPED_TRACE(testing::Message() << "pressing " << control);
+    program.clickControl(page(), control);
+  }
 
   // Level 30 %, 48 kHz, no smoothing: what a person sets for a precise measurement.
   void setUpMeasurement() {
+    SCOPED_TRACE("setting up");
     press(id::kClearSpl);
     HWND level = program.control(page(), id::kOutputLevel);
     RECT r{};
@@ -167,6 +179,7 @@ class MlsDialogTest : public ProgramTest {
 
   // Moves the marker with a click near `sample`, then the arrow keys onto it.
   void placeMarker(int sample) {
+    SCOPED_TRACE("placing the marker");
     HWND view = impulseView();
     const int w = onUi([] { return gImpulseViewWidth; });
     const int h = onUi([] { return gImpulseViewHeight; });
@@ -214,7 +227,7 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   double worst = 0;
   for (int i = 0; i < 2000; ++i) {
     const int t = i - 60 - kDelay;
-    const double expected = t >= 0 ? kAmplitude * kGain * taps[t] : 0.0;
+    const double expected = t >= 0 && t < kTaps ? kAmplitude * kGain * taps[t] : 0.0;
     worst = std::max(worst, std::fabs(in[i] - expected));
   }
   EXPECT_LT(worst, 2e-3 * kAmplitude);
@@ -495,6 +508,7 @@ TEST_F(MlsDialogTest, ImpulseViewMarkerByClickAndArrowKeysWithinItsLimits) {
   HWND view = impulseView();
   const int w = onUi([] { return gImpulseViewWidth; });
   const int h = onUi([] { return gImpulseViewHeight; });
+  SCOPED_TRACE("clicking");
   program.run([] { gTimeWindowStart = 50; });
   program.click(view, 59, h / 2);            // left of the plot
   program.click(view, 200, h - 10);          // in the bottom margin

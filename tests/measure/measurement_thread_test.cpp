@@ -465,6 +465,7 @@ TEST_F(MeasurementThreads, PacketsWithoutDataFillWholeSlotsAndOtherBufferSizesAr
   start(MeasurementPair::Mls);
   playThrough(MeasurementPair::Mls);
   EXPECT_EQ(gMeasureBufferRefused.load(), 0);
+  EXPECT_TRUE(measurementRunComplete());
   for (int slot = 0; slot < kMeasureCapturePackets; ++slot) {
     const double expected = slot == 2 || slot == 3 ? 0.0 : 2097152.0;
     for (int f : {0, 1023}) {
@@ -488,6 +489,7 @@ TEST_F(MeasurementThreads, PacketsWithoutDataFillWholeSlotsAndOtherBufferSizesAr
     return ended(0) && ended(1);
   }));
   EXPECT_EQ(gMeasureBufferRefused.load(), 1);
+  EXPECT_FALSE(measurementRunComplete());
   EXPECT_EQ(gMeasureCapturePacketsDone.load(), 0);
   EXPECT_EQ(gMeasureRenderPacketsDone.load(), 0);
   EXPECT_FALSE(platform::audioStreamStatus(kVirtualCaptureId).started);

@@ -77,6 +77,9 @@ void drawMeasurementProgress(MeasurementPair pair);
 // The measuring dialog's wait: spins, without sleeping or handling messages, until both flags
 // are 0, keeping the progress texts current; then draws the final counts.
 void waitForMeasurementThreads(MeasurementPair pair);
+// After the wait: true when the run just ended captured all 330 packets and played all 256, each
+// stream with a 1,024-frame buffer. Anything else is a failed run whose capture must not be used.
+bool measurementRunComplete();
 // The latency read-out of the last measurement in whole milliseconds: (render stamp - capture
 // stamp, as 32-bit counter values, so a counter that wrapped between them still counts right)
 // x gMsPerTick, truncated toward zero.
