@@ -157,7 +157,7 @@ void BM_engineBlockSilenceAfterSignal(benchmark::State& state) {
       float* c = gFirPartitionSpectra[8 * o + k];
       std::memset(c, 0, sizeof(float) * 4 * n);
       for (int t = 0; t < n; ++t)
-        c[2 * t] = noise.next() * 0.1f * std::exp(-std::log(1e43f) * static_cast<float>(k * n + t) / (8 * n));
+        c[2 * t] = noise.next() * 0.1f * std::exp(-static_cast<float>(std::log(1e43)) * static_cast<float>(k * n + t) / (8 * n));
       complexFft(4 * n, -1, c, gFftBitReverseTable, gFftTwiddleTable);
     }
   }

@@ -66,8 +66,9 @@ void setDriver()
   for (int j = 0; j < kLogGridPoints; ++j) d.logSplDb[j] = static_cast<float>(90.0 + 20.0 * std::log10(std::abs(woofer(gLogFreqGrid[j]))));
   for (int k = 0; k < kLinearGridBins; ++k)
     d.linSplDb[k] = static_cast<float>(90.0 + 20.0 * std::log10(std::abs(woofer(gLinearFreqGrid[k]))));
-  for (int k = 0; k < kLinearGridBins; ++k) {
-    gRoomEqCurves[32][k] = d.linSplDb[k] - 90.0f;
+  for (int k = 0; k < kLinearGridBins; ++k) gRoomEqCurves[32][k] = d.linSplDb[k] - 90.0f;
+  // A port's driver response holds the first kDriverResponseBins bins only.
+  for (int k = 0; k < kDriverResponseBins; ++k) {
     gWorkDriverResponses[0].re[k] = static_cast<float>(woofer(gLinearFreqGrid[k]).real());
     gWorkDriverResponses[0].im[k] = static_cast<float>(woofer(gLinearFreqGrid[k]).imag());
   }

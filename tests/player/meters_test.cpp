@@ -119,7 +119,9 @@ TEST_F(MeterDialog, BarsRiseOneStepForEveryThresholdReachedAndClipMarksLightAtTh
       const int markTop = bottom - shape.clipTo - 2, markFoot = bottom - shape.clipFrom + 2;
       EXPECT_EQ(p.runTop(x, colour), markFoot + 1);  // the bar runs up under the mark
       for (int y = markTop; y <= markFoot; ++y) EXPECT_EQ(p.at(x, y), kRed) << y;
-      if (markTop > 0) EXPECT_NE(p.at(x, markTop - 1), kRed);
+      if (markTop > 0) {
+        EXPECT_NE(p.at(x, markTop - 1), kRed);
+      }
     }
     // The last bar was the erase request: drawn as 0, a stub.
     const int lastX = barX(shape.bars);
