@@ -275,8 +275,12 @@ void setRectangleOutline(int w, int h) {
 // Diffraction: the baffle model missing or a diameter of 0 is refused; otherwise the factor
 // applied to a buffer loaded from the driver is the factor applied to the driver.
 TEST_F(ProcessPage, DiffractionOnBufferAndDriverAgree) {
+  // A baffle outline of fewer than three nodes gives no model.
+  const int nodes = gBaffleSetup->nodeCount;
+  gBaffleSetup->nodeCount = 0;
   gEdgeElementCount = 0;
   operate(kAddDiffractionTargetEdit, "2", kAddDiffraction, "Front Baffle Setup Error");
+  gBaffleSetup->nodeCount = nodes;
   setRectangleOutline(30, 40);
   std::strcpy(gCurrentDriver->diameterText, "0");
   operate(kAddDiffractionTargetEdit, "2", kAddDiffraction, "Driver's Dia Data Error");
