@@ -7,7 +7,8 @@
 //    wake-up descriptor together, makes the X windows follow the table, copies what changed into
 //    each window's shared-memory image and puts it (at most once per display frame), answers
 //    Expose from that image without asking the program, and turns X input into the platform's
-//    injected input, window-manager requests into the platform's own messages.
+//    injected input, window-manager requests into the platform's own messages. It also offers
+//    the clipboard's picture to the display's other programs as the CLIPBOARD selection.
 #include "platform/presenter.h"
 
 #include <poll.h>
@@ -25,14 +26,18 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "internal/clipboard_hook.h"
 #include "internal/window_target.h"
 #include "platform/input.h"
 #include "platform/metrics.h"
+#include "platform/png.h"
+#include "platform/shell_automation.h"
 #include "platform/win32.h"
 #include "window/core.h"
 #include "x11/keys.h"
@@ -88,6 +93,22 @@ struct Shown {
   bool xIconic = false;
 };
 
+// The clipboard's picture as the user-interface thread left it, 0x00RRGGBB, top row first.
+struct ClipPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// A selection answer too big for one request, handed over in chunks (the INCR protocol): each
+// time the requestor deletes the property the next chunk goes in, an empty one ends it.
+struct Transfer {
+  ::Window requestor = 0;
+  Atom property = 0, type = 0;
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  size_t offset = 0;
+  int64_t lastNs = 0;
+};
+
 struct Presenter {
   Display* dpy = nullptr;
   int screen = 0;
@@ -122,6 +143,20 @@ struct Presenter {
        netWmStateMaxV = 0, netWmStateMaxH = 0, netWmStateModal = 0, netWmWindowType = 0, netWmTypeDialog = 0,
        netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0;
   std::map<int, Cursor> cursors;  // by IDC_ number
+
+  // The clipboard. clip and clipSerial are written by the user-interface thread (lock held);
+  // the rest belongs to the presenter thread.
+  std::shared_ptr<const ClipPicture> clip;
+  uint64_t clipSerial = 0, xClipSerial = 0;
+  ::Window selectionWindow = 0;
+  Time selectionTime = CurrentTime;
+  bool ownsSelection = false;
+  std::shared_ptr<const ClipPicture> offered;
+  std::shared_ptr<const std::vector<uint8_t>> offeredPng, offeredBmp;
+  std::vector<Transfer> transfers;
+  size_t chunk = 0;  // the largest answer put in one request
+  Atom clipboard = 0, targets = 0, timestamp = 0, incr = 0, imagePng = 0, imageBmp = 0, atomPair = 0,
+       multiple = 0;
 };
 
 std::atomic<Presenter*> gPresenter{nullptr};
@@ -345,6 +380,43 @@ void takePictureOf(Presenter* p) {
   }
 }
 
+// The clipboard changed (the user-interface thread closed it): its picture, if any, is what
+// the display's other programs are offered from now on.
+void publishClipboard() {
+  gPicturesTaking.fetch_add(1);
+  if (Presenter* p = gPresenter.load()) {
+    std::shared_ptr<ClipPicture> picture;
+    if (HBITMAP bitmap = platform::clipboardBitmap()) {
+      BITMAP bm{};
+      if (GetObjectA(bitmap, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0) {
+        picture = std::make_shared<ClipPicture>();
+        picture->width = bm.bmWidth;
+        picture->height = bm.bmHeight;
+        picture->pixels.resize(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = bm.bmWidth;
+        info.bmiHeader.biHeight = -bm.bmHeight;  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC dc = CreateCompatibleDC(nullptr);
+        int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), picture->pixels.data(), &info, DIB_RGB_COLORS);
+        DeleteDC(dc);
+        if (rows != bm.bmHeight) picture.reset();
+        else
+          for (uint32_t& px : picture->pixels) px &= 0xFFFFFF;
+      }
+    }
+    std::lock_guard<std::mutex> hold(p->lock);
+    p->clip = std::move(picture);
+    ++p->clipSerial;
+    p->changed = true;
+    wake(*p);
+  }
+  gPicturesTaking.fetch_sub(1);
+}
+
 // The display side ---------------------------------------------------------------------------------
 
 void internAtoms(Presenter& p) {
@@ -365,6 +437,14 @@ void internAtoms(Presenter& p) {
   p.netWmPid = atom("_NET_WM_PID");
   p.netSupported = atom("_NET_SUPPORTED");
   p.netWorkarea = atom("_NET_WORKAREA");
+  p.clipboard = atom("CLIPBOARD");
+  p.targets = atom("TARGETS");
+  p.timestamp = atom("TIMESTAMP");
+  p.incr = atom("INCR");
+  p.imagePng = atom("image/png");
+  p.imageBmp = atom("image/bmp");
+  p.atomPair = atom("ATOM_PAIR");
+  p.multiple = atom("MULTIPLE");
 }
 
 void freeImage(Presenter& p, Shown& s) {
@@ -510,6 +590,158 @@ bool hasWindowManager(Presenter& p) {
   return found;
 }
 
+// The clipboard on the display ------------------------------------------------------------------------
+
+// A time stamp from the server (selections are owned as of a server time, never CurrentTime):
+// the time of a zero-length append to a property of our own window.
+Time serverTime(Presenter& p) {
+  XChangeProperty(p.dpy, p.selectionWindow, p.timestamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+  XEvent e;
+  XWindowEvent(p.dpy, p.selectionWindow, PropertyChangeMask, &e);
+  return e.xproperty.time;
+}
+
+// The picture as a Windows bitmap file: 24 bits per pixel, bottom row first, rows padded to 4 bytes.
+std::vector<uint8_t> bmpFile(const ClipPicture& c) {
+  size_t stride = (static_cast<size_t>(c.width) * 3 + 3) & ~static_cast<size_t>(3);
+  size_t imageSize = stride * c.height, offset = 14 + 40;
+  std::vector<uint8_t> out(offset + imageSize, 0);
+  auto put16 = [&](size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, static_cast<uint32_t>(offset));
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(c.width));
+  put32(22, static_cast<uint32_t>(c.height));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, static_cast<uint32_t>(imageSize));
+  put32(38, 2835);  // 72 dpi
+  put32(42, 2835);
+  for (int y = 0; y < c.height; ++y) {
+    uint8_t* row = out.data() + offset + static_cast<size_t>(c.height - 1 - y) * stride;
+    const uint32_t* src = c.pixels.data() + static_cast<size_t>(y) * c.width;
+    for (int x = 0; x < c.width; ++x) {
+      row[x * 3] = static_cast<uint8_t>(src[x]);
+      row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(src[x] >> 16);
+    }
+  }
+  return out;
+}
+
+// Takes or gives up the CLIPBOARD selection as the program's clipboard has a picture or not.
+// Lock held.
+void applyClipboard(Presenter& p) {
+  if (p.clipSerial == p.xClipSerial) return;
+  p.xClipSerial = p.clipSerial;
+  p.offered = p.clip;
+  p.offeredPng.reset();
+  p.offeredBmp.reset();
+  if (p.offered) {
+    p.selectionTime = serverTime(p);
+    XSetSelectionOwner(p.dpy, p.clipboard, p.selectionWindow, p.selectionTime);
+    p.ownsSelection = XGetSelectionOwner(p.dpy, p.clipboard) == p.selectionWindow;
+  } else if (p.ownsSelection) {
+    XSetSelectionOwner(p.dpy, p.clipboard, 0, serverTime(p));
+    p.ownsSelection = false;
+  }
+}
+
+// The picture in the format a target names (encoded once per picture); nullptr for a target
+// that is not a picture format.
+std::shared_ptr<const std::vector<uint8_t>> pictureAs(Presenter& p, Atom target) {
+  const ClipPicture& c = *p.offered;
+  if (target == p.imagePng) {
+    if (!p.offeredPng) {
+      auto png = std::make_shared<std::vector<uint8_t>>();
+      if (!platform::encodePng(c.width, c.height, c.pixels.data(), *png)) return nullptr;
+      p.offeredPng = std::move(png);
+    }
+    return p.offeredPng;
+  }
+  if (target == p.imageBmp) {
+    if (!p.offeredBmp) p.offeredBmp = std::make_shared<std::vector<uint8_t>>(bmpFile(c));
+    return p.offeredBmp;
+  }
+  return nullptr;
+}
+
+// Answers another program's request for the selection: the list of targets, the time it was
+// taken, or the picture (in chunks when it is large). Anything else is refused.
+void answerSelectionRequest(Presenter& p, const XSelectionRequestEvent& r) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = r.requestor;
+  reply.xselection.selection = r.selection;
+  reply.xselection.target = r.target;
+  reply.xselection.time = r.time;
+  reply.xselection.property = 0;
+  // An obsolete client names no property: the answer goes into the one named like the target.
+  Atom property = r.property ? r.property : r.target;
+  std::lock_guard<std::mutex> hold(p.lock);
+  bool ours = r.selection == p.clipboard && r.owner == p.selectionWindow && p.ownsSelection && p.offered &&
+              (r.time == CurrentTime || r.time >= p.selectionTime);
+  if (ours) {
+    if (r.target == p.targets) {
+      Atom list[] = {p.targets, p.timestamp, p.imagePng, p.imageBmp};
+      XChangeProperty(p.dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list), 4);
+      reply.xselection.property = property;
+    } else if (r.target == p.timestamp) {
+      long t = static_cast<long>(p.selectionTime);
+      XChangeProperty(p.dpy, r.requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t), 1);
+      reply.xselection.property = property;
+    } else if (auto data = pictureAs(p, r.target)) {
+      if (data->size() <= p.chunk) {
+        XChangeProperty(p.dpy, r.requestor, property, r.target, 8, PropModeReplace, data->data(),
+                        static_cast<int>(data->size()));
+      } else {
+        // Too big for one request: announce the size, then hand it over as the requestor reads.
+        int64_t now = steadyNs();
+        p.transfers.erase(std::remove_if(p.transfers.begin(), p.transfers.end(),
+                                         [&](const Transfer& t) {
+                                           return (t.requestor == r.requestor && t.property == property) ||
+                                                  now - t.lastNs > 30 * 1000000000LL;  // a reader that went away
+                                         }),
+                          p.transfers.end());
+        XSelectInput(p.dpy, r.requestor, PropertyChangeMask);
+        long size = static_cast<long>(data->size());
+        XChangeProperty(p.dpy, r.requestor, property, p.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+        p.transfers.push_back(Transfer{r.requestor, property, r.target, data, 0, now});
+      }
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(p.dpy, r.requestor, False, NoEventMask, &reply);
+}
+
+// A requestor deleted the property of a chunked answer: the next chunk, or the empty end.
+void continueTransfer(Presenter& p, const XPropertyEvent& e) {
+  if (e.state != PropertyDelete) return;
+  std::lock_guard<std::mutex> hold(p.lock);
+  for (auto it = p.transfers.begin(); it != p.transfers.end(); ++it) {
+    if (it->requestor != e.window || it->property != e.atom) continue;
+    size_t n = std::min(p.chunk, it->data->size() - it->offset);
+    XChangeProperty(p.dpy, it->requestor, it->property, it->type, 8, PropModeReplace, it->data->data() + it->offset,
+                    static_cast<int>(n));
+    it->offset += n;
+    it->lastNs = steadyNs();
+    if (n == 0) {
+      XSelectInput(p.dpy, it->requestor, NoEventMask);
+      p.transfers.erase(it);
+    }
+    return;
+  }
+}
+
 // Makes the display follow the table. Lock held. Returns true when pictures were put.
 bool apply(Presenter& p) {
   bool put = false;
@@ -589,6 +821,7 @@ bool apply(Presenter& p) {
     }
   }
   p.xCursor = p.cursor;
+  applyClipboard(p);
   // The platform's active window is the one the display raises and gives the keyboard to.
   bool restack = mappedNow || p.active != p.xActive;
   if (p.active != p.xActive) {
@@ -684,6 +917,35 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
 }
 
 void handleEvent(Presenter& p, XEvent& e) {
+  switch (e.type) {
+    case SelectionRequest:
+      answerSelectionRequest(p, e.xselectionrequest);
+      return;
+    case SelectionClear:
+      if (e.xselectionclear.selection == p.clipboard) {
+        // Another program's copy: the display's clipboard is its now.
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.ownsSelection = false;
+      }
+      return;
+    case PropertyNotify:
+      if (e.xproperty.window == p.selectionWindow) return;
+      if (e.xproperty.state == PropertyDelete) {
+        bool ours;
+        {
+          std::lock_guard<std::mutex> hold(p.lock);
+          ours = std::any_of(p.transfers.begin(), p.transfers.end(),
+                             [&](const Transfer& t) { return t.requestor == e.xproperty.window; });
+        }
+        if (ours) {
+          continueTransfer(p, e.xproperty);
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+  }
   POINT origin{};
   HWND hwnd;
   {
@@ -915,10 +1177,18 @@ bool startPresenter(const char* display) {
   XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses only
   internAtoms(*p);
   adoptScreen(*p);
+  // The clipboard's window: never mapped, it owns the selection and takes in the time stamps.
+  p->selectionWindow = XCreateSimpleWindow(dpy, p->root, -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, p->selectionWindow, PropertyChangeMask);
+  long maxRequest = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
+  p->chunk = std::min<size_t>(256 * 1024, static_cast<size_t>(maxRequest) * 4 - 1024);
   p->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   gPresenter = p;
   p->thread = std::thread([p] { run(*p); });
   setIdleHook(takePicture);
+  setClipboardChangedHook(publishClipboard);
+  // What the clipboard holds already is offered at once.
+  if (platform::clipboardBitmap()) publishClipboard();
   return true;
 }
 
@@ -927,6 +1197,7 @@ void stopPresenter() {
   Presenter* p = gPresenter.load();
   if (!p) return;
   setIdleHook(nullptr);
+  setClipboardChangedHook(nullptr);
   gPresenter = nullptr;
   while (gPicturesTaking.load() != 0) std::this_thread::yield();
   p->stopping = true;
@@ -940,6 +1211,7 @@ void stopPresenter() {
     }
   }
   for (auto& [id, c] : p->cursors) XFreeCursor(p->dpy, c);
+  XDestroyWindow(p->dpy, p->selectionWindow);
   XFreeGC(p->dpy, p->gc);
   XCloseDisplay(p->dpy);
   close(p->wakeFd);
