@@ -21,6 +21,7 @@
 #include "internal/window_target.h"
 #include "platform/png.h"
 #include "platform/presenter.h"
+#include "platform/resources.h"
 #include "../core/program_fixture.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
@@ -242,6 +243,43 @@ class DesktopDisplay : public ProgramTest {
     return differ;
   }
 
+  // The pictures of a display window's icon (_NET_WM_ICON: width, height, pixels, ... as CARDINALs).
+  std::vector<platform::IconImage> iconOf(Window w) {
+    std::vector<platform::IconImage> images;
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                           &n, &after, &data) == Success &&
+        data && format == 32) {
+      const long* v = reinterpret_cast<const long*>(data);
+      for (unsigned long i = 0; i + 2 <= n;) {
+        platform::IconImage image{static_cast<int>(v[i]), static_cast<int>(v[i + 1]), {}};
+        size_t count = static_cast<size_t>(image.width) * image.height;
+        i += 2;
+        if (image.width <= 0 || image.height <= 0 || i + count > n) break;
+        for (size_t k = 0; k < count; ++k) image.argb.push_back(static_cast<uint32_t>(v[i + k]));
+        i += count;
+        images.push_back(std::move(image));
+      }
+    }
+    if (data) XFree(data);
+    return images;
+  }
+
+  // Every size of the program's icon is on the display window, pixel for pixel.
+  void expectProgramIcon(Window w, const char* what) {
+    const std::vector<platform::IconImage>* expected = platform::programIconImages();
+    ASSERT_NE(expected, nullptr);
+    std::vector<platform::IconImage> got = iconOf(w);
+    ASSERT_EQ(got.size(), expected->size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].width, (*expected)[i].width) << what;
+      EXPECT_TRUE(got[i].argb == (*expected)[i].argb) << what << ", picture " << i;
+    }
+  }
+
   Display* x = nullptr;
 };
 
@@ -259,6 +297,27 @@ TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   EXPECT_EQ(origin.x, fr.left + part.left);
   EXPECT_EQ(origin.y, fr.top + part.top);
   EXPECT_EQ(differingPixels(frame, "desktop_frame.png"), 0);
+  expectProgramIcon(frameWindow, "the frame");
+  {
+    // The icon as the display has it, each size magnified 4 times over a grey ground, for a person to look at.
+    std::vector<platform::IconImage> icon = iconOf(frameWindow);
+    const int zoom = 4, width = (16 + 32 + 48) * zoom + 32, height = 48 * zoom;
+    std::vector<uint32_t> sheet(static_cast<size_t>(width) * height, 0xA0A0A0);
+    int left = 0;
+    for (const platform::IconImage& image : icon) {
+      for (int py = 0; py < image.height * zoom; ++py)
+        for (int px = 0; px < image.width * zoom; ++px) {
+          uint32_t c = image.argb[static_cast<size_t>(py / zoom) * image.width + px / zoom], a = c >> 24;
+          uint32_t& out = sheet[static_cast<size_t>(py) * width + left + px];
+          uint32_t blended = 0;
+          for (int shift : {0, 8, 16})
+            blended |= ((((c >> shift) & 0xFF) * a + ((out >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+          out = blended;
+        }
+      left += image.width * zoom + 16;
+    }
+    platform::writePng((kPictureDirectory / "desktop_icon.png").c_str(), width, height, sheet.data());
+  }
 
   // The File menu, opened with the mouse on the menu bar.
   RECT file{};
@@ -333,6 +392,7 @@ TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   Window dialogWindow = byTitle(program.text(dialog));
   ASSERT_NE(dialogWindow, 0u);
   EXPECT_EQ(differingPixels(dialog, "desktop_dialog.png"), 0);
+  expectProgramIcon(dialogWindow, "the player");
   XEvent close{};
   close.xclient.type = ClientMessage;
   close.xclient.window = dialogWindow;
@@ -354,6 +414,7 @@ TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   Window boxWindow = byTitle(program.text(box));
   ASSERT_NE(boxWindow, 0u);
   EXPECT_EQ(differingPixels(box, "desktop_exit_question.png"), 0);
+  expectProgramIcon(boxWindow, "the message box");
   HWND no = FindWindowExA(box, nullptr, "Button", "&No");
   ASSERT_NE(no, nullptr);
   click(centreOf(no));

@@ -37,6 +37,7 @@
 #include "platform/input.h"
 #include "platform/metrics.h"
 #include "platform/png.h"
+#include "platform/resources.h"
 #include "platform/shell_automation.h"
 #include "platform/win32.h"
 #include "window/core.h"
@@ -67,6 +68,7 @@ struct Shown {
   RECT part{};     // the part of it shown, window coordinates
   std::string title;
   HWND owner = nullptr;
+  const std::vector<IconImage>* icon = nullptr;
   bool managed = false;  // decorated by the window manager (has a caption)
   bool resizable = false;
   bool disabled = false;
@@ -88,6 +90,7 @@ struct Shown {
   std::deque<RECT> requested;  // recent geometries asked for: their echoes are not moves
   std::string xTitle;
   bool xTitled = false;
+  const std::vector<IconImage>* xIcon = nullptr;
   ::Window xOwner = 0;
   bool xMapped = false;
   bool xIconic = false;
@@ -141,7 +144,7 @@ struct Presenter {
 
   Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmState = 0, netWmStateHidden = 0,
        netWmStateMaxV = 0, netWmStateMaxH = 0, netWmStateModal = 0, netWmWindowType = 0, netWmTypeDialog = 0,
-       netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0;
+       netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0, netWmIcon = 0;
   std::map<int, Cursor> cursors;  // by IDC_ number
 
   // The clipboard. clip and clipSerial are written by the user-interface thread (lock held);
@@ -250,6 +253,7 @@ struct TopInfo {
   std::string title;
   HWND owner;
   bool managed, resizable, disabled, minimized, maximized;
+  HICON icon;  // its class's, or else its nearest owner's
 };
 
 void takePictureOf(Presenter* p);
@@ -284,7 +288,9 @@ void takePictureOf(Presenter* p) {
                    (t->style & WS_THICKFRAME) != 0,
                    (t->style & WS_DISABLED) != 0,
                    (t->style & WS_MINIMIZE) != 0,
-                   (t->style & WS_MAXIMIZE) != 0};
+                   (t->style & WS_MAXIMIZE) != 0,
+                   nullptr};
+      for (Window* o = t; o && !info.icon; o = o->owner) info.icon = o->cls->icon ? o->cls->icon : o->cls->iconSmall;
       if (empty(info.part) && !info.minimized) continue;
       tops.push_back(std::move(info));
     }
@@ -306,6 +312,12 @@ void takePictureOf(Presenter* p) {
     }
     return;
   }
+  // Every window shows the program's icon unless its class (or its owner's) has one of its own.
+  std::vector<const std::vector<IconImage>*> icons;
+  for (const TopInfo& t : tops) {
+    const std::vector<IconImage>* images = iconImages(t.icon);
+    icons.push_back(images ? images : programIconImages());
+  }
   HCURSOR cursor = GetCursor();
   int64_t pixels = 0;
   std::lock_guard<std::mutex> hold(p->lock);
@@ -313,8 +325,11 @@ void takePictureOf(Presenter* p) {
   for (auto& [h, s] : p->shown)
     if (s.thread == me) s.present = false;
   std::vector<uint32_t> area;
-  for (const TopInfo& t : tops) {
+  for (size_t i = 0; i < tops.size(); ++i) {
+    const TopInfo& t = tops[i];
     Shown& s = p->shown[t.hwnd];
+    if (s.icon != icons[i]) changed = true;
+    s.icon = icons[i];
     s.present = true;
     s.thread = me;
     if (t.minimized && s.layout) {
@@ -437,6 +452,7 @@ void internAtoms(Presenter& p) {
   p.netWmPid = atom("_NET_WM_PID");
   p.netSupported = atom("_NET_SUPPORTED");
   p.netWorkarea = atom("_NET_WORKAREA");
+  p.netWmIcon = atom("_NET_WM_ICON");
   p.clipboard = atom("CLIPBOARD");
   p.targets = atom("TARGETS");
   p.timestamp = atom("TIMESTAMP");
@@ -790,6 +806,21 @@ bool apply(Presenter& p) {
         XChangeProperty(p.dpy, s.xwin, p.netWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&p.netWmStateModal), 1);
       s.xOwner = owner;
+    }
+    if (s.managed && s.icon != s.xIcon) {
+      // Each picture as its width, its height and its pixels, one CARDINAL (a long) apiece.
+      std::vector<long> cards;
+      for (const IconImage& image : s.icon ? *s.icon : std::vector<IconImage>{}) {
+        cards.push_back(image.width);
+        cards.push_back(image.height);
+        for (uint32_t px : image.argb) cards.push_back(static_cast<long>(px));
+      }
+      if (cards.empty())
+        XDeleteProperty(p.dpy, s.xwin, p.netWmIcon);
+      else
+        XChangeProperty(p.dpy, s.xwin, p.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(cards.data()), static_cast<int>(cards.size()));
+      s.xIcon = s.icon;
     }
     if (cursorChanged || !s.xMapped) XDefineCursor(p.dpy, s.xwin, cursor);
     if (!s.image || s.image->width != s.width || s.image->height != s.height) {
