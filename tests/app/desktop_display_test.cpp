@@ -507,6 +507,49 @@ TEST_F(DesktopDisplay, MovesSizesAndMinimisingByTheWindowManagerReachTheProgram)
   EXPECT_FALSE(IsIconic(frame));
 }
 
+TEST_F(DesktopDisplay, AnotherApplicationsClickClosesAnOpenMenuAndItsFocusDeactivatesTheProgram) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  HWND active = GetActiveWindow();
+  ASSERT_NE(active, nullptr);
+  Window activeWindow = platform::presenterWindowOf(active, nullptr);
+  ASSERT_NE(activeWindow, 0u);
+  // Another application's window, at the bottom right corner of the screen, above ours.
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0x336699;
+  Window other = XCreateWindow(x, DefaultRootWindow(x), 1820, 980, 100, 100, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XSelectInput(x, other, ButtonPressMask);
+  XMapRaised(x, other);
+  settle();
+
+  // The File menu is open; a click in the other application closes it, and chooses nothing.
+  RECT file{};
+  ASSERT_TRUE(platform::detail::menuBarItemRect(frame, 0, &file));
+  click(POINT{(file.left + file.right) / 2, (file.top + file.bottom) / 2});
+  ASSERT_NE(FindWindowA("#32768", nullptr), nullptr);
+  XRaiseWindow(x, other);
+  click(POINT{1870, 1030});
+  EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr) << "the menu closes";
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_EQ(onUi([] { return gPreferencesWindow; }), nullptr) << "nothing was chosen";
+  EXPECT_EQ(differingPixels(frame, "desktop_menu_closed_elsewhere.png"), 0);
+
+  // The keyboard goes to the other application: the program has no active window and no focus.
+  XSetInputFocus(x, other, RevertToParent, CurrentTime);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(differingPixels(active, "desktop_inactive.png"), 0);
+  // And back: the window the person returns to is active again.
+  XSetInputFocus(x, activeWindow, RevertToParent, CurrentTime);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), active);
+  XDestroyWindow(x, other);
+  settle();
+}
+
 // A plot over the whole screen: a grid and a curve of one point per column, painted anew each time.
 LRESULT CALLBACK plotProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -70,6 +70,7 @@ struct Shown {
   HWND owner = nullptr;
   const std::vector<IconImage>* icon = nullptr;
   bool managed = false;  // decorated by the window manager (has a caption)
+  bool menu = false;     // an open menu: the pointer is grabbed while it shows
   bool resizable = false;
   bool disabled = false;
   bool minimized = false;
@@ -134,6 +135,7 @@ struct Presenter {
   HCURSOR xCursor = reinterpret_cast<HCURSOR>(-1);
   HWND active = nullptr;
   HWND xActive = nullptr;
+  ::Window grabbed = 0;  // the open menu's window while it holds the pointer
   std::deque<std::pair<HWND, int64_t>> focusAsked;  // windows the presenter gave the focus, and when
   uint64_t syncAsked = 0, syncDone = 0;
   std::condition_variable syncCv;
@@ -254,6 +256,7 @@ struct TopInfo {
   HWND owner;
   bool managed, resizable, disabled, minimized, maximized;
   HICON icon;  // its class's, or else its nearest owner's
+  bool menu;
 };
 
 void takePictureOf(Presenter* p);
@@ -289,7 +292,8 @@ void takePictureOf(Presenter* p) {
                    (t->style & WS_DISABLED) != 0,
                    (t->style & WS_MINIMIZE) != 0,
                    (t->style & WS_MAXIMIZE) != 0,
-                   nullptr};
+                   nullptr,
+                   t->cls->name == "#32768"};
       for (Window* o = t; o && !info.icon; o = o->owner) info.icon = o->cls->icon ? o->cls->icon : o->cls->iconSmall;
       if (empty(info.part) && !info.minimized) continue;
       tops.push_back(std::move(info));
@@ -349,6 +353,7 @@ void takePictureOf(Presenter* p) {
     s.title = t.title;
     s.owner = t.owner;
     s.managed = t.managed;
+    s.menu = t.menu;
     s.resizable = t.resizable;
     s.disabled = t.disabled;
     s.minimized = t.minimized;
@@ -853,6 +858,22 @@ bool apply(Presenter& p) {
   }
   p.xCursor = p.cursor;
   applyClipboard(p);
+  // While a menu is open the pointer belongs to it, so that a click in another program's window
+  // reaches us and closes the menu, as it would on the program's own windows. Our own windows
+  // still get their events (owner events).
+  ::Window menu = 0;
+  for (HWND h : p.order) {
+    auto it = p.shown.find(h);
+    if (it != p.shown.end() && it->second.menu && it->second.xMapped && !menu) menu = it->second.xwin;
+  }
+  if (menu != p.grabbed) {
+    if (menu)
+      XGrabPointer(p.dpy, menu, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, 0, 0, CurrentTime);
+    else
+      XUngrabPointer(p.dpy, CurrentTime);
+    p.grabbed = menu;
+  }
   // The platform's active window is the one the display raises and gives the keyboard to.
   bool restack = mappedNow || p.active != p.xActive;
   if (p.active != p.xActive) {
@@ -1006,6 +1027,18 @@ void handleEvent(Presenter& p, XEvent& e) {
     case ButtonPress:
     case ButtonRelease: {
       bool down = e.type == ButtonPress;
+      bool outside;
+      {
+        std::lock_guard<std::mutex> hold(p.lock);
+        const Shown& s = p.shown[hwnd];
+        outside = e.xbutton.window == p.grabbed &&
+                  (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= s.width || e.xbutton.y >= s.height);
+      }
+      if (outside) {
+        // Through the menu's grab: a click in another program. It closes the menu and goes no further.
+        if (down) PostMessageA(hwnd, WM_CANCELMODE, 0, 0);
+        break;
+      }
       POINT pt{origin.x + e.xbutton.x, origin.y + e.xbutton.y};
       WPARAM keys = mouseKeys(e.xbutton.state);
       unsigned b = e.xbutton.button;
@@ -1027,6 +1060,26 @@ void handleEvent(Presenter& p, XEvent& e) {
       if (vk) platform::injectKey(vk, e.type == KeyPress);
       break;
     }
+    case FocusOut:
+      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) && e.xfocus.detail != NotifyInferior &&
+          e.xfocus.detail != NotifyPointer) {
+        // Where the keyboard went: to another program (or nowhere), the program is deactivated,
+        // as when a person switches to another application.
+        ::Window focus = 0;
+        int revert;
+        XGetInputFocus(p.dpy, &focus, &revert);
+        {
+          std::lock_guard<std::mutex> hold(p.lock);
+          if (focus != 0 && windowOf(p, focus, nullptr)) break;
+          if (p.active != hwnd) break;
+          p.active = nullptr;
+          p.xActive = nullptr;
+        }
+        postToOwnerThread(hwnd, [hwnd] {
+          if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+        });
+      }
+      break;
     case FocusIn:
       if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) {
         {
@@ -1034,7 +1087,7 @@ void handleEvent(Presenter& p, XEvent& e) {
           std::lock_guard<std::mutex> hold(p.lock);
           int64_t now = steadyNs();
           bool echo = false;
-          for (auto& [h, t] : p.focusAsked) echo |= h == hwnd && now - t < 1000000000;
+          for (auto& [h, t] : p.focusAsked) echo |= h == hwnd && h == p.xActive && now - t < 1000000000;
           if (echo || hwnd == p.active) break;
           p.xActive = hwnd;
         }
