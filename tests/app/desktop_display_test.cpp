@@ -19,6 +19,7 @@
 #include "player/live_controls.h"
 #include "internal/window_menu.h"
 #include "internal/window_target.h"
+#include "window/core.h"
 #include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/resources.h"
@@ -548,6 +549,51 @@ TEST_F(DesktopDisplay, AnotherApplicationsClickClosesAnOpenMenuAndItsFocusDeacti
   EXPECT_EQ(GetActiveWindow(), active);
   XDestroyWindow(x, other);
   settle();
+}
+
+TEST_F(DesktopDisplay, AGermanKeyboardTypesItsOwnCharacters) {
+  // The keys a person presses, by their place (evdev key codes): the display must use them.
+  ASSERT_EQ(XKeysymToKeycode(x, XK_a), 38) << "the display's key codes are not evdev's";
+  HWND probe = nullptr, edit = nullptr;
+  program.run([&] {
+    probe = CreateWindowExA(0, "#32770", "Layout Probe", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 300, 300, 360, 90,
+                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 320, 24, probe,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetActiveWindow(probe);
+    SetFocus(edit);
+  });
+  settle();
+  ASSERT_EQ(GetFocus(), edit);
+  struct Layout {
+    explicit Layout(const char* name) { set(name); }
+    ~Layout() { set("us"); }
+    static void set(const char* name) {
+      std::string command = std::string("setxkbmap ") + name;
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+  } german("de");
+  settle();
+
+  auto tap = [&](std::initializer_list<unsigned> held, unsigned keycode) {
+    for (unsigned k : held) XTestFakeKeyEvent(x, k, True, 0);
+    XTestFakeKeyEvent(x, keycode, True, 0);
+    XTestFakeKeyEvent(x, keycode, False, 0);
+    for (unsigned k : held) XTestFakeKeyEvent(x, k, False, 0);
+    settle();
+  };
+  const unsigned shift = 50, altGr = 108;
+  tap({}, 47);        // ö, where the US ; is
+  tap({shift}, 47);   // Ö
+  tap({shift}, 16);   // / is Shift+7
+  tap({altGr}, 24);   // @ is AltGr+Q
+  tap({}, 29);        // z, where the US y is: the Z key to the program too
+  EXPECT_EQ(onUi([] { return platform::detail::lastKeyDown(); }), static_cast<UINT>('Z'));
+  tap({}, 52);        // y, where the US z is
+  tap({altGr}, 26);   // the euro sign is AltGr+E
+  EXPECT_EQ(program.text(edit), "\xF6\xD6/@zy\x80");
+  EXPECT_EQ(differingPixels(probe, "desktop_german_typed.png"), 0);
+  program.run([&] { DestroyWindow(probe); });
 }
 
 // A plot over the whole screen: a grid and a curve of one point per column, painted anew each time.

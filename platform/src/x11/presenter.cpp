@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -136,6 +137,7 @@ struct Presenter {
   HWND active = nullptr;
   HWND xActive = nullptr;
   ::Window grabbed = 0;  // the open menu's window while it holds the pointer
+  int xkbEventBase = 0;
   std::deque<std::pair<HWND, int64_t>> focusAsked;  // windows the presenter gave the focus, and when
   uint64_t syncAsked = 0, syncDone = 0;
   std::condition_variable syncCv;
@@ -914,6 +916,35 @@ bool apply(Presenter& p) {
   return put;
 }
 
+// The display's keyboard layout as the platform's: for each key (by scan code, the key code less
+// 8) the characters of its four levels. Keys that type nothing, and the keypad, are left to the
+// platform's own translation.
+void publishKeyboardLayout(Presenter& p) {
+  int first = 0, last = 0;
+  XDisplayKeycodes(p.dpy, &first, &last);
+  int per = 0;
+  KeySym* syms = XGetKeyboardMapping(p.dpy, static_cast<KeyCode>(first), last - first + 1, &per);
+  if (!syms) return;
+  auto layout = std::make_shared<KeyboardLayout>();
+  for (int kc = std::max(first, 9); kc <= std::min(last, 255 + 8); ++kc) {
+    const KeySym* k = syms + static_cast<size_t>(kc - first) * per;
+    // The core map of a key: group 1's first two levels, group 2's, then group 1's third and
+    // fourth (AltGr). A missing shifted symbol is the capital of the plain one.
+    auto level = [&](int index) -> KeySym { return index < per ? k[index] : NoSymbol; };
+    KeySym plain = level(0), shifted = level(1), third = level(4), fourth = level(5);
+    if (plain == NoSymbol || IsKeypadKey(plain)) continue;
+    KeySym lower, upper;
+    if (shifted == NoSymbol) XConvertCase(plain, &lower, &shifted);
+    if (fourth == NoSymbol && third != NoSymbol) XConvertCase(third, &lower, &upper), fourth = upper;
+    std::array<int, 4> chars{ansiCharOf(plain), ansiCharOf(shifted), third ? ansiCharOf(third) : -1,
+                             fourth ? ansiCharOf(fourth) : -1};
+    if (chars[0] < 0 && chars[1] < 0 && chars[2] < 0 && chars[3] < 0) continue;
+    layout->chars[static_cast<UINT>(kc - 8)] = chars;
+  }
+  XFree(syms);
+  setKeyboardLayout(std::move(layout));
+}
+
 HWND windowOf(Presenter& p, ::Window xwin, POINT* origin) {
   for (auto& [h, s] : p.shown)
     if (s.xwin == xwin) {
@@ -970,6 +1001,11 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
 
 void handleEvent(Presenter& p, XEvent& e) {
   switch (e.type) {
+    case MappingNotify:
+      // Another layout (setxkbmap, the desktop's layout switch): the keys type its characters.
+      XRefreshKeyboardMapping(&e.xmapping);
+      if (e.xmapping.request == MappingKeyboard) publishKeyboardLayout(p);
+      return;
     case SelectionRequest:
       answerSelectionRequest(p, e.xselectionrequest);
       return;
@@ -996,6 +1032,15 @@ void handleEvent(Presenter& p, XEvent& e) {
       }
       break;
     default:
+      if (p.xkbEventBase && e.type == p.xkbEventBase) {
+        // The keyboard's layout changed (an XKB client does not get core mapping notices).
+        auto& xkb = reinterpret_cast<XkbEvent&>(e);
+        if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
+          if (xkb.any.xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(&xkb.map);
+          publishKeyboardLayout(p);
+        }
+        return;
+      }
       break;
   }
   POINT origin{};
@@ -1056,8 +1101,17 @@ void handleEvent(Presenter& p, XEvent& e) {
     case KeyPress:
     case KeyRelease: {
       KeySym unshifted = XLookupKeysym(&e.xkey, 0), shifted = XLookupKeysym(&e.xkey, 1);
+      bool down = e.type == KeyPress;
+      UINT scan = e.xkey.keycode >= 8 && e.xkey.keycode <= 255 + 8 ? e.xkey.keycode - 8 : 0;
+      if (unshifted == XK_ISO_Level3_Shift || unshifted == XK_Mode_switch) {
+        // AltGr: Ctrl and Alt together, as the program's keyboard layouts know it.
+        platform::injectKey(down ? VK_CONTROL : VK_MENU, down, scan);
+        platform::injectKey(down ? VK_MENU : VK_CONTROL, down, scan);
+        break;
+      }
       UINT vk = virtualKeyFor(unshifted, shifted, (e.xkey.state & Mod2Mask) != 0);
-      if (vk) platform::injectKey(vk, e.type == KeyPress);
+      if (!vk) vk = virtualKeyByPlace(e.xkey.keycode);
+      if (vk) platform::injectKey(vk, down, scan);
       break;
     }
     case FocusOut:
@@ -1261,6 +1315,13 @@ bool startPresenter(const char* display) {
   XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses only
   internAtoms(*p);
   adoptScreen(*p);
+  int xkbOpcode, xkbError, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+  if (XkbQueryExtension(dpy, &xkbOpcode, &p->xkbEventBase, &xkbError, &xkbMajor, &xkbMinor))
+    XkbSelectEvents(dpy, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+  else
+    p->xkbEventBase = 0;
+  publishKeyboardLayout(*p);
   // The clipboard's window: never mapped, it owns the selection and takes in the time stamps.
   p->selectionWindow = XCreateSimpleWindow(dpy, p->root, -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(dpy, p->selectionWindow, PropertyChangeMask);
@@ -1282,6 +1343,7 @@ void stopPresenter() {
   if (!p) return;
   setIdleHook(nullptr);
   setClipboardChangedHook(nullptr);
+  setKeyboardLayout(nullptr);
   gPresenter = nullptr;
   while (gPicturesTaking.load() != 0) std::this_thread::yield();
   p->stopping = true;
