@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/png.h"
+#include "testkit/testkit.h"
 #include "platform/presenter.h"
 #include "platform/shell_automation.h"
 #include "platform/win32.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const std::filesystem::path kPictureDirectory = std::filesystem::canonical("/proc/self/exe").parent_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 const HWND kWindow = reinterpret_cast<HWND>(0x1000);
 
 struct Picture {

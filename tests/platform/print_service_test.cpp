@@ -20,6 +20,7 @@
 #include "internal/window_target.h"
 #include "platform/input.h"
 #include "platform/png.h"
+#include "testkit/testkit.h"
 #include "platform/print_automation.h"
 #include "print/print_service.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kPictureDirectory = fs::canonical("/proc/self/exe").parent_path();
+const fs::path kPictureDirectory = testkit::pictureFolder();
 const char* const kCupsd = "/usr/sbin/cupsd";
 
 fs::path gRoot;
