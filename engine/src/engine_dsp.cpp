@@ -137,63 +137,89 @@ inline std::int32_t convertSample(float y) {
   return y == y ? static_cast<std::int32_t>(limited) * 256 : 0;
 }
 
+// Output o's blocks of 2N samples: the current one and the one before it, whose second half is
+// the overlap tail; the two take turns. The accumulators of all outputs start at the same offset
+// within a page, so each output's blocks are moved on by whole cache lines of their own: walked
+// side by side, they fall into different sets of the first-level cache.
+int sCurrentBlock[kOutputPorts];   // 0 or 1
+float* outputBlock(int o, int which, int n) { return gOutputAccumulators[o] + 32 * o + 2 * n * which; }
+float* currentBlock(int o, int n) { return outputBlock(o, sCurrentBlock[o], n); }
+const float* overlapTail(int o, int n) { return outputBlock(o, sCurrentBlock[o] ^ 1, n) + n; }
+
 // The gains are read afresh for every run of this many samples, so a change is heard within it.
 constexpr int kGainRun = 16;
 
-// Frames from..to-1 of one output: overlap-add of its new block `a` (2N samples) and its tail, the
-// gains, the conversion to the render format, into to[(j - from) * stride]; the tail takes the
-// block's second half. Returns the samples limited.
-[[gnu::target_clones("avx512f", "avx2", "default")]] int outputPass(const float* __restrict a,
-                                                                  float* __restrict tail, int o, int n, int from,
-                                                                  int to, std::int32_t* __restrict dest,
-                                                                  int stride) {
+// One run of an output's frames j0..j0+count-1: overlap-add of its new block `a` and the tail of
+// the one before, the gain, the conversion to the render format into run[]. Returns the samples
+// limited.
+[[gnu::always_inline]] inline int convertRun(const float* __restrict a, const float* __restrict tail, int j0,
+                                             int count, float gain, std::int32_t* __restrict run) {
   int clipped = 0;
-  for (int j0 = from; j0 < to; j0 += kGainRun) {
-    const float gain = gMasterGain.load(std::memory_order_relaxed) * gOutputTrims[o].load(std::memory_order_relaxed);
-    alignas(64) std::int32_t run[kGainRun];
-    const int count = std::min(kGainRun, to - j0);
-    if (count == kGainRun) {
-      for (int j = 0; j < kGainRun; ++j) {
-        const float y = (a[j0 + j] + tail[j0 + j]) * gain;
-        clipped += (y > 8388607.0f) | (y < -8388607.0f);
-        run[j] = convertSample(y);
-        tail[j0 + j] = a[n + j0 + j];
-      }
-    } else {
-      for (int j = 0; j < count; ++j) {
-        const float y = (a[j0 + j] + tail[j0 + j]) * gain;
-        clipped += (y > 8388607.0f) | (y < -8388607.0f);
-        run[j] = convertSample(y);
-        tail[j0 + j] = a[n + j0 + j];
-      }
+  if (count == kGainRun) {
+    for (int j = 0; j < kGainRun; ++j) {
+      const float y = (a[j0 + j] + tail[j0 + j]) * gain;
+      clipped += (y > 8388607.0f) | (y < -8388607.0f);
+      run[j] = convertSample(y);
     }
-    std::int32_t* d = dest + (j0 - from) * stride;
-    if (stride == 1) {
-      std::memcpy(d, run, sizeof(std::int32_t) * count);
-    } else {
-      for (int j = 0; j < count; ++j) d[j * stride] = run[j];
+  } else {
+    for (int j = 0; j < count; ++j) {
+      const float y = (a[j0 + j] + tail[j0 + j]) * gain;
+      clipped += (y > 8388607.0f) | (y < -8388607.0f);
+      run[j] = convertSample(y);
     }
   }
   return clipped;
 }
 
-// One output's block into the frames: straight into its frame slot without a delay; with one, into
-// its delay line (a ring of 32,768 samples: the sample of frame j with delay d goes d frames after
-// the read position of frame j), whose read position then plays. Every position of the line is
-// written before it is read again, so the line needs no clearing while the delay stays.
-int playOutput(int o, const OutputRange& range, int n) {
+float outputGain(int o) {
+  return gMasterGain.load(std::memory_order_relaxed) * gOutputTrims[o].load(std::memory_order_relaxed);
+}
+
+// Frames from..to-1 of a delayed output into its delay line (contiguous from `line`).
+[[gnu::target_clones("avx512f", "avx2", "default")]] int convertIntoLine(int o, int n, int from, int to,
+                                                                       std::int32_t* __restrict line) {
+  int clipped = 0;
+  for (int j0 = from; j0 < to; j0 += kGainRun)
+    clipped += convertRun(currentBlock(o, n), overlapTail(o, n), j0, std::min(kGainRun, to - j0),
+                          outputGain(o), line + (j0 - from));
+  return clipped;
+}
+
+// The outputs of a worker into the frame block, a run of frames at a time so that the run's frames
+// stay in the first-level cache while every output writes its slot: an output without a delay
+// straight from its block, a delayed one from its delay line's read position. Returns the samples
+// limited.
+[[gnu::target_clones("avx512f", "avx2", "default")]] int playFrames(const OutputRange& range, int n) {
+  int clipped = 0;
+  for (int j0 = 0; j0 < n; j0 += kGainRun) {
+    std::int32_t* frames = gOutputFrames + j0 * range.stride;
+    for (int o = range.first; o < range.first + range.count; ++o) {
+      alignas(64) std::int32_t run[kGainRun];
+      const std::int32_t* from = run;
+      if (sDelay[o] == 0)
+        clipped += convertRun(currentBlock(o, n), overlapTail(o, n), j0, kGainRun, outputGain(o), run);
+      else
+        from = gOutputDelayLines[o].samples + sDelayBase[o] + j0;   // N divides the line: no wrap
+      for (int j = 0; j < kGainRun; ++j) frames[j * range.stride + o] = from[j];
+    }
+  }
+  return clipped;
+}
+
+// The delayed outputs' blocks into their delay lines (rings of 32,768 samples: the sample of frame
+// j with delay d goes d frames after the read position of frame j). Every position of a line is
+// written before it is read again, so a line needs no clearing while its delay stays.
+int fillDelayLines(const OutputRange& range, int n) {
   constexpr int kLineMask = kDelayLineSamples - 1;
-  const float* a = gOutputAccumulators[o];
-  float* tail = gOutputOverlapTails[o];
-  std::int32_t* frames = gOutputFrames + o;   // slot o of every frame
-  if (sDelay[o] == 0) return outputPass(a, tail, o, n, 0, n, frames, range.stride);
-  std::int32_t* line = gOutputDelayLines[o].samples;
-  const int start = (sDelayBase[o] + sDelay[o]) & kLineMask;
-  const int first = std::min(n, kDelayLineSamples - start);
-  int clipped = outputPass(a, tail, o, n, 0, first, line + start, 1);
-  clipped += outputPass(a, tail, o, n, first, n, line, 1);
-  const std::int32_t* played = line + sDelayBase[o];   // N divides the line: no wrap
-  for (int j = 0; j < n; ++j) frames[j * range.stride] = played[j];
+  int clipped = 0;
+  for (int o = range.first; o < range.first + range.count; ++o) {
+    if (sDelay[o] == 0) continue;
+    std::int32_t* line = gOutputDelayLines[o].samples;
+    const int start = (sDelayBase[o] + sDelay[o]) & kLineMask;
+    const int first = std::min(n, kDelayLineSamples - start);
+    clipped += convertIntoLine(o, n, 0, first, line + start);
+    clipped += convertIntoLine(o, n, first, n, line);
+  }
   return clipped;
 }
 
@@ -233,8 +259,8 @@ void prepareEngineBlock() {
 void clearEngineDspState() {
   const int n = gBlockSize;
   for (int o = 0; o < kOutputPorts; ++o) {
-    std::memset(gOutputAccumulators[o], 0, sizeof(float) * 4 * n);
-    std::memset(gOutputOverlapTails[o], 0, sizeof(float) * 131072);
+    std::memset(gOutputAccumulators[o], 0, sizeof(float) * (4 * n + 32 * kOutputPorts));
+    sCurrentBlock[o] = 0;
     sDelayBase[o] = 0;
   }
   std::memset(gOutputDelayLines, 0, sizeof(OutputDelayLine) * kOutputPorts);
@@ -264,9 +290,7 @@ void outputConvolutionBlock(bool threadB) {
   const int n = gBlockSize;
   const OutputRange range = outputRange(threadB);
   OutputScratch& s = sOutputScratch[threadB ? 1 : 0];
-  // "QLM Output" mixes whole blocks of outputs before they play; otherwise each plays as it is done.
-  const bool qlm = gBassMode == kBassQlmOutput;
-  int clipped = 0;   // samples beyond +-8,388,607 (NaN is not counted: it plays 0)
+  for (int o = range.first; o < range.first + range.count; ++o) sCurrentBlock[o] ^= 1;
 
   // 1-2. The outputs of each port, up to eight at a time: their spectra in one multiply-accumulate
   // (the history read once for all), then each one's inverse transform into its accumulator
@@ -277,10 +301,7 @@ void outputConvolutionBlock(bool threadB) {
     for (int i = 0; i < range.count; ++i)
       if (sRoutedPort[range.first + i] == port) outputs[count++] = range.first + i;
     if (port == 0) {
-      for (int c = 0; c < count; ++c) {
-        std::memset(gOutputAccumulators[outputs[c]], 0, sizeof(float) * 2 * n);
-        if (!qlm) clipped += playOutput(outputs[c], range, n);
-      }
+      for (int c = 0; c < count; ++c) std::memset(currentBlock(outputs[c], n), 0, sizeof(float) * 2 * n);
       continue;
     }
     for (int first = 0; first < count; first += kMacMaxOutputs) {
@@ -300,34 +321,37 @@ void outputConvolutionBlock(bool threadB) {
       multiplyAccumulate(job, sMacKernel);
       for (int c = 0; c < job.outputs; ++c) {
         const int o = outputs[first + c];
-        float* a = gOutputAccumulators[o];
+        float* a = currentBlock(o, n);
         joinRealSpectrum(s.sums[c][0], s.sums[c][1], n, a);
         complexFft(2 * n, 1, a, gFftBitReverseTable, gFftTwiddleTable);
-        if (!qlm) clipped += playOutput(o, range, n);
       }
     }
   }
 
   // 3. "QLM Output": twice the QLM gain times a source output into its sub port, both in range.
-  if (qlm) {
+  if (gBassMode == kBassQlmOutput) {
     const int points = 2 * n;
     auto inRange = [&](int port) { return port >= range.first + 1 && port <= range.first + range.count; };
     const int s1 = gQlmSourcePorts[0], s2 = gQlmSourcePorts[1], u1 = gSubPorts[0], u2 = gSubPorts[1];
-    float* src1 = inRange(s1) ? gOutputAccumulators[s1 - 1] : nullptr;
-    float* src2 = inRange(s2) ? gOutputAccumulators[s2 - 1] : nullptr;
-    float* sub1 = inRange(u1) ? gOutputAccumulators[u1 - 1] : nullptr;
-    float* sub2 = inRange(u2) ? gOutputAccumulators[u2 - 1] : nullptr;
+    float* src1 = inRange(s1) ? currentBlock(s1 - 1, n) : nullptr;
+    float* src2 = inRange(s2) ? currentBlock(s2 - 1, n) : nullptr;
+    float* sub1 = inRange(u1) ? currentBlock(u1 - 1, n) : nullptr;
+    float* sub2 = inRange(u2) ? currentBlock(u2 - 1, n) : nullptr;
     for (int i = 0; i < points; ++i) {
       const float t1 = src1 ? static_cast<float>(2.0 * liveQlmGain() * src1[i]) : 0.0f;
       if (sub1) sub1[i] += t1;
       const float t2 = src2 ? static_cast<float>(2.0 * liveQlmGain() * src2[i]) : 0.0f;
       if (sub2) sub2[i] += t2;
     }
-    for (int i = 0; i < range.count; ++i) clipped += playOutput(range.first + i, range, n);
   }
+
+  // 4. Overlap-add, gains, conversion to the render format, into the frames (by way of the delay
+  // line for an output with a delay).
+  int clipped = fillDelayLines(range, n);   // samples beyond +-8,388,607 (NaN is not counted: it plays 0)
+  clipped += playFrames(range, n);
   if (clipped) gClippedSamples.fetch_add(static_cast<std::uint64_t>(clipped), std::memory_order_relaxed);
 
-  // 4. The delay lines' read positions move on by one block.
+  // 5. The delay lines' read positions move on by one block.
   for (int i = 0; i < range.count; ++i) {
     const int o = range.first + i;
     sDelayBase[o] = (sDelayBase[o] + n) & (kDelayLineSamples - 1);
