@@ -231,6 +231,8 @@ const float* inputSpectrumSlot(int port, int slot) { return historySlotArray(por
 
 int engineOutputDelay(int outputIndex) { return sDelay[outputIndex]; }
 
+const float* engineConvolutionBlock(int outputIndex) { return currentBlock(outputIndex, gBlockSize); }
+
 float liveQlmGain() { return std::atomic_ref<float>(pr_file->settings.qlmGain).load(std::memory_order_relaxed); }
 void setLiveQlmGain(float gain) { std::atomic_ref<float>(pr_file->settings.qlmGain).store(gain, std::memory_order_relaxed); }
 
