@@ -74,14 +74,19 @@ float* nextHistorySlot(int port) {
   im[0] = 0.0f;
   re[n] = z[0] - z[1];
   im[n] = 0.0f;
-  for (int k = 1; k < n; ++k) {
+  // Points k and N - k from the same two values: E[N-k] = conj E[k], O[N-k] = conj O[k], and the
+  // twiddle of N - k is -conj of that of k.
+  for (int k = 1; k <= n / 2; ++k) {
     const float ar = z[2 * k], ai = z[2 * k + 1];
-    const float br = z[2 * (n - k)], bi = -z[2 * (n - k) + 1];
-    const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
-    const float orr = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
+    const float br = z[2 * (n - k)], bi = z[2 * (n - k) + 1];
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+    const float dr = 0.5f * (ar - br), di = 0.5f * (ai + bi);
     const float c = sTwiddleCos[k], s = sTwiddleSin[k];
-    re[k] = er + c * orr + s * oi;
-    im[k] = ei + c * oi - s * orr;
+    const float p = c * di - s * dr, q = -c * dr - s * di;
+    re[n - k] = er - p;
+    im[n - k] = q - ei;
+    re[k] = er + p;
+    im[k] = ei + q;
   }
 }
 
@@ -185,24 +190,37 @@ float outputGain(int o) {
   return clipped;
 }
 
-// The outputs of a worker into the frame block, a run of frames at a time so that the run's frames
-// stay in the first-level cache while every output writes its slot: an output without a delay
-// straight from its block, a delayed one from its delay line's read position. Returns the samples
-// limited.
-[[gnu::target_clones("avx512f", "avx2", "default")]] int playFrames(const OutputRange& range, int n) {
-  int clipped = 0;
-  for (int j0 = 0; j0 < n; j0 += kGainRun) {
-    std::int32_t* frames = gOutputFrames + j0 * range.stride;
-    for (int o = range.first; o < range.first + range.count; ++o) {
-      alignas(64) std::int32_t run[kGainRun];
-      const std::int32_t* from = run;
-      if (sDelay[o] == 0)
-        clipped += convertRun(currentBlock(o, n), overlapTail(o, n), j0, kGainRun, outputGain(o), run);
-      else
-        from = gOutputDelayLines[o].samples + sDelayBase[o] + j0;   // N divides the line: no wrap
-      for (int j = 0; j < kGainRun; ++j) frames[j * range.stride + o] = from[j];
-    }
+// The outputs of a worker into the frame block, a few runs of frames at a time so that those
+// frames stay in the first-level cache while every output writes its slot: an output without a
+// delay straight from its block, a delayed one from its delay line's read position. Returns the
+// samples limited.
+[[gnu::target_clones("avx512f", "avx2", "default")]] int playFrames(OutputRange range, int n) {
+  constexpr int kFramesAtATime = 4 * kGainRun;
+  const int stride = range.stride;
+  const float* blocks[kOutputPorts];
+  const float* tails[kOutputPorts];
+  const std::int32_t* lines[kOutputPorts];   // null: no delay
+  for (int i = 0; i < range.count; ++i) {
+    const int o = range.first + i;
+    blocks[i] = currentBlock(o, n);
+    tails[i] = overlapTail(o, n);
+    lines[i] = sDelay[o] ? gOutputDelayLines[o].samples + sDelayBase[o] : nullptr;   // N divides the line
   }
+  int clipped = 0;
+  for (int f0 = 0; f0 < n; f0 += kFramesAtATime)
+    for (int i = 0; i < range.count; ++i) {
+      const int o = range.first + i;
+      for (int j0 = f0; j0 < f0 + kFramesAtATime; j0 += kGainRun) {
+        alignas(64) std::int32_t run[kGainRun];
+        const std::int32_t* from = run;
+        if (lines[i])
+          from = lines[i] + j0;
+        else
+          clipped += convertRun(blocks[i], tails[i], j0, kGainRun, outputGain(o), run);
+        std::int32_t* __restrict slot = gOutputFrames + j0 * stride + o;
+        for (int j = 0; j < kGainRun; ++j) slot[j * stride] = from[j];
+      }
+    }
   return clipped;
 }
 
