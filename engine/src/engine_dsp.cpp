@@ -279,7 +279,9 @@ void prepareEngineBlock() {
 void clearEngineDspState() {
   const int n = gBlockSize;
   for (int o = 0; o < kOutputPorts; ++o) {
+    // The accumulators hold each output's current and previous block, so its overlap tail too.
     std::memset(gOutputAccumulators[o], 0, sizeof(float) * (4 * n + 32 * kOutputPorts));
+    std::memset(gOutputOverlapTails[o], 0, sizeof(float) * 131072);
     sCurrentBlock[o] = 0;
     sDelayBase[o] = 0;
   }
