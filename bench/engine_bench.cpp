@@ -203,9 +203,13 @@ void registerAll() {
   const int blocks = fixedBlocks ? std::atoi(fixedBlocks) : 0;
   for (int n : {512, 1024, 2048, 4096})
     for (int outputs : {8, 16}) {
-      auto* engine = benchmark::RegisterBenchmark("BM_engineBlock", BM_engineBlock)->Args({n, outputs, 2});
-      engine->Unit(benchmark::kMicrosecond);
-      if (blocks > 0) engine->Iterations(blocks);
+      // With 16 outputs the stereo capture mode (ports 1 and 3) follows the two-port mode.
+      for (int port : {2, 3}) {
+        if (port == 3 && outputs != 16) continue;
+        auto* engine = benchmark::RegisterBenchmark("BM_engineBlock", BM_engineBlock)->Args({n, outputs, port});
+        engine->Unit(benchmark::kMicrosecond);
+        if (blocks > 0) engine->Iterations(blocks);
+      }
 #if HAVE_ZITA_CONVOLVER
       auto* zita = benchmark::RegisterBenchmark("BM_zitaConvolver", BM_zitaConvolver)->Args({n, outputs});
       zita->Unit(benchmark::kMicrosecond);
@@ -213,10 +217,6 @@ void registerAll() {
 #endif
     }
   if (blocks > 0) return;
-  // The stereo capture mode (ports 1 and 3) next to the two-port mode of the same size.
-  for (int n : {1024, 4096})
-    for (int port : {2, 3})
-      benchmark::RegisterBenchmark("BM_engineBlock", BM_engineBlock)->Args({n, 16, port})->Unit(benchmark::kMicrosecond);
   for (int flush : {1, 0})
     for (int silence : {0, 1})
       benchmark::RegisterBenchmark("BM_engineBlockSilenceAfterSignal", BM_engineBlockSilenceAfterSignal)
