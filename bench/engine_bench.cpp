@@ -1,8 +1,9 @@
 // The engine's per-block work against zita-convolver on the same filters: two inputs routed to
 // 8 or 16 outputs (outputs alternate between the inputs), 8N-tap filters, partitions of N.
 //
-//   BM_engineBlock/<N>/<outputs>    input spectra and output convolution of one block, both
-//                                   workers of each stage run one after the other in one thread
+//   BM_engineBlock/<N>/<outputs>/<port>  input spectra and output convolution of one block, both
+//                                   workers of each stage run one after the other in one thread;
+//                                   the inputs are ports 1 and <port> (2: two-port, 3: stereo capture)
 //   BM_zitaConvolver/<N>/<outputs>  Convproc with one partition level of N (process() in the
 //                                   calling thread), vector mode, FFTW_MEASURE plans
 //   BM_engineBlockSilenceAfterSignal/<flush>/<silence>  8 blocks through filters that decay into
@@ -10,9 +11,13 @@
 //
 // Compare the two times of the same <N>/<outputs>: ours/zita is the figure. The output of one
 // includes the 24-bit conversion, delay lines and frame interleaving the engine does as well.
+//
+// With ENGINE_BENCH_BLOCKS=<count> in the environment only the engine and zita benchmarks run,
+// each for exactly that many blocks (bench/engine_callgrind.sh counts their instructions).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -58,9 +63,18 @@ bool recordsReady() {
   return ready;
 }
 
+// One block of all four workers, one after the other (callgrind counts from here in).
+[[gnu::noinline]] void runEngineBlock(int outputs) {
+  inputSpectrumBlock(false);
+  inputSpectrumBlock(true);
+  outputConvolutionBlock(false);
+  if (outputs == 16) outputConvolutionBlock(true);
+}
+
 void BM_engineBlock(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int outputs = static_cast<int>(state.range(1));
+  const int ports[2] = {1, static_cast<int>(state.range(2))};
   if (!recordsReady()) {
     state.SkipWithError("records");
     return;
@@ -73,7 +87,7 @@ void BM_engineBlock(benchmark::State& state) {
   // FIR partition spectra from the taps (the transform the synthesis does).
   std::vector<float> spectrum(4 * n);
   for (int o = 0; o < outputs; ++o) {
-    gRoutingMatrix.routes[o % 2][o] = 1;
+    gRoutingMatrix.routes[ports[o % 2] - 1][o] = 1;
     const std::vector<float> taps = filterTaps(8 * n, o + 1);
     for (int k = 0; k < 8; ++k) {
       float* c = gFirPartitionSpectra[8 * o + k];
@@ -86,17 +100,14 @@ void BM_engineBlock(benchmark::State& state) {
   clearEngineDspState();
   Noise noise(99);
   for (auto _ : state) {
-    for (int port = 1; port <= 2; ++port) {
+    for (int port : ports) {
       float* x = inputPortBuffer(port);
       for (int j = 0; j < n; ++j) {
         x[2 * j] = noise.next() * 100000.0f;
         x[2 * j + 1] = 0.0f;
       }
     }
-    inputSpectrumBlock(false);
-    inputSpectrumBlock(true);
-    outputConvolutionBlock(false);
-    if (outputs == 16) outputConvolutionBlock(true);
+    runEngineBlock(outputs);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -188,13 +199,24 @@ void BM_engineBlockSilenceAfterSignal(benchmark::State& state) {
 
 // Registered size by size, ours next to zita's, so a change of machine load skews the ratio least.
 void registerAll() {
+  const char* fixedBlocks = std::getenv("ENGINE_BENCH_BLOCKS");
+  const int blocks = fixedBlocks ? std::atoi(fixedBlocks) : 0;
   for (int n : {512, 1024, 2048, 4096})
     for (int outputs : {8, 16}) {
-      benchmark::RegisterBenchmark("BM_engineBlock", BM_engineBlock)->Args({n, outputs})->Unit(benchmark::kMicrosecond);
+      // With 16 outputs the stereo capture mode (ports 1 and 3) follows the two-port mode.
+      for (int port : {2, 3}) {
+        if (port == 3 && outputs != 16) continue;
+        auto* engine = benchmark::RegisterBenchmark("BM_engineBlock", BM_engineBlock)->Args({n, outputs, port});
+        engine->Unit(benchmark::kMicrosecond);
+        if (blocks > 0) engine->Iterations(blocks);
+      }
 #if HAVE_ZITA_CONVOLVER
-      benchmark::RegisterBenchmark("BM_zitaConvolver", BM_zitaConvolver)->Args({n, outputs})->Unit(benchmark::kMicrosecond);
+      auto* zita = benchmark::RegisterBenchmark("BM_zitaConvolver", BM_zitaConvolver)->Args({n, outputs});
+      zita->Unit(benchmark::kMicrosecond);
+      if (blocks > 0) zita->Iterations(blocks);
 #endif
     }
+  if (blocks > 0) return;
   for (int flush : {1, 0})
     for (int silence : {0, 1})
       benchmark::RegisterBenchmark("BM_engineBlockSilenceAfterSignal", BM_engineBlockSilenceAfterSignal)

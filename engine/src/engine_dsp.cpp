@@ -1,28 +1,38 @@
 // The block work of the four workers: input spectra and partitioned convolution.
 //
 // Every signal here is real, so every spectrum is conjugate-symmetric: the engine keeps points
-// 0..N only (split into real and imaginary rows, for the vector units), transforms two real
-// blocks with one complex transform (x1 + i x2 forward; Y1 + i Y2 inverse gives y1 + i y2), and
-// multiplies only the N + 1 points that carry information. The results equal the full-spectrum
-// arithmetic within single-precision rounding.
+// 0..N of the 2N-point spectra only (split into re and im rows, for the vector units) and
+// multiplies only those. Each real block of 2N samples goes through a complex transform of N
+// points, its even samples as the real and its odd samples as the imaginary parts, and one pass
+// that splits (forward) or joins (inverse) the two halves with the twiddles e^(i pi k / N). So
+// each input and each output has a transform of its own: a quiet output keeps its precision next
+// to a loud one, and a transform costs what half of a 2N-point one does. The scale is that of
+// the 2N-point transforms (forward unscaled, inverse 1/2N), so the filters' spectra are used as
+// they stand.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "analysis/fft.h"
 #include "analysis/solver.h"
 #include "analysis/validation.h"
 #include "engine/engine.h"
 #include "engine_internal.h"
+#include "multiply_accumulate.h"
 
 namespace {
 
-constexpr int kHalfStride = kMaxBlockSize + 8;   // floats of one row of N + 1 points, padded
-constexpr int kFftFloats = 4 * kMaxBlockSize;     // one 2N-point complex scratch
+constexpr int kRowFloats = kMaxBlockSize + kMacTile;   // one row of points 0..N in whole tiles
+constexpr int kFftFloats = 2 * kMaxBlockSize;          // one N-point complex transform
 
-// The filters in the engine's form: output, partition, then re row and im row of points 0..N.
-alignas(64) float sFilters[kOutputPorts][kFirPartitions][2][kHalfStride];
+// The filters in tile-major form, one 64-byte aligned run per output.
+alignas(64) float sTiledFilters[kOutputPorts][tiledFilterFloats(kMaxBlockSize)];
+// e^(i pi k / N), k = 0..N, for the current N.
+float sTwiddleCos[kMaxBlockSize + 1];
+float sTwiddleSin[kMaxBlockSize + 1];
+MacKernel sMacKernel = MacKernel::scalar;
 // Newest history slot of each port (ring of eight; index into gInputSpectrumHistory's slots).
 int sNewestSlot[kInputPorts + 1];
 // Per output: the routed input port (0: none), the sample delay, the delay line's read position.
@@ -36,8 +46,7 @@ struct alignas(64) InputScratch {
   float z[kFftFloats];
 };
 struct alignas(64) OutputScratch {
-  float y[2][2][kHalfStride];   // two outputs' spectra, re and im rows
-  float z[kFftFloats];
+  float sums[kMacMaxOutputs][2][kRowFloats];   // spectra of the outputs of one multiply-accumulate
 };
 InputScratch sInputScratch[2];
 OutputScratch sOutputScratch[2];
@@ -55,144 +64,60 @@ float* nextHistorySlot(int port) {
   return historySlotArray(port, sNewestSlot[port]);
 }
 
-// x1 + i x2, zero-padded to 2N points, in z; either input may be null (zeros).
-void packRealPair(const float* x1, const float* x2, float* z, int n) {
-  for (int j = 0; j < n; ++j) {
-    z[2 * j] = x1 ? x1[2 * j] : 0.0f;      // time halves are (sample, 0) pairs
-    z[2 * j + 1] = x2 ? x2[2 * j] : 0.0f;
-  }
-  std::memset(z + 2 * n, 0, sizeof(float) * 2 * n);
-}
-
-// Splits Z = FFT(x1 + i x2) into points 0..N of X1 and X2 (the history layout).
-void unpackSpectra(const float* z, int n, float* h1, float* h2) {
-  const int points = 2 * n;
-  for (int k = 0; k <= n; ++k) {
-    const int mk = (points - k) & (points - 1);
+// Z = FFT_N of the 2N-point real block r (even samples real, odd imaginary) into points 0..N of
+// R = FFT_2N(r): with E and O the spectra of the even and odd samples, E = (Z[k] + conj Z[N-k])/2,
+// i O = (Z[k] - conj Z[N-k])/2 and R[k] = E[k] + e^(-i pi k/N) O[k].
+[[gnu::target_clones("avx512f", "avx2", "default")]] void splitRealSpectrum(const float* __restrict z, int n,
+                                                                          float* __restrict re,
+                                                                          float* __restrict im) {
+  re[0] = z[0] + z[1];
+  im[0] = 0.0f;
+  re[n] = z[0] - z[1];
+  im[n] = 0.0f;
+  // Points k and N - k from the same two values: E[N-k] = conj E[k], O[N-k] = conj O[k], and the
+  // twiddle of N - k is -conj of that of k.
+  for (int k = 1; k <= n / 2; ++k) {
     const float ar = z[2 * k], ai = z[2 * k + 1];
-    const float br = z[2 * mk], bi = -z[2 * mk + 1];   // conj Z[-k]
-    if (h1) {
-      h1[k] = 0.5f * (ar + br);
-      h1[points + k] = 0.5f * (ai + bi);
-    }
-    if (h2) {
-      h2[k] = 0.5f * (ai - bi);
-      h2[points + k] = -0.5f * (ar - br);
-    }
+    const float br = z[2 * (n - k)], bi = z[2 * (n - k) + 1];
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+    const float dr = 0.5f * (ar - br), di = 0.5f * (ai + bi);
+    const float c = sTwiddleCos[k], s = sTwiddleSin[k];
+    const float p = c * di - s * dr, q = -c * dr - s * di;
+    re[n - k] = er - p;
+    im[n - k] = q - ei;
+    re[k] = er + p;
+    im[k] = ei + q;
   }
 }
 
-void transformPortPair(int p1, int p2, float* z, int n) {
-  const bool use1 = p1 && sPortUsed[p1], use2 = p2 && sPortUsed[p2];
-  if (!use1 && !use2) return;
-  packRealPair(use1 ? inputPortBuffer(p1) : nullptr, use2 ? inputPortBuffer(p2) : nullptr, z, n);
-  complexFft(4 * n, -1, z, gFftBitReverseTable, gFftTwiddleTable);
-  unpackSpectra(z, n, use1 ? nextHistorySlot(p1) : nullptr, use2 ? nextHistorySlot(p2) : nullptr);
-}
-
-// Y = sum over k of H(port, slot 7 - k) C(o, k), points 0..N, into yr/yi. One body, built for the
-// baseline and for AVX2 with FMA; the choice is made once at start.
-[[gnu::always_inline]] inline void multiplyAccumulateBody(int output, int port, int n, float* __restrict yr,
-                                                           float* __restrict yi) {
-  const int points = 2 * n;
-  const float* hr[kFirPartitions];
-  const float* hi[kFirPartitions];
-  for (int k = 0; k < kFirPartitions; ++k) {
-    const float* slot = historySlotArray(port, (sNewestSlot[port] - k) & 7);
-    hr[k] = slot;
-    hi[k] = slot + points;
-  }
-  const int count = n + 1;
-  for (int m = 0; m < count; ++m) {
-    float sr = 0.0f, si = 0.0f;
-    for (int k = 0; k < kFirPartitions; ++k) {
-      const float cr = sFilters[output][k][0][m], ci = sFilters[output][k][1][m];
-      const float xr = hr[k][m], xi = hi[k][m];
-      sr += xr * cr - xi * ci;
-      si += xr * ci + xi * cr;
-    }
-    yr[m] = sr;
-    yi[m] = si;
+// The inverse of splitRealSpectrum: points 0..N of a real block's spectrum into Z = E + i O with
+// O = e^(i pi k/N) (R[k] - conj R[N-k])/2; the inverse FFT_N of Z is the block (scale 1/N on the
+// even and odd halves equals 1/2N on the whole). The im parts of points 0 and N are dropped.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void joinRealSpectrum(const float* __restrict re,
+                                                                         const float* __restrict im, int n,
+                                                                         float* __restrict z) {
+  z[0] = 0.5f * (re[0] + re[n]);
+  z[1] = 0.5f * (re[0] - re[n]);
+  for (int k = 1; k < n; ++k) {
+    const float ar = re[k], ai = im[k];
+    const float br = re[n - k], bi = -im[n - k];
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+    const float dr = 0.5f * (ar - br), di = 0.5f * (ai - bi);
+    const float c = sTwiddleCos[k], s = sTwiddleSin[k];
+    const float orr = dr * c - di * s, oi = dr * s + di * c;
+    z[2 * k] = er - oi;
+    z[2 * k + 1] = ei + orr;
   }
 }
 
-// Two outputs fed by the same port: the history is read once for both.
-[[gnu::always_inline]] inline void multiplyAccumulatePairBody(int o1, int o2, int port, int n, float* __restrict y1r,
-                                                               float* __restrict y1i, float* __restrict y2r,
-                                                               float* __restrict y2i) {
-  const int points = 2 * n;
-  const float* hr[kFirPartitions];
-  const float* hi[kFirPartitions];
-  for (int k = 0; k < kFirPartitions; ++k) {
-    const float* slot = historySlotArray(port, (sNewestSlot[port] - k) & 7);
-    hr[k] = slot;
-    hi[k] = slot + points;
-  }
-  const int count = n + 1;
-  for (int m = 0; m < count; ++m) {
-    float ar = 0.0f, ai = 0.0f, br = 0.0f, bi = 0.0f;
-    for (int k = 0; k < kFirPartitions; ++k) {
-      const float xr = hr[k][m], xi = hi[k][m];
-      const float cr = sFilters[o1][k][0][m], ci = sFilters[o1][k][1][m];
-      const float dr = sFilters[o2][k][0][m], di = sFilters[o2][k][1][m];
-      ar += xr * cr - xi * ci;
-      ai += xr * ci + xi * cr;
-      br += xr * dr - xi * di;
-      bi += xr * di + xi * dr;
-    }
-    y1r[m] = ar;
-    y1i[m] = ai;
-    y2r[m] = br;
-    y2i[m] = bi;
-  }
-}
-
-[[gnu::target("avx2,fma")]] void multiplyAccumulateAvx2(int output, int port, int n, float* yr, float* yi) {
-  multiplyAccumulateBody(output, port, n, yr, yi);
-}
-void multiplyAccumulateBaseline(int output, int port, int n, float* yr, float* yi) {
-  multiplyAccumulateBody(output, port, n, yr, yi);
-}
-[[gnu::target("avx2,fma")]] void multiplyAccumulatePairAvx2(int o1, int o2, int port, int n, float* y1r, float* y1i,
-                                                            float* y2r, float* y2i) {
-  multiplyAccumulatePairBody(o1, o2, port, n, y1r, y1i, y2r, y2i);
-}
-void multiplyAccumulatePairBaseline(int o1, int o2, int port, int n, float* y1r, float* y1i, float* y2r, float* y2i) {
-  multiplyAccumulatePairBody(o1, o2, port, n, y1r, y1i, y2r, y2i);
-}
-bool sUseAvx2 = false;
-
-void multiplyAccumulate(int output, int port, int n, float* yr, float* yi) {
-  if (sUseAvx2)
-    multiplyAccumulateAvx2(output, port, n, yr, yi);
-  else
-    multiplyAccumulateBaseline(output, port, n, yr, yi);
-}
-
-void multiplyAccumulatePair(int o1, int o2, int port, int n, float* y1r, float* y1i, float* y2r, float* y2i) {
-  if (sUseAvx2)
-    multiplyAccumulatePairAvx2(o1, o2, port, n, y1r, y1i, y2r, y2i);
-  else
-    multiplyAccumulatePairBaseline(o1, o2, port, n, y1r, y1i, y2r, y2i);
-}
-
-// Z = Y1 + i Y2 over all 2N points (Y at -m is conj Y at m; points 0 and N are real).
-void packSpectraPair(const float* __restrict y1r, const float* __restrict y1i, const float* __restrict y2r,
-                     const float* __restrict y2i, float* __restrict z, int n) {
-  const int points = 2 * n;
-  z[0] = y1r[0];
-  z[1] = y2r[0];
-  z[2 * n] = y1r[n];
-  z[2 * n + 1] = y2r[n];
-  for (int m = 1; m < n; ++m) {
-    z[2 * m] = y1r[m] - y2i[m];
-    z[2 * m + 1] = y1i[m] + y2r[m];
-  }
-  for (int mm = n + 1; mm < points; ++mm) {
-    const int m = points - mm;
-    z[2 * mm] = y1r[m] + y2i[m];
-    z[2 * mm + 1] = y2r[m] - y1i[m];
-  }
+void transformPort(int port, float* z, int n) {
+  if (!sPortUsed[port]) return;
+  const float* x = inputPortBuffer(port);
+  for (int t = 0; t < n; ++t) z[t] = x[2 * t];   // time halves are (sample, 0) pairs
+  std::memset(z + n, 0, sizeof(float) * n);
+  complexFft(2 * n, -1, z, gFftBitReverseTable, gFftTwiddleTable);
+  float* h = nextHistorySlot(port);
+  splitRealSpectrum(z, n, h, h + 2 * n);
 }
 
 struct OutputRange {
@@ -217,8 +142,104 @@ inline std::int32_t convertSample(float y) {
   return y == y ? static_cast<std::int32_t>(limited) * 256 : 0;
 }
 
+// Output o's blocks of 2N samples: the current one and the one before it, whose second half is
+// the overlap tail; the two take turns. The accumulators of all outputs start at the same offset
+// within a page, so each output's blocks are moved on by whole cache lines of their own: walked
+// side by side, they fall into different sets of the first-level cache.
+int sCurrentBlock[kOutputPorts];   // 0 or 1
+float* outputBlock(int o, int which, int n) { return gOutputAccumulators[o] + 32 * o + 2 * n * which; }
+float* currentBlock(int o, int n) { return outputBlock(o, sCurrentBlock[o], n); }
+const float* overlapTail(int o, int n) { return outputBlock(o, sCurrentBlock[o] ^ 1, n) + n; }
+
 // The gains are read afresh for every run of this many samples, so a change is heard within it.
 constexpr int kGainRun = 16;
+
+// One run of an output's frames j0..j0+count-1: overlap-add of its new block `a` and the tail of
+// the one before, the gain, the conversion to the render format into run[]. Returns the samples
+// limited.
+[[gnu::always_inline]] inline int convertRun(const float* __restrict a, const float* __restrict tail, int j0,
+                                             int count, float gain, std::int32_t* __restrict run) {
+  int clipped = 0;
+  if (count == kGainRun) {
+    for (int j = 0; j < kGainRun; ++j) {
+      const float y = (a[j0 + j] + tail[j0 + j]) * gain;
+      clipped += (y > 8388607.0f) | (y < -8388607.0f);
+      run[j] = convertSample(y);
+    }
+  } else {
+    for (int j = 0; j < count; ++j) {
+      const float y = (a[j0 + j] + tail[j0 + j]) * gain;
+      clipped += (y > 8388607.0f) | (y < -8388607.0f);
+      run[j] = convertSample(y);
+    }
+  }
+  return clipped;
+}
+
+float outputGain(int o) {
+  return gMasterGain.load(std::memory_order_relaxed) * gOutputTrims[o].load(std::memory_order_relaxed);
+}
+
+// Frames from..to-1 of a delayed output into its delay line (contiguous from `line`).
+[[gnu::target_clones("avx512f", "avx2", "default")]] int convertIntoLine(int o, int n, int from, int to,
+                                                                       std::int32_t* __restrict line) {
+  int clipped = 0;
+  for (int j0 = from; j0 < to; j0 += kGainRun)
+    clipped += convertRun(currentBlock(o, n), overlapTail(o, n), j0, std::min(kGainRun, to - j0),
+                          outputGain(o), line + (j0 - from));
+  return clipped;
+}
+
+// The outputs of a worker into the frame block, a few runs of frames at a time so that those
+// frames stay in the first-level cache while every output writes its slot: an output without a
+// delay straight from its block, a delayed one from its delay line's read position. Returns the
+// samples limited.
+[[gnu::target_clones("avx512f", "avx2", "default")]] int playFrames(OutputRange range, int n) {
+  constexpr int kFramesAtATime = 4 * kGainRun;
+  const int stride = range.stride;
+  const float* blocks[kOutputPorts];
+  const float* tails[kOutputPorts];
+  const std::int32_t* lines[kOutputPorts];   // null: no delay
+  for (int i = 0; i < range.count; ++i) {
+    const int o = range.first + i;
+    blocks[i] = currentBlock(o, n);
+    tails[i] = overlapTail(o, n);
+    lines[i] = sDelay[o] ? gOutputDelayLines[o].samples + sDelayBase[o] : nullptr;   // N divides the line
+  }
+  int clipped = 0;
+  for (int f0 = 0; f0 < n; f0 += kFramesAtATime)
+    for (int i = 0; i < range.count; ++i) {
+      const int o = range.first + i;
+      for (int j0 = f0; j0 < f0 + kFramesAtATime; j0 += kGainRun) {
+        alignas(64) std::int32_t run[kGainRun];
+        const std::int32_t* from = run;
+        if (lines[i])
+          from = lines[i] + j0;
+        else
+          clipped += convertRun(blocks[i], tails[i], j0, kGainRun, outputGain(o), run);
+        std::int32_t* __restrict slot = gOutputFrames + j0 * stride + o;
+        for (int j = 0; j < kGainRun; ++j) slot[j * stride] = from[j];
+      }
+    }
+  return clipped;
+}
+
+// The delayed outputs' blocks into their delay lines (rings of 32,768 samples: the sample of frame
+// j with delay d goes d frames after the read position of frame j). Every position of a line is
+// written before it is read again, so a line needs no clearing while its delay stays.
+int fillDelayLines(const OutputRange& range, int n) {
+  constexpr int kLineMask = kDelayLineSamples - 1;
+  int clipped = 0;
+  for (int o = range.first; o < range.first + range.count; ++o) {
+    if (sDelay[o] == 0) continue;
+    std::int32_t* line = gOutputDelayLines[o].samples;
+    const int start = (sDelayBase[o] + sDelay[o]) & kLineMask;
+    const int first = std::min(n, kDelayLineSamples - start);
+    clipped += convertIntoLine(o, n, 0, first, line + start);
+    clipped += convertIntoLine(o, n, first, n, line);
+  }
+  return clipped;
+}
 
 }  // namespace
 
@@ -228,26 +249,27 @@ const float* inputSpectrumSlot(int port, int slot) { return historySlotArray(por
 
 int engineOutputDelay(int outputIndex) { return sDelay[outputIndex]; }
 
+const float* engineConvolutionBlock(int outputIndex) { return currentBlock(outputIndex, gBlockSize); }
+
 float liveQlmGain() { return std::atomic_ref<float>(pr_file->settings.qlmGain).load(std::memory_order_relaxed); }
 void setLiveQlmGain(float gain) { std::atomic_ref<float>(pr_file->settings.qlmGain).store(gain, std::memory_order_relaxed); }
 
 void prepareEngineBlock() {
   const int n = gBlockSize;
   prepareComplexFft(4 * kMaxBlockSize);
-  sUseAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  sMacKernel = bestMacKernel();
+  for (int k = 0; k <= n; ++k) {
+    const double angle = std::numbers::pi * k / n;
+    sTwiddleCos[k] = static_cast<float>(std::cos(angle));
+    sTwiddleSin[k] = static_cast<float>(std::sin(angle));
+  }
   for (int p = 1; p <= kInputPorts; ++p) sPortUsed[p] = false;
   for (int o = 0; o < kOutputPorts; ++o) {
     sRoutedPort[o] = 0;
     for (int r = 1; r <= kInputPorts; ++r)
       if (gRoutingMatrix.routes[r - 1][o] != 0) sRoutedPort[o] = r;   // the highest-numbered stands
     if (sRoutedPort[o]) sPortUsed[sRoutedPort[o]] = true;
-    for (int k = 0; k < kFirPartitions; ++k) {
-      const float* c = gFirPartitionSpectra[kFirPartitions * o + k];
-      for (int m = 0; m <= n; ++m) {
-        sFilters[o][k][0][m] = c ? c[2 * m] : 0.0f;
-        sFilters[o][k][1][m] = c ? c[2 * m + 1] : 0.0f;
-      }
-    }
+    layOutTiledFilter(gFirPartitionSpectra + kFirPartitions * o, n, sTiledFilters[o]);
     // Delays are limited to what the five-block line reproduces exactly.
     int d = gOutputSampleDelayOn[o] == 1 ? gOutputSampleDelay[o] : 0;
     sDelay[o] = std::clamp(d, 0, 4 * n);
@@ -257,12 +279,15 @@ void prepareEngineBlock() {
 void clearEngineDspState() {
   const int n = gBlockSize;
   for (int o = 0; o < kOutputPorts; ++o) {
-    std::memset(gOutputAccumulators[o], 0, sizeof(float) * 4 * n);
+    // The accumulators hold each output's current and previous block, so its overlap tail too.
+    std::memset(gOutputAccumulators[o], 0, sizeof(float) * (4 * n + 32 * kOutputPorts));
     std::memset(gOutputOverlapTails[o], 0, sizeof(float) * 131072);
+    sCurrentBlock[o] = 0;
     sDelayBase[o] = 0;
   }
   std::memset(gOutputDelayLines, 0, sizeof(OutputDelayLine) * kOutputPorts);
   for (int p = 1; p <= kInputPorts; ++p) {
+    // Whole slots: the multiply-accumulate reads the rows on to the end of their last tile.
     for (int s = 0; s < kFirPartitions; ++s) std::memset(historySlotArray(p, s), 0, sizeof(float) * 4 * n);
     sNewestSlot[p] = 7;
   }
@@ -274,69 +299,66 @@ void clearEngineDspState() {
 void inputSpectrumBlock(bool threadB) {
   const int n = gBlockSize;
   float* z = sInputScratch[threadB ? 1 : 0].z;
+  static constexpr int kPortsA[] = {1, 2, 3, 5, 9};
+  static constexpr int kPortsB[] = {4, 6, 7, 8};
   if (!threadB) {
-    transformPortPair(1, 2, z, n);
-    transformPortPair(3, 5, z, n);
-    transformPortPair(9, 0, z, n);
+    for (int port : kPortsA) transformPort(port, z, n);
   } else {
-    transformPortPair(4, 6, z, n);
-    transformPortPair(7, 8, z, n);
+    for (int port : kPortsB) transformPort(port, z, n);
   }
 }
 
 void outputConvolutionBlock(bool threadB) {
   const int n = gBlockSize;
-  const int points = 2 * n;
   const OutputRange range = outputRange(threadB);
   OutputScratch& s = sOutputScratch[threadB ? 1 : 0];
+  for (int o = range.first; o < range.first + range.count; ++o) sCurrentBlock[o] ^= 1;
 
-  // 1-2. Spectra of the outputs two at a time, one inverse transform per two; time blocks (real
-  // parts, 2N floats) into the accumulators. Outputs fed by the same port go together, so their
-  // multiply-add reads the history once. An output no port routes to gets a zero spectrum.
-  int order[10];
-  int count = 0;
-  for (int p = 0; p <= kInputPorts; ++p)
+  // 1-2. The outputs of each port, up to eight at a time: their spectra in one multiply-accumulate
+  // (the history read once for all), then each one's inverse transform into its accumulator
+  // (2N samples). An output no port routes to gets a zero block.
+  for (int port = 0; port <= kInputPorts; ++port) {
+    int outputs[10];
+    int count = 0;
     for (int i = 0; i < range.count; ++i)
-      if (sRoutedPort[range.first + i] == p) order[count++] = range.first + i;
-  for (int i = 0; i < count; i += 2) {
-    const int o1 = order[i], o2 = order[i + 1];
-    const int p1 = sRoutedPort[o1], p2 = sRoutedPort[o2];
-    float* a1 = gOutputAccumulators[o1];
-    float* a2 = gOutputAccumulators[o2];
-    if (!p1 && !p2) {
-      std::memset(a1, 0, sizeof(float) * points);
-      std::memset(a2, 0, sizeof(float) * points);
+      if (sRoutedPort[range.first + i] == port) outputs[count++] = range.first + i;
+    if (port == 0) {
+      for (int c = 0; c < count; ++c) std::memset(currentBlock(outputs[c], n), 0, sizeof(float) * 2 * n);
       continue;
     }
-    if (p1 == p2) {
-      multiplyAccumulatePair(o1, o2, p1, n, s.y[0][0], s.y[0][1], s.y[1][0], s.y[1][1]);
-    } else {
-      for (int t = 0; t < 2; ++t) {
-        const int o = t ? o2 : o1;
-        if (sRoutedPort[o]) {
-          multiplyAccumulate(o, sRoutedPort[o], n, s.y[t][0], s.y[t][1]);
-        } else {
-          std::memset(s.y[t][0], 0, sizeof(float) * (n + 1));
-          std::memset(s.y[t][1], 0, sizeof(float) * (n + 1));
-        }
+    for (int first = 0; first < count; first += kMacMaxOutputs) {
+      MacJob job;
+      job.n = n;
+      job.outputs = std::min(kMacMaxOutputs, count - first);
+      for (int k = 0; k < kFirPartitions; ++k) {
+        const float* slot = historySlotArray(port, (sNewestSlot[port] - k) & 7);
+        job.historyRe[k] = slot;
+        job.historyIm[k] = slot + 2 * n;
       }
-    }
-    packSpectraPair(s.y[0][0], s.y[0][1], s.y[1][0], s.y[1][1], s.z, n);
-    complexFft(4 * n, 1, s.z, gFftBitReverseTable, gFftTwiddleTable);
-    for (int j = 0; j < points; ++j) {
-      a1[j] = s.z[2 * j];
-      a2[j] = s.z[2 * j + 1];
+      for (int c = 0; c < job.outputs; ++c) {
+        job.filters[c] = sTiledFilters[outputs[first + c]];
+        job.sumRe[c] = s.sums[c][0];
+        job.sumIm[c] = s.sums[c][1];
+      }
+      multiplyAccumulate(job, sMacKernel);
+      for (int c = 0; c < job.outputs; ++c) {
+        const int o = outputs[first + c];
+        float* a = currentBlock(o, n);
+        joinRealSpectrum(s.sums[c][0], s.sums[c][1], n, a);
+        complexFft(2 * n, 1, a, gFftBitReverseTable, gFftTwiddleTable);
+      }
     }
   }
 
   // 3. "QLM Output": twice the QLM gain times a source output into its sub port, both in range.
   if (gBassMode == kBassQlmOutput) {
+    const int points = 2 * n;
     auto inRange = [&](int port) { return port >= range.first + 1 && port <= range.first + range.count; };
     const int s1 = gQlmSourcePorts[0], s2 = gQlmSourcePorts[1], u1 = gSubPorts[0], u2 = gSubPorts[1];
-    float* src1 = inRange(s1) ? gOutputAccumulators[s1 - 1] : nullptr;
-    float* src2 = inRange(s2) ? gOutputAccumulators[s2 - 1] : nullptr;
-    float* sub1 = inRange(u1) ? gOutputAccumulators[u1 - 1] : nullptr;
-    float* sub2 = inRange(u2) ? gOutputAccumulators[u2 - 1] : nullptr;
+    float* src1 = inRange(s1) ? currentBlock(s1 - 1, n) : nullptr;
+    float* src2 = inRange(s2) ? currentBlock(s2 - 1, n) : nullptr;
+    float* sub1 = inRange(u1) ? currentBlock(u1 - 1, n) : nullptr;
+    float* sub2 = inRange(u2) ? currentBlock(u2 - 1, n) : nullptr;
     for (int i = 0; i < points; ++i) {
       const float t1 = src1 ? static_cast<float>(2.0 * liveQlmGain() * src1[i]) : 0.0f;
       if (sub1) sub1[i] += t1;
@@ -345,42 +367,15 @@ void outputConvolutionBlock(bool threadB) {
     }
   }
 
-  // 4. Overlap-add, gains, 24-bit conversion, into the delay lines (rings of 32,768 samples: the
-  // sample of frame j with delay d goes d frames after the read position of frame j).
-  constexpr int kLineMask = kDelayLineSamples - 1;
-  alignas(64) std::int32_t converted[kMaxBlockSize];
-  int clipped = 0;   // samples beyond +-8,388,607 (NaN is not counted: it plays 0)
-  for (int i = 0; i < range.count; ++i) {
-    const int o = range.first + i;
-    const float* __restrict a = gOutputAccumulators[o];
-    float* __restrict tail = gOutputOverlapTails[o];
-    for (int j0 = 0; j0 < n; j0 += kGainRun) {
-      const float gain = gMasterGain.load(std::memory_order_relaxed) * gOutputTrims[o].load(std::memory_order_relaxed);
-      for (int j = j0; j < j0 + kGainRun; ++j) {
-        const float y = (a[j] + tail[j]) * gain;
-        clipped += (y > 8388607.0f) | (y < -8388607.0f);
-        converted[j] = convertSample(y);
-        tail[j] = a[n + j];
-      }
-    }
-    std::int32_t* line = gOutputDelayLines[o].samples;
-    const int start = (sDelayBase[o] + sDelay[o]) & kLineMask;
-    const int first = std::min(n, kDelayLineSamples - start);
-    std::memcpy(line + start, converted, sizeof(std::int32_t) * first);
-    std::memcpy(line, converted + first, sizeof(std::int32_t) * (n - first));
-  }
+  // 4. Overlap-add, gains, conversion to the render format, into the frames (by way of the delay
+  // line for an output with a delay).
+  int clipped = fillDelayLines(range, n);   // samples beyond +-8,388,607 (NaN is not counted: it plays 0)
+  clipped += playFrames(range, n);
   if (clipped) gClippedSamples.fetch_add(static_cast<std::uint64_t>(clipped), std::memory_order_relaxed);
 
-  // 5. Frames: each line's read position plays (frame by frame, so the frame block is written in
-  // order) and is cleared for the writes five blocks on.
-  const std::int32_t* lines[10];
-  for (int i = 0; i < range.count; ++i) lines[i] = gOutputDelayLines[range.first + i].samples + sDelayBase[range.first + i];
-  std::int32_t* frame = gOutputFrames + range.first;
-  for (int j = 0; j < n; ++j, frame += range.stride)
-    for (int i = 0; i < range.count; ++i) frame[i] = lines[i][j];
+  // 5. The delay lines' read positions move on by one block.
   for (int i = 0; i < range.count; ++i) {
     const int o = range.first + i;
-    std::memset(gOutputDelayLines[o].samples + sDelayBase[o], 0, sizeof(std::int32_t) * n);   // N divides the line
-    sDelayBase[o] = (sDelayBase[o] + n) & kLineMask;
+    sDelayBase[o] = (sDelayBase[o] + n) & (kDelayLineSamples - 1);
   }
 }

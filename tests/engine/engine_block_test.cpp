@@ -274,3 +274,60 @@ TEST_F(EngineBlock, RandomFiltersEqualTheOfflineConvolution) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace enginetest;
+
+// Every output against the offline convolution in double precision, before the conversion: two
+// inputs 30 dB apart (the stereo capture ports), outputs from 0 to -60 dB on both, in both output
+// workers, at the largest block. A quiet output must keep its precision next to a loud one.
+TEST_F(EngineBlock, EveryOutputKeepsFullPrecisionWhateverItsNeighboursLevel) {
+  setBlock(kBlock4096, kRate96000);
+  const int n = gBlockSize;
+  const int blocks = 10;
+  const struct {
+    int port;
+    double levelDb;
+  } outputs[16] = {{1, 0},   {1, -30}, {3, 0},   {3, -30}, {1, -60}, {3, -10}, {1, -20}, {3, -60},
+                   {3, -30}, {1, 0},   {1, -30}, {3, 0},   {1, -6},  {3, -40}, {1, -10}, {3, -20}};
+  std::vector<double> x[4];
+  for (int port : {1, 3}) {
+    Noise noise(static_cast<std::uint64_t>(port));
+    const double amplitude = port == 1 ? 4e6 : 4e6 * std::pow(10.0, -30.0 / 20.0);
+    for (int i = 0; i < blocks * n; ++i) x[port].push_back(static_cast<float>(noise.next() * amplitude));
+  }
+  std::vector<std::vector<double>> taps(16);
+  for (int o = 0; o < 16; ++o) {
+    taps[o] = randomTaps(8 * n, static_cast<std::uint64_t>(o + 11));
+    for (double& t : taps[o]) t *= std::pow(10.0, outputs[o].levelDb / 20.0);
+    setFilterTaps(o + 1, taps[o]);
+    route(outputs[o].port, o + 1);
+  }
+  begin();
+  std::vector<std::vector<double>> y(16, std::vector<double>(blocks * n));
+  std::vector<std::vector<float>> before(16, std::vector<float>(2 * n, 0.0f));
+  for (int b = 0; b < blocks; ++b) {
+    std::vector<std::pair<int, std::pair<int, float>>> samples;
+    for (int port : {1, 3})
+      for (int j = 0; j < n; ++j) samples.push_back({port, {j, static_cast<float>(x[port][b * n + j])}});
+    block(samples);
+    for (int o = 0; o < 16; ++o) {
+      const float* current = engineConvolutionBlock(o);
+      for (int j = 0; j < n; ++j) y[o][b * n + j] = static_cast<double>(current[j]) + before[o][n + j];
+      std::copy(current, current + 2 * n, before[o].begin());
+    }
+  }
+  for (int o = 0; o < 16; ++o) {
+    const auto reference = convolve(x[outputs[o].port], taps[o]);
+    double signal = 0, error = 0;
+    for (int i = 0; i < blocks * n; ++i) {
+      signal += reference[i] * reference[i];
+      error += (y[o][i] - reference[i]) * (y[o][i] - reference[i]);
+    }
+    const double snr = 10 * std::log10(signal / error);
+    EXPECT_GE(snr, 130.0) << "output " << o + 1 << " (port " << outputs[o].port << ", " << outputs[o].levelDb << " dB)";
+  }
+}
+
+}  // namespace

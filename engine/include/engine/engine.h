@@ -143,6 +143,10 @@ int engineOutputDelay(int outputIndex);
 const float* inputSpectrumSlot(int port, int slot);
 // The gInputPortBuffers array of input port 1..9.
 float* inputPortBuffer(int port);
+// The 2N samples output o (0..15) was given in its worker's last block: the convolution's inverse
+// transform (with "QLM Output" mixed in), before the overlap-add with the block before, the gains
+// and the conversion.
+const float* engineConvolutionBlock(int outputIndex);
 
 // ---- Block counters for read-outs and tests -----------------------------------------------------
 
