@@ -458,22 +458,30 @@ int drawFrequencyCurves(HDC dc) {
   bool mapped = false;
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(dc, gFontArial12);
-  for (const FamilyLayout& family : kFamilies) {
-    for (int slot = family.firstSlot; slot < family.firstSlot + family.slotCount; ++slot) {
-      const float* values = gPlotCurves[slot];
-      if (values == nullptr) continue;
-      const float* trailer = values + kLinearCurvePoints;
-      if (trailer[kCurveVisible] != 1.0f) continue;
-      if (!mapped) {
-        mapBinsToAxis(binCount);
-        mapped = true;
+  // The system sums go down first: where an output's curve coincides with the sum (a crossover
+  // filter in its pass band lies on the flat 0 dB of the sum) the output's curve stays in sight.
+  // The legends keep the order of the slot map.
+  auto isSystemSum = [](const FamilyLayout& family) {
+    return family.firstSlot == kSystemSplSlot || family.firstSlot == kSystemPhaseSlot;
+  };
+  for (const bool sums : {true, false}) {
+    for (const FamilyLayout& family : kFamilies) {
+      for (int slot = family.firstSlot; slot < family.firstSlot + family.slotCount; ++slot) {
+        const float* values = gPlotCurves[slot];
+        if (values == nullptr) continue;
+        const float* trailer = values + kLinearCurvePoints;
+        if (trailer[kCurveVisible] != 1.0f) continue;
+        if (!mapped) {
+          mapBinsToAxis(binCount);
+          mapped = true;
+        }
+        HPEN pen = createCurvePen(trailer);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        if (!sums) drawLegend(dc, family, slot, g.width);
+        if (sums == isSystemSum(family)) drawCurve(dc, g, values, family.scale, binCount);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
       }
-      HPEN pen = createCurvePen(trailer);
-      HGDIOBJ oldPen = SelectObject(dc, pen);
-      drawLegend(dc, family, slot, g.width);
-      drawCurve(dc, g, values, family.scale, binCount);
-      SelectObject(dc, oldPen);
-      DeleteObject(pen);
     }
   }
   SelectObject(dc, oldFont);

@@ -234,6 +234,11 @@ DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)()) {
   const int phaseSlot = kDiffractionRing + gDiffractionPhaseSlot;
   float* spl = gDiffractionCurves[splSlot];
   float* phase = gDiffractionCurves[phaseSlot];
+  // The progress read-out follows the bins up to the plot's last frequency; the bins above it are
+  // computed for the stored curves but are not on the axis.
+  const float axisTopHz = gLogFreqGrid[kLogFreqPoints - 1];
+  int lastShownBin = 0;
+  while (lastShownBin + 1 < kComputedBins && gLinearFreqGrid[lastShownBin + 1] <= axisTopHz) ++lastShownBin;
   for (int i = 0; i < kComputedBins; ++i) {
     double re = 0.0, im = 0.0;
     pistonAverage(gPistons[0], i, re, im);
@@ -247,7 +252,7 @@ DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)()) {
     if (re == 0.0) re = 1e-12;
     spl[i] = static_cast<float>(level);
     phase[i] = static_cast<float>(std::atan2(im, re) * kDegreesPerRadian);
-    if (gDiffractionWindow != nullptr && (i % kTitleEvery == 0 || i == kComputedBins - 1)) {
+    if (gDiffractionWindow != nullptr && i <= lastShownBin && (i % kTitleEvery == 0 || i == lastShownBin)) {
       char title[160];
       std::snprintf(title, sizeof title, "%s  Frequency = %.1f Hz, SPL = %.2f", kPlotTitle, gLinearFreqGrid[i],
                     spl[i]);
@@ -323,14 +328,26 @@ void paintDiffractionPlot(HDC dc) {
 
   SelectObject(dc, gFontHelv6);
   char label[32];
+  // A label is drawn only where it clears the one before it and the unit at the right end, so
+  // the decades' crowded top never runs together on a narrow window.
+  constexpr int kLabelGap = 4;
+  const int unitX = w - 20;
+  int freeX = 0;
   frequency_axis::forEachGridFrequency([&](double f) {
     const double xf = axisX(g, f);
     if (xf > w - 20) return false;
-    if (xf >= 60.0 && frequency_axis::gridFrequencyLabel(f, label, sizeof label))
-      text(dc, static_cast<int>(xf) - 1, h - 15, label);
+    if (xf >= 60.0 && frequency_axis::gridFrequencyLabel(f, label, sizeof label)) {
+      const int x = static_cast<int>(xf) - 1;
+      SIZE extent{};
+      GetTextExtentPoint32A(dc, label, static_cast<int>(std::strlen(label)), &extent);
+      if (x >= freeX && x + extent.cx + kLabelGap <= unitX) {
+        text(dc, x, h - 15, label);
+        freeX = x + extent.cx + kLabelGap;
+      }
+    }
     return true;
   });
-  text(dc, w - 20, h - 15, "Hz");
+  text(dc, unitX, h - 15, "Hz");
   for (int k = 0; k <= 18; ++k) {
     const int y = static_cast<int>(k * g.dy + 10);
     std::snprintf(label, 5, "%.0f", g.step * 7 + g.level - g.step * k);

@@ -434,7 +434,11 @@ TEST_F(PlotWindow, SolvedTwoWayChannelShowsItsCurvesAndLegends) {
   // N = 1024 at 48 kHz: bins 5.86 Hz apart; 17 is 100 Hz, 171 is 1 kHz, 853 is 5 kHz.
   // Points off the flat 0 dB of the system sum: the high pass (output 1) at 100 Hz, the low pass
   // (output 2) at 5 kHz.
-  const Point points[] = {{0, 17}, {1, 853}, {64, 171}, {65, 171}, {kSystemSplSlot, 171}, {kSystemPhaseSlot, 853}};
+  // Both SPL curves over the whole axis as well: the low pass (output 2) from 11.7 Hz up, the high
+  // pass (output 1) up to 40 kHz, where each lies on the flat sum.
+  const Point points[] = {{0, 17},   {1, 853},   {64, 171},  {65, 171},  {kSystemSplSlot, 171}, {kSystemPhaseSlot, 853},
+                          {1, 2},    {1, 9},     {1, 17},    {1, 26},    {0, 1195},            {0, 1707},
+                          {0, 3413}, {0, 6827}};
   for (const Point& p : points) {
     SCOPED_TRACE(p.slot);
     struct Expected {

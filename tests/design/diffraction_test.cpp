@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -413,7 +414,12 @@ TEST_F(DiffractionWindow, DrawsTheRunsCurvesOnTheLogAxis) {
   });
   program.send(gDiffractionDialog, WM_COMMAND, kDiffractionPlotId, 0);
   program.waitIdle();
-  EXPECT_EQ(program.text(window).rfind("Enclosure Diffraction Modeling  Frequency = ", 0), 0u);  // progress
+  // The progress read-out ends at the last bin on the axis, not at the top of the computed grid.
+  const std::string title = program.text(window);
+  ASSERT_EQ(title.rfind("Enclosure Diffraction Modeling  Frequency = ", 0), 0u) << title;
+  const double shownHz = std::stod(title.substr(std::strlen("Enclosure Diffraction Modeling  Frequency = ")));
+  EXPECT_LE(shownHz, gLogFreqGrid[kLogFreqPoints - 1]) << title;
+  EXPECT_GT(shownHz, 0.99 * gLogFreqGrid[kLogFreqPoints - 1]) << title;
   const int w = gDiffractionPlotWidth, h = gDiffractionPlotHeight;
   ASSERT_GT(w, 200);
   const double dy = (h - 40) / 18.0;
@@ -478,4 +484,57 @@ TEST_F(DiffractionWindow, DrawsTheRunsCurvesOnTheLogAxis) {
   EXPECT_EQ(gDiffractionWindow, nullptr);
 }
 
+// The frequency labels on a narrow window: where the decades crowd, labels are left out rather
+// than run together ("40k50k60k"). Read from the pixels of the label row: the ink between gaps of
+// three blank columns or more is one label, never wider than the widest label.
+TEST_F(DiffractionWindow, AxisLabelsStandApartOnANarrowWindow) {
+  startFresh();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
+  HWND window = gDiffractionWindow;
+  ASSERT_NE(window, nullptr);
+  for (int width : {420, 800}) {
+    program.run([&] {
+      SetWindowPos(window, nullptr, 0, 0, width, 300, SWP_NOZORDER | SWP_NOMOVE);
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    });
+    program.waitIdle();
+    const int w = gDiffractionPlotWidth, h = gDiffractionPlotHeight;
+    SIZE widest{};
+    program.run([&] {
+      HDC dc = GetDC(window);
+      HGDIOBJ old = SelectObject(dc, gFontHelv6);
+      GetTextExtentPoint32A(dc, "200k", 4, &widest);
+      SelectObject(dc, old);
+      ReleaseDC(window, dc);
+    });
+    EXPECT_TRUE(program.writePng(window, testkit::pictureFolder() / ("diffraction_axis_" + std::to_string(width) + ".png")));
+    int pw = 0, ph = 0;
+    const std::vector<uint32_t> pixels = program.pixels(window, pw, ph);
+    auto inked = [&](int x) {
+      for (int y = h - 15; y < std::min(h, h - 15 + static_cast<int>(widest.cy)); ++y)
+        if (const uint32_t c = pixels[y * pw + x]; (c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60)
+          return true;
+      return false;
+    };
+    std::vector<int> groups;
+    int start = -1, blank = 0;
+    for (int x = 58; x < w - 21; ++x) {
+      if (inked(x)) {
+        if (start < 0 || blank >= 3) {
+          if (start >= 0) groups.push_back(x - blank - start);
+          start = x;
+        }
+        blank = 0;
+      } else {
+        ++blank;
+      }
+    }
+    if (start >= 0) groups.push_back(w - 21 - blank - start);
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    EXPECT_GE(groups.size(), 5u) << "pixels " << pw << " x " << ph << ", plot " << w << " x " << h;
+    for (int g : groups) EXPECT_LE(g, widest.cx) << "labels run together";
+  }
+}
+
 }  // namespace
+

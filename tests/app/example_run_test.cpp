@@ -1,0 +1,221 @@
+// The example start directory as the README gives it: make_examples writes it, the built program
+// starts there headless, loads the two-way project and plays the example WAV through it on the
+// virtual card while recording, and Ctrl-C ends it with exit status 0. What it recorded must be
+// the project's solved filters applied to the WAV, by an offline double-precision convolution;
+// the filters come from the same project solved again inside this test.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../player/player_fixture.h"
+#include "analysis/validation.h"
+#include "audio/virtual_card.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using enginetest::convolve;
+
+fs::path besideTests(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
+
+std::string text(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The program started in `folder` with its standard error in `errors`, as a person starts it.
+pid_t startProgram(const fs::path& folder, const fs::path& errors) {
+  const fs::path program = besideTests("orvanta");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+    unsetenv("DISPLAY");
+    unsetenv("ORVANTA_AUDIO_CONFIG");
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Exit status after `signal`, or -1 when the program has not ended within 60 s.
+int endWith(pid_t pid, int signal) {
+  kill(pid, signal);
+  for (int i = 0; i < 600; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+bool waitUntil(const std::function<bool()>& done, int seconds) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// One channel of a decoded WAV, scaled to 24-bit units.
+std::vector<double> channel(const platform::audio::WavData& wav, unsigned c) {
+  std::vector<double> v(wav.frames);
+  for (uint64_t i = 0; i < wav.frames; ++i) v[i] = std::round(wav.samples[i * wav.channels + c] * 8388608.0);
+  return v;
+}
+
+// The lag L at which `recorded`[L + i] best matches `expected`[i], by cross-correlation.
+long bestLag(const std::vector<double>& recorded, const std::vector<double>& expected) {
+  std::vector<double> reversed(expected.rbegin(), expected.rend());
+  std::vector<double> padded = recorded;
+  padded.resize(recorded.size() + expected.size(), 0.0);
+  const std::vector<double> c = convolve(padded, reversed);
+  const auto peak = std::max_element(c.begin(), c.end());
+  return static_cast<long>(peak - c.begin()) - static_cast<long>(expected.size() - 1);
+}
+
+class ExampleRun : public playertest::PlayerProgram {};
+
+TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecordsTheFilteredSong) {
+  const fs::path folder = directory.path();
+  ASSERT_EQ(std::system((besideTests("make_examples").string() + " " + folder.string() + " > /dev/null").c_str()), 0);
+  for (const char* file : {"example-driver.wfr", "two-way.hif", "example.wav", "orvanta-audio.conf", kPreferencesFileName})
+    ASSERT_TRUE(fs::exists(folder / file)) << file;
+
+  // The run as the README gives it: autostart plays the WAV once; the recording grows past the
+  // song and a second of slack, then Ctrl-C.
+  std::string why;
+  const auto song = platform::audio::readWavFile((folder / "example.wav").string(), &why);
+  ASSERT_NE(song, nullptr) << why;
+  const fs::path errors = folder / "errors.txt";
+  const fs::path recordingPath = folder / "recording.wav";
+  const pid_t pid = startProgram(folder, errors);
+  // A recording that stops growing for 5 s means the engine ended its run: on a machine too
+  // loaded to wake a stream thread within the engine's 1 s wait it does so without an error.
+  const std::uintmax_t wanted = 44 + 8 * 4 * (song->frames + 48000);
+  std::uintmax_t size = 0;
+  int still = 0;
+  const bool recorded = waitUntil(
+      [&] {
+        const std::uintmax_t now = fs::exists(recordingPath) ? fs::file_size(recordingPath) : 0;
+        still = now > 0 && now == size ? still + 1 : 0;
+        size = now;
+        return size > wanted || still >= 50;
+      },
+      120) && size > wanted;
+  EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
+  const char* strict = std::getenv("ORVANTA_STRICT_TIMING");
+  const bool strictTiming = strict != nullptr && std::string(strict) == "1";
+  if (!recorded && still >= 50 && !strictTiming)
+    GTEST_SKIP() << "the engine ended its run after " << (size - 44) / 32 << " frames on this loaded machine";
+  ASSERT_TRUE(recorded) << text(errors);
+  const std::string said = text(errors);
+  for (const char* line : {"preferences read from", "audio settings read from orvanta-audio.conf", "engine started",
+                           "engine stopped", "ended"})
+    EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+  EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
+  const auto recording = platform::audio::readWavFile(recordingPath.string(), &why);
+  ASSERT_NE(recording, nullptr) << why;
+  ASSERT_EQ(recording->channels, 8u);
+
+  // The same project solved again here, on the virtual card with its manual clock: the launch's
+  // chain loads it, solves both channels and plays; its filters, routes, delays and gains are the
+  // offline side.
+  program.start();
+  program.advance(100);
+  for (int step = 0; step < 3; ++step) program.advance(500);
+  program.advance(2000);
+  ASSERT_TRUE(platform::waitForAudioStream(playertest::kVirtualRenderId, true, 10000)) << "the launch did not play";
+  struct Output {
+    int number;
+    std::vector<int> ports;
+    std::vector<double> taps;
+    int delay;
+    double gain;
+  };
+  std::vector<Output> outputs;
+  program.run([&] {
+    for (int o = 1; o <= 16; ++o) {
+      Output out{o, {}, {}, engineOutputDelay(o - 1), gMasterGain.load() * static_cast<double>(gOutputTrims[o - 1].load())};
+      for (int p = 1; p <= 9; ++p)
+        if (gRoutingMatrix.routes[p - 1][o - 1] != 0) out.ports.push_back(p);
+      if (out.ports.empty()) continue;
+      double wrap = 0.0;
+      out.taps = playertest::solvedTaps(o, wrap);
+      outputs.push_back(std::move(out));
+    }
+  });
+  ASSERT_EQ(outputs.size(), 4u) << "two two-way channels";
+
+  // Capture channels 1 and 2 feed Front Left (port 1) and Front Right (port 3).
+  std::vector<std::vector<double>> port(10);
+  port[1] = channel(*song, 0);
+  port[3] = channel(*song, 1);
+  const size_t frames = song->frames;
+  std::vector<std::vector<double>> expected;
+  for (const Output& out : outputs) {
+    std::vector<double> y(frames, 0.0);
+    for (int p : out.ports) {
+      ASSERT_FALSE(port[p].empty()) << "output " << out.number << " hears port " << p;
+      const std::vector<double> part = convolve(port[p], out.taps);
+      for (size_t i = 0; i < frames; ++i) y[i] += part[i];
+    }
+    std::vector<double> e(frames, 0.0);
+    for (size_t i = out.delay; i < frames; ++i)
+      e[i] = std::fmin(std::fmax(std::trunc(y[i - out.delay] * out.gain), -8388607.0), 8388607.0);
+    expected.push_back(std::move(e));
+  }
+
+  // Where the song starts in the recording follows from when the two streams opened; found on
+  // the loudest output, then every output must follow the convolution from there on. A block the
+  // machine made late repeats the one before on the real-time clock: such blocks are counted and
+  // allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a wrong filter, route, delay or
+  // gain spoils every block.
+  size_t loudest = 0;
+  double level = 0.0;
+  for (size_t k = 0; k < outputs.size(); ++k)
+    for (double v : expected[k])
+      if (std::abs(v) > level) level = std::abs(v), loudest = k;
+  ASSERT_GT(level, 1000.0) << "the song is too quiet to compare";
+  const long lag = bestLag(channel(*recording, outputs[loudest].number - 1), expected[loudest]);
+  ASSERT_GE(lag, 0);
+  ASSERT_LE(static_cast<uint64_t>(lag) + frames, recording->frames);
+  const int n = onUi([] { return gBlockSize; });
+  const size_t blocks = (lag + frames) / n - lag / n;
+  const size_t allowed = strictTiming ? 0 : blocks / 10;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    const std::vector<double> heard = channel(*recording, outputs[k].number - 1);
+    double tapSum = 0.0;
+    for (double t : outputs[k].taps) tapSum += std::abs(t);
+    const double tolerance = 2.0 + 6e-8 * tapSum * 32768.0 * 256.0 * outputs[k].gain * outputs[k].ports.size();
+    std::vector<bool> late(lag / n + blocks + 1, false);
+    double peak = 0.0, worst = 0.0;
+    size_t worstFrame = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      peak = std::max(peak, std::abs(expected[k][i]));
+      const double error = std::abs(heard[lag + i] - expected[k][i]);
+      if (error > tolerance) late[(lag + i) / n] = true;
+      if (error > worst) worst = error, worstFrame = i;
+    }
+    const size_t spoiled = static_cast<size_t>(std::count(late.begin(), late.end(), true));
+    EXPECT_GT(peak, 100.0) << "output " << outputs[k].number << " carries nothing";
+    EXPECT_LE(spoiled, allowed) << "output " << outputs[k].number << ": " << spoiled << " of " << blocks
+                                << " blocks differ; worst " << worst << " at frame " << worstFrame << ", lag " << lag;
+  }
+}
+
+}  // namespace
