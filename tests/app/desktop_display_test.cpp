@@ -36,8 +36,6 @@ using programtest::ProgramTest;
 
 const std::filesystem::path kPictureDirectory = std::filesystem::canonical("/proc/self/exe").parent_path();
 
-constexpr UINT kPreferencesCommand = 110;
-
 class DesktopDisplay : public ProgramTest {
  protected:
   void SetUp() override {
