@@ -211,27 +211,4 @@ const Reader* readers(int* count) {
   return kReaders;
 }
 
-std::vector<std::uint8_t> fileForInput(const Reader& reader, const std::vector<std::uint8_t>& image,
-                                       const std::uint8_t* data, std::size_t size) {
-  if (!reader.writeImage) return {data, data + size};
-  std::vector<std::uint8_t> file = image;
-  // An empty patch list is the valid image; a list starting with 0xFF 0xFF cuts the image to the
-  // length in its next 4 bytes first, so short and long files are reached too.
-  std::size_t at = 0;
-  if (size >= 6 && data[0] == 0xFF && data[1] == 0xFF) {
-    std::uint32_t length;
-    std::memcpy(&length, data + 2, 4);
-    file.resize(length % (image.size() + 4096));
-    at = 6;
-  }
-  while (at + 5 <= size && !file.empty()) {
-    std::uint32_t offset;
-    std::memcpy(&offset, data + at, 4);
-    const std::size_t length = data[at + 4];
-    at += 5;
-    for (std::size_t i = 0; i < length && at < size; ++i, ++at) file[(offset + i) % file.size()] = data[at];
-  }
-  return file;
-}
-
 }  // namespace fuzzing
