@@ -99,14 +99,15 @@ bool writeText(const std::string& path, const std::string& text) {
 
 // The driver's SPL/phase export: the text every converter and the calibration reader takes. Whole
 // it is some 4 MB (the fuzzer takes its first 1 MB), which makes every input from it slow to read;
-// its first 200 lines make a second seed that is quick.
+// every 512th of its lines make a second seed that spans the same frequencies and is quick.
 bool splPhaseSeeds(const std::string& folder) {
   const std::string whole = folder + "/spl.txt";
   if (writeDriverSplPhase(nullptr, whole.c_str()) != 1) return false;
   std::ifstream in(whole, std::ios::binary);
-  std::string head, line;
-  for (int lines = 0; lines < 200 && std::getline(in, line); ++lines) head += line + '\n';
-  return writeText(folder + "/spl-head.txt", head);
+  std::string thinned, line;
+  for (int lines = 0; std::getline(in, line); ++lines)
+    if (lines % 512 == 0) thinned += line + '\n';
+  return writeText(folder + "/spl-thinned.txt", thinned);
 }
 
 bool resSeeds(const std::string& folder) {
