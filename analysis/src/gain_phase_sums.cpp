@@ -14,7 +14,11 @@
 // The single-precision rounding of every product and sum is part of the result, and the
 // vectorised kernel must round exactly as the scalar one: no fused multiply-adds here, even in the
 // functions compiled for targets that have them.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace {
 

@@ -26,7 +26,11 @@
 
 // The single-precision rounding of every product and sum is part of the result: no fused
 // multiply-adds here.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace {
 

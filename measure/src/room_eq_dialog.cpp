@@ -35,7 +35,6 @@ constexpr const char* kTitle = "Minimum-Phase Room Equalizer";
 constexpr int kEditChars = 9;
 constexpr float kLowestFromHz = 10.1f;
 constexpr float kHighestToHz = 250.0f;
-constexpr int kNoCorrection = 16;
 constexpr int kLevelBandTop = 216, kLevelBandBottom = 535;
 constexpr int kDelayBandTop = 571, kDelayBandBottom = 730;
 constexpr int kLastMouseStep = 782;

@@ -60,7 +60,7 @@ class PlotWindow : public ProgramTest {
     startFresh();
     plot = onUi([] { return gSplPlottingWindow; });
     ASSERT_NE(plot, nullptr);
-    program.run([this] {
+    program.run([] {
       // Clear of the System Design dialog, above the Stereo layout.
       if (gSystemDesignDialog != nullptr) SetWindowPos(gSystemDesignDialog, nullptr, 1400, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
       gCurrentPane = 0;

@@ -38,8 +38,6 @@ using programtest::ProgramTest;
 
 const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
-constexpr UINT kPreferencesCommand = 110;
-
 class DesktopDisplay : public ProgramTest {
  protected:
   void SetUp() override {

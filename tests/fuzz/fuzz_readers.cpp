@@ -97,8 +97,18 @@ bool writeText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// The driver's SPL/phase export: the text every converter and the calibration reader takes.
-bool splPhaseSeeds(const std::string& folder) { return writeDriverSplPhase(nullptr, (folder + "/spl.txt").c_str()) == 1; }
+// The driver's SPL/phase export: the text every converter and the calibration reader takes. Whole
+// it is some 4 MB (the fuzzer takes its first 1 MB), which makes every input from it slow to read;
+// every 512th of its lines make a second seed that spans the same frequencies and is quick.
+bool splPhaseSeeds(const std::string& folder) {
+  const std::string whole = folder + "/spl.txt";
+  if (writeDriverSplPhase(nullptr, whole.c_str()) != 1) return false;
+  std::ifstream in(whole, std::ios::binary);
+  std::string thinned, line;
+  for (int lines = 0; std::getline(in, line); ++lines)
+    if (lines % 512 == 0) thinned += line + '\n';
+  return writeText(folder + "/spl-thinned.txt", thinned);
+}
 
 bool resSeeds(const std::string& folder) {
   std::vector<unsigned char> capture(2 * 4 * 1024);
@@ -209,29 +219,6 @@ const Reader* findReader(std::string_view name) {
 const Reader* readers(int* count) {
   *count = static_cast<int>(std::size(kReaders));
   return kReaders;
-}
-
-std::vector<std::uint8_t> fileForInput(const Reader& reader, const std::vector<std::uint8_t>& image,
-                                       const std::uint8_t* data, std::size_t size) {
-  if (!reader.writeImage) return {data, data + size};
-  std::vector<std::uint8_t> file = image;
-  // An empty patch list is the valid image; a list starting with 0xFF 0xFF cuts the image to the
-  // length in its next 4 bytes first, so short and long files are reached too.
-  std::size_t at = 0;
-  if (size >= 6 && data[0] == 0xFF && data[1] == 0xFF) {
-    std::uint32_t length;
-    std::memcpy(&length, data + 2, 4);
-    file.resize(length % (image.size() + 4096));
-    at = 6;
-  }
-  while (at + 5 <= size && !file.empty()) {
-    std::uint32_t offset;
-    std::memcpy(&offset, data + at, 4);
-    const std::size_t length = data[at + 4];
-    at += 5;
-    for (std::size_t i = 0; i < length && at < size; ++i, ++at) file[(offset + i) % file.size()] = data[at];
-  }
-  return file;
 }
 
 }  // namespace fuzzing

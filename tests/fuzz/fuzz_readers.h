@@ -1,17 +1,10 @@
 // The readers of files that come from outside the program, by name, for the fuzzing target and
-// its seed writer. Each reader takes a path, as the program's own callers give it.
-//
-// Readers of raw record images (driver, project, playlist, preferences) would refuse nearly every
-// mutated file by its size alone, so their input is a list of patches over a valid image that the
-// program's own writer made: records of a 4-byte little-endian offset, a 1-byte length and that
-// many bytes, applied in order (offsets past the image wrap around it).
+// its seed writer. Each reader takes a path, as the program's own callers give it. Readers of raw
+// record images take their input as patches over a valid image (support/fuzz_input.h).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fuzzing {
 
@@ -29,9 +22,5 @@ void prepareProgramState();
 
 const Reader* findReader(std::string_view name);
 const Reader* readers(int* count);
-
-// The file a reader is given for one input: the input itself, or the patched image.
-std::vector<std::uint8_t> fileForInput(const Reader& reader, const std::vector<std::uint8_t>& image,
-                                       const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzzing

@@ -7,16 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz_readers.h"
+#include "support/fuzz_input.h"
 
 namespace {
 
 const fuzzing::Reader* gReader = nullptr;
-std::string gInputPath;
-std::vector<std::uint8_t> gImage;
+std::unique_ptr<fuzzing::InputFile> gInput;
 
 }  // namespace
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   });
-  gInputPath = std::string(folder) + "/input." + gReader->extension;
+  std::vector<std::uint8_t> image;
   if (gReader->writeImage) {
     const std::string imagePath = std::string(folder) + "/image." + gReader->extension;
     if (!gReader->writeImage(imagePath.c_str())) {
@@ -46,18 +47,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::exit(2);
     }
     std::ifstream in(imagePath, std::ios::binary);
-    gImage.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::remove(imagePath.c_str());
   }
+  gInput = std::make_unique<fuzzing::InputFile>(std::string(folder) + "/input." + gReader->extension, std::move(image));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::uint8_t> file = fuzzing::fileForInput(*gReader, gImage, data, size);
-  std::FILE* out = std::fopen(gInputPath.c_str(), "wb");
-  if (!out) return 0;
-  if (!file.empty()) std::fwrite(file.data(), 1, file.size(), out);
-  std::fclose(out);
-  gReader->read(gInputPath.c_str());
+  if (!gInput->write(data, size)) {
+    std::fprintf(stderr, "fuzzing: cannot write %s\n", gInput->path().c_str());
+    std::abort();
+  }
+  gReader->read(gInput->path().c_str());
   return 0;
 }

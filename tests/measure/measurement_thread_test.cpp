@@ -317,8 +317,8 @@ TEST_F(MeasurementThreads, ProgressTextsWithoutDebugAndStepTextsWithIt) {
 TEST_F(MeasurementThreads, StartStampsAreTheCounterLowWordsAndGiveTheLatency) {
   // A counter that crosses 2^32 between the two readings: each call returns 1,000 ticks more.
   auto calls = std::make_shared<std::atomic<std::int64_t>>(0);
-  const std::int64_t base = (std::int64_t{1} << 32) - 500;
-  platform::setPerformanceCounterSource([calls, base] { return base + 1000 * calls->fetch_add(1); }, 80000);
+  constexpr std::int64_t base = (std::int64_t{1} << 32) - 500;
+  platform::setPerformanceCounterSource([calls] { return base + 1000 * calls->fetch_add(1); }, 80000);
   gMsPerTick = 1000.0 / 80000;
   start(MeasurementPair::Mls);
   playThrough(MeasurementPair::Mls);

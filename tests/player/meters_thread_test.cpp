@@ -10,8 +10,7 @@ namespace {
 
 using namespace metertest;
 
-// Records the threads that paint the input meter static.
-std::atomic<DWORD> gPaintThread{0};
+// Counts the paints of the input meter static, and those made off the user-interface thread.
 std::atomic<int> gPaintsOffUiThread{0};
 std::atomic<int> gPaints{0};
 DWORD gUiThreadId = 0;
