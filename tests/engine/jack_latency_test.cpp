@@ -32,8 +32,8 @@ class JackLatency : public EngineRecords {
     EngineRecords::SetUp();
     ui.start();
     ui.run([this] {
-      dialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
-                               nullptr, nullptr);
+      dialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                               nullptr);
       for (int id : {50, 5030, 5031})
         controls[id] = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, reinterpret_cast<HMENU>(id),
                                        nullptr, nullptr);
@@ -88,7 +88,7 @@ double median(std::vector<double> v) {
 
 constexpr int kRate = 48000;
 constexpr int kClicks = 10;
-constexpr int kOffset = 37;   // within its period: the path moves whole blocks only
+constexpr int kOffset = 37;  // within its period: the path moves whole blocks only
 
 // Clicks through the engine at blocks of n frames on a server of n-frame periods. `lostCycles`
 // tells that the server itself lost cycles in a run that glitched (such a run says nothing);
@@ -146,11 +146,13 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
     std::vector<int> heard;
     for (int i = in; i < std::min<int>(in + spacing, static_cast<int>(out.size())); ++i)
       if (std::abs(out[i]) > 0.01f) heard.push_back(i);
-    for (int i : heard)   // within the single-precision transform's rounding (24-bit steps)
+    for (int i : heard)  // within the single-precision transform's rounding (24-bit steps)
       if (std::abs(out[i] - 0.5f) > 4.0f / 8388608.0f)
         changed += " click " + std::to_string(c) + " at " + std::to_string(i - in) + ": " + std::to_string(out[i]);
-    if (heard.size() == 1) trips.push_back(heard[0] - in);
-    else ++glitched;
+    if (heard.size() == 1)
+      trips.push_back(heard[0] - in);
+    else
+      ++glitched;
   }
   EXPECT_EQ(changed, "") << "the unit filter changed a click";
   // A server that lost cycles has dropped or repeated periods of every client.
@@ -190,9 +192,7 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
 }
 
 TEST_F(JackLatency, TheRoundTripIsD1PlusPtPlusTheRenderBuffer) {
-  const struct {
-    int sizeIndex, n;
-  } sizes[] = {{kBlock512, 512}, {kBlock1024, 1024}, {kBlock4096, 4096}};
+  const struct { int sizeIndex, n; } sizes[] = {{kBlock512, 512}, {kBlock1024, 1024}, {kBlock4096, 4096}};
   std::string figures;
   int measured = 0;
   for (const auto& size : sizes) {

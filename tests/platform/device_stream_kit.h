@@ -2,11 +2,11 @@
 // endpoints by id, exclusive event-driven streams of one device period, and the endpoint lists.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/win32.h"
 

@@ -12,7 +12,7 @@ namespace platform::audio {
 
 struct FrameRing {
   uint8_t* bytes;
-  size_t frames;       // the ring's length
+  size_t frames;  // the ring's length
   size_t frameBytes;
 
   // `count` frames from `in` to the ring from frame count `at` on; a null `in` writes silence.
