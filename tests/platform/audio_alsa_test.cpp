@@ -4,7 +4,8 @@
 // ALSA's file plugin in front of that card, which writes every byte the backend gives it. The
 // user's PCMs are listed by description; streams run seconds of N-frame periods; what the file
 // plugin wrote is what the program played, byte for byte; a rate or format the device refuses is
-// an unsupported format; a device that goes away ends the stream as invalidated.
+// an unsupported format; a device that falls silent leaves nothing hanging, and a card pulled out
+// while it plays (a test card from an ALSA plugin of our own) ends its streams as invalidated.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,7 +95,8 @@ TEST_F(AlsaBackend, ARateOrFormatTheDeviceRefusesIsAnUnsupportedFormat) {
   EXPECT_EQ(supported(pcm(2, 48000, 16, 16, 0x3)), S_OK);
   EXPECT_EQ(supported(pcm(2, 44100, 32, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);  // the server runs at 48 kHz
   EXPECT_EQ(supported(pcm(2, 48000, 24, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
-  EXPECT_EQ(devicekit::initialiseExclusive(client, pcm(2, 96000, 32, 24, 0x3), kDuration), AUDCLNT_E_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(devicekit::initialiseExclusive(client, pcm(2, 96000, 32, 24, 0x3), kDuration),
+            AUDCLNT_E_UNSUPPORTED_FORMAT);
   client->Release();
 }
 
@@ -250,6 +253,61 @@ TEST_F(AlsaBackend, ADeviceThatFallsSilentLeavesNothingHanging) {
   render->Stop();
   stream.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+}
+
+// A card pulled out while it plays (the test card of the unplug plugin, gone after 30 periods):
+// the streams on it end at once with the device-invalidated result, their events set so that a
+// waiting client sees it, and Start answers the same.
+TEST(AlsaUnplug, ACardPulledOutEndsItsStreamsAsInvalidated) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("orvanta-unplug-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "asound.conf") << "pcm_type.orvanta_unplug { lib \"" << ORVANTA_UNPLUG_PCM << "\" }\n"
+                                     << "pcm.orvanta_usb { type orvanta_unplug unplug_after 30\n"
+                                     << "  hint.description \"USB Card\" }\n";
+  setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
+  platform::resetAudioAutomation();
+  std::ofstream(dir / "orvanta-audio.conf") << "backends = alsa\n";
+  std::string error;
+  ASSERT_TRUE(platform::loadAudioSettings((dir / "orvanta-audio.conf").string(), &error)) << error;
+  {
+    devicekit::Endpoints endpoints;
+    for (const wchar_t* id : {L"alsa:pcm:orvanta_usb:playback", L"alsa:pcm:orvanta_usb:capture"}) {
+      SCOPED_TRACE(testing::Message() << (std::wstring(id).ends_with(L"capture") ? "capture" : "playback"));
+      devicekit::EventStream stream;
+      ASSERT_EQ(stream.open(endpoints, id, pcm(2, kRate, 32, 24, 0x3), kDuration), S_OK);
+      ASSERT_EQ(stream.client->Start(), S_OK);
+      // The program's loop: a period per event, until a call says the device has gone.
+      HRESULT hr = S_OK;
+      int periods = 0;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (hr == S_OK && std::chrono::steady_clock::now() < limit) {
+        if (WaitForSingleObject(stream.event, 2000) != WAIT_OBJECT_0) break;
+        BYTE* data = nullptr;
+        if (stream.render) {
+          UINT32 padding = 0;
+          hr = stream.client->GetCurrentPadding(&padding);
+          if (hr == S_OK && padding <= kPeriod) {
+            hr = stream.render->GetBuffer(kPeriod, &data);
+            if (hr == S_OK) hr = stream.render->ReleaseBuffer(kPeriod, AUDCLNT_BUFFERFLAGS_SILENT);
+          }
+        } else {
+          UINT32 n = 0;
+          DWORD flags = 0;
+          hr = stream.capture->GetBuffer(&data, &n, &flags, nullptr, nullptr);
+          if (hr == S_OK) hr = stream.capture->ReleaseBuffer(n);
+          if (hr == AUDCLNT_S_BUFFER_EMPTY) hr = S_OK;
+        }
+        ++periods;
+      }
+      EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED) << "after " << periods << " events";
+      EXPECT_GE(periods, 20) << "the card played before it was pulled out";
+      EXPECT_EQ(stream.client->Stop(), S_OK);
+      EXPECT_EQ(stream.client->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
+    }
+  }
+  platform::resetAudioAutomation();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
