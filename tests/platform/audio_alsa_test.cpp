@@ -4,7 +4,8 @@
 // ALSA's file plugin in front of that card, which writes every byte the backend gives it. The
 // user's PCMs are listed by description; streams run seconds of N-frame periods; what the file
 // plugin wrote is what the program played, byte for byte; a rate or format the device refuses is
-// an unsupported format; a device that goes away ends the stream as invalidated.
+// an unsupported format; a device that falls silent leaves nothing hanging, and a card pulled out
+// while it plays (a test card from an ALSA plugin of our own) ends its streams as invalidated.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,13 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "audio_format.h"
+#include "device_stream_kit.h"
 #include "platform/audio_automation.h"
 #include "platform/win32.h"
 #include "testkit/jack_server.h"
@@ -52,70 +56,24 @@ class AlsaBackend : public ::testing::Test {
     std::ofstream(dir / "orvanta-audio.conf") << "backends = alsa\nalsa.periods = 3\n";
     std::string error;
     ASSERT_TRUE(platform::loadAudioSettings((dir / "orvanta-audio.conf").string(), &error)) << error;
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
-                               reinterpret_cast<void**>(&enumerator)),
-              S_OK);
   }
   void TearDown() override {
-    if (enumerator) enumerator->Release();
     harness.close();
     server.stop();
     platform::resetAudioAutomation();
     if (!dir.empty()) std::filesystem::remove_all(dir);
-    CoUninitialize();
-  }
-
-  IAudioClient* activate(const wchar_t* id) {
-    IMMDevice* d = nullptr;
-    EXPECT_EQ(enumerator->GetDevice(id, &d), S_OK);
-    if (!d) return nullptr;
-    IAudioClient* client = nullptr;
-    EXPECT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
-    d->Release();
-    return client;
-  }
-  HRESULT initialise(IAudioClient* client, const WAVEFORMATEXTENSIBLE& f) {
-    return client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kDuration, kDuration,
-                              &f.Format, nullptr);
   }
 
   testkit::PrivateJackServer server;
   testkit::JackHarness harness;
   std::filesystem::path dir, recording;
-  IMMDeviceEnumerator* enumerator = nullptr;
+  devicekit::Endpoints endpoints;
 };
-
-std::vector<std::pair<std::wstring, std::wstring>> listed(IMMDeviceEnumerator* e, EDataFlow flow) {
-  IMMDeviceCollection* c = nullptr;
-  EXPECT_EQ(e->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &c), S_OK);
-  UINT n = 0;
-  c->GetCount(&n);
-  std::vector<std::pair<std::wstring, std::wstring>> out;
-  for (UINT i = 0; i < n; ++i) {
-    IMMDevice* d = nullptr;
-    c->Item(i, &d);
-    LPWSTR id = nullptr;
-    d->GetId(&id);
-    IPropertyStore* store = nullptr;
-    d->OpenPropertyStore(STGM_READ, &store);
-    PROPVARIANT v;
-    PropVariantInit(&v);
-    store->GetValue(PKEY_Device_FriendlyName, &v);
-    out.emplace_back(id, v.pwszVal);
-    CoTaskMemFree(id);
-    PropVariantClear(&v);
-    store->Release();
-    d->Release();
-  }
-  c->Release();
-  return out;
-}
 
 TEST_F(AlsaBackend, TheUsersPcmsAreListedAfterTheCardsByTheirDescriptions) {
   for (EDataFlow flow : {eRender, eCapture}) {
     const std::wstring suffix = flow == eCapture ? L":capture" : L":playback";
-    auto list = listed(enumerator, flow);
+    auto list = endpoints.listed(flow);
     // A machine with sound cards lists them first ("alsa:hw:CARD=<id>,DEV=<n>").
     auto user = std::find_if(list.begin(), list.end(), [](const auto& e) { return e.first.rfind(L"alsa:pcm:", 0) == 0; });
     EXPECT_TRUE(std::all_of(list.begin(), user, [](const auto& e) { return e.first.rfind(L"alsa:hw:CARD=", 0) == 0; }));
@@ -128,7 +86,7 @@ TEST_F(AlsaBackend, TheUsersPcmsAreListedAfterTheCardsByTheirDescriptions) {
 }
 
 TEST_F(AlsaBackend, ARateOrFormatTheDeviceRefusesIsAnUnsupportedFormat) {
-  IAudioClient* client = activate(L"alsa:pcm:orvanta_card:playback");
+  IAudioClient* client = endpoints.activate(L"alsa:pcm:orvanta_card:playback");
   ASSERT_NE(client, nullptr);
   auto supported = [&](const WAVEFORMATEXTENSIBLE& f) {
     return client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &f.Format, nullptr);
@@ -137,7 +95,8 @@ TEST_F(AlsaBackend, ARateOrFormatTheDeviceRefusesIsAnUnsupportedFormat) {
   EXPECT_EQ(supported(pcm(2, 48000, 16, 16, 0x3)), S_OK);
   EXPECT_EQ(supported(pcm(2, 44100, 32, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);  // the server runs at 48 kHz
   EXPECT_EQ(supported(pcm(2, 48000, 24, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
-  EXPECT_EQ(initialise(client, pcm(2, 96000, 32, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(devicekit::initialiseExclusive(client, pcm(2, 96000, 32, 24, 0x3), kDuration),
+            AUDCLNT_E_UNSUPPORTED_FORMAT);
   client->Release();
 }
 
@@ -157,16 +116,15 @@ TEST_F(AlsaBackend, TheRecorderHoldsWhatWasPlayedByteForByte) {
     };
     constexpr int kPeriods = 250;  // 2.7 s
     std::filesystem::remove(recording);
-    IAudioClient* render = activate(L"alsa:pcm:orvanta_rec:playback");
-    ASSERT_NE(render, nullptr);
-    ASSERT_EQ(initialise(render, pcm(2, kRate, k.bits, k.valid, 0x3)), S_OK);
+    auto stream = std::make_unique<devicekit::EventStream>();
+    ASSERT_EQ(stream->open(endpoints, L"alsa:pcm:orvanta_rec:playback", pcm(2, kRate, k.bits, k.valid, 0x3), kDuration),
+              S_OK);
+    IAudioClient* render = stream->client;
+    IAudioRenderClient* rc = stream->render;
+    HANDLE event = stream->event;
     UINT32 frames = 0;
     ASSERT_EQ(render->GetBufferSize(&frames), S_OK);
     ASSERT_EQ(frames, kPeriod);
-    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    ASSERT_EQ(render->SetEventHandle(event), S_OK);
-    IAudioRenderClient* rc = nullptr;
-    ASSERT_EQ(render->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&rc)), S_OK);
     ASSERT_EQ(render->Start(), S_OK);
     const auto begin = std::chrono::steady_clock::now();
     for (int p = 0; p < kPeriods;) {
@@ -190,9 +148,7 @@ TEST_F(AlsaBackend, TheRecorderHoldsWhatWasPlayedByteForByte) {
     EXPECT_GT(seconds, 0.8 * kPeriods * kPeriod / kRate) << "the device ran on a period clock";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(render->Stop(), S_OK);
-    rc->Release();
-    render->Release();  // closes the device: the file is complete
-    CloseHandle(event);
+    stream.reset();  // closes the device: the file is complete
 
     std::ifstream in(recording, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -215,13 +171,11 @@ TEST_F(AlsaBackend, TheRecorderHoldsWhatWasPlayedByteForByte) {
 }
 
 TEST_F(AlsaBackend, CapturePacketsAreNFramesOfWhatTheCardHeard) {
-  IAudioClient* capture = activate(L"alsa:pcm:orvanta_card:capture");
-  ASSERT_NE(capture, nullptr);
-  ASSERT_EQ(initialise(capture, pcm(2, kRate, 32, 24, 0x3)), S_OK);
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  ASSERT_EQ(capture->SetEventHandle(event), S_OK);
-  IAudioCaptureClient* cc = nullptr;
-  ASSERT_EQ(capture->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&cc)), S_OK);
+  devicekit::EventStream stream;
+  ASSERT_EQ(stream.open(endpoints, L"alsa:pcm:orvanta_card:capture", pcm(2, kRate, 32, 24, 0x3), kDuration), S_OK);
+  IAudioClient* capture = stream.client;
+  IAudioCaptureClient* cc = stream.capture;
+  HANDLE event = stream.event;
   constexpr int kPackets = 100;
   auto value = [](size_t i, unsigned c) { return std::round((std::sin(0.001 * (c + 1) * i) * 0.8 + 0.1) * 8388608.0); };
   std::vector<std::vector<float>> signal(2, std::vector<float>(kPackets * kPeriod));
@@ -278,22 +232,16 @@ TEST_F(AlsaBackend, CapturePacketsAreNFramesOfWhatTheCardHeard) {
     GTEST_SKIP() << "periods lost: server xruns " << harness.xruns() << ", discontinuity " << lostAny;
   EXPECT_EQ(wrong, 0);
   EXPECT_LT(lost, static_cast<int>(signal[0].size()) / 2);
-  cc->Release();
-  capture->Release();
-  CloseHandle(event);
 }
 
 // ALSA's JACK plugin goes quiet when its server stops (a hw card that is unplugged answers
 // -ENODEV instead, which ends the stream as invalidated): the stream's events stop, and stopping
 // and releasing it returns at once.
 TEST_F(AlsaBackend, ADeviceThatFallsSilentLeavesNothingHanging) {
-  IAudioClient* render = activate(L"alsa:pcm:orvanta_card:playback");
-  ASSERT_NE(render, nullptr);
-  ASSERT_EQ(initialise(render, pcm(2, kRate, 32, 24, 0x3)), S_OK);
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  ASSERT_EQ(render->SetEventHandle(event), S_OK);
-  IAudioRenderClient* rc = nullptr;
-  ASSERT_EQ(render->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&rc)), S_OK);
+  auto stream = std::make_unique<devicekit::EventStream>();
+  ASSERT_EQ(stream->open(endpoints, L"alsa:pcm:orvanta_card:playback", pcm(2, kRate, 32, 24, 0x3), kDuration), S_OK);
+  IAudioClient* render = stream->client;
+  HANDLE event = stream->event;
   ASSERT_EQ(render->Start(), S_OK);
   ASSERT_EQ(WaitForSingleObject(event, 2000), WAIT_OBJECT_0);
   harness.close();
@@ -303,10 +251,63 @@ TEST_F(AlsaBackend, ADeviceThatFallsSilentLeavesNothingHanging) {
   EXPECT_EQ(WaitForSingleObject(event, 500), static_cast<DWORD>(WAIT_TIMEOUT));
   const auto begin = std::chrono::steady_clock::now();
   render->Stop();
-  rc->Release();
-  render->Release();
+  stream.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
-  CloseHandle(event);
+}
+
+// A card pulled out while it plays (the test card of the unplug plugin, gone after 30 periods):
+// the streams on it end at once with the device-invalidated result, their events set so that a
+// waiting client sees it, and Start answers the same.
+TEST(AlsaUnplug, ACardPulledOutEndsItsStreamsAsInvalidated) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("orvanta-unplug-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "asound.conf") << "pcm_type.orvanta_unplug { lib \"" << ORVANTA_UNPLUG_PCM << "\" }\n"
+                                     << "pcm.orvanta_usb { type orvanta_unplug unplug_after 30\n"
+                                     << "  hint.description \"USB Card\" }\n";
+  setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
+  platform::resetAudioAutomation();
+  std::ofstream(dir / "orvanta-audio.conf") << "backends = alsa\n";
+  std::string error;
+  ASSERT_TRUE(platform::loadAudioSettings((dir / "orvanta-audio.conf").string(), &error)) << error;
+  {
+    devicekit::Endpoints endpoints;
+    for (const wchar_t* id : {L"alsa:pcm:orvanta_usb:playback", L"alsa:pcm:orvanta_usb:capture"}) {
+      SCOPED_TRACE(testing::Message() << (std::wstring(id).ends_with(L"capture") ? "capture" : "playback"));
+      devicekit::EventStream stream;
+      ASSERT_EQ(stream.open(endpoints, id, pcm(2, kRate, 32, 24, 0x3), kDuration), S_OK);
+      ASSERT_EQ(stream.client->Start(), S_OK);
+      // The program's loop: a period per event, until a call says the device has gone.
+      HRESULT hr = S_OK;
+      int periods = 0;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (hr == S_OK && std::chrono::steady_clock::now() < limit) {
+        if (WaitForSingleObject(stream.event, 2000) != WAIT_OBJECT_0) break;
+        BYTE* data = nullptr;
+        if (stream.render) {
+          UINT32 padding = 0;
+          hr = stream.client->GetCurrentPadding(&padding);
+          if (hr == S_OK && padding <= kPeriod) {
+            hr = stream.render->GetBuffer(kPeriod, &data);
+            if (hr == S_OK) hr = stream.render->ReleaseBuffer(kPeriod, AUDCLNT_BUFFERFLAGS_SILENT);
+          }
+        } else {
+          UINT32 n = 0;
+          DWORD flags = 0;
+          hr = stream.capture->GetBuffer(&data, &n, &flags, nullptr, nullptr);
+          if (hr == S_OK) hr = stream.capture->ReleaseBuffer(n);
+          if (hr == AUDCLNT_S_BUFFER_EMPTY) hr = S_OK;
+        }
+        ++periods;
+      }
+      EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED) << "after " << periods << " events";
+      EXPECT_GE(periods, 20) << "the card played before it was pulled out";
+      EXPECT_EQ(stream.client->Stop(), S_OK);
+      EXPECT_EQ(stream.client->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
+    }
+  }
+  platform::resetAudioAutomation();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

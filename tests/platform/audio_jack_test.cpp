@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_format.h"
+#include "device_stream_kit.h"
 #include "platform/audio_automation.h"
 #include "platform/win32.h"
 #include "testkit/jack_server.h"
@@ -37,74 +38,32 @@ class JackBackend : public ::testing::Test {
     testkit::writeJackSettings(settings.string(), server.name(), 2, 2);
     std::string error;
     ASSERT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
-                               reinterpret_cast<void**>(&enumerator)),
-              S_OK);
   }
   void TearDown() override {
-    if (enumerator) enumerator->Release();
     harness.close();
     server.stop();
     platform::resetAudioAutomation();
     std::filesystem::remove(settings);
-    CoUninitialize();
-  }
-
-  IAudioClient* activate(const wchar_t* id) {
-    IMMDevice* d = nullptr;
-    EXPECT_EQ(enumerator->GetDevice(id, &d), S_OK);
-    if (!d) return nullptr;
-    IAudioClient* client = nullptr;
-    EXPECT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
-    d->Release();
-    return client;
-  }
-  HRESULT initialise(IAudioClient* client, const WAVEFORMATEXTENSIBLE& f, REFERENCE_TIME d = kDuration) {
-    return client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, d, d, &f.Format, nullptr);
   }
 
   testkit::PrivateJackServer server;
   testkit::JackHarness harness;
   std::filesystem::path settings;
-  IMMDeviceEnumerator* enumerator = nullptr;
+  devicekit::Endpoints endpoints;
 };
 
-std::vector<std::wstring> names(IMMDeviceEnumerator* e, EDataFlow flow) {
-  IMMDeviceCollection* c = nullptr;
-  EXPECT_EQ(e->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &c), S_OK);
-  UINT n = 0;
-  c->GetCount(&n);
-  std::vector<std::wstring> out;
-  for (UINT i = 0; i < n; ++i) {
-    IMMDevice* d = nullptr;
-    c->Item(i, &d);
-    IPropertyStore* store = nullptr;
-    d->OpenPropertyStore(STGM_READ, &store);
-    PROPVARIANT v;
-    PropVariantInit(&v);
-    store->GetValue(PKEY_Device_FriendlyName, &v);
-    out.push_back(v.pwszVal);
-    PropVariantClear(&v);
-    store->Release();
-    d->Release();
-  }
-  c->Release();
-  return out;
-}
-
 TEST_F(JackBackend, ListsOneCaptureAndOnePlaybackEndpointWhileTheServerRuns) {
-  EXPECT_EQ(names(enumerator, eCapture), std::vector<std::wstring>{L"JACK Capture"});
-  EXPECT_EQ(names(enumerator, eRender), std::vector<std::wstring>{L"JACK Playback"});
-  IAudioClient* client = activate(L"jack:playback");
+  EXPECT_EQ(endpoints.names(eCapture), std::vector<std::wstring>{L"JACK Capture"});
+  EXPECT_EQ(endpoints.names(eRender), std::vector<std::wstring>{L"JACK Playback"});
+  IAudioClient* client = endpoints.activate(L"jack:playback");
   ASSERT_NE(client, nullptr);
   REFERENCE_TIME def = 0, min = 0;
   EXPECT_EQ(client->GetDevicePeriod(&def, &min), S_OK);
   EXPECT_EQ(def, kDuration);
   client->Release();
   server.stop();
-  EXPECT_TRUE(names(enumerator, eCapture).empty());
-  EXPECT_TRUE(names(enumerator, eRender).empty());
+  EXPECT_TRUE(endpoints.names(eCapture).empty());
+  EXPECT_TRUE(endpoints.names(eRender).empty());
 }
 
 // The settings file lists the backends in its order; bad entries are refused with the line.
@@ -113,13 +72,13 @@ TEST_F(JackBackend, TheSettingsFileChoosesTheBackendsAndTheirOrder) {
   std::ofstream(path) << "backends = jack, virtual\njack.server = " << server.name() << "\n";
   std::string error;
   ASSERT_TRUE(platform::loadAudioSettings(path, &error)) << error;
-  EXPECT_EQ(names(enumerator, eCapture), (std::vector<std::wstring>{L"JACK Capture", L"Virtual Capture"}));
+  EXPECT_EQ(endpoints.names(eCapture), (std::vector<std::wstring>{L"JACK Capture", L"Virtual Capture"}));
   std::ofstream(path) << "backends = virtual jack\njack.server = " << server.name() << "\n";
   ASSERT_TRUE(platform::loadAudioSettings(path, &error)) << error;
-  EXPECT_EQ(names(enumerator, eRender), (std::vector<std::wstring>{L"Virtual Output", L"JACK Playback"}));
+  EXPECT_EQ(endpoints.names(eRender), (std::vector<std::wstring>{L"Virtual Output", L"JACK Playback"}));
   std::ofstream(path) << "backends = virtual\n";
   ASSERT_TRUE(platform::loadAudioSettings(path, &error)) << error;
-  EXPECT_EQ(names(enumerator, eRender), std::vector<std::wstring>{L"Virtual Output"});
+  EXPECT_EQ(endpoints.names(eRender), std::vector<std::wstring>{L"Virtual Output"});
   const std::pair<const char*, const char*> bad[] = {
       {"backends = virtual, pulse\n", ":1: backends are alsa, jack and virtual, not pulse"},
       {"\nalsa.periods = 4\n", ":2: alsa.periods must be 2 or 3"},
@@ -133,7 +92,7 @@ TEST_F(JackBackend, TheSettingsFileChoosesTheBackendsAndTheirOrder) {
 }
 
 TEST_F(JackBackend, TheServersRateAndPeriodAreTheOnlyOnesTaken) {
-  IAudioClient* client = activate(L"jack:capture");
+  IAudioClient* client = endpoints.activate(L"jack:capture");
   ASSERT_NE(client, nullptr);
   auto supported = [&](const WAVEFORMATEXTENSIBLE& f) {
     return client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &f.Format, nullptr);
@@ -142,9 +101,9 @@ TEST_F(JackBackend, TheServersRateAndPeriodAreTheOnlyOnesTaken) {
   EXPECT_EQ(supported(pcm(2, 48000, 24, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
   EXPECT_EQ(supported(pcm(12, 48000, 32, 24, 0xFFFFFFFF)), S_OK);
   EXPECT_EQ(supported(pcm(16, 48000, 16, 16, 0x3)), S_OK);
-  EXPECT_EQ(initialise(client, pcm(2, 44100, 32, 24, 0x3)), AUDCLNT_E_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(devicekit::initialiseExclusive(client, pcm(2, 44100, 32, 24, 0x3), kDuration), AUDCLNT_E_UNSUPPORTED_FORMAT);
   // 1,024 frames where the server's period is 512: refused, and the buffer size to ask for told.
-  EXPECT_EQ(initialise(client, pcm(2, 48000, 32, 24, 0x3), 213334), AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED);
+  EXPECT_EQ(devicekit::initialiseExclusive(client, pcm(2, 48000, 32, 24, 0x3), 213334), AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED);
   UINT32 hint = 0;
   EXPECT_EQ(client->GetBufferSize(&hint), S_OK);
   EXPECT_EQ(hint, kPeriod);
@@ -175,21 +134,16 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
     mismatch.clear();
     testkit::JackHarness h;
     ASSERT_TRUE(h.open(server.name(), 2, 2, 2 * kPackets * kPeriod));
-    IAudioClient* capture = activate(L"jack:capture");
-    IAudioClient* render = activate(L"jack:playback");
-    ASSERT_EQ(initialise(capture, f), S_OK);
-    ASSERT_EQ(initialise(render, f), S_OK);
-    HANDLE captureEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    HANDLE renderEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    ASSERT_EQ(capture->SetEventHandle(captureEvent), S_OK);
-    ASSERT_EQ(render->SetEventHandle(renderEvent), S_OK);
+    devicekit::EventStream in, out;
+    ASSERT_EQ(in.open(endpoints, L"jack:capture", f, kDuration), S_OK);
+    ASSERT_EQ(out.open(endpoints, L"jack:playback", f, kDuration), S_OK);
+    IAudioClient* capture = in.client;
+    IAudioClient* render = out.client;
+    IAudioCaptureClient* cc = in.capture;
+    IAudioRenderClient* rc = out.render;
     UINT32 frames = 0;
     ASSERT_EQ(capture->GetBufferSize(&frames), S_OK);
     ASSERT_EQ(frames, kPeriod);
-    IAudioCaptureClient* cc = nullptr;
-    IAudioRenderClient* rc = nullptr;
-    ASSERT_EQ(capture->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&cc)), S_OK);
-    ASSERT_EQ(render->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&rc)), S_OK);
     ASSERT_EQ(capture->Start(), S_OK);
     ASSERT_EQ(render->Start(), S_OK);
 
@@ -204,7 +158,7 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
     // Render: the same values, played period by period.
     int played = 0;
     while (heard.size() < kPackets + 40) {
-      ASSERT_EQ(WaitForSingleObject(captureEvent, 2000), WAIT_OBJECT_0);
+      ASSERT_EQ(WaitForSingleObject(in.event, 2000), WAIT_OBJECT_0);
       for (;;) {
         BYTE* data = nullptr;
         UINT32 n = 0;
@@ -270,13 +224,6 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
     }
     if (next != static_cast<size_t>(played) && mismatch.empty()) mismatch = "render periods missing";
     xruns = h.xruns();
-
-    cc->Release();
-    rc->Release();
-    capture->Release();
-    render->Release();
-    CloseHandle(captureEvent);
-    CloseHandle(renderEvent);
     };
     for (int run = 0; run < 5; ++run) {
       attempt();
@@ -287,12 +234,11 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
 }
 
 TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
-  IAudioClient* capture = activate(L"jack:capture");
-  ASSERT_EQ(initialise(capture, pcm(2, kRate, 32, 24, 0x3)), S_OK);
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  ASSERT_EQ(capture->SetEventHandle(event), S_OK);
-  IAudioCaptureClient* cc = nullptr;
-  ASSERT_EQ(capture->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&cc)), S_OK);
+  devicekit::EventStream stream;
+  ASSERT_EQ(stream.open(endpoints, L"jack:capture", pcm(2, kRate, 32, 24, 0x3), kDuration), S_OK);
+  IAudioClient* capture = stream.client;
+  IAudioCaptureClient* cc = stream.capture;
+  HANDLE event = stream.event;
   ASSERT_EQ(capture->Start(), S_OK);
   ASSERT_EQ(WaitForSingleObject(event, 2000), WAIT_OBJECT_0);
   server.stop();
@@ -315,9 +261,6 @@ TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
   EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED);
   EXPECT_EQ(capture->Stop(), S_OK);
   EXPECT_EQ(capture->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
-  cc->Release();
-  capture->Release();
-  CloseHandle(event);
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The whole program through the JACK backend on a private JACK server with the dummy driver: the
 // Player dialog plays a solved two-way project; a second client feeds the capture ports and
 // records the playback ports, and what it recorded is the solved filters applied to what it fed,
-// as the offline double-precision convolution says. Then the server stops under the running
-// engine: every thread ends by itself and the dialog shows the program's own error title.
+// as the offline double-precision convolution says; the file player plays a WAV file the same
+// way. Then the server stops under the running engine: every thread ends by itself and the
+// dialog shows the program's own error title.
 // Skipped (not failed) only where jackd cannot run at all.
 #include <algorithm>
 #include <filesystem>
 
+#include "player/file_player.h"
+#include "player/playlist.h"
 #include "player_fixture.h"
+#include "song_file.h"
 #include "testkit/jack_server.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -23,6 +28,24 @@ class JackPlayer : public PlayerProgram {
   // JACK endpoints the program's.
   void openOnJack(int queue) {
     openPlayer(kCmdStereo2x2Way);
+    useJack(queue);
+  }
+  // Starts the program with the preset and opens the file player ("Wave Player Mode") and its
+  // playlist editor, on JACK.
+  void openFilePlayerOnJack() {
+    startFresh();
+    command(kCmdStereo2x2Way);
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdWavePlayerMode));
+    dialog = onUi([] { return gWavePlayerDialog; });
+    editor = onUi([] { return gPlaylistDialog; });
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(editor, nullptr);
+    // Both open at the same remembered place: the editor is moved aside, off the player.
+    program.run([this] { SetWindowPos(editor, nullptr, 300, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    useJack(0);
+  }
+  // A server at the project's rate and block size, whose JACK endpoints become the program's.
+  void useJack(int queue) {
     n = onUi([] { return gBlockSize; });
     rate = onUi([] { return static_cast<int>(sampleRateOfProjectForTests()); });
     std::string why;
@@ -54,7 +77,7 @@ class JackPlayer : public PlayerProgram {
   // 1000 ms waits only when a stream has stopped.
   bool waitForEnd() {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (onUi([] { return engineThreadsAlive(); }) != 0) {
+    while (onUi([] { return engineThreadsAlive() + wavRenderThreadAlive(); }) != 0) {
       if (std::chrono::steady_clock::now() > limit) return false;
       program.advance(10);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -70,6 +93,7 @@ class JackPlayer : public PlayerProgram {
   testkit::JackHarness harness;
   std::filesystem::path settings;
   int n = 0, rate = 0;
+  HWND editor = nullptr;
 };
 
 TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
@@ -186,6 +210,118 @@ TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
   for (size_t k = 0; k < outputs.size(); ++k)
     EXPECT_LE(worsts[k].error, worsts[k].tolerance)
         << "output " << outputs[k].number << ": worst at frame " << worsts[k].frame;
+}
+
+// The file player plays a WAV file (a sweep on the left, three tones under an envelope on the
+// right) through JACK: what the playback ports carried is the file's channels through the solved
+// filters, as the offline double-precision convolution says, a whole number of blocks after the
+// recording began.
+TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
+  openFilePlayerOnJack();
+  for (int i = 0; i < 14; ++i) clickVolumePageRight();   // 0 dB
+  ASSERT_EQ(onUi([] { return pr_file->settings.volumePosition; }), 51);
+
+  constexpr int kBlocks = 40;
+  const int frames = kBlocks * n;
+  const int length = frames - n / 4;   // the last block is filled with silence
+  playertest::Song song{24, static_cast<DWORD>(rate), {std::vector<double>(length), std::vector<double>(length)}};
+  const double pi = std::acos(-1.0);
+  const double seconds = static_cast<double>(song.frames()) / rate;
+  for (int i = 0; i < song.frames(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double sweep = 2 * pi * 40.0 * seconds / std::log(400.0) * (std::exp(t / seconds * std::log(400.0)) - 1.0);
+    song.channels[0][i] = std::round(2097152.0 * std::sin(sweep));   // 40 Hz to 16 kHz
+    const double tones =
+        std::sin(2 * pi * 110.0 * t) + 0.5 * std::sin(2 * pi * 1234.0 * t) + 0.25 * std::sin(2 * pi * 7000.0 * t);
+    song.channels[1][i] = std::round(1048576.0 * std::sin(pi * t / seconds) * tones);
+  }
+  testkit::TempDir folder;
+  const std::filesystem::path path = folder.path() / "sweep and tones.wav";
+  playertest::writeSong(path, song);
+  program.expectFileDialog(path.string());
+  program.send(program.control(editor, kAddSongCommand), BM_CLICK);
+  ASSERT_EQ(onUi([] { return gPlaylist->songCount; }), 1);
+
+  harness.play({});   // the recording starts
+  program.clickControl(dialog, kPlayCommand);
+  ASSERT_EQ(onUi([] { return gAudioRunning.load(); }), 1) << "Play refused";
+  program.advance(1000);   // the song opens
+  program.advance(1000);   // and its render thread starts
+  ASSERT_TRUE(enginetest::waitUntil([] { return gWavBlocksDone.load() >= 4; })) << "the song does not play";
+  ASSERT_TRUE(enginetest::waitUntil([] { return wavRenderThreadAlive() == 0; }, 30000)) << "the song does not end";
+  EXPECT_EQ(program.text(dialog).find("ERROR"), std::string::npos) << program.text(dialog);
+
+  struct Output {
+    int number;
+    std::vector<double> expected;
+    double tolerance;
+  };
+  std::vector<Output> outputs;
+  program.run([&] {
+    std::vector<std::vector<double>> port(10, std::vector<double>(frames, 0.0));
+    for (int i = 0; i < song.frames(); ++i) {
+      port[1][i] = song.channels[0][i];
+      port[3][i] = song.channels[1][i];
+    }
+    for (int o = 1; o <= 16; ++o) {
+      std::vector<double> y(frames, 0.0);
+      int fed = 0;
+      double wrap = 0.0;
+      const std::vector<double> taps = solvedTaps(o, wrap);
+      for (int p = 1; p <= 9; ++p) {
+        if (gRoutingMatrix.routes[p - 1][o - 1] == 0) continue;
+        ++fed;
+        const std::vector<double> part = convolve(port[p], taps);
+        for (int i = 0; i < frames; ++i) y[i] += part[i];
+      }
+      if (fed == 0) continue;
+      for (double& v : y) v = renderSlot(v);
+      // Truncation and one single-precision step of the largest value the filter can reach.
+      double tapSum = 0.0;
+      for (double t : taps) tapSum += std::abs(t);
+      outputs.push_back({o, std::move(y), 256.0 * (2.0 + 6e-8 * tapSum * 2097152.0 * fed)});
+    }
+  });
+  ASSERT_EQ(outputs.size(), 4u) << "two two-way channels";
+
+  auto recorded = [&](int output, size_t i) {
+    return std::round(static_cast<double>(harness.recorded(output - 1)[i]) * 2147483648.0);
+  };
+  // The song's first block lies a whole number of blocks into the recording: found on the loudest
+  // output, then every output must follow the convolution from there.
+  size_t loudest = 0;
+  double level = 0.0;
+  for (size_t k = 0; k < outputs.size(); ++k)
+    for (double v : outputs[k].expected)
+      if (std::abs(v) > level) {
+        level = std::abs(v);
+        loudest = k;
+      }
+  ASSERT_GT(level, 1e8) << "the filters pass the song";
+  const size_t available = harness.recordedFrames();
+  ASSERT_GT(available, static_cast<size_t>(frames));
+  int lag = -1;
+  double best = 1e300;
+  for (size_t at = 0; at + frames <= available; at += n) {
+    double error = 0.0;
+    for (int i = 0; i < 8 * n; ++i)
+      error += std::abs(recorded(outputs[loudest].number, at + i) - outputs[loudest].expected[i]);
+    if (error < best) {
+      best = error;
+      lag = static_cast<int>(at);
+    }
+  }
+  ASSERT_GE(lag, 0);
+  SCOPED_TRACE(testing::Message() << "song from block " << lag / n << " of the recording; server xruns "
+                                  << harness.xruns());
+  std::string off;
+  for (const Output& out : outputs)
+    for (int i = 0; i < frames && off.empty(); ++i)
+      if (std::abs(recorded(out.number, lag + i) - out.expected[i]) > out.tolerance)
+        off = "output " + std::to_string(out.number) + " frame " + std::to_string(i);
+  // A server that lost cycles has dropped or repeated periods of every client.
+  if (!off.empty() && harness.xruns() > 0) GTEST_SKIP() << "the JACK server lost " << harness.xruns() << " cycles";
+  EXPECT_EQ(off, "");
 }
 
 TEST_F(JackPlayer, AServerThatStopsEndsTheEngineWithTheProgramsOwnTitle) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "audio/backend.h"
+#include "audio/frame_ring.h"
 
 namespace platform::audio {
 
@@ -91,6 +92,7 @@ class DeviceStream : public Stream {
   // Render ring of two periods and the period being played.
   UINT32 ringFrames_ = 0;
   std::unique_ptr<uint8_t[]> renderRing_, staging_, period_;
+  FrameRing renderRing() const { return {renderRing_.get(), ringFrames_, frameBytes_}; }
   std::atomic<uint64_t> written_{0}, played_{0};
   UINT32 clientRequested_ = 0;
   bool clientHoldsRender_ = false;

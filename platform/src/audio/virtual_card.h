@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/backend.h"
+#include "audio/frame_ring.h"
 #include "platform/audio_automation.h"
 
 namespace platform::audio {
@@ -286,6 +287,7 @@ class VirtualStream final : public Stream {
   // Render: the client produces into a ring, the clock consumes a period per tick.
   UINT32 ringFrames_ = 0;
   std::unique_ptr<uint8_t[]> renderRing_;
+  FrameRing renderRing() const { return {renderRing_.get(), ringFrames_, frameBytes_}; }
   std::unique_ptr<uint8_t[]> staging_;
   std::unique_ptr<uint8_t[]> period_;   // clock side: the period being played
   std::unique_ptr<float[]> tapFrame_;   // clock side

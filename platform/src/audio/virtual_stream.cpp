@@ -269,16 +269,7 @@ HRESULT VirtualStream::renderReleaseBuffer(UINT32 frames, DWORD flags) {
   if (!clientHoldsRender_) return frames == 0 ? S_OK : AUDCLNT_E_OUT_OF_ORDER;
   if (frames > clientRequested_) return AUDCLNT_E_INVALID_SIZE;
   uint64_t w = written_.load(std::memory_order_relaxed);
-  size_t start = w % ringFrames_;
-  size_t first = std::min<size_t>(frames, ringFrames_ - start);
-  uint8_t* ring = renderRing_.get();
-  if (flags & AUDCLNT_BUFFERFLAGS_SILENT) {
-    std::memset(ring + start * frameBytes_, 0, first * frameBytes_);
-    std::memset(ring, 0, (frames - first) * frameBytes_);
-  } else {
-    std::memcpy(ring + start * frameBytes_, staging_.get(), first * frameBytes_);
-    std::memcpy(ring, staging_.get() + first * frameBytes_, (frames - first) * frameBytes_);
-  }
+  renderRing().write(w, (flags & AUDCLNT_BUFFERFLAGS_SILENT) ? nullptr : staging_.get(), frames);
   pendingFlags_.fetch_or(flags, std::memory_order_relaxed);
   clientHoldsRender_ = false;
   clientRequested_ = 0;
@@ -314,11 +305,8 @@ void VirtualStream::tickRender(uint64_t k) {
   uint64_t p = played_.load(std::memory_order_relaxed);
   uint64_t queued = written_.load(std::memory_order_acquire) - p;
   UINT32 take = static_cast<UINT32>(std::min<uint64_t>(queued, frames_));
-  size_t start = p % ringFrames_;
-  size_t first = std::min<size_t>(take, ringFrames_ - start);
   uint8_t* out = period_.get();
-  std::memcpy(out, renderRing_.get() + start * frameBytes_, first * frameBytes_);
-  std::memcpy(out + first * frameBytes_, renderRing_.get(), (take - first) * frameBytes_);
+  renderRing().read(p, out, take);
   std::memset(out + size_t{take} * frameBytes_, 0, size_t{frames_ - take} * frameBytes_);
   played_.store(p + take, std::memory_order_release);
   DWORD flags = pendingFlags_.exchange(0, std::memory_order_relaxed);
