@@ -142,7 +142,8 @@ std::vector<uint8_t> received(const char* queue) {
 }
 
 bool decodePng(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint32_t>& pixels) {
-  fs::path path = kPictureDirectory / "print_service_received.png";
+  // In this process's own scheduler folder: the suite's tests run side by side in separate processes.
+  fs::path path = gRoot / "received.png";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return platform::readPng(path.c_str(), width, height, pixels);
 }
