@@ -73,6 +73,8 @@ void registerIcon(const char* name);
 // registration under the same name makes a new entry).
 const DialogTemplate* findDialogTemplate(const char* name);
 const MenuTemplate* findMenuTemplate(const char* name);
+// Every dialog template registered, one per name (the latest registration), ordered by name.
+std::vector<const DialogTemplate*> dialogTemplates();
 bool iconRegistered(const char* name);
 
 // Runs its function once, at static initialisation of the object.
