@@ -1,5 +1,5 @@
-// The menu "Main_Menu" of the frame and the program icon "MyIcon". The item texts, blanks
-// included, are what the frame's commands are known by; the ids are those of `MenuCommand`.
+// The menu "Main_Menu" of the frame. The item texts, blanks included, are what the frame's
+// commands are known by; the ids are those of `MenuCommand`.
 #include "platform/resources.h"
 
 namespace {
@@ -43,7 +43,6 @@ platform::ResourceRegistrar registrar{[] {
         popupMenu("Playback", {menuItem("Player Mode", 234), menuItem("Wave Player Mode", 250)}),
         popupMenu("Measurements", {menuItem("Digital - MLS", 1102)}),
         popupMenu("Help", {menuItem("OV Help", 1201)})}});
-  registerIcon("MyIcon");
 }};
 
 }  // namespace

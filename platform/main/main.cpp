@@ -7,7 +7,8 @@
 // runs headless and says so in one line. Headless, nobody can answer a message box, so each one is
 // printed on standard error and takes its default button. SIGINT and SIGTERM ask the program to
 // end the way its own Exit does (its termination handler, or WM_CLOSE to its main windows); a
-// second signal within 2 s ends the process at once.
+// second signal within 2 s ends the process at once. Printing goes to the system's print service
+// when one runs with a printer, and to the spool folder otherwise.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/presenter.h"
+#include "platform/print_automation.h"
 #include "platform/run_mode.h"
 #include "platform/win32.h"
 
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvanta: cannot use display %s: running headless\n", display);
     platform::setUnattended(true);
   }
+
+  platform::usePrintService(true);
 
   const DWORD mainThread = GetCurrentThreadId();
   if (pipe(gSignalPipe) == 0) {

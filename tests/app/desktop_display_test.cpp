@@ -19,8 +19,10 @@
 #include "player/live_controls.h"
 #include "internal/window_menu.h"
 #include "internal/window_target.h"
+#include "window/core.h"
 #include "platform/png.h"
 #include "platform/presenter.h"
+#include "platform/resources.h"
 #include "../core/program_fixture.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
@@ -242,6 +244,43 @@ class DesktopDisplay : public ProgramTest {
     return differ;
   }
 
+  // The pictures of a display window's icon (_NET_WM_ICON: width, height, pixels, ... as CARDINALs).
+  std::vector<platform::IconImage> iconOf(Window w) {
+    std::vector<platform::IconImage> images;
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                           &n, &after, &data) == Success &&
+        data && format == 32) {
+      const long* v = reinterpret_cast<const long*>(data);
+      for (unsigned long i = 0; i + 2 <= n;) {
+        platform::IconImage image{static_cast<int>(v[i]), static_cast<int>(v[i + 1]), {}};
+        size_t count = static_cast<size_t>(image.width) * image.height;
+        i += 2;
+        if (image.width <= 0 || image.height <= 0 || i + count > n) break;
+        for (size_t k = 0; k < count; ++k) image.argb.push_back(static_cast<uint32_t>(v[i + k]));
+        i += count;
+        images.push_back(std::move(image));
+      }
+    }
+    if (data) XFree(data);
+    return images;
+  }
+
+  // Every size of the program's icon is on the display window, pixel for pixel.
+  void expectProgramIcon(Window w, const char* what) {
+    const std::vector<platform::IconImage>* expected = platform::programIconImages();
+    ASSERT_NE(expected, nullptr);
+    std::vector<platform::IconImage> got = iconOf(w);
+    ASSERT_EQ(got.size(), expected->size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].width, (*expected)[i].width) << what;
+      EXPECT_TRUE(got[i].argb == (*expected)[i].argb) << what << ", picture " << i;
+    }
+  }
+
   Display* x = nullptr;
 };
 
@@ -259,6 +298,27 @@ TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   EXPECT_EQ(origin.x, fr.left + part.left);
   EXPECT_EQ(origin.y, fr.top + part.top);
   EXPECT_EQ(differingPixels(frame, "desktop_frame.png"), 0);
+  expectProgramIcon(frameWindow, "the frame");
+  {
+    // The icon as the display has it, each size magnified 4 times over a grey ground, for a person to look at.
+    std::vector<platform::IconImage> icon = iconOf(frameWindow);
+    const int zoom = 4, width = (16 + 32 + 48) * zoom + 32, height = 48 * zoom;
+    std::vector<uint32_t> sheet(static_cast<size_t>(width) * height, 0xA0A0A0);
+    int left = 0;
+    for (const platform::IconImage& image : icon) {
+      for (int py = 0; py < image.height * zoom; ++py)
+        for (int px = 0; px < image.width * zoom; ++px) {
+          uint32_t c = image.argb[static_cast<size_t>(py / zoom) * image.width + px / zoom], a = c >> 24;
+          uint32_t& out = sheet[static_cast<size_t>(py) * width + left + px];
+          uint32_t blended = 0;
+          for (int shift : {0, 8, 16})
+            blended |= ((((c >> shift) & 0xFF) * a + ((out >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+          out = blended;
+        }
+      left += image.width * zoom + 16;
+    }
+    platform::writePng((kPictureDirectory / "desktop_icon.png").c_str(), width, height, sheet.data());
+  }
 
   // The File menu, opened with the mouse on the menu bar.
   RECT file{};
@@ -333,6 +393,7 @@ TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   Window dialogWindow = byTitle(program.text(dialog));
   ASSERT_NE(dialogWindow, 0u);
   EXPECT_EQ(differingPixels(dialog, "desktop_dialog.png"), 0);
+  expectProgramIcon(dialogWindow, "the player");
   XEvent close{};
   close.xclient.type = ClientMessage;
   close.xclient.window = dialogWindow;
@@ -354,6 +415,7 @@ TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   Window boxWindow = byTitle(program.text(box));
   ASSERT_NE(boxWindow, 0u);
   EXPECT_EQ(differingPixels(box, "desktop_exit_question.png"), 0);
+  expectProgramIcon(boxWindow, "the message box");
   HWND no = FindWindowExA(box, nullptr, "Button", "&No");
   ASSERT_NE(no, nullptr);
   click(centreOf(no));
@@ -444,6 +506,94 @@ TEST_F(DesktopDisplay, MovesSizesAndMinimisingByTheWindowManagerReachTheProgram)
   XChangeProperty(x, frameWindow, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
   settle();
   EXPECT_FALSE(IsIconic(frame));
+}
+
+TEST_F(DesktopDisplay, AnotherApplicationsClickClosesAnOpenMenuAndItsFocusDeactivatesTheProgram) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  HWND active = GetActiveWindow();
+  ASSERT_NE(active, nullptr);
+  Window activeWindow = platform::presenterWindowOf(active, nullptr);
+  ASSERT_NE(activeWindow, 0u);
+  // Another application's window, at the bottom right corner of the screen, above ours.
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0x336699;
+  Window other = XCreateWindow(x, DefaultRootWindow(x), 1820, 980, 100, 100, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XSelectInput(x, other, ButtonPressMask);
+  XMapRaised(x, other);
+  settle();
+
+  // The File menu is open; a click in the other application closes it, and chooses nothing.
+  RECT file{};
+  ASSERT_TRUE(platform::detail::menuBarItemRect(frame, 0, &file));
+  click(POINT{(file.left + file.right) / 2, (file.top + file.bottom) / 2});
+  ASSERT_NE(FindWindowA("#32768", nullptr), nullptr);
+  XRaiseWindow(x, other);
+  click(POINT{1870, 1030});
+  EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr) << "the menu closes";
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_EQ(onUi([] { return gPreferencesWindow; }), nullptr) << "nothing was chosen";
+  EXPECT_EQ(differingPixels(frame, "desktop_menu_closed_elsewhere.png"), 0);
+
+  // The keyboard goes to the other application: the program has no active window and no focus.
+  XSetInputFocus(x, other, RevertToParent, CurrentTime);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(differingPixels(active, "desktop_inactive.png"), 0);
+  // And back: the window the person returns to is active again.
+  XSetInputFocus(x, activeWindow, RevertToParent, CurrentTime);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), active);
+  XDestroyWindow(x, other);
+  settle();
+}
+
+TEST_F(DesktopDisplay, AGermanKeyboardTypesItsOwnCharacters) {
+  // The keys a person presses, by their place (evdev key codes): the display must use them.
+  ASSERT_EQ(XKeysymToKeycode(x, XK_a), 38) << "the display's key codes are not evdev's";
+  HWND probe = nullptr, edit = nullptr;
+  program.run([&] {
+    probe = CreateWindowExA(0, "#32770", "Layout Probe", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 300, 300, 360, 90,
+                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 320, 24, probe,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetActiveWindow(probe);
+    SetFocus(edit);
+  });
+  settle();
+  ASSERT_EQ(GetFocus(), edit);
+  struct Layout {
+    explicit Layout(const char* name) { set(name); }
+    ~Layout() { set("us"); }
+    static void set(const char* name) {
+      std::string command = std::string("setxkbmap ") + name;
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+  } german("de");
+  settle();
+
+  auto tap = [&](std::initializer_list<unsigned> held, unsigned keycode) {
+    for (unsigned k : held) XTestFakeKeyEvent(x, k, True, 0);
+    XTestFakeKeyEvent(x, keycode, True, 0);
+    XTestFakeKeyEvent(x, keycode, False, 0);
+    for (unsigned k : held) XTestFakeKeyEvent(x, k, False, 0);
+    settle();
+  };
+  const unsigned shift = 50, altGr = 108;
+  tap({}, 47);        // ö, where the US ; is
+  tap({shift}, 47);   // Ö
+  tap({shift}, 16);   // / is Shift+7
+  tap({altGr}, 24);   // @ is AltGr+Q
+  tap({}, 29);        // z, where the US y is: the Z key to the program too
+  EXPECT_EQ(onUi([] { return platform::detail::lastKeyDown(); }), static_cast<UINT>('Z'));
+  tap({}, 52);        // y, where the US z is
+  tap({altGr}, 26);   // the euro sign is AltGr+E
+  EXPECT_EQ(program.text(edit), "\xF6\xD6/@zy\x80");
+  EXPECT_EQ(differingPixels(probe, "desktop_german_typed.png"), 0);
+  program.run([&] { DestroyWindow(probe); });
 }
 
 // A plot over the whole screen: a grid and a curve of one point per column, painted anew each time.

@@ -156,6 +156,16 @@ TEST_F(MenuTracking, ASubMenuOpensBesideItsItemAndAClickElsewhereClosesAll) {
   clickAt(POINT{clientOrigin().x + 300, clientOrigin().y + 300});  // the client area, away from the menu
   EXPECT_TRUE(dropDowns().empty());
   EXPECT_TRUE(seen(WM_COMMAND).empty());
+
+  // WM_CANCELMODE (a click in another program) closes the menu too, choosing nothing.
+  clickAt(barItem(0));
+  open = dropDowns();
+  ASSERT_EQ(open.size(), 1u);
+  PostMessageA(open[0], WM_CANCELMODE, 0, 0);
+  ui.waitIdle();
+  EXPECT_TRUE(dropDowns().empty());
+  EXPECT_TRUE(seen(WM_COMMAND).empty());
+  EXPECT_EQ(seen(WM_EXITMENULOOP).size(), 2u);
 }
 
 TEST_F(MenuTracking, TheKeyboardOpensMenusByMnemonicAndF10AndMovesThrough) {

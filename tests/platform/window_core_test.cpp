@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/metrics.h"
+#include "platform/resources.h"
 #include "window_fixture.h"
 
 using namespace wintest;
@@ -417,6 +418,21 @@ TEST_F(WindowCoreTest, CursorsAndIconsHaveStableDistinctHandles) {
   EXPECT_NE(icon, nullptr);
   EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), "MyIcon"), icon);
   EXPECT_TRUE(DestroyIcon(icon));
+}
+
+TEST_F(WindowCoreTest, AnIconsHandleLeadsToThePicturesRegisteredUnderItsName) {
+  platform::IconImage small{2, 1, {0xFF102030, 0x00000000}}, large{1, 2, {0x80FFFFFF, 0xFF000000}};
+  platform::registerIcon("CoreTestIcon", {small, large});
+  platform::registerIcon("CoreTestIcon");  // a later name-only registration keeps the pictures
+  platform::registerIcon("CoreTestBare");
+  const auto* images = platform::iconImages(LoadIconA(GetModuleHandleA(nullptr), "coretesticon"));
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->size(), 2u);
+  EXPECT_EQ((*images)[0].argb, small.argb);
+  EXPECT_EQ((*images)[1].height, 2);
+  EXPECT_EQ(platform::iconImages(LoadIconA(GetModuleHandleA(nullptr), "CoreTestBare")), nullptr);
+  EXPECT_EQ(platform::iconImages(LoadIconA(nullptr, IDI_APPLICATION)), nullptr);
+  EXPECT_EQ(platform::iconImages(nullptr), nullptr);
 }
 
 }  // namespace

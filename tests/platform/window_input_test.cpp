@@ -330,6 +330,64 @@ TEST_F(WindowInputTest, KeysGoToTheFocusWindowAndUpdateTheKeyState) {
   EXPECT_TRUE(sys[1].lParam & (1 << 29)) << "context code: Alt is down";
 }
 
+TEST_F(WindowInputTest, AKeyboardLayoutGivesTheCharactersOfItsKeys) {
+  // Two keys of a German layout: the one where a US keyboard has ; and Q.
+  auto layout = std::make_shared<platform::KeyboardLayout>();
+  layout->chars[39] = {0xF6, 0xD6, -1, -1};
+  layout->chars[16] = {'q', 'Q', '@', -1};
+  platform::setKeyboardLayout(layout);
+  HWND frame = top("f", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND edit = child(frame, 1, {0, 0, 50, 20});
+  SetFocus(edit);
+  pump();
+  struct Case {
+    const char* what;
+    std::vector<UINT> held;
+    UINT vk, scan;
+    UINT keyMessage;  // of the key going down
+    UINT charMessage;  // 0: no character
+    WPARAM ch;
+  };
+  const Case cases[] = {
+      {"plain", {}, 0xBA, 39, WM_KEYDOWN, WM_CHAR, 0xF6},
+      {"Shift", {VK_SHIFT}, 0xBA, 39, WM_KEYDOWN, WM_CHAR, 0xD6},
+      {"Caps Lock makes a letter capital", {VK_CAPITAL}, 0xBA, 39, WM_KEYDOWN, WM_CHAR, 0xD6},
+      {"AltGr is Ctrl+Alt and no system key", {VK_CONTROL, VK_MENU}, 'Q', 16, WM_KEYDOWN, WM_CHAR, '@'},
+      {"AltGr on a key without a third character", {VK_CONTROL, VK_MENU}, 0xBA, 39, WM_KEYDOWN, 0, 0},
+      {"Ctrl goes by the key", {VK_CONTROL}, 'Q', 16, WM_KEYDOWN, WM_CHAR, 0x11},
+      {"Alt gives a system character", {VK_MENU}, 'Q', 16, WM_SYSKEYDOWN, WM_SYSCHAR, 'q'},
+      {"a key the layout does not list", {VK_SHIFT}, '7', 8, WM_KEYDOWN, WM_CHAR, '&'},
+      {"no scan code", {}, 0xBA, 0, WM_KEYDOWN, WM_CHAR, ';'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    probe().clear();
+    for (UINT k : c.held) platform::injectKey(k, true);
+    platform::injectKey(c.vk, true, c.scan);
+    platform::injectKey(c.vk, false, c.scan);
+    for (auto k = c.held.rbegin(); k != c.held.rend(); ++k) platform::injectKey(*k, false);
+    if (!c.held.empty() && c.held[0] == VK_CAPITAL) {  // Caps Lock off again
+      platform::injectKey(VK_CAPITAL, true);
+      platform::injectKey(VK_CAPITAL, false);
+    }
+    pump();
+    UINT keyMessage = 0, charMessage = 0;
+    WPARAM ch = 0;
+    for (auto& e : probe().take()) {
+      if (e.hwnd != edit) continue;
+      if ((e.msg == WM_KEYDOWN || e.msg == WM_SYSKEYDOWN) && e.wParam == c.vk) keyMessage = e.msg;
+      if (e.msg == WM_CHAR || e.msg == WM_SYSCHAR) {
+        charMessage = e.msg;
+        ch = e.wParam;
+      }
+    }
+    EXPECT_EQ(keyMessage, c.keyMessage);
+    EXPECT_EQ(charMessage, c.charMessage);
+    EXPECT_EQ(ch, c.ch);
+  }
+  platform::setKeyboardLayout(nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,10 @@
 // window's thread, as a person's input would.
 #pragma once
 
+#include <array>
+#include <map>
+#include <memory>
+
 #include "platform/win_types.h"
 
 namespace platform {
@@ -16,9 +20,22 @@ namespace platform {
 // and the button state follows msg. Clicks activate the window as a person's click would.
 void injectMouse(UINT msg, POINT screenPt, WPARAM keys);
 
-// A key going down or up: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP with Alt or F10) for the focus
-// window, posted to its thread; GetKeyState/GetAsyncKeyState follow.
+// A key going down or up: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP with Alt but not Ctrl, or F10)
+// for the focus window, posted to its thread; GetKeyState/GetAsyncKeyState follow.
 void injectKey(UINT vk, bool down);
+
+// The same from a keyboard with scan codes: scanCode (1-255) goes into bits 16-23 of the key
+// messages' lParam, where TranslateMessage finds it to look the key up in the keyboard layout.
+void injectKey(UINT vk, bool down, UINT scanCode);
+
+// A keyboard layout: the character (Windows-1252; -1 for none) each key types, by scan code, plain,
+// with Shift, with AltGr (Ctrl+Alt held) and with Shift+AltGr. With Caps Lock on, a letter types
+// its Shift character. Keys the layout does not list, and Ctrl without Alt, translate as on a US
+// keyboard. nullptr (the default): a US keyboard for every key.
+struct KeyboardLayout {
+  std::map<UINT, std::array<int, 4>> chars;
+};
+void setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout);
 
 // A typed character: WM_CHAR for the focus window.
 void injectChar(char c);

@@ -32,11 +32,18 @@ struct PrinterStretchRecord {
 };
 std::vector<PrinterStretchRecord> printerStretchRecords();
 
-// Every printing call made, in order: "StartDoc <name>", "StartPage", "EndPage <path>",
-// "EndDoc", "AbortDoc", with " failed" appended when the call failed.
+// Every printing call made, in order: "StartDoc <name>", "StartPage", "EndPage <path>" (or
+// "EndPage <printer> job <number>" for the print service), "EndDoc", "AbortDoc", with " failed"
+// appended when the call failed (and the service's reason after it).
 std::vector<std::string> printerLog();
 // The page files written, in order.
 std::vector<std::string> printedPages();
+
+// Printer DCs made after the call send their pages to the system's print service (CUPS) when it
+// runs and has a printer, and the print set-up lists its printers and page sizes; off (the
+// default, and so in every test that does not ask for it): the simulated printer and its spool
+// folder. The process entry point switches it on.
+void usePrintService(bool on);
 
 // Defaults back, records cleared, failure switches off.
 void resetPrinter();

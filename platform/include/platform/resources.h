@@ -16,6 +16,7 @@
 // given as MAKEINTRESOURCEA(id). Registering a name again replaces the earlier entry.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,7 +68,14 @@ struct MenuTemplate {
 
 void registerDialogTemplate(const DialogTemplate& dialogTemplate);
 void registerMenuTemplate(const MenuTemplate& menuTemplate);
-void registerIcon(const char* name);
+// One picture of an icon: width x height pixels, 0xAARRGGBB (straight alpha), top row first.
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+};
+
+void registerIcon(const char* name);  // a name only: an icon with no pictures
+void registerIcon(const char* name, const std::vector<IconImage>& images);
 
 // nullptr if no such resource. The pointer stays valid for the life of the process (a later
 // registration under the same name makes a new entry).
@@ -76,6 +84,12 @@ const MenuTemplate* findMenuTemplate(const char* name);
 // Every dialog template registered, one per name (the latest registration), ordered by name.
 std::vector<const DialogTemplate*> dialogTemplates();
 bool iconRegistered(const char* name);
+// The pictures of a registered icon (nullptr if none), valid for the life of the process.
+const std::vector<IconImage>* findIconImages(const char* name);
+// The pictures of an icon LoadIconA gave out; nullptr for a system icon or one without pictures.
+const std::vector<IconImage>* iconImages(HICON icon);
+// The program's own icon: the first one registered with pictures (nullptr if none).
+const std::vector<IconImage>* programIconImages();
 
 // Runs its function once, at static initialisation of the object.
 struct ResourceRegistrar {

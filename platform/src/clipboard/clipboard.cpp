@@ -1,9 +1,11 @@
 // The clipboard: one per process, opened by one thread at a time. Data handed to it with
 // SetClipboardData belongs to it from then on and is deleted when it is emptied or replaced.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "internal/clipboard_hook.h"
 #include "platform/shell_automation.h"
 #include "platform/win_gdi.h"
 #include "platform/win_kernel.h"
@@ -23,7 +25,10 @@ struct Clipboard {
   bool emptiedWithoutOwner = false;  // EmptyClipboard after OpenClipboard(NULL): no owner to set data
   HWND owner = nullptr;
   std::vector<Entry> entries;  // in the order they were set
+  bool changed = false;        // emptied or set since it was opened
 };
+
+std::atomic<void (*)()> gChangedHook{nullptr};
 
 Clipboard& clipboard() {
   static Clipboard* c = new Clipboard;
@@ -58,19 +63,26 @@ BOOL OpenClipboard(HWND newOwner) {
   c.openThread = GetCurrentThreadId();
   c.openWindow = newOwner;
   c.emptiedWithoutOwner = false;
+  c.changed = false;
   return TRUE;
 }
 
 BOOL CloseClipboard() {
-  auto& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  if (!openedByCaller(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
+  bool changed;
+  {
+    auto& c = clipboard();
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (!openedByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    c.openThread = 0;
+    c.openWindow = nullptr;
+    c.emptiedWithoutOwner = false;
+    changed = c.changed;
+    c.changed = false;
   }
-  c.openThread = 0;
-  c.openWindow = nullptr;
-  c.emptiedWithoutOwner = false;
+  if (auto hook = gChangedHook.load(); hook && changed) hook();
   return TRUE;
 }
 
@@ -84,6 +96,7 @@ BOOL EmptyClipboard() {
       return FALSE;
     }
     old.swap(c.entries);
+    c.changed = true;
     c.owner = c.openWindow;
     c.emptiedWithoutOwner = c.openWindow == nullptr;
   }
@@ -107,6 +120,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     } else {
       c.entries.push_back({format, data});
     }
+    c.changed = true;
   }
   release(replaced);
   return data;
@@ -161,6 +175,12 @@ HWND GetOpenClipboardWindow() {
   std::lock_guard<std::mutex> hold(c.lock);
   return c.openThread ? c.openWindow : nullptr;
 }
+
+namespace platform::detail {
+
+void setClipboardChangedHook(void (*hook)()) { gChangedHook = hook; }
+
+}  // namespace platform::detail
 
 namespace platform {
 

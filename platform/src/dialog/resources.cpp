@@ -22,7 +22,9 @@ struct Registry {
   std::deque<MenuTemplate> menus;
   std::map<std::string, const DialogTemplate*> dialogByName;
   std::map<std::string, const MenuTemplate*> menuByName;
-  std::map<std::string, bool> icons;
+  std::deque<std::vector<IconImage>> iconImages;
+  std::map<std::string, const std::vector<IconImage>*> icons;  // nullptr: registered without pictures
+  const std::vector<IconImage>* firstIcon = nullptr;
 
   const char* keep(const char* s) {
     if (s == nullptr) return nullptr;
@@ -73,7 +75,15 @@ void registerMenuTemplate(const MenuTemplate& menuTemplate) {
 void registerIcon(const char* name) {
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.icons[detail::resourceKey(name)] = true;
+  r.icons.emplace(detail::resourceKey(name), nullptr);  // keeps pictures registered before
+}
+
+void registerIcon(const char* name, const std::vector<IconImage>& images) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.iconImages.push_back(images);
+  r.icons[detail::resourceKey(name)] = &r.iconImages.back();
+  if (!r.firstIcon) r.firstIcon = &r.iconImages.back();
 }
 
 const DialogTemplate* findDialogTemplate(const char* name) {
@@ -105,6 +115,20 @@ bool iconRegistered(const char* name) {
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   return r.icons.count(detail::resourceKey(name)) != 0;
+}
+
+const std::vector<IconImage>* findIconImages(const char* name) {
+  if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.icons.find(detail::resourceKey(name));
+  return it == r.icons.end() ? nullptr : it->second;
+}
+
+const std::vector<IconImage>* programIconImages() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  return r.firstIcon;
 }
 
 // ---------------------------------------------------------------------------------------------

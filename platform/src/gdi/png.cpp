@@ -8,24 +8,12 @@
 
 namespace platform {
 
-bool writePng(const char* path, int width, int height, const uint32_t* pixels) {
-  if (!path || width <= 0 || height <= 0 || !pixels) return false;
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    if (png) png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
-    return false;
-  }
+namespace {
+
+// Writes the picture through png, whose output is already set up. False on a libpng error.
+bool writeRows(png_structp png, png_infop info, int width, int height, const uint32_t* pixels) {
   std::vector<png_byte> row(size_t(width) * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
+  if (setjmp(png_jmpbuf(png))) return false;
   png_set_compression_level(png, 3);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -40,8 +28,49 @@ bool writePng(const char* path, int width, int height, const uint32_t* pixels) {
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
+  return true;
+}
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+}  // namespace
+
+bool writePng(const char* path, int width, int height, const uint32_t* pixels) {
+  if (!path || width <= 0 || height <= 0 || !pixels) return false;
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    if (png) png_destroy_write_struct(&png, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  bool ok = writeRows(png, info, width, height, pixels);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool encodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>& out) {
+  out.clear();
+  if (width <= 0 || height <= 0 || !pixels) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    if (png) png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  png_set_write_fn(png, &out, appendBytes, flushNothing);
+  bool ok = writeRows(png, info, width, height, pixels);
+  png_destroy_write_struct(&png, &info);
+  if (!ok) out.clear();
+  return ok;
 }
 
 bool readPng(const char* path, int& width, int& height, std::vector<uint32_t>& pixels) {

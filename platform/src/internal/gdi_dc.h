@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -25,6 +26,9 @@ void limitWindowDC(HDC hdc, const RECT& rect);
 
 // A printer DC on the simulated printer (page size and spool folder from print_automation.h).
 HDC createPrinterDC();
+// A printer DC whose pages go to printer of the print service, on paper of size media
+// (width x height in hundredths of a millimetre), drawn at 300 dpi.
+HDC createServicePrinterDC(const std::string& printer, const std::string& media, int width, int height);
 
 // A copy of a bitmap's pixels (0x00RRGGBB, top row first). False if hbm is not a bitmap.
 bool bitmapPixels(HBITMAP hbm, int& width, int& height, std::vector<uint32_t>& pixels);

@@ -416,6 +416,9 @@ void trackMenuBar(HWND owner, int item, bool keyboard) {
       case WM_KEYUP:
       case WM_SYSKEYUP:
         continue;
+      case WM_CANCELMODE:
+        t.done = true;  // the program lost the person's attention (a click in another program)
+        continue;
       default:
         break;
     }

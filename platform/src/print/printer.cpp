@@ -1,5 +1,7 @@
 // The simulated printer: printer DCs with a page surface, the document and page calls, pages
-// written as PNG files into the spool folder, and the records tests read.
+// written as PNG files into the spool folder (or sent to the print service as PNG jobs), and the
+// records tests read.
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include "internal/gdi_dc.h"
 #include "platform/png.h"
 #include "platform/print_automation.h"
+#include "print/print_service.h"
 
 namespace platform::detail::gdi {
 
@@ -18,6 +21,8 @@ struct PrintJob {
   bool inPage = false;
   std::string docName;
   int pageNo = 0;
+  std::string servicePrinter;  // not empty: pages go to this printer of the print service
+  std::string media;
 };
 
 namespace {
@@ -150,6 +155,20 @@ void recordPrinterStretch(Dc* dc, int xDest, int yDest, int destWidth, int destH
 using namespace platform::detail;
 using namespace platform::detail::gdi;
 
+namespace {
+
+HDC makePrinterDC(std::shared_ptr<PrintJob> job) {
+  job->page = std::make_shared<Surface>();
+  job->page->resize(job->width, job->height, 0xFFFFFF);
+  auto* dc = new Dc(DcKind::Printer);
+  dc->job = job;
+  initDcState(dc);
+  registerObject(dc);
+  return reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
+}
+
+}  // namespace
+
 HDC platform::detail::createPrinterDC() {
   auto job = std::make_shared<PrintJob>();
   {
@@ -159,13 +178,18 @@ HDC platform::detail::createPrinterDC() {
     job->dpiX = gSettings.dpiX;
     job->dpiY = gSettings.dpiY;
   }
-  job->page = std::make_shared<Surface>();
-  job->page->resize(job->width, job->height, 0xFFFFFF);
-  auto* dc = new Dc(DcKind::Printer);
-  dc->job = job;
-  initDcState(dc);
-  registerObject(dc);
-  return reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
+  return makePrinterDC(std::move(job));
+}
+
+HDC platform::detail::createServicePrinterDC(const std::string& printer, const std::string& media, int width,
+                                             int height) {
+  auto job = std::make_shared<PrintJob>();
+  job->dpiX = job->dpiY = 300;
+  job->width = std::max(1, static_cast<int>(width * 300.0 / 2540 + 0.5));
+  job->height = std::max(1, static_cast<int>(height * 300.0 / 2540 + 0.5));
+  job->servicePrinter = printer;
+  job->media = media;
+  return makePrinterDC(std::move(job));
 }
 
 int StartDocA(HDC hdc, const DOCINFOA* info) {
@@ -216,6 +240,24 @@ int EndPage(HDC hdc) {
   }
   PrintJob& job = *dc->job;
   job.inPage = false;
+  if (!job.servicePrinter.empty()) {
+    // One job per page, so that a page the service refuses fails here, where the program looks.
+    std::vector<uint8_t> png;
+    bool encoded;
+    {
+      std::lock_guard<std::mutex> hold(job.page->lock);
+      encoded = platform::encodePng(job.page->width, job.page->height, job.page->pixels.data(), png);
+    }
+    std::string title = job.pageNo > 1 ? job.docName + " (" + std::to_string(job.pageNo) + ")" : job.docName;
+    std::string error = "the page could not be encoded";
+    int id = encoded ? submitPngJob(job.servicePrinter, title, job.media, job.dpiX, png, error) : 0;
+    if (!id) {
+      log("EndPage " + job.servicePrinter + " failed: " + error);
+      return SP_ERROR;
+    }
+    log("EndPage " + job.servicePrinter + " job " + std::to_string(id));
+    return 1;
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string path = folder + "/" + job.docName + "-" + std::to_string(job.pageNo) + ".png";

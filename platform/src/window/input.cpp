@@ -652,14 +652,18 @@ void injectKeyboard(UINT msg, UINT vk, LPARAM lParam) {
 
 }  // namespace
 
-void injectKey(UINT vk, bool down) {
+void injectKey(UINT vk, bool down) { injectKey(vk, down, 0); }
+
+void injectKey(UINT vk, bool down, UINT scanCode) {
   CoreLock hold(coreMutex());
   bool wasDown = (gAsyncKeys[vk & 0xFF] & 0x80) != 0;
   applyKey(gAsyncKeys, vk, down);
   bool alt = (gAsyncKeys[VK_MENU] & 0x80) != 0;
-  bool sys = alt || vk == VK_F10 || vk == VK_MENU;
+  bool ctrl = (gAsyncKeys[VK_CONTROL] & 0x80) != 0;
+  // Alt makes system keys, except together with Ctrl (which is also how AltGr comes).
+  bool sys = (alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU && !ctrl);
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  LPARAM lParam = 1;
+  LPARAM lParam = 1 | static_cast<LPARAM>(scanCode & 0xFF) << 16;
   if (alt && vk != VK_MENU) lParam |= LPARAM{1} << 29;
   if (wasDown) lParam |= LPARAM{1} << 30;
   if (!down) lParam |= LPARAM{1} << 31;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/run_mode.h"
 #include "platform/ui_thread.h"
 #include "window/core.h"
@@ -695,13 +696,54 @@ int charForKey(UINT vk, bool shift, bool ctrl) {
   }
 }
 
+// The capital of a Windows-1252 small letter (c itself for anything else).
+int capitalOf(int c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+  switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+  }
+}
+
+std::mutex gLayoutLock;
+std::shared_ptr<const platform::KeyboardLayout> gLayout;
+
+// The character the keyboard layout gives the key (-1: none), or -2 when the layout has no say.
+int layoutChar(const MSG* msg, bool shift, bool ctrl) {
+  UINT scan = static_cast<UINT>(msg->lParam >> 16) & 0xFF;
+  std::shared_ptr<const platform::KeyboardLayout> layout;
+  {
+    std::lock_guard<std::mutex> hold(gLayoutLock);
+    layout = gLayout;
+  }
+  if (!layout || !scan) return -2;
+  auto it = layout->chars.find(scan);
+  if (it == layout->chars.end()) return -2;
+  bool altGr = ctrl && GetKeyState(VK_MENU) < 0;
+  if (ctrl && !altGr) return -2;  // control characters go by the key
+  const std::array<int, 4>& c = it->second;
+  bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  bool letter = c[0] >= 0 && c[1] != c[0] && c[1] == capitalOf(c[0]);
+  bool shifted = shift != (caps && letter && !altGr);
+  return c[(shifted ? 1 : 0) + (altGr ? 2 : 0)];
+}
+
 }  // namespace
+
+void platform::setKeyboardLayout(std::shared_ptr<const platform::KeyboardLayout> layout) {
+  std::lock_guard<std::mutex> hold(gLayoutLock);
+  gLayout = std::move(layout);
+}
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  int c = charForKey(static_cast<UINT>(msg->wParam), shift, ctrl);
+  int c = layoutChar(msg, shift, ctrl);
+  if (c == -2) c = charForKey(static_cast<UINT>(msg->wParam), shift, ctrl);
   if (c < 0) return FALSE;
   CoreLock hold(coreMutex());
   ThreadQueue& q = ensureQueue();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/metrics.h"
+#include "platform/resources.h"
 #include "window/core.h"
 
 namespace {
@@ -151,6 +152,20 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
                     reinterpret_cast<uintptr_t>(name) > 32518))
     return nullptr;
   return handleFor(resourceKey("icon:", instance, name));
+}
+
+const std::vector<platform::IconImage>* platform::iconImages(HICON icon) {
+  if (!icon) return nullptr;
+  static const std::string kAppIcon = "icon:app:";
+  std::string name;
+  {
+    std::lock_guard<std::mutex> hold(gIconLock);
+    for (auto& [key, slot] : gIcons)
+      if (reinterpret_cast<HICON>(slot.get()) == icon && key.compare(0, kAppIcon.size(), kAppIcon) == 0 &&
+          key[kAppIcon.size()] != '#')
+        name = key.substr(kAppIcon.size());
+  }
+  return name.empty() ? nullptr : findIconImages(name.c_str());
 }
 
 BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }

@@ -1,6 +1,8 @@
 // X11 key symbols to the platform's virtual-key codes.
 #include "x11/keys.h"
 
+#include <cstdint>
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -85,6 +87,46 @@ UINT virtualKeyFor(unsigned long unshifted, unsigned long shifted, bool numLock)
     case XK_less: return 0xE2;  // VK_OEM_102
     default: return 0;
   }
+}
+
+UINT virtualKeyByPlace(unsigned keycode) {
+  switch (keycode) {
+    case 20: return 0xBD;  // VK_OEM_MINUS
+    case 21: return 0xBB;  // VK_OEM_PLUS
+    case 34: return 0xDB;  // VK_OEM_4
+    case 35: return 0xDD;  // VK_OEM_6
+    case 47: return 0xBA;  // VK_OEM_1
+    case 48: return 0xDE;  // VK_OEM_7
+    case 49: return 0xC0;  // VK_OEM_3
+    case 51: return 0xDC;  // VK_OEM_5
+    case 59: return 0xBC;  // VK_OEM_COMMA
+    case 60: return 0xBE;  // VK_OEM_PERIOD
+    case 61: return 0xBF;  // VK_OEM_2
+    case 94: return 0xE2;  // VK_OEM_102
+    default: return 0;
+  }
+}
+
+int ansiCharOf(unsigned long keysym) {
+  // Windows-1252's 0x80-0x9F, by the Unicode character each stands for.
+  static const uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return static_cast<int>(keysym);
+  unsigned long u = 0;
+  if ((keysym & 0xFF000000) == 0x01000000)
+    u = keysym & 0xFFFFFF;  // a Unicode key symbol
+  else if (keysym == XK_EuroSign)
+    u = 0x20AC;
+  else if (keysym == XK_OE || keysym == XK_oe || keysym == XK_Ydiaeresis)
+    u = keysym == XK_OE ? 0x0152 : keysym == XK_oe ? 0x0153 : 0x0178;
+  else if (keysym == XK_Scaron || keysym == XK_scaron || keysym == XK_Zcaron || keysym == XK_zcaron)
+    u = keysym == XK_Scaron ? 0x0160 : keysym == XK_scaron ? 0x0161 : keysym == XK_Zcaron ? 0x017D : 0x017E;
+  if ((u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
+  for (int i = 0; i < 32; ++i)
+    if (u && k80[i] == u) return 0x80 + i;
+  return -1;
 }
 
 }  // namespace platform::detail

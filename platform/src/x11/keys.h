@@ -11,4 +11,12 @@ namespace platform::detail {
 // expects.
 UINT virtualKeyFor(unsigned long unshifted, unsigned long shifted, bool numLock);
 
+// The virtual-key code of a punctuation key by its place (its evdev key code): what the key at
+// that place is on a US keyboard. For keys of other layouts with symbols of their own (the
+// German ö is where the US ; is). 0 for other places.
+UINT virtualKeyByPlace(unsigned keycode);
+
+// A key symbol's Windows-1252 character, -1 for a symbol that types none of them.
+int ansiCharOf(unsigned long keysym);
+
 }  // namespace platform::detail

@@ -7,7 +7,8 @@
 //    wake-up descriptor together, makes the X windows follow the table, copies what changed into
 //    each window's shared-memory image and puts it (at most once per display frame), answers
 //    Expose from that image without asking the program, and turns X input into the platform's
-//    injected input, window-manager requests into the platform's own messages.
+//    injected input, window-manager requests into the platform's own messages. It also offers
+//    the clipboard's picture to the display's other programs as the CLIPBOARD selection.
 #include "platform/presenter.h"
 
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,14 +27,19 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "internal/clipboard_hook.h"
 #include "internal/window_target.h"
 #include "platform/input.h"
 #include "platform/metrics.h"
+#include "platform/png.h"
+#include "platform/resources.h"
+#include "platform/shell_automation.h"
 #include "platform/win32.h"
 #include "window/core.h"
 #include "x11/keys.h"
@@ -62,7 +69,9 @@ struct Shown {
   RECT part{};     // the part of it shown, window coordinates
   std::string title;
   HWND owner = nullptr;
+  const std::vector<IconImage>* icon = nullptr;
   bool managed = false;  // decorated by the window manager (has a caption)
+  bool menu = false;     // an open menu: the pointer is grabbed while it shows
   bool resizable = false;
   bool disabled = false;
   bool minimized = false;
@@ -83,9 +92,26 @@ struct Shown {
   std::deque<RECT> requested;  // recent geometries asked for: their echoes are not moves
   std::string xTitle;
   bool xTitled = false;
+  const std::vector<IconImage>* xIcon = nullptr;
   ::Window xOwner = 0;
   bool xMapped = false;
   bool xIconic = false;
+};
+
+// The clipboard's picture as the user-interface thread left it, 0x00RRGGBB, top row first.
+struct ClipPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// A selection answer too big for one request, handed over in chunks (the INCR protocol): each
+// time the requestor deletes the property the next chunk goes in, an empty one ends it.
+struct Transfer {
+  ::Window requestor = 0;
+  Atom property = 0, type = 0;
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  size_t offset = 0;
+  int64_t lastNs = 0;
 };
 
 struct Presenter {
@@ -110,6 +136,8 @@ struct Presenter {
   HCURSOR xCursor = reinterpret_cast<HCURSOR>(-1);
   HWND active = nullptr;
   HWND xActive = nullptr;
+  ::Window grabbed = 0;  // the open menu's window while it holds the pointer
+  int xkbEventBase = 0;
   std::deque<std::pair<HWND, int64_t>> focusAsked;  // windows the presenter gave the focus, and when
   uint64_t syncAsked = 0, syncDone = 0;
   std::condition_variable syncCv;
@@ -120,8 +148,22 @@ struct Presenter {
 
   Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmState = 0, netWmStateHidden = 0,
        netWmStateMaxV = 0, netWmStateMaxH = 0, netWmStateModal = 0, netWmWindowType = 0, netWmTypeDialog = 0,
-       netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0;
+       netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0, netWmIcon = 0;
   std::map<int, Cursor> cursors;  // by IDC_ number
+
+  // The clipboard. clip and clipSerial are written by the user-interface thread (lock held);
+  // the rest belongs to the presenter thread.
+  std::shared_ptr<const ClipPicture> clip;
+  uint64_t clipSerial = 0, xClipSerial = 0;
+  ::Window selectionWindow = 0;
+  Time selectionTime = CurrentTime;
+  bool ownsSelection = false;
+  std::shared_ptr<const ClipPicture> offered;
+  std::shared_ptr<const std::vector<uint8_t>> offeredPng, offeredBmp;
+  std::vector<Transfer> transfers;
+  size_t chunk = 0;  // the largest answer put in one request
+  Atom clipboard = 0, targets = 0, timestamp = 0, incr = 0, imagePng = 0, imageBmp = 0, atomPair = 0,
+       multiple = 0;
 };
 
 std::atomic<Presenter*> gPresenter{nullptr};
@@ -215,6 +257,8 @@ struct TopInfo {
   std::string title;
   HWND owner;
   bool managed, resizable, disabled, minimized, maximized;
+  HICON icon;  // its class's, or else its nearest owner's
+  bool menu;
 };
 
 void takePictureOf(Presenter* p);
@@ -249,7 +293,10 @@ void takePictureOf(Presenter* p) {
                    (t->style & WS_THICKFRAME) != 0,
                    (t->style & WS_DISABLED) != 0,
                    (t->style & WS_MINIMIZE) != 0,
-                   (t->style & WS_MAXIMIZE) != 0};
+                   (t->style & WS_MAXIMIZE) != 0,
+                   nullptr,
+                   t->cls->name == "#32768"};
+      for (Window* o = t; o && !info.icon; o = o->owner) info.icon = o->cls->icon ? o->cls->icon : o->cls->iconSmall;
       if (empty(info.part) && !info.minimized) continue;
       tops.push_back(std::move(info));
     }
@@ -271,6 +318,12 @@ void takePictureOf(Presenter* p) {
     }
     return;
   }
+  // Every window shows the program's icon unless its class (or its owner's) has one of its own.
+  std::vector<const std::vector<IconImage>*> icons;
+  for (const TopInfo& t : tops) {
+    const std::vector<IconImage>* images = iconImages(t.icon);
+    icons.push_back(images ? images : programIconImages());
+  }
   HCURSOR cursor = GetCursor();
   int64_t pixels = 0;
   std::lock_guard<std::mutex> hold(p->lock);
@@ -278,8 +331,11 @@ void takePictureOf(Presenter* p) {
   for (auto& [h, s] : p->shown)
     if (s.thread == me) s.present = false;
   std::vector<uint32_t> area;
-  for (const TopInfo& t : tops) {
+  for (size_t i = 0; i < tops.size(); ++i) {
+    const TopInfo& t = tops[i];
     Shown& s = p->shown[t.hwnd];
+    if (s.icon != icons[i]) changed = true;
+    s.icon = icons[i];
     s.present = true;
     s.thread = me;
     if (t.minimized && s.layout) {
@@ -299,6 +355,7 @@ void takePictureOf(Presenter* p) {
     s.title = t.title;
     s.owner = t.owner;
     s.managed = t.managed;
+    s.menu = t.menu;
     s.resizable = t.resizable;
     s.disabled = t.disabled;
     s.minimized = t.minimized;
@@ -345,6 +402,43 @@ void takePictureOf(Presenter* p) {
   }
 }
 
+// The clipboard changed (the user-interface thread closed it): its picture, if any, is what
+// the display's other programs are offered from now on.
+void publishClipboard() {
+  gPicturesTaking.fetch_add(1);
+  if (Presenter* p = gPresenter.load()) {
+    std::shared_ptr<ClipPicture> picture;
+    if (HBITMAP bitmap = platform::clipboardBitmap()) {
+      BITMAP bm{};
+      if (GetObjectA(bitmap, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0) {
+        picture = std::make_shared<ClipPicture>();
+        picture->width = bm.bmWidth;
+        picture->height = bm.bmHeight;
+        picture->pixels.resize(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = bm.bmWidth;
+        info.bmiHeader.biHeight = -bm.bmHeight;  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC dc = CreateCompatibleDC(nullptr);
+        int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), picture->pixels.data(), &info, DIB_RGB_COLORS);
+        DeleteDC(dc);
+        if (rows != bm.bmHeight) picture.reset();
+        else
+          for (uint32_t& px : picture->pixels) px &= 0xFFFFFF;
+      }
+    }
+    std::lock_guard<std::mutex> hold(p->lock);
+    p->clip = std::move(picture);
+    ++p->clipSerial;
+    p->changed = true;
+    wake(*p);
+  }
+  gPicturesTaking.fetch_sub(1);
+}
+
 // The display side ---------------------------------------------------------------------------------
 
 void internAtoms(Presenter& p) {
@@ -365,6 +459,15 @@ void internAtoms(Presenter& p) {
   p.netWmPid = atom("_NET_WM_PID");
   p.netSupported = atom("_NET_SUPPORTED");
   p.netWorkarea = atom("_NET_WORKAREA");
+  p.netWmIcon = atom("_NET_WM_ICON");
+  p.clipboard = atom("CLIPBOARD");
+  p.targets = atom("TARGETS");
+  p.timestamp = atom("TIMESTAMP");
+  p.incr = atom("INCR");
+  p.imagePng = atom("image/png");
+  p.imageBmp = atom("image/bmp");
+  p.atomPair = atom("ATOM_PAIR");
+  p.multiple = atom("MULTIPLE");
 }
 
 void freeImage(Presenter& p, Shown& s) {
@@ -510,6 +613,158 @@ bool hasWindowManager(Presenter& p) {
   return found;
 }
 
+// The clipboard on the display ------------------------------------------------------------------------
+
+// A time stamp from the server (selections are owned as of a server time, never CurrentTime):
+// the time of a zero-length append to a property of our own window.
+Time serverTime(Presenter& p) {
+  XChangeProperty(p.dpy, p.selectionWindow, p.timestamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+  XEvent e;
+  XWindowEvent(p.dpy, p.selectionWindow, PropertyChangeMask, &e);
+  return e.xproperty.time;
+}
+
+// The picture as a Windows bitmap file: 24 bits per pixel, bottom row first, rows padded to 4 bytes.
+std::vector<uint8_t> bmpFile(const ClipPicture& c) {
+  size_t stride = (static_cast<size_t>(c.width) * 3 + 3) & ~static_cast<size_t>(3);
+  size_t imageSize = stride * c.height, offset = 14 + 40;
+  std::vector<uint8_t> out(offset + imageSize, 0);
+  auto put16 = [&](size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, static_cast<uint32_t>(offset));
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(c.width));
+  put32(22, static_cast<uint32_t>(c.height));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, static_cast<uint32_t>(imageSize));
+  put32(38, 2835);  // 72 dpi
+  put32(42, 2835);
+  for (int y = 0; y < c.height; ++y) {
+    uint8_t* row = out.data() + offset + static_cast<size_t>(c.height - 1 - y) * stride;
+    const uint32_t* src = c.pixels.data() + static_cast<size_t>(y) * c.width;
+    for (int x = 0; x < c.width; ++x) {
+      row[x * 3] = static_cast<uint8_t>(src[x]);
+      row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(src[x] >> 16);
+    }
+  }
+  return out;
+}
+
+// Takes or gives up the CLIPBOARD selection as the program's clipboard has a picture or not.
+// Lock held.
+void applyClipboard(Presenter& p) {
+  if (p.clipSerial == p.xClipSerial) return;
+  p.xClipSerial = p.clipSerial;
+  p.offered = p.clip;
+  p.offeredPng.reset();
+  p.offeredBmp.reset();
+  if (p.offered) {
+    p.selectionTime = serverTime(p);
+    XSetSelectionOwner(p.dpy, p.clipboard, p.selectionWindow, p.selectionTime);
+    p.ownsSelection = XGetSelectionOwner(p.dpy, p.clipboard) == p.selectionWindow;
+  } else if (p.ownsSelection) {
+    XSetSelectionOwner(p.dpy, p.clipboard, 0, serverTime(p));
+    p.ownsSelection = false;
+  }
+}
+
+// The picture in the format a target names (encoded once per picture); nullptr for a target
+// that is not a picture format.
+std::shared_ptr<const std::vector<uint8_t>> pictureAs(Presenter& p, Atom target) {
+  const ClipPicture& c = *p.offered;
+  if (target == p.imagePng) {
+    if (!p.offeredPng) {
+      auto png = std::make_shared<std::vector<uint8_t>>();
+      if (!platform::encodePng(c.width, c.height, c.pixels.data(), *png)) return nullptr;
+      p.offeredPng = std::move(png);
+    }
+    return p.offeredPng;
+  }
+  if (target == p.imageBmp) {
+    if (!p.offeredBmp) p.offeredBmp = std::make_shared<std::vector<uint8_t>>(bmpFile(c));
+    return p.offeredBmp;
+  }
+  return nullptr;
+}
+
+// Answers another program's request for the selection: the list of targets, the time it was
+// taken, or the picture (in chunks when it is large). Anything else is refused.
+void answerSelectionRequest(Presenter& p, const XSelectionRequestEvent& r) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = r.requestor;
+  reply.xselection.selection = r.selection;
+  reply.xselection.target = r.target;
+  reply.xselection.time = r.time;
+  reply.xselection.property = 0;
+  // An obsolete client names no property: the answer goes into the one named like the target.
+  Atom property = r.property ? r.property : r.target;
+  std::lock_guard<std::mutex> hold(p.lock);
+  bool ours = r.selection == p.clipboard && r.owner == p.selectionWindow && p.ownsSelection && p.offered &&
+              (r.time == CurrentTime || r.time >= p.selectionTime);
+  if (ours) {
+    if (r.target == p.targets) {
+      Atom list[] = {p.targets, p.timestamp, p.imagePng, p.imageBmp};
+      XChangeProperty(p.dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list), 4);
+      reply.xselection.property = property;
+    } else if (r.target == p.timestamp) {
+      long t = static_cast<long>(p.selectionTime);
+      XChangeProperty(p.dpy, r.requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t), 1);
+      reply.xselection.property = property;
+    } else if (auto data = pictureAs(p, r.target)) {
+      if (data->size() <= p.chunk) {
+        XChangeProperty(p.dpy, r.requestor, property, r.target, 8, PropModeReplace, data->data(),
+                        static_cast<int>(data->size()));
+      } else {
+        // Too big for one request: announce the size, then hand it over as the requestor reads.
+        int64_t now = steadyNs();
+        p.transfers.erase(std::remove_if(p.transfers.begin(), p.transfers.end(),
+                                         [&](const Transfer& t) {
+                                           return (t.requestor == r.requestor && t.property == property) ||
+                                                  now - t.lastNs > 30 * 1000000000LL;  // a reader that went away
+                                         }),
+                          p.transfers.end());
+        XSelectInput(p.dpy, r.requestor, PropertyChangeMask);
+        long size = static_cast<long>(data->size());
+        XChangeProperty(p.dpy, r.requestor, property, p.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+        p.transfers.push_back(Transfer{r.requestor, property, r.target, data, 0, now});
+      }
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(p.dpy, r.requestor, False, NoEventMask, &reply);
+}
+
+// A requestor deleted the property of a chunked answer: the next chunk, or the empty end.
+void continueTransfer(Presenter& p, const XPropertyEvent& e) {
+  if (e.state != PropertyDelete) return;
+  std::lock_guard<std::mutex> hold(p.lock);
+  for (auto it = p.transfers.begin(); it != p.transfers.end(); ++it) {
+    if (it->requestor != e.window || it->property != e.atom) continue;
+    size_t n = std::min(p.chunk, it->data->size() - it->offset);
+    XChangeProperty(p.dpy, it->requestor, it->property, it->type, 8, PropModeReplace, it->data->data() + it->offset,
+                    static_cast<int>(n));
+    it->offset += n;
+    it->lastNs = steadyNs();
+    if (n == 0) {
+      XSelectInput(p.dpy, it->requestor, NoEventMask);
+      p.transfers.erase(it);
+    }
+    return;
+  }
+}
+
 // Makes the display follow the table. Lock held. Returns true when pictures were put.
 bool apply(Presenter& p) {
   bool put = false;
@@ -559,6 +814,21 @@ bool apply(Presenter& p) {
                         reinterpret_cast<unsigned char*>(&p.netWmStateModal), 1);
       s.xOwner = owner;
     }
+    if (s.managed && s.icon != s.xIcon) {
+      // Each picture as its width, its height and its pixels, one CARDINAL (a long) apiece.
+      std::vector<long> cards;
+      for (const IconImage& image : s.icon ? *s.icon : std::vector<IconImage>{}) {
+        cards.push_back(image.width);
+        cards.push_back(image.height);
+        for (uint32_t px : image.argb) cards.push_back(static_cast<long>(px));
+      }
+      if (cards.empty())
+        XDeleteProperty(p.dpy, s.xwin, p.netWmIcon);
+      else
+        XChangeProperty(p.dpy, s.xwin, p.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(cards.data()), static_cast<int>(cards.size()));
+      s.xIcon = s.icon;
+    }
     if (cursorChanged || !s.xMapped) XDefineCursor(p.dpy, s.xwin, cursor);
     if (!s.image || s.image->width != s.width || s.image->height != s.height) {
       makeImage(p, s, s.width, s.height);
@@ -589,6 +859,23 @@ bool apply(Presenter& p) {
     }
   }
   p.xCursor = p.cursor;
+  applyClipboard(p);
+  // While a menu is open the pointer belongs to it, so that a click in another program's window
+  // reaches us and closes the menu, as it would on the program's own windows. Our own windows
+  // still get their events (owner events).
+  ::Window menu = 0;
+  for (HWND h : p.order) {
+    auto it = p.shown.find(h);
+    if (it != p.shown.end() && it->second.menu && it->second.xMapped && !menu) menu = it->second.xwin;
+  }
+  if (menu != p.grabbed) {
+    if (menu)
+      XGrabPointer(p.dpy, menu, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, 0, 0, CurrentTime);
+    else
+      XUngrabPointer(p.dpy, CurrentTime);
+    p.grabbed = menu;
+  }
   // The platform's active window is the one the display raises and gives the keyboard to.
   bool restack = mappedNow || p.active != p.xActive;
   if (p.active != p.xActive) {
@@ -627,6 +914,35 @@ bool apply(Presenter& p) {
     p.xOrder = stack;
   }
   return put;
+}
+
+// The display's keyboard layout as the platform's: for each key (by scan code, the key code less
+// 8) the characters of its four levels. Keys that type nothing, and the keypad, are left to the
+// platform's own translation.
+void publishKeyboardLayout(Presenter& p) {
+  int first = 0, last = 0;
+  XDisplayKeycodes(p.dpy, &first, &last);
+  int per = 0;
+  KeySym* syms = XGetKeyboardMapping(p.dpy, static_cast<KeyCode>(first), last - first + 1, &per);
+  if (!syms) return;
+  auto layout = std::make_shared<KeyboardLayout>();
+  for (int kc = std::max(first, 9); kc <= std::min(last, 255 + 8); ++kc) {
+    const KeySym* k = syms + static_cast<size_t>(kc - first) * per;
+    // The core map of a key: group 1's first two levels, group 2's, then group 1's third and
+    // fourth (AltGr). A missing shifted symbol is the capital of the plain one.
+    auto level = [&](int index) -> KeySym { return index < per ? k[index] : NoSymbol; };
+    KeySym plain = level(0), shifted = level(1), third = level(4), fourth = level(5);
+    if (plain == NoSymbol || IsKeypadKey(plain)) continue;
+    KeySym lower, upper;
+    if (shifted == NoSymbol) XConvertCase(plain, &lower, &shifted);
+    if (fourth == NoSymbol && third != NoSymbol) XConvertCase(third, &lower, &upper), fourth = upper;
+    std::array<int, 4> chars{ansiCharOf(plain), ansiCharOf(shifted), third ? ansiCharOf(third) : -1,
+                             fourth ? ansiCharOf(fourth) : -1};
+    if (chars[0] < 0 && chars[1] < 0 && chars[2] < 0 && chars[3] < 0) continue;
+    layout->chars[static_cast<UINT>(kc - 8)] = chars;
+  }
+  XFree(syms);
+  setKeyboardLayout(std::move(layout));
 }
 
 HWND windowOf(Presenter& p, ::Window xwin, POINT* origin) {
@@ -684,6 +1000,49 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
 }
 
 void handleEvent(Presenter& p, XEvent& e) {
+  switch (e.type) {
+    case MappingNotify:
+      // Another layout (setxkbmap, the desktop's layout switch): the keys type its characters.
+      XRefreshKeyboardMapping(&e.xmapping);
+      if (e.xmapping.request == MappingKeyboard) publishKeyboardLayout(p);
+      return;
+    case SelectionRequest:
+      answerSelectionRequest(p, e.xselectionrequest);
+      return;
+    case SelectionClear:
+      if (e.xselectionclear.selection == p.clipboard) {
+        // Another program's copy: the display's clipboard is its now.
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.ownsSelection = false;
+      }
+      return;
+    case PropertyNotify:
+      if (e.xproperty.window == p.selectionWindow) return;
+      if (e.xproperty.state == PropertyDelete) {
+        bool ours;
+        {
+          std::lock_guard<std::mutex> hold(p.lock);
+          ours = std::any_of(p.transfers.begin(), p.transfers.end(),
+                             [&](const Transfer& t) { return t.requestor == e.xproperty.window; });
+        }
+        if (ours) {
+          continueTransfer(p, e.xproperty);
+          return;
+        }
+      }
+      break;
+    default:
+      if (p.xkbEventBase && e.type == p.xkbEventBase) {
+        // The keyboard's layout changed (an XKB client does not get core mapping notices).
+        auto& xkb = reinterpret_cast<XkbEvent&>(e);
+        if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
+          if (xkb.any.xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(&xkb.map);
+          publishKeyboardLayout(p);
+        }
+        return;
+      }
+      break;
+  }
   POINT origin{};
   HWND hwnd;
   {
@@ -713,6 +1072,18 @@ void handleEvent(Presenter& p, XEvent& e) {
     case ButtonPress:
     case ButtonRelease: {
       bool down = e.type == ButtonPress;
+      bool outside;
+      {
+        std::lock_guard<std::mutex> hold(p.lock);
+        const Shown& s = p.shown[hwnd];
+        outside = e.xbutton.window == p.grabbed &&
+                  (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= s.width || e.xbutton.y >= s.height);
+      }
+      if (outside) {
+        // Through the menu's grab: a click in another program. It closes the menu and goes no further.
+        if (down) PostMessageA(hwnd, WM_CANCELMODE, 0, 0);
+        break;
+      }
       POINT pt{origin.x + e.xbutton.x, origin.y + e.xbutton.y};
       WPARAM keys = mouseKeys(e.xbutton.state);
       unsigned b = e.xbutton.button;
@@ -730,10 +1101,39 @@ void handleEvent(Presenter& p, XEvent& e) {
     case KeyPress:
     case KeyRelease: {
       KeySym unshifted = XLookupKeysym(&e.xkey, 0), shifted = XLookupKeysym(&e.xkey, 1);
+      bool down = e.type == KeyPress;
+      UINT scan = e.xkey.keycode >= 8 && e.xkey.keycode <= 255 + 8 ? e.xkey.keycode - 8 : 0;
+      if (unshifted == XK_ISO_Level3_Shift || unshifted == XK_Mode_switch) {
+        // AltGr: Ctrl and Alt together, as the program's keyboard layouts know it.
+        platform::injectKey(down ? VK_CONTROL : VK_MENU, down, scan);
+        platform::injectKey(down ? VK_MENU : VK_CONTROL, down, scan);
+        break;
+      }
       UINT vk = virtualKeyFor(unshifted, shifted, (e.xkey.state & Mod2Mask) != 0);
-      if (vk) platform::injectKey(vk, e.type == KeyPress);
+      if (!vk) vk = virtualKeyByPlace(e.xkey.keycode);
+      if (vk) platform::injectKey(vk, down, scan);
       break;
     }
+    case FocusOut:
+      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) && e.xfocus.detail != NotifyInferior &&
+          e.xfocus.detail != NotifyPointer) {
+        // Where the keyboard went: to another program (or nowhere), the program is deactivated,
+        // as when a person switches to another application.
+        ::Window focus = 0;
+        int revert;
+        XGetInputFocus(p.dpy, &focus, &revert);
+        {
+          std::lock_guard<std::mutex> hold(p.lock);
+          if (focus != 0 && windowOf(p, focus, nullptr)) break;
+          if (p.active != hwnd) break;
+          p.active = nullptr;
+          p.xActive = nullptr;
+        }
+        postToOwnerThread(hwnd, [hwnd] {
+          if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+        });
+      }
+      break;
     case FocusIn:
       if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) {
         {
@@ -741,7 +1141,7 @@ void handleEvent(Presenter& p, XEvent& e) {
           std::lock_guard<std::mutex> hold(p.lock);
           int64_t now = steadyNs();
           bool echo = false;
-          for (auto& [h, t] : p.focusAsked) echo |= h == hwnd && now - t < 1000000000;
+          for (auto& [h, t] : p.focusAsked) echo |= h == hwnd && h == p.xActive && now - t < 1000000000;
           if (echo || hwnd == p.active) break;
           p.xActive = hwnd;
         }
@@ -915,10 +1315,25 @@ bool startPresenter(const char* display) {
   XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses only
   internAtoms(*p);
   adoptScreen(*p);
+  int xkbOpcode, xkbError, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+  if (XkbQueryExtension(dpy, &xkbOpcode, &p->xkbEventBase, &xkbError, &xkbMajor, &xkbMinor))
+    XkbSelectEvents(dpy, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+  else
+    p->xkbEventBase = 0;
+  publishKeyboardLayout(*p);
+  // The clipboard's window: never mapped, it owns the selection and takes in the time stamps.
+  p->selectionWindow = XCreateSimpleWindow(dpy, p->root, -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, p->selectionWindow, PropertyChangeMask);
+  long maxRequest = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
+  p->chunk = std::min<size_t>(256 * 1024, static_cast<size_t>(maxRequest) * 4 - 1024);
   p->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   gPresenter = p;
   p->thread = std::thread([p] { run(*p); });
   setIdleHook(takePicture);
+  setClipboardChangedHook(publishClipboard);
+  // What the clipboard holds already is offered at once.
+  if (platform::clipboardBitmap()) publishClipboard();
   return true;
 }
 
@@ -927,6 +1342,8 @@ void stopPresenter() {
   Presenter* p = gPresenter.load();
   if (!p) return;
   setIdleHook(nullptr);
+  setClipboardChangedHook(nullptr);
+  setKeyboardLayout(nullptr);
   gPresenter = nullptr;
   while (gPicturesTaking.load() != 0) std::this_thread::yield();
   p->stopping = true;
@@ -940,6 +1357,7 @@ void stopPresenter() {
     }
   }
   for (auto& [id, c] : p->cursors) XFreeCursor(p->dpy, c);
+  XDestroyWindow(p->dpy, p->selectionWindow);
   XFreeGC(p->dpy, p->gc);
   XCloseDisplay(p->dpy);
   close(p->wakeFd);
