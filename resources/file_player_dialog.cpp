@@ -14,15 +14,15 @@ constexpr int kTop = 92;   // top of the meters
 platform::ResourceRegistrar registrar{[] {
   using namespace platform;
   registerDialogTemplate(
-      {"WAVE_Player_OV", "Player Control", kDialogStyle, 0, 0, 0, 156, 210, "Times New Roman", 10,
+      {"WAVE_Player_OV", "Player Control", kDialogStyle, 0, 0, 0, 156, 214, "Times New Roman", 10,
        {// Play and STOP (67 x 38 pixels each) and the render thread's read-outs.
         control("Play", 5000, "BUTTON", kOwnerDraw, 2, 2, 39, 20),
         control("STOP", 5010, "BUTTON", kOwnerDraw, 43, 2, 39, 20),
-        ltext("Pt=X.XX", 50, 84, 2, 33, 7),
-        ltext("Lt=21.33", 5032, 117, 2, 39, 7),
-        ltext("Fr=XXXXX", 5034, 84, 9, 33, 7),
-        ltext("Lt=21.33", 5036, 117, 9, 39, 7),
-        ltext("Played=x.xx", 5030, 84, 16, 72, 7),
+        ltext("Pt=X.XX", 50, 84, 1, 37, 8),
+        ltext("Lt=21.33", 5032, 121, 1, 35, 8),
+        ltext("Fr=XXXXX", 5034, 84, 9, 37, 8),
+        ltext("Lt=21.33", 5036, 121, 9, 35, 8),
+        ltext("Played=x.xx", 5030, 84, 17, 72, 8),
         // Volume and its read-out (drawn by the dialog in 24-pixel Arial).
         scrollBar(5020, 2, 25, 152, 9),
         control("", 30, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 36, 152, 14),
@@ -42,25 +42,25 @@ platform::ResourceRegistrar registrar{[] {
         ltext("SL", 67, 2, kTop + 79, 21, 8),
         ltext("SR", 68, 2, kTop + 90, 21, 8),
         // Level meters with their scale and channel numbers.
-        groupBox("Inputs --------------------- Outputs", 20, 24, kTop - 10, 130, 124),
+        groupBox("Inputs --------------------- Outputs", 20, 24, kTop - 10, 132, 121),
         ltext("", 10128, 27, kTop, 37, 99),
         ltext("", 10129, 67, kTop, 74, 99),
-        ltext("0dB", 70, 142, kTop + 2, 13, 7),
-        ltext("-6", 120, 143, kTop + 18, 12, 7),
-        ltext("-12", 90, 142, kTop + 34, 13, 7),
-        ltext("-24", 100, 142, kTop + 52, 13, 7),
-        ltext("-36", 110, 142, kTop + 70, 13, 7),
-        ltext("-51", 80, 142, kTop + 88, 13, 7),
-        ltext("1", 130, 28, kTop + 101, 5, 7),
-        ltext("4", 140, 42, kTop + 101, 5, 7),
-        ltext("8", 150, 60, kTop + 101, 5, 7),
-        ltext("1", 160, 68, kTop + 101, 5, 7),
-        ltext("4", 170, 82, kTop + 101, 5, 7),
-        ltext("8", 180, 100, kTop + 101, 5, 7),
-        ltext("12", 180, 117, kTop + 101, 7, 7),
-        ltext("16", 180, 135, kTop + 101, 7, 7),
+        ltext("0dB", 70, 141, kTop + 2, 13, 8),
+        ltext("-6", 120, 142, kTop + 18, 12, 8),
+        ltext("-12", 90, 141, kTop + 34, 13, 8),
+        ltext("-24", 100, 141, kTop + 52, 13, 8),
+        ltext("-36", 110, 141, kTop + 70, 13, 8),
+        ltext("-51", 80, 141, kTop + 88, 13, 8),
+        ltext("1", 130, 28, kTop + 101, 5, 8),
+        ltext("4", 140, 42, kTop + 101, 5, 8),
+        ltext("8", 150, 60, kTop + 101, 5, 8),
+        ltext("1", 160, 68, kTop + 101, 5, 8),
+        ltext("4", 170, 82, kTop + 101, 5, 8),
+        ltext("8", 180, 100, kTop + 101, 5, 8),
+        ltext("12", 180, 117, kTop + 101, 8, 8),
+        ltext("16", 180, 135, kTop + 101, 8, 8),
         // Output samples limited to full scale since Play.
-        ltext("Clip=0", 5038, 2, kTop + 110, 60, 7)}});
+        ltext("Clip=0", 5038, 2, kTop + 113, 60, 8)}});
 }};
 
 }  // namespace

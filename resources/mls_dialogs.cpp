@@ -84,8 +84,8 @@ platform::ResourceRegistrar registrar{[] {
         pushButton("Create Cal. Files", 7002, 8, 373, 84, 14),
         pushButton("Export Cal. Files", 7003, 96, 373, 84, 14),
         autoCheckBox("Template", 6532, 8, 390, 50, 10),
-        pushButton("Print", 1825, 70, 388, 52, 13),
-        pushButton("Pen Colours", 310, 128, 388, 52, 13),
+        pushButton("Print", 1825, 70, 387, 52, 13),
+        pushButton("Pen Colours", 310, 128, 387, 52, 13),
 
         // Resampling, printing and pens.
         groupBox("Resampling to 44.1kHz", 230, 2, 404, 184, 30),

@@ -28,7 +28,7 @@ platform::ResourceRegistrar registrar{[] {
       pushButton("Location 4", kLocationButtons[3], kX + 6, 47, 50, 10),
       pushButton("Location 5", kLocationButtons[4], kX + 6, 58, 50, 10),
       pushButton("Location 6", kLocationButtons[5], kX + 6, 70, 50, 10),
-      control("", kLamps, "STATIC", kOwnerDraw, kX + 58, 9, 8, 72),
+      control("", kLamps, "STATIC", kOwnerDraw, kX + 58, 10, 8, 71),
       ltext("Ri", 101, kX + 72, 12, 10, 9),
       ltext("Li", 102, kX + 84, 12, 10, 9),
       ltext("", kLevelMeter, kX + 70, 22, 26, 58),

@@ -213,39 +213,32 @@ void drawChannelName(HDC dc, const PlotGeometry& g) {
 enum class Scale { Spl, Phase };
 enum class LegendColumn { Spl, Phase, HbtFilterSpl, HbtFilterPhase };
 
-// One family of the slot map: its slots, legend, scale and legend column. A slot's legend row is
-// slot - rowOrigin, so rows never close up when neighbouring curves are hidden; the System
-// curves sit in row 66 of their columns.
+// One family of the slot map: its slots, legend, scale and legend column. Each column lists
+// its visible curves in drawing order, one text line apart from the top of the plot down.
 struct FamilyLayout {
   int firstSlot;
   int slotCount;
   const char* legend;  // printf format; %d is the output port
   Scale scale;
   LegendColumn column;
-  int rowOrigin;
 };
 
-constexpr int kSystemLegendRow = 66;
-
-constexpr int kFilterPhaseRows = curveSlot(kFamilyFilterPhase, 1);
-constexpr int kHbtFilterSplRows = curveSlot(kFamilyHbtFilterSpl, 1);
-constexpr int kHbtFilterPhaseRows = curveSlot(kFamilyHbtFilterPhase, 1);
+constexpr int kLegendColumns = 4;
 
 // In drawing order: the order of the slot map.
 constexpr FamilyLayout kFamilies[] = {
-    {curveSlot(kFamilyFilterSpl, 1), 16, "Filter %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {curveSlot(kFamilyDriverSpl, 1), 16, "Driver %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {curveSlot(kFamilyHbtSpl, 1), 16, "HBT %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {curveSlot(kFamilyFinalSpl, 1), 16, "Final %d SPL", Scale::Spl, LegendColumn::Spl, 0},
-    {curveSlot(kFamilyFilterPhase, 1), 16, "Filter %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
-    {curveSlot(kFamilyDriverPhase, 1), 16, "Driver %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
-    {curveSlot(kFamilyHbtPhase, 1), 16, "HBT %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
-    {curveSlot(kFamilyFinalPhase, 1), 16, "Final %d Phase", Scale::Phase, LegendColumn::Phase, kFilterPhaseRows},
-    {kSystemSplSlot, 1, "System SPL", Scale::Spl, LegendColumn::Spl, kSystemSplSlot - kSystemLegendRow},
-    {kSystemPhaseSlot, 1, "System Phase", Scale::Phase, LegendColumn::Phase, kSystemPhaseSlot - kSystemLegendRow},
-    {kHbtFilterSplRows, 16, "HBT + Filter %d SPL", Scale::Spl, LegendColumn::HbtFilterSpl, kHbtFilterSplRows},
-    {kHbtFilterPhaseRows, 16, "HBT + Filter %d Phase", Scale::Phase, LegendColumn::HbtFilterPhase,
-     kHbtFilterPhaseRows},
+    {curveSlot(kFamilyFilterSpl, 1), 16, "Filter %d SPL", Scale::Spl, LegendColumn::Spl},
+    {curveSlot(kFamilyDriverSpl, 1), 16, "Driver %d SPL", Scale::Spl, LegendColumn::Spl},
+    {curveSlot(kFamilyHbtSpl, 1), 16, "HBT %d SPL", Scale::Spl, LegendColumn::Spl},
+    {curveSlot(kFamilyFinalSpl, 1), 16, "Final %d SPL", Scale::Spl, LegendColumn::Spl},
+    {curveSlot(kFamilyFilterPhase, 1), 16, "Filter %d Phase", Scale::Phase, LegendColumn::Phase},
+    {curveSlot(kFamilyDriverPhase, 1), 16, "Driver %d Phase", Scale::Phase, LegendColumn::Phase},
+    {curveSlot(kFamilyHbtPhase, 1), 16, "HBT %d Phase", Scale::Phase, LegendColumn::Phase},
+    {curveSlot(kFamilyFinalPhase, 1), 16, "Final %d Phase", Scale::Phase, LegendColumn::Phase},
+    {kSystemSplSlot, 1, "System SPL", Scale::Spl, LegendColumn::Spl},
+    {kSystemPhaseSlot, 1, "System Phase", Scale::Phase, LegendColumn::Phase},
+    {curveSlot(kFamilyHbtFilterSpl, 1), 16, "HBT + Filter %d SPL", Scale::Spl, LegendColumn::HbtFilterSpl},
+    {curveSlot(kFamilyHbtFilterPhase, 1), 16, "HBT + Filter %d Phase", Scale::Phase, LegendColumn::HbtFilterPhase},
 };
 
 // Legend text x and short-line ends of a column for client width W.
@@ -340,14 +333,20 @@ void drawCurve(HDC dc, const PlotGeometry& g, const float* values, Scale scale, 
   flushStroke(dc);
 }
 
-void drawLegend(HDC dc, const FamilyLayout& family, int slot, int width) {
-  const LegendPlace place = legendPlace(family.column, width);
-  const int row = slot - family.rowOrigin;
+// The legend line of a curve in row `row` of its column, one text line per row from y = 25; a
+// row that would reach the channel name's band at the bottom is left out (the curve is drawn).
+void drawLegend(HDC dc, const FamilyLayout& family, int slot, const PlotGeometry& g, int row) {
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  const int pitch = std::max<int>(tm.tmHeight, 1);
+  const int top = 25 + pitch * row;
+  if (top + pitch > g.height - 45) return;
+  const LegendPlace place = legendPlace(family.column, g.width);
   char text[40];
   std::snprintf(text, sizeof text, family.legend, slot - family.firstSlot + 1);
-  textOut(dc, place.textX, 25 + 9 * row, text);
-  MoveToEx(dc, place.lineFromX, 30 + 9 * row, nullptr);
-  LineTo(dc, place.lineToX, 30 + 9 * row);
+  textOut(dc, place.textX, top, text);
+  MoveToEx(dc, place.lineFromX, top + pitch / 2, nullptr);
+  LineTo(dc, place.lineToX, top + pitch / 2);
 }
 
 // ---- Mouse read-out ------------------------------------------------------------------------------
@@ -464,6 +463,7 @@ int drawFrequencyCurves(HDC dc) {
   auto isSystemSum = [](const FamilyLayout& family) {
     return family.firstSlot == kSystemSplSlot || family.firstSlot == kSystemPhaseSlot;
   };
+  int rows[kLegendColumns] = {};
   for (const bool sums : {true, false}) {
     for (const FamilyLayout& family : kFamilies) {
       for (int slot = family.firstSlot; slot < family.firstSlot + family.slotCount; ++slot) {
@@ -477,7 +477,7 @@ int drawFrequencyCurves(HDC dc) {
         }
         HPEN pen = createCurvePen(trailer);
         HGDIOBJ oldPen = SelectObject(dc, pen);
-        if (!sums) drawLegend(dc, family, slot, g.width);
+        if (!sums) drawLegend(dc, family, slot, g, rows[static_cast<int>(family.column)]++);
         if (sums == isSystemSum(family)) drawCurve(dc, g, values, family.scale, binCount);
         SelectObject(dc, oldPen);
         DeleteObject(pen);

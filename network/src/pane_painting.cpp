@@ -80,7 +80,7 @@ void drawOutputPortTexts(HDC dc, const ComponentValues& v, const char* driverTit
     char title[kTextSize];
     std::snprintf(title, sizeof(title), "%.*s", kTextSize - 1, driverTitle);
     TextStyle t(dc, gFontHelv6, kMaroon);
-    t.put(x + 5, y + 30, title);
+    t.put(x + 15, y + 30, title);
   }
   TextStyle t(dc, gFontArial12, kGreen);
   t.put(x + 15, y + 40, v.includeInPlots == 1.0f ? "OK To Plot" : "Do NOT Plot");

@@ -350,29 +350,30 @@ TEST_F(PlotWindow, CurvePenComesFromTheTrailer) {
 struct LegendCase {
   int slot;
   std::string text;  // empty: the slot draws nothing
-  int x, y;
+  int x;
   float visible = 1.0f;
 };
 
-TEST_F(PlotWindow, LegendEntriesKeepTheRowOfTheirSlot) {
+// A lone visible curve's legend stands in the first row of its column.
+TEST_F(PlotWindow, LegendEntryStandsInItsColumn) {
   const std::vector<LegendCase> cases = {
-      {0, "Filter 1 SPL", kW - 110, 25},
-      {50, "Final 3 SPL", kW - 110, 475},
-      {31, "Driver 16 SPL", kW - 110, 25 + 9 * 31},
-      {kSystemSplSlot, "System SPL", kW - 110, 25 + 9 * 66},
-      {64, "Filter 1 Phase", kW - 210, 25},
-      {100, "HBT 5 Phase", kW - 210, 25 + 9 * 36},
-      {kSystemPhaseSlot, "System Phase", kW - 210, 25 + 9 * 66},
-      {133, "HBT + Filter 1 SPL", 65, 25},
-      {148, "HBT + Filter 16 SPL", 65, 25 + 9 * 15},
-      {164, "HBT + Filter 16 Phase", 180, 25 + 9 * 15},
-      {1, "", 0, 0, 0.5f},
-      {2, "", 0, 0, 2.0f},
-      {128, "", 0, 0},
-      {131, "", 0, 0},
-      {132, "", 0, 0},
-      {165, "", 0, 0},
-      {169, "", 0, 0},
+      {0, "Filter 1 SPL", kW - 110},
+      {50, "Final 3 SPL", kW - 110},
+      {31, "Driver 16 SPL", kW - 110},
+      {kSystemSplSlot, "System SPL", kW - 110},
+      {64, "Filter 1 Phase", kW - 210},
+      {100, "HBT 5 Phase", kW - 210},
+      {kSystemPhaseSlot, "System Phase", kW - 210},
+      {133, "HBT + Filter 1 SPL", 65},
+      {148, "HBT + Filter 16 SPL", 65},
+      {164, "HBT + Filter 16 Phase", 180},
+      {1, "", 0, 0.5f},
+      {2, "", 0, 2.0f},
+      {128, "", 0},
+      {131, "", 0},
+      {132, "", 0},
+      {165, "", 0},
+      {169, "", 0},
   };
   for (const LegendCase& c : cases) {
     SCOPED_TRACE(c.slot);
@@ -391,16 +392,47 @@ TEST_F(PlotWindow, LegendEntriesKeepTheRowOfTheirSlot) {
     ASSERT_EQ(legends.size(), 1u);
     EXPECT_EQ(legends[0].text, c.text);
     EXPECT_EQ(legends[0].x, c.x);
-    EXPECT_EQ(legends[0].y, c.y);
+    EXPECT_EQ(legends[0].y, 25);
     EXPECT_EQ(legends[0].bkMode, TRANSPARENT);
   }
-  // The short line beside the text is drawn with the curve's pen: Final 3 SPL in row 50.
+  // The short line beside the text is drawn with the curve's pen, through the middle of the row.
   repaint([&] {
     hideAllCurves();
     writeCurve(50, [](int) { return -100.0f; }, kMagenta);
   });
-  EXPECT_EQ(pixel(kW - 40, 480), rgb(200, 0, 200));
-  EXPECT_NE(pixel(kW - 60, 480), rgb(200, 0, 200));
+  EXPECT_EQ(pixel(kW - 40, 31), rgb(200, 0, 200));
+  EXPECT_NE(pixel(kW - 60, 31), rgb(200, 0, 200));
+}
+
+// Rows follow one another a text line apart in drawing order, whatever curves are hidden
+// between them, and stop above the channel name: every legend shown lies inside the plot and
+// clear of the others.
+TEST_F(PlotWindow, LegendRowsCloseUpAndStayInsideThePlot) {
+  repaint([&] {
+    hideAllCurves();
+    for (int slot : {0, 5, 50, kSystemSplSlot, 70}) writeCurve(slot, [](int) { return -100.0f; }, kMagenta);
+  });
+  std::vector<std::pair<std::string, int>> rows;
+  for (const auto& t : texts())
+    if (t.face == "Arial" && t.height == 12) rows.emplace_back(t.text, t.y);
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{
+                      {"Filter 1 SPL", 25}, {"Filter 6 SPL", 37}, {"Final 3 SPL", 49}, {"Filter 7 Phase", 25},
+                      {"System SPL", 61}}));
+
+  // Every SPL slot visible: the column fills the plot down to the channel name and no further.
+  repaint([&] {
+    hideAllCurves();
+    for (int slot = 0; slot < 64; ++slot) writeCurve(slot, [](int) { return -100.0f; }, kMagenta);
+  });
+  int shown = 0, lowest = 0;
+  for (const auto& t : texts())
+    if (t.face == "Arial" && t.height == 12) {
+      ++shown;
+      lowest = std::max(lowest, t.box.bottom);
+    }
+  EXPECT_EQ(shown, (kH - 45 - 25) / 12);
+  EXPECT_LE(lowest, kH - 45);
+  EXPECT_EQ(program.textFitProblems(plot), std::vector<std::string>{});
 }
 
 // ---- The two-way preset, solved --------------------------------------------------------------------
@@ -419,6 +451,7 @@ TEST_F(PlotWindow, SolvedTwoWayChannelShowsItsCurvesAndLegends) {
   });
   EXPECT_EQ(onUi([] { return platform::liveGdiObjects(); }), liveBefore);
   ASSERT_TRUE(program.writePng(plot, kPictureDirectory / "frequency_plot_two_way.png"));
+  EXPECT_EQ(program.textFitProblems(plot), std::vector<std::string>{});
 
   EXPECT_TRUE(findText("Front-Left"));
   std::vector<std::string> legends;

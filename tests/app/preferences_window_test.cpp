@@ -186,6 +186,8 @@ TEST_F(PreferencesWindowTest, ControlsShowTheSettingsAndTheWindowLooksRight) {
   EXPECT_EQ(program.pixel(window, 550, 308), 0x0080FFu);
   EXPECT_EQ(program.pixel(window, 550, 602), 0x800080u);
   EXPECT_EQ(program.pixel(window, 700, 600), faceRgb);
+  // Every label clear of its neighbours and every control's text inside the control.
+  EXPECT_EQ(program.textFitProblems(window), std::vector<std::string>{});
   ASSERT_TRUE(program.writePng(window, kPictureDirectory / "preferences_window.png"));
 }
 

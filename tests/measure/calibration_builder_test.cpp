@@ -245,6 +245,7 @@ TEST_F(CalibrationBuilder, DefaultSetAndFlatSet) {
 TEST_F(CalibrationBuilder, DialogLayoutIsTidy) {
   HWND dialog = open();
   expectTidyLayout(dialog);
+  EXPECT_EQ(ui.textFitProblems(dialog), std::vector<std::string>{});
   EXPECT_TRUE(ui.writePng(dialog, measuretest::pictureDirectory() / "calibration_builder.png"));
   press(dialog, IDCANCEL);
 }

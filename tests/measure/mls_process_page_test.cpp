@@ -319,6 +319,7 @@ TEST_F(ProcessPage, ThumbnailsDrawTheBufferLevelAndThePageIsTidy) {
   EXPECT_EQ(ui.pixel(second, 40, 34) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(ui.pixel(second, 0, 10) & 0xFFFFFF, 0x000000u);  // the outline
   expectTidyLayout(page);
+  EXPECT_EQ(ui.textFitProblems(page), std::vector<std::string>{});
   EXPECT_TRUE(ui.writePng(page, measuretest::pictureDirectory() / "mls_process_page.png"));
 }
 

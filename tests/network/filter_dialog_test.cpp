@@ -232,7 +232,6 @@ TEST_F(ComponentDialog, LayoutsAreTidy)
     }
     for (std::size_t i = 0; i < placed.size(); ++i)
       for (std::size_t j = i + 1; j < placed.size(); ++j) {
-        if (placed[i].group || placed[j].group) continue;
         RECT overlap{};
         const Placed& a = placed[i];
         const Placed& b = placed[j];
@@ -248,6 +247,7 @@ TEST_F(ComponentDialog, LayoutsAreTidy)
         if (a.group) continue;
         EXPECT_FALSE(IntersectRect(&overlap, &a.r, &b.r)) << '"' << a.text << "\" and \"" << b.text << '"';
       }
+    EXPECT_EQ(ui.textFitProblems(dialog), std::vector<std::string>{});
     EXPECT_TRUE(ui.writePng(dialog, folder / (std::string(name) + ".png")));
     ui.key(VK_ESCAPE);
   }

@@ -33,6 +33,7 @@ TEST_F(LayoutPictures, StereoAndHomeTheatreLayoutsShowTheirSchematics) {
     HWND pane = onUi([channel] { return gPaneWindows[channel - 1]; });
     ASSERT_NE(pane, nullptr) << channel;
     EXPECT_GT(countColour(program, pane, 0x0000C0), 50) << channel;
+    EXPECT_EQ(program.textFitProblems(pane), std::vector<std::string>{}) << channel;
   }
 
   EXPECT_TRUE(program.chooseMenu(program.frame(), 210));
@@ -46,6 +47,8 @@ TEST_F(LayoutPictures, StereoAndHomeTheatreLayoutsShowTheirSchematics) {
     HWND pane = onUi([channel] { return gPaneWindows[channel - 1]; });
     ASSERT_NE(pane, nullptr) << channel;
     EXPECT_GT(countColour(program, pane, 0x0000C0), 20) << channel;
+    // Every value text clear of the next port's and of the symbols' texts.
+    EXPECT_EQ(program.textFitProblems(pane), std::vector<std::string>{}) << channel;
   }
 }
 

@@ -72,6 +72,11 @@ TEST_F(PanePainting, TwoWayPresetPaintsAsACleanSchematic) {
   EXPECT_EQ(out1->x, 345);  // port at (330, 30)
   EXPECT_EQ(out1->y, 38);
   EXPECT_EQ(out1->textColor, RGB(164, 0, 0));
+  // The driver title stands beside the speaker symbol, under the port's name, not across the symbol.
+  const platform::TextRecord* title = findText(texts, "No File Loaded");
+  ASSERT_NE(title, nullptr);
+  EXPECT_GE(title->ink.left, out1->ink.left);
+  EXPECT_EQ(program.textFitProblems(left), std::vector<std::string>{});
   const platform::TextRecord* label = findText(texts, "Front-Left");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->textColor, RGB(228, 0, 0));

@@ -236,6 +236,59 @@ TEST(GdiText, ExtTextOutOpaqueRectangleAndClipping) {
   EXPECT_EQ(cv.at(5, 29), 0x0000FFu);
 }
 
+// System, Helv and MS Sans Serif are bitmap faces where the program was written: the System
+// font is one size with an average width of 7 and an alphabet as wide as its dialog base unit
+// says; Helv and MS Sans Serif never shrink below 8 point nor narrow below their natural width;
+// all three draw without antialiasing.
+TEST(GdiText, BitmapFacesKeepTheirSizesAndDrawSharp) {
+  DibCanvas cv(400, 40);
+  struct Metrics {
+    int height, aveWidth, alphabet;
+  };
+  auto metricsOf = [&](HGDIOBJ font) {
+    HGDIOBJ old = SelectObject(cv.dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(cv.dc, &tm);
+    SIZE alphabet{};
+    GetTextExtentPoint32A(cv.dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &alphabet);
+    SelectObject(cv.dc, old);
+    return Metrics{tm.tmHeight, tm.tmAveCharWidth, alphabet.cx};
+  };
+  const Metrics system = metricsOf(GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(system.height, 16);
+  EXPECT_EQ(system.aveWidth, 7);
+  EXPECT_EQ((system.alphabet / 26 + 1) / 2, LOWORD(GetDialogBaseUnits()));
+  EXPECT_EQ(system.height, HIWORD(GetDialogBaseUnits()));
+
+  HFONT sans8 = makeFont({"MS Sans Serif", -11, 0, 400});
+  const Metrics reference = metricsOf(sans8);
+  EXPECT_EQ(reference.height, 13);
+  for (const FontSpec& small : {FontSpec{"Helv", 6, 4, 100}, FontSpec{"MS Sans Serif", -5, 0, 400},
+                                FontSpec{"helv", 0, 0, 400}, FontSpec{"System", 8, 3, 400}}) {
+    SCOPED_TRACE(std::string(small.face) + " " + std::to_string(small.height));
+    HFONT font = makeFont(small);
+    const Metrics m = metricsOf(font);
+    const Metrics& expected = std::string(small.face) == "System" ? system : reference;
+    EXPECT_EQ(m.height, expected.height);
+    EXPECT_NEAR(m.alphabet, expected.alphabet, 8);
+
+    cv.clear(0xFFFFFF);
+    Selected s(cv.dc, font);
+    SetBkMode(cv.dc, TRANSPARENT);
+    SetTextColor(cv.dc, RGB(0, 0, 128));
+    TextOutA(cv.dc, 5, 5, "-180 20k Hz", 11);
+    Pixels ink = cv.changed();
+    EXPECT_GT(ink.size(), 40u);
+    EXPECT_EQ(cv.withColour(0x000080), ink) << "no grey edge pixels";
+    SelectObject(cv.dc, s.previous);
+    DeleteObject(font);
+  }
+  HFONT large = makeFont({"MS Sans Serif", -16, 0, 400});
+  EXPECT_GT(metricsOf(large).height, reference.height) << "larger sizes stay larger";
+  DeleteObject(large);
+  DeleteObject(sans8);
+}
+
 TEST(GdiText, StockFontsAndFaceNames) {
   DibCanvas cv(10, 10);
   char face[64];

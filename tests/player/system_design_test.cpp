@@ -549,6 +549,8 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
       EXPECT_EQ(volumePosition(), 48);
       program.waitIdle();
       ASSERT_TRUE(program.writePng(dialog(), kPictureDirectory / "system_design_playing.png"));
+      // The read-outs, the meter scale and the channel numbers each fit their place.
+      EXPECT_EQ(program.textFitProblems(dialog()), std::vector<std::string>{});
     }
   }
   EXPECT_EQ(volumePosition(), 47);

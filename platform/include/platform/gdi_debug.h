@@ -19,10 +19,12 @@ int liveGdiObjects(int objectType);
 struct TextRecord {
   HDC hdc = nullptr;
   HWND hwnd = nullptr;  // the window of a window DC, else NULL
+  bool wholeWindow = false;  // drawn through GetWindowDC: the caption, frame or menu bar
   std::string text;
   int x = 0;  // logical coordinates passed to the call (DrawTextA: where the line starts)
   int y = 0;
   RECT box{};  // the text's cell box in device coordinates
+  RECT ink{};  // the box of the pixels its glyphs cover (empty for blanks), device coordinates
   std::string face;  // the face name asked for ("Arial", "System", ...)
   int height = 0;    // LOGFONT height
   int weight = 0;

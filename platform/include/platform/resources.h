@@ -81,6 +81,8 @@ void registerIcon(const char* name, const std::vector<IconImage>& images);
 // registration under the same name makes a new entry).
 const DialogTemplate* findDialogTemplate(const char* name);
 const MenuTemplate* findMenuTemplate(const char* name);
+// Every dialog template registered, one per name (the latest registration), ordered by name.
+std::vector<const DialogTemplate*> dialogTemplates();
 bool iconRegistered(const char* name);
 // The pictures of a registered icon (nullptr if none), valid for the life of the process.
 const std::vector<IconImage>* findIconImages(const char* name);

@@ -94,6 +94,14 @@ const DialogTemplate* findDialogTemplate(const char* name) {
   return it == r.dialogByName.end() ? nullptr : it->second;
 }
 
+std::vector<const DialogTemplate*> dialogTemplates() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  std::vector<const DialogTemplate*> out;
+  for (const auto& entry : r.dialogByName) out.push_back(entry.second);
+  return out;
+}
+
 const MenuTemplate* findMenuTemplate(const char* name) {
   if (name == nullptr) return nullptr;
   Registry& r = registry();

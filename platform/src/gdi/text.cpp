@@ -11,6 +11,13 @@
 // the glyphs horizontally so that the average character width is that many pixels.
 // Glyphs are antialiased and blended over the destination in the text colour, except for fonts
 // asking for NONANTIALIASED_QUALITY, whose pixels are the text colour or untouched.
+//
+// System, Helv and MS Sans Serif are bitmap faces on the platform the program was written for:
+// they come in fixed sizes, cannot shrink below the smallest and are drawn without antialiasing.
+// The stand-ins keep that: System is always the 16-pixel cell with an average character width of
+// 7 and an alphabet as wide as its dialog base unit of 8 says (52 letters, 416 pixels); Helv and
+// MS Sans Serif asked for less than their smallest size (8 point: an 11-pixel em, a 13-pixel
+// cell) get that size.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -141,6 +148,28 @@ unsigned unicodeOf(unsigned char c) {
   return c;
 }
 
+enum class BitmapFace { None, System, SansSerif };
+
+BitmapFace bitmapFace(const char* name) {
+  if (strcasecmp(name, "System") == 0) return BitmapFace::System;
+  if (strcasecmp(name, "Helv") == 0 || strcasecmp(name, "MS Sans Serif") == 0) return BitmapFace::SansSerif;
+  return BitmapFace::None;
+}
+
+constexpr int kSystemCell = 16, kSystemAveWidth = 7, kSystemMaxWidth = 14, kSystemAlphabet = 416;
+constexpr int kSansSerifSmallestEm = 11, kSansSerifSmallestCell = 13;
+
+FT_Int32 hinting(const RealFont& f) { return f.aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT; }
+
+// The pixel advance of the letters A-Z and a-z at the face's current size.
+int alphabetAdvance(const RealFont& f) {
+  int sum = 0;
+  for (const char* c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"; *c; ++c)
+    if (FT_Load_Char(f.face, FT_ULong(*c), FT_LOAD_DEFAULT | hinting(f)) == 0)
+      sum += int((f.face->glyph->advance.x + 32) >> 6);
+  return sum;
+}
+
 std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& reported) {
   std::string key = std::string(lf.lfFaceName) + "|" + std::to_string(lf.lfHeight) + "|" + std::to_string(lf.lfWidth) +
                     "|" + std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic) + "|" +
@@ -156,6 +185,18 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
   rf->underline = lf.lfUnderline;
   rf->strikeOut = lf.lfStrikeOut;
   rf->aliased = lf.lfQuality == NONANTIALIASED_QUALITY;
+  const BitmapFace bitmap = bitmapFace(lf.lfFaceName);
+  // A bitmap face neither shrinks below its smallest size nor narrows below its natural width.
+  LONG height = lf.lfHeight, width = lf.lfWidth;
+  if (bitmap != BitmapFace::None) {
+    rf->aliased = true;
+    width = 0;
+  }
+  if (bitmap == BitmapFace::System) {
+    height = kSystemCell;
+  } else if (bitmap == BitmapFace::SansSerif) {
+    if (height < 0 ? -height < kSansSerifSmallestEm : height <= kSansSerifSmallestCell) height = -kSansSerifSmallestEm;
+  }
   if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) gLibrary = nullptr;
   std::string file = fontFile(lf);
   if (gLibrary && !file.empty()) rf->face = openFace(file);
@@ -179,13 +220,13 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
     rf->fixedPitch = FT_IS_FIXED_WIDTH(rf->face);
   }
   double em;
-  if (lf.lfHeight < 0) em = -double(lf.lfHeight);
-  else em = (lf.lfHeight > 0 ? lf.lfHeight : 16) * upem / (winAsc + winDesc);
+  if (height < 0) em = -double(height);
+  else em = (height > 0 ? height : 16) * upem / (winAsc + winDesc);
   double scale = em / upem;
   double ascF = winAsc * scale, descF = winDesc * scale;
-  if (lf.lfHeight > 0) {
+  if (height > 0) {
     rf->ascent = int(std::lround(ascF));
-    rf->descent = lf.lfHeight - rf->ascent;
+    rf->descent = height - rf->ascent;
   } else {
     rf->ascent = int(std::ceil(ascF - 0.02));
     rf->descent = int(std::ceil(descF - 0.02));
@@ -196,12 +237,24 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
   rf->externalLeading = std::max(0, int(std::lround(extra * scale)));
   double naturalAvg = avg * scale;
   double xscale = 1.0;
-  if (lf.lfWidth > 0 && naturalAvg > 0) xscale = lf.lfWidth / naturalAvg;
-  rf->aveCharWidth = lf.lfWidth > 0 ? int(lf.lfWidth) : std::max(1, int(std::lround(naturalAvg)));
+  if (width > 0 && naturalAvg > 0) xscale = width / naturalAvg;
+  rf->aveCharWidth = width > 0 ? int(width) : std::max(1, int(std::lround(naturalAvg)));
   rf->maxCharWidth = std::max(1, int(std::lround(bboxW * scale * xscale)));
   if (rf->face) {
     FT_F26Dot6 h = FT_F26Dot6(std::lround(em * 64)), w = FT_F26Dot6(std::lround(em * xscale * 64));
     FT_Set_Char_Size(rf->face, std::max<FT_F26Dot6>(w, 16), std::max<FT_F26Dot6>(h, 16), 72, 72);
+    if (bitmap == BitmapFace::System) {
+      // Narrow the glyphs until the alphabet has the width of the real face's.
+      for (int pass = 0; pass < 4; ++pass) {
+        const int alphabet = alphabetAdvance(*rf);
+        if (alphabet <= 0 || std::abs(alphabet - kSystemAlphabet) <= 2) break;
+        xscale *= double(kSystemAlphabet) / alphabet;
+        w = FT_F26Dot6(std::lround(em * xscale * 64));
+        FT_Set_Char_Size(rf->face, std::max<FT_F26Dot6>(w, 16), std::max<FT_F26Dot6>(h, 16), 72, 72);
+      }
+      rf->aveCharWidth = kSystemAveWidth;
+      rf->maxCharWidth = kSystemMaxWidth;
+    }
     rf->underlinePos = std::max(1, int(std::lround(-rf->face->underline_position * scale)));
     rf->underlineThickness = std::max(1, int(std::lround(rf->face->underline_thickness * scale)));
   }
@@ -214,7 +267,7 @@ std::shared_ptr<const Glyph> glyphLocked(RealFont& f, unsigned char c) {
   auto it = f.glyphs.find(c);
   if (it != f.glyphs.end()) return it->second;
   auto g = std::make_shared<Glyph>();
-  FT_Int32 flags = FT_LOAD_RENDER | (f.aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
+  FT_Int32 flags = FT_LOAD_RENDER | hinting(f);
   if (f.face && FT_Load_Char(f.face, unicodeOf(c), flags) == 0) {
     FT_GlyphSlot s = f.face->glyph;
     g->left = s->bitmap_left;
@@ -285,14 +338,36 @@ std::mutex gRecordLock;
 std::deque<platform::TextRecord> gRecords;
 constexpr size_t kMaxRecords = 20000;
 
-void record(Dc* dc, const char* s, int n, int x, int y, const RECT& box) {
+// The box of the pixels the run's glyphs cover, for a run whose cell box is `box`.
+RECT inkBox(const Run& run, const RECT& box) {
+  RECT ink{0, 0, 0, 0};
+  bool any = false;
+  int pen = box.left;
+  const int baseline = box.top + run.font->ascent;
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    const Glyph& g = *run.glyphs[i];
+    if (g.width > 0 && g.rows > 0) {
+      const RECT r{pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.rows};
+      if (!any) ink = r;
+      ink = RECT{std::min(ink.left, r.left), std::min(ink.top, r.top), std::max(ink.right, r.right),
+                 std::max(ink.bottom, r.bottom)};
+      any = true;
+    }
+    pen += run.advances[i];
+  }
+  return ink;
+}
+
+void record(Dc* dc, const char* s, int n, int x, int y, const RECT& box, const Run& run) {
   platform::TextRecord r;
   r.hdc = reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
   r.hwnd = dc->hwnd;
+  r.wholeWindow = dc->wholeWindow;
   r.text.assign(s, size_t(n));
   r.x = x;
   r.y = y;
   r.box = box;
+  r.ink = inkBox(run, box);
   Font* f = dc->st.font ? dc->st.font : stockFont(SYSTEM_FONT);
   r.face = f->reportedFace;
   r.height = f->lf.lfHeight;
@@ -363,7 +438,7 @@ bool extTextOut(Dc* dc, int x, int y, UINT options, const RECT* rect, const char
     }
   }
   RECT box{devX(dc, left), devY(dc, top), devX(dc, left + run.width), devY(dc, top + f.height)};
-  if (n > 0) record(dc, s, n, x, y, box);
+  if (n > 0) record(dc, s, n, x, y, box, run);
   DrawTarget t;
   if (!lockTarget(dc, t)) return true;
   RECT clip = t.clip;
@@ -619,7 +694,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     Run run = layout(dc, l.text.data(), int(l.text.size()), nullptr);
     if (!prefixOnly && !l.text.empty())
       record(dc, l.text.data(), int(l.text.size()), x, y,
-             RECT{devX(dc, x), devY(dc, y), devX(dc, x + l.width), devY(dc, y + lineHeight)});
+             RECT{devX(dc, x), devY(dc, y), devX(dc, x + l.width), devY(dc, y + lineHeight)}, run);
     DrawTarget t;
     if (lockTarget(dc, t)) {
       RECT clip = t.clip;

@@ -126,6 +126,12 @@ class UiThread {
   // PNG of a window or the whole screen, for a person to look at.
   bool writePng(HWND window, const std::filesystem::path& path, bool wholeWindow = true) const;
   bool writeScreenPng(const std::filesystem::path& path) const;
+  // Repaints the window and its children and lists, one line each, the texts that do not fit:
+  // a static's or button's text outside the control, a list row wider than its list, a group
+  // box's label past its frame, a control or text that stands on a group box without lying
+  // inside its frame, and in every other window (drawn by the program) a text whose glyphs lie
+  // outside the client area, overlap another text's or touch a control.
+  std::vector<std::string> textFitProblems(HWND window);
 
  protected:
   virtual int defaultBody();
