@@ -8,6 +8,7 @@
 // Check boxes are plain: the dialog sets their marks itself.
 #include "platform/resources.h"
 #include "platform/win32.h"
+#include "resources/system_design_dialog.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ platform::ResourceRegistrar registrar{[] {
         pushButton("Test Tones", 4811, 27, 66, 100, 12),
         pushButton("Curve Selection", 4810, 27, 79, 100, 12),
         pushButton("Clear Plots", 1054, 27, 92, 100, 12),
-        checkBox("SPL Only EQ", 4910, 28, 106, 99, 10),
-        checkBox("Wide Window", 20011, 28, 118, 99, 10),
+        checkBox("SPL Only EQ", kSplOnlyEqCheck, 28, 106, 99, 10),
+        checkBox("Wide Window", kWideWindowCheck, 28, 118, 99, 10),
         // Channel buttons, one channel each.
         groupBox("Frequency Response Plots", 20, 0, 131, 129, 56),
         pushButton("Front Left", 20001, 3, 141, 40, 13),
@@ -45,7 +46,7 @@ platform::ResourceRegistrar registrar{[] {
         pushButton("Sub 2", 20007, 45, 171, 40, 13),
         pushButton("Side Right", 20009, 87, 171, 40, 13),
         // Player: the two owner-drawn faces (47 x 38 pixels), the timing read-outs.
-        control("Play", 5000, "BUTTON", kOwnerDraw | WS_VISIBLE, 2, 189, 27, 21),
+        control("Play", kPlayCommand, "BUTTON", kOwnerDraw | WS_VISIBLE, 2, 189, 27, 21),
         control("STOP", 5010, "BUTTON", kOwnerDraw | WS_VISIBLE, 31, 189, 27, 21),
         ltext("Pt=X.XX", 50, 59, 189, 36, 7),
         ltext("Lt=21.22", 5032, 96, 189, 33, 7),
