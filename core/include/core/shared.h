@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/shared_sizes.h"
+#include "core/solver_results.h"
 
 // The other shared globals live beside the operations that own them; including this header
 // brings them all: the preference mirrors, N and the frequency grids, the working network.
@@ -15,56 +17,13 @@
 #include "core/frequency_grids.h"
 #include "core/preferences.h"
 
-// ---- Sizes of the shared buffers ---------------------------------------------------------------
-
-inline constexpr int kOutputPorts = 16;
-inline constexpr int kInputPorts = 9;
-inline constexpr int kResponseArrays = 17;         // 16 output ports + one spare
-inline constexpr int kResponseBins = 262144;       // complex bins per target/reference array
-inline constexpr int kSolverSize = 64;             // rows and columns of the solver matrices
-inline constexpr int kSolverVectorSize = 256;      // node currents and source values
-inline constexpr int kFinalResponseBins = 131074;  // complex bins per solved port response
-inline constexpr int kPlotCurveSlots = 170;
-inline constexpr int kDiffractionCurveSlots = 15;
-inline constexpr int kMlsCurveSlots = 53;
-inline constexpr int kRoomEqCurveSlots = 40;
-inline constexpr int kIrPlotCurveSlots = 138;
-inline constexpr int kProcessBufferSlots = 18;
-inline constexpr int kMlsLogWorkCurves = 3;
-inline constexpr int kRoomMeasuredPairs = 131080;
-inline constexpr int kIrBufferFloats = 532480;  // 0x82000
-inline constexpr int kResampleScratchFloats = 4289024;
-inline constexpr int kImpulseFloats = 1072000;
-inline constexpr int kHadamardPermEntries = 268000;
-inline constexpr int kMlsWorkFloats = 2144000;  // Hadamard and FFT work arrays
-inline constexpr int kMlsBitWords = 2144000;
-inline constexpr int kMlsStimulusBytes = 4288000;
-inline constexpr int kInputPortBufferCount = 11;
-inline constexpr int kInputPortBufferFloats = 131072;
-inline constexpr int kOverlapTailFloats = 1048576;
-inline constexpr int kFftTableEntries = 1310720;
-inline constexpr int kSpectrumHistorySlots = 16;
-inline constexpr int kSpectrumFloats = 32768;  // one 2N-point spectrum at N = 4096
-inline constexpr int kFirPartitions = 8;
-inline constexpr int kFirPartitionTable = 256;  // entries 8 (port - 1) + partition in use
-inline constexpr int kFirWorkFloats = 532480;
-inline constexpr int kHbtWorkFloats = 131080;  // at least 32N + 1 = 131,073
-inline constexpr int kDelayLineSamples = 32768;
-
-// One output's delay line, samples in the render format (24-bit value shifted left by 8).
-struct OutputDelayLine {
-  std::int32_t samples[kDelayLineSamples];
-};
-
 // ---- Group 1: project, solver and hand-over buffers --------------------------------------------
 
 extern ProjectRecord* pr_file;                                // the project image
 extern DriverRecord* OV_Driver_Data;                          // driver file read by the output-port dialog
 extern ChannelNetworkBlock* gChannelNetworks[kChannelCount];  // live networks, index channel - 1
-extern float* gOutputTargetResponses[kResponseArrays];        // interleaved complex; 1 + 0j at start
 extern float* gIrScratchSpectrum;                             // 262,144 complex
 extern float* gMinimumPhaseScratch;                           // 262,144 complex
-extern float* gOutputReferenceResponses[kResponseArrays];     // interleaved complex; 1e-7 + 0j at start
 extern float* gOutputWindows[kResponseArrays];                // 262,144 floats each
 extern float* gPlotCurves[kPlotCurveSlots];                   // `CurveBuffer` slots of kCurveSlotFloats
 extern int* gIncidence[kSolverSize];                          // rows of 64 ints
@@ -80,8 +39,6 @@ extern std::complex<float>* gNodeVoltages;                      // 64 entries
 extern std::complex<float>* gLoadBranchVoltages;                // 64 entries
 extern std::complex<float>* gNodeCurrents;                      // 256 entries
 extern float* gSourceVector;                                    // 256 entries
-extern std::complex<float>* gHbtFilterResponses[kOutputPorts];  // 131,074 bins each
-extern std::complex<float>* gFinalResponses[kOutputPorts];
 
 // ---- Group 2: curve tables and records --------------------------------------------------------
 
@@ -163,10 +120,6 @@ extern int gUsableScreenHeight;
 extern int gBassMode;  // `BassMode`
 extern int gWideWindow;
 extern int gIrOptimizationMethod;  // 0 "Method 1", 1 "Method 2"
-
-// Solver hand-over words cleared at start-up.
-extern int gOutputPolarity[kOutputPorts];
-extern float gOutputFirDelayMs[kOutputPorts];
 
 // Printout settings (copied into each reset driver record).
 extern char gPrintScaleText[12];
