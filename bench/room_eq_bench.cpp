@@ -2,10 +2,12 @@
 // every change of band or threshold (the target: under 1 s at N = 4,096):
 //   BM_roomEqRecalculation/<N>   the average of three locations, the driver correction, the
 //                                equaliser's level and minimum phase, the room's minimum and
-//                                excess phase, the unwrapping and the excess group delay;
+//                                excess phase, the unwrapping and the excess group delay; its CPU
+//                                column is the whole process's, workers included;
 //   BM_roomEqAveraging/<N>       the averaging alone;
-//   BM_roomMinimumPhaseAlone/<N> one room minimum-phase transform, the reference the whole
-//                                recalculation is measured against (it runs two of them).
+//   BM_roomMinimumPhaseAlone/<N> one room minimum-phase transform (the recalculation runs two:
+//                                the room's and the equaliser's). Both curves are flat beyond
+//                                their band, where the integral's terms vanish and are skipped.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,7 +63,12 @@ void BM_roomEqRecalculation(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_roomEqRecalculation)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_roomEqRecalculation)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_roomEqAveraging(benchmark::State& state) {
   setUp(static_cast<int>(state.range(0)));

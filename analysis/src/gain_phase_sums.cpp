@@ -8,6 +8,7 @@
 #include "analysis/gain_phase_sums.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // The single-precision rounding of every product and sum is part of the result, and the
@@ -78,6 +79,26 @@ template <class V>
   return sum;
 }
 
+// The same, leaving out the flat runs at `level` when every lane's point lies at that level:
+// there each term is (0 / d + 0 / d') times a finite weight, a zero that leaves the sum as it is
+// (a running sum that starts at +0 never becomes -0).
+template <class V>
+[[gnu::always_inline]] inline V sumNormalIntervalsOutsideRuns(const Integral& g, V dbk, V wk2, int first, int last,
+                                                              V sum, bool uniform, float level)
+{
+  if (!uniform) return sumNormalIntervals<V>(g, dbk, wk2, first, last, sum);
+  int l = first;
+  for (int r = 0; r < g.flatRunCount && l <= last; ++r) {
+    const int runFirst = g.flatRuns[2 * r];
+    const int runLast = g.flatRuns[2 * r + 1];
+    if (runLast < l || g.db[runFirst] != level) continue;
+    if (runFirst > last) break;
+    sum = sumNormalIntervals<V>(g, dbk, wk2, l, runFirst - 1, sum);
+    l = runLast + 1;
+  }
+  return sumNormalIntervals<V>(g, dbk, wk2, l, last, sum);
+}
+
 // S for bins k0..k0 + lanes - 1.
 template <class V>
 [[gnu::always_inline]] inline void vectorSums(const Integral& g, int k0, float* sums)
@@ -88,7 +109,10 @@ template <class V>
   const int lastInterval = g.n - 2;
   const int specialFirst = std::max(k0 - 1, 0);
   const int specialLast = std::min(k0 + kLanes - 1, lastInterval);
-  V sum = sumNormalIntervals<V>(g, dbk, wk2, 0, specialFirst - 1, V{});
+  const float level = g.db[k0];
+  bool uniform = g.flatRunCount > 0;
+  for (int i = 1; i < kLanes && uniform; ++i) uniform = g.db[k0 + i] == level;
+  V sum = sumNormalIntervalsOutsideRuns<V>(g, dbk, wk2, 0, specialFirst - 1, V{}, uniform, level);
   float lanes[kLanes];
   std::memcpy(lanes, &sum, sizeof sum);
   for (int i = 0; i < kLanes; ++i) {
@@ -96,7 +120,7 @@ template <class V>
     for (int l = specialFirst; l <= specialLast; ++l) lanes[i] += intervalTerm(g, k, l, g.db[k], g.w2[k]);
   }
   std::memcpy(&sum, lanes, sizeof sum);
-  sum = sumNormalIntervals<V>(g, dbk, wk2, specialLast + 1, lastInterval, sum);
+  sum = sumNormalIntervalsOutsideRuns<V>(g, dbk, wk2, specialLast + 1, lastInterval, sum, uniform, level);
   std::memcpy(sums, &sum, sizeof sum);
 }
 
@@ -137,4 +161,25 @@ void gainPhaseSums(const GainPhaseIntegral& g, int begin, int end, float* sums, 
   const int vectorEnd = vectorised ? begin + (end - begin) / 16 * 16 : begin;
   if (vectorEnd > begin) fastest(g, begin, vectorEnd, sums);
   for (int k = vectorEnd; k < end; ++k) sums[k - begin] = referenceSum(g, k);
+}
+
+int findFlatRuns(const GainPhaseIntegral& g, int* runs, int capacity)
+{
+  for (int k = 0; k < g.n; ++k) {
+    if (!std::isfinite(g.w2[k]) || !std::isfinite(g.db[k]) || (k > 0 && !(g.w2[k - 1] < g.w2[k]))) return 0;
+    if (k + 1 < g.n && !std::isfinite(g.cdw[k])) return 0;
+  }
+  int count = 0;
+  for (int l = 0; l + 1 < g.n && count < capacity;) {
+    int last = l;
+    while (last + 1 < g.n && g.db[last] == g.db[last + 1]) ++last;
+    // Intervals l..last - 1 join equal levels.
+    if (last - l >= kGainPhaseMinFlatRun) {
+      runs[2 * count] = l;
+      runs[2 * count + 1] = last - 1;
+      ++count;
+    }
+    l = last + 1;
+  }
+  return count;
 }

@@ -60,6 +60,8 @@ float sLeftW[kHbtMaxPoints];
 float sLeftD[kHbtMaxPoints];
 float sRightW[kHbtMaxPoints];
 float sRightD[kHbtMaxPoints];
+// The level's flat runs (the room curves are flat beyond their band): pairs of intervals.
+int sFlatRuns[2 * (kHbtMaxPoints / kGainPhaseMinFlatRun + 1)];
 
 // Intercept at ln w = 0 of the line through (ln w, alpha) at points p and q.
 double lineAtUnity(const float* a, int p, int q)
@@ -207,7 +209,9 @@ void hilbertBodePhase(const float* gridHz, const float* levelDb, int n, const Hb
     sRightW[k + 1] = sOmega[k + 1] + shape.leftShift * stepHz;
     sRightD[k + 1] = levelDb[k + 1] + shape.levelShift * change;
   }
-  const GainPhaseIntegral integral{n, levelDb, sOmega, sOmega2, sWeight, sLeftW, sLeftD, sRightW, sRightD};
+  GainPhaseIntegral integral{n, levelDb, sOmega, sOmega2, sWeight, sLeftW, sLeftD, sRightW, sRightD};
+  integral.flatRuns = sFlatRuns;
+  integral.flatRunCount = findFlatRuns(integral, sFlatRuns, kHbtMaxPoints / kGainPhaseMinFlatRun + 1);
 
   const double lowLine = lineAtUnity(levelDb, shape.lowPoint0, shape.lowPoint1);
   const double lowH = lowLine + (std::log(static_cast<double>(sOmega[shape.lowPoint0])) - 1.0) * shape.lowSlope;

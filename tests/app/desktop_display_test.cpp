@@ -34,7 +34,7 @@ namespace {
 
 using programtest::ProgramTest;
 
-const std::filesystem::path kPictureDirectory = std::filesystem::canonical("/proc/self/exe").parent_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr UINT kPreferencesCommand = 110;
 

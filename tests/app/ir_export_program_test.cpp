@@ -28,7 +28,7 @@ using namespace programtest;
 namespace {
 
 // Pictures for a person to look at go where the test was started (the build folder).
-const fs::path kPictureDirectory = fs::current_path();
+const fs::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kNuttall = 7;

@@ -37,7 +37,7 @@ using platform::kVirtualRenderId;
 using Complex = std::complex<double>;
 namespace id = mls_acquire;
 
-const fs::path kPictureDirectory = fs::current_path();
+const fs::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr double kRate = 48000;
 constexpr int kDelay = 37;

@@ -2,10 +2,11 @@
 // Subs" system the subwoofer channel 5 carries a room-equaliser block; a right click on it opens
 // the dialog, three listening positions are measured on the virtual card (each a simulated room
 // with modes, known in closed form), the threshold is set and "Done" writes the equaliser; the
-// channel is solved and played, and the filter the engine then runs, applied to the simulated
-// rooms' average, is flat at the threshold where the equaliser acts and never lifts anything.
+// channel is solved and played with a test signal at its input, and what the card plays, heard
+// through the simulated rooms, is flat at the threshold where the equaliser acts and never lifted.
 // The captures are saved in the start directory under the channel's names and load again.
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "../core/program_fixture.h"
@@ -106,18 +107,33 @@ class RoomEqProgram : public ProgramTest {
     roomtest::playMeasurement(program.threadId());
   }
 
-  // The 8N taps of output `output` as the engine holds them.
-  std::vector<double> engineTaps(int output) {
-    const int n = gBlockSize;
-    std::vector<double> taps(8 * n);
-    for (int k = 0; k < 8; ++k) {
-      const float* c = gFirPartitionSpectra[8 * (output - 1) + k];
-      std::vector<Complex> a(2 * n);
-      for (int m = 0; m < 2 * n; ++m) a[m] = {c[2 * m], c[2 * m + 1]};
-      enginetest::fftDouble(a, 1);
-      for (int t = 0; t < n; ++t) taps[k * n + t] = a[t].real() / (2.0 * n);
+  // Ticks one stream and waits until the engine has taken the tick.
+  void tickCapture() {
+    const auto before = gCaptureBlocksDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(platform::kVirtualCaptureId), 1);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return gCaptureBlocksDone.load() > before; })) << "block " << before;
+  }
+  void tickRender() {
+    const auto before = gRenderPassesDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(platform::kVirtualRenderId), 1);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return gRenderPassesDone.load() > before; })) << "pass " << before;
+  }
+
+  // One period of a sum of equal sines at every bin with scattered phases, peak 0.25, in whole
+  // 24-bit steps (what the card delivers without rounding).
+  static std::vector<double> multisine(int period) {
+    std::vector<Complex> a(period);
+    enginetest::Noise noise(12);
+    for (int k = 1; k < period / 2; ++k) {
+      a[k] = std::polar(1.0, M_PI * noise.next());
+      a[period - k] = std::conj(a[k]);
     }
-    return taps;
+    enginetest::fftDouble(a, 1);
+    double peak = 0.0;
+    for (const Complex& v : a) peak = std::max(peak, std::abs(v.real()));
+    std::vector<double> x(period);
+    for (int i = 0; i < period; ++i) x[i] = std::round(a[i].real() / peak * 0.25 * 8388608.0) / 8388608.0;
+    return x;
   }
 
   fs::path startFile(int location) const {
@@ -152,43 +168,88 @@ TEST_F(RoomEqProgram, ThreeListeningPositionsEqualiseTheRoomThroughTheEngine) {
   });
   EXPECT_NEAR(storedLevel, gRoomEqCurves[24][8], 1e-3);
 
-  // Solve channel 5 and play.
+  // Solve channel 5 and play a periodic test signal into both inputs, the manual clocks in step.
+  // The signal's period is the curves' bin spacing (8N frames), so its transform falls on their
+  // bins; a period repeated until the engine's filter and the rooms have settled then gives the
+  // response at those bins exactly.
+  const int n = onUi([] { return gBlockSize; });
+  const int period = 8 * n;
+  const auto stimulus = std::make_shared<const std::vector<double>>(multisine(period));
   platform::clearCaptureSources(platform::kVirtualCaptureId);
+  for (unsigned ch = 0; ch < 2; ++ch)
+    platform::setCaptureSignal(platform::kVirtualCaptureId, ch,
+                               [stimulus, period](uint64_t i) { return (*stimulus)[i % period]; });
   // Solving takes a while on a busy machine: the button is pressed, then the wait is a long one.
   PostMessageA(gSystemDesignDialog, WM_COMMAND, MAKEWPARAM(kChannel5Button, BN_CLICKED),
                reinterpret_cast<LPARAM>(program.control(gSystemDesignDialog, kChannel5Button)));
   program.waitIdle(120000);
   program.clickControl(gSystemDesignDialog, kPlayCommand);
   program.advance(2000);
+  ASSERT_TRUE(platform::waitForAudioStream(platform::kVirtualCaptureId, true, 10000));
   ASSERT_TRUE(platform::waitForAudioStream(platform::kVirtualRenderId, true, 10000));
-  const std::vector<double> taps = engineTaps(kOutput);
-  const auto engineResponse = [&](double f) {
-    Complex sum = 0.0;
-    for (std::size_t t = 0; t < taps.size(); ++t) sum += taps[t] * std::polar(1.0, -2.0 * M_PI * f * t / 48000.0);
-    return sum;
-  };
-  // The engine's filter relative to its level above the band; the simulated rooms' average
-  // through it. Where the equaliser acts the result lies at the threshold within 1 dB; nowhere
-  // is it above the threshold by more than 1 dB, and the filter never lifts.
-  const double reference = db(engineResponse(400.0));
+  // Settling: the filter's 8N taps and half a second for the rooms' modes to die away.
+  const int blocks = (2 * period + 24000) / n + 4;
+  tickCapture();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+  for (int b = 0; b < blocks; ++b) {
+    tickCapture();
+    tickRender();
+  }
+  // The microphone: output 7 as the card played it, through each room, averaged; its last period
+  // (played in full, no period short) against the stimulus's.
+  const platform::RenderRecord record = platform::renderRecord(platform::kVirtualRenderId);
+  program.run([] { stopEngine(); });
+  ASSERT_TRUE(waitForEngineToEnd());
+  const std::size_t frames = record.frames();
+  ASSERT_GE(frames, static_cast<std::size_t>(blocks * n));
+  ASSERT_EQ(record.bufferFrames, static_cast<UINT32>(n));
+  for (std::size_t p = record.periods.size() - period / n; p < record.periods.size(); ++p)
+    ASSERT_EQ(record.periods[p].frames, record.bufferFrames) << "period " << p;
+  std::vector<double> played(frames);
+  double loudest = 0.0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    played[i] = record.value(i, kOutput - 1);
+    loudest = std::max(loudest, std::abs(played[i]));
+  }
+  EXPECT_GT(loudest, 1e-3);   // clearly heard (over 8,000 steps)
+  EXPECT_LT(loudest, 0.9);    // and not clipped
+  std::vector<Complex> heard(period), sent(period);
+  for (int room = 0; room < 3; ++room) {
+    const std::vector<double> y = roomtest::throughRoom(room, played);
+    for (int i = 0; i < period; ++i) heard[i] += y[frames - period + i] / 3.0;
+  }
+  for (int i = 0; i < period; ++i) sent[i] = (*stimulus)[i];
+  enginetest::fftDouble(heard, -1);
+  enginetest::fftDouble(sent, -1);
+  const auto recorded = [&](int k) { return db(heard[k] / sent[k]); };
+
+  // The recording's response on the curves' scale: the rooms' average at 400 Hz, where the
+  // equaliser does not act, sets the level. Wherever the equaliser cuts, the response lies at the
+  // threshold within 1 dB and is flat within 1 dB; nowhere in the band is it above the threshold
+  // by more than 1 dB, and against the rooms alone it is never lifted.
+  const double step = 48000.0 / period;
+  const int k400 = static_cast<int>(std::lround(400.0 / step));
+  const double scale = db(average(k400 * step)) + offset - recorded(k400);
   int acting = 0;
-  for (int k = 4; gLinearFreqGrid[k] <= 250.0f; ++k) {
-    const double f = gLinearFreqGrid[k];
-    const double filter = db(engineResponse(f)) - reference;
-    const double equalised = db(average(f)) + offset + filter;
-    SCOPED_TRACE(testing::Message() << f << " Hz: filter " << filter << " dB, equalised " << equalised);
-    EXPECT_LE(filter, 0.3);
+  double lowest = 1e9, highest = -1e9;
+  for (int k = 4; k * step <= 250.0; ++k) {
+    const double f = k * step;
+    const double equalised = recorded(k) + scale;
+    const double lift = equalised - (db(average(f)) + offset);
+    SCOPED_TRACE(testing::Message() << f << " Hz: equalised " << equalised << " dB, lift " << lift << " dB");
+    EXPECT_LE(lift, 0.3);
     if (f > 20.0 && f <= 200.0) {
       EXPECT_LE(equalised, threshold + 1.0);
     }
-    if (gRoomEqCurves[24][k] < -1.0f) {
+    if (gRoomEqCurves[24][k] < 0.0f) {
       ++acting;
       EXPECT_NEAR(equalised, threshold, 1.0);
+      lowest = std::min(lowest, equalised);
+      highest = std::max(highest, equalised);
     }
   }
   EXPECT_GE(acting, 6);
-  program.run([] { stopEngine(); });
-  ASSERT_TRUE(waitForEngineToEnd());
+  EXPECT_LE(highest - lowest, 1.0);
 
   // The saved positions load again: "Clear All Data", then location 2 from its file.
   const std::vector<float> second(gRoomEqCurves[13], gRoomEqCurves[13] + kLinearFreqBins);

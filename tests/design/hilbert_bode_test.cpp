@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -454,17 +455,47 @@ TEST_F(HilbertBode, LinearTransformWritesItsBinsAndShowsProgress)
   DestroyWindow(dialog);
 }
 
-// The vectorised integral sums each point's terms in the reference's order with its rounding.
+// The vectorised integral sums each point's terms in the reference's order with its rounding, and
+// where it leaves out the runs of a flat level the phase is still the reference's bit for bit:
+// flat ends at one level (as the room curves are beyond their band), a flat stretch at another
+// level between varying ones, a run shorter than a vector, a level flat everywhere; on the log
+// grid and on the room curves' linear grid.
 TEST_F(HilbertBode, VectorisedKernelEqualsScalarReference)
 {
-  std::vector<float> level(kLogGridPoints);
-  for (int j = 0; j < kLogGridPoints; ++j) level[j] = static_cast<float>(80.0 + 6.0 * std::sin(j / 37.0) - j / 200.0);
-  const HbtIntegralShape shape{0, 164, 2.0f, 2935, 3099, 1.0f, 0.08f, 0.08f, 0.02f};
-  std::vector<float> vectorised(kLogGridPoints), reference(kLogGridPoints);
-  hilbertBodePhase(gLogFreqGrid, level.data(), kLogGridPoints, shape, vectorised.data());
-  hilbertBodePhase(gLogFreqGrid, level.data(), kLogGridPoints, shape, reference.data(), nullptr, nullptr,
-                   HbtKernel::kScalarReference);
-  EXPECT_EQ(vectorised, reference);
+  const auto wavy = [](int j) { return static_cast<float>(80.0 + 6.0 * std::sin(j / 37.0) - j / 200.0); };
+  struct Case {
+    const char* name;
+    std::function<float(int)> level;
+  };
+  const Case cases[] = {
+      {"varying", wavy},
+      {"flat ends at one level",
+       [&](int j) { return j < 300 || j >= 2000 ? 70.0f : (j >= 900 && j < 1000 ? 70.0f : wavy(j)); }},
+      {"flat stretch at another level",
+       [&](int j) { return j < 300 || j >= 2000 ? 70.0f : (j >= 1200 && j < 1700 ? 81.5f : wavy(j)); }},
+      {"short runs", [&](int j) { return j % 40 < 5 ? 75.0f : wavy(j); }},
+      {"flat everywhere", [](int) { return -3.0f; }},
+  };
+  const HbtIntegralShape logShape{0, 164, 2.0f, 2935, 3099, 1.0f, 0.08f, 0.08f, 0.02f};
+  setBlock(1, kRate48000);
+  const int linear = 16 * gBlockSize;
+  const HbtIntegralShape linearShape{0, 10, 0.0f, linear - 4096, linear - 1, 0.0f, 0.1508f, 0.1508f, 0.02f};
+  for (const Case& c : cases) {
+    for (const bool logGrid : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (logGrid ? ", log grid" : ", linear grid"));
+      const int n = logGrid ? kLogGridPoints : linear;
+      std::vector<float> level(n);
+      // The linear grid's points stretched over the same pattern.
+      for (int j = 0; j < n; ++j) level[j] = c.level(logGrid ? j : j * kLogGridPoints / n);
+      std::vector<float> vectorised(n), reference(n);
+      const float* grid = logGrid ? gLogFreqGrid : gLinearFreqGrid;
+      const HbtIntegralShape& shape = logGrid ? logShape : linearShape;
+      hilbertBodePhase(grid, level.data(), n, shape, vectorised.data());
+      hilbertBodePhase(grid, level.data(), n, shape, reference.data(), nullptr, nullptr, HbtKernel::kScalarReference);
+      EXPECT_EQ(std::memcmp(vectorised.data(), reference.data(), n * sizeof(float)), 0);
+      EXPECT_EQ(vectorised, reference);
+    }
+  }
 }
 
 // At N = 4,096 the 32N bins are the whole linear grid: the low-pass tail's last step, which

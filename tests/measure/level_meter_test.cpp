@@ -83,7 +83,7 @@ TEST_F(LevelMeter, SegmentsLightFromTwoPerSegmentWithTheMeasuredLevelOnTheLeft) 
     EXPECT_EQ(ui.pixel(meter, 30, 11) & 0xFFFFFF, 0u);
   }
   ui.run([&] { drawRefInLevelMeter(meter, 21.0f, 9.0f); });
-  ui.writePng(page, "level_meter.png");
+  ui.writePng(page, testkit::pictureFolder() / "level_meter.png");
 }
 
 TEST_F(LevelMeter, ImpulseFileDialogOffersTheFourKindsAndSavesCapturesAsRes) {

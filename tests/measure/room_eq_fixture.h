@@ -63,6 +63,26 @@ inline Complex averageResponse(int positions, double f) {
   return sum / static_cast<double>(positions);
 }
 
+// A stream through room p as the virtual card's loopback plays it (delay, gain, then the modes'
+// sections from silence).
+inline std::vector<double> throughRoom(int p, const std::vector<double>& x) {
+  std::vector<double> y(x.size(), 0.0);
+  for (std::size_t i = kRoomDelayFrames; i < x.size(); ++i) y[i] = kRoomGain * x[i - kRoomDelayFrames];
+  for (const Mode& m : kRooms[p]) {
+    const platform::LoopbackPath::Section s = peakingSection(m);
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for (double& v : y) {
+      const double out = s.b0 * v + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = out;
+      v = out;
+    }
+  }
+  return y;
+}
+
 // Left input: the output looped back; right input: the output through room p.
 inline void placeMicrophone(int p) {
   platform::setCaptureLoopback(platform::kVirtualCaptureId, 0, {platform::kVirtualRenderId, 0, 0});

@@ -28,7 +28,7 @@ const platform::ResourceRegistrar registrar{[] {
         popupMenu("&Tools", {menuItem("&Measure", 301)}, MF_GRAYED)}});
 }};
 
-const std::filesystem::path kPictureDirectory = std::filesystem::canonical("/proc/self/exe").parent_path();
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 
 struct Seen {
   UINT msg;

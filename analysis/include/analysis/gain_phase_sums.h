@@ -23,7 +23,23 @@ struct GainPhaseIntegral {
   const float* leftD = nullptr;
   const float* rightW = nullptr;   // point k's moved right end of interval k - 1, and its level
   const float* rightD = nullptr;
+  // Optional: the level's flat runs as findFlatRuns gives them (pairs of first and last interval).
+  // Where a group of output points all lie at a run's level, the run's terms are exact zeros and
+  // the vectorised kernel leaves them out; the sums stay identical to the reference's.
+  const int* flatRuns = nullptr;
+  int flatRunCount = 0;
 };
+
+// The shortest run of equal-level intervals worth leaving out.
+inline constexpr int kGainPhaseMinFlatRun = 32;
+
+// Writes the maximal runs of at least kGainPhaseMinFlatRun intervals l with db[l] == db[l + 1]
+// into runs as (first, last) pairs in rising order, at most `capacity` runs, and returns how many.
+// A term of such an interval is an exact zero for every point k at the run's level only when the
+// quotients cannot meet 0/0 or infinities, so none is found unless w2 rises strictly and every
+// w2, cdw and level is finite. kGainPhaseMinFlatRun intervals per run: n / kGainPhaseMinFlatRun
+// runs at most.
+int findFlatRuns(const GainPhaseIntegral& g, int* runs, int capacity);
 
 // S of points begin..end-1 into sums[0 .. end - begin). The scalar loop is the reference; the
 // vectorised one runs several points per vector, each summing its terms in the same order with
