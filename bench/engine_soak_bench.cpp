@@ -26,6 +26,7 @@
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "platform/audio_automation.h"
+#include "resources/play_controls.h"
 
 namespace {
 

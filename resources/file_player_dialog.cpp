@@ -4,6 +4,7 @@
 // units; 10-point Times New Roman, within the 280 x 460 pixels the frame sizes the dialog to.
 #include "platform/resources.h"
 #include "platform/win32.h"
+#include "resources/play_controls.h"
 
 namespace {
 
@@ -16,21 +17,21 @@ platform::ResourceRegistrar registrar{[] {
   registerDialogTemplate(
       {"WAVE_Player_OV", "Player Control", kDialogStyle, 0, 0, 0, 156, 214, "Times New Roman", 10,
        {// Play and STOP (67 x 38 pixels each) and the render thread's read-outs.
-        control("Play", 5000, "BUTTON", kOwnerDraw, 2, 2, 39, 20),
-        control("STOP", 5010, "BUTTON", kOwnerDraw, 43, 2, 39, 20),
-        ltext("Pt=X.XX", 50, 84, 1, 37, 8),
-        ltext("Lt=21.33", 5032, 121, 1, 35, 8),
-        ltext("Fr=XXXXX", 5034, 84, 9, 37, 8),
-        ltext("Lt=21.33", 5036, 121, 9, 35, 8),
-        ltext("Played=x.xx", 5030, 84, 17, 72, 8),
+        control("Play", kPlayCommand, "BUTTON", kOwnerDraw, 2, 2, 39, 20),
+        control("STOP", kStopCommand, "BUTTON", kOwnerDraw, 43, 2, 39, 20),
+        ltext("Pt=X.XX", kPtReadout, 84, 1, 37, 8),
+        ltext("Lt=21.33", kFirstLtReadout, 121, 1, 35, 8),
+        ltext("Fr=XXXXX", kFrameReadout, 84, 9, 37, 8),
+        ltext("Lt=21.33", kSecondLtReadout, 121, 9, 35, 8),
+        ltext("Played=x.xx", kPlayedReadout, 84, 17, 72, 8),
         // Volume and its read-out (drawn by the dialog in 24-pixel Arial).
-        scrollBar(5020, 2, 25, 152, 9),
-        control("", 30, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 36, 152, 14),
+        scrollBar(kVolumeBar, 2, 25, 152, 9),
+        control("", kGainReadout, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 36, 152, 14),
         ltext("Profile Loaded:", 190, 2, 53, 50, 8),
         ltext("", 35, 54, 53, 100, 8),
         ltext("Current Song:", 37, 2, 62, 50, 8),
         ltext("", 36, 54, 62, 100, 8),
-        ltext("Bytes", 5031, 54, 71, 100, 8),
+        ltext("Bytes", kSongBytesReadout, 54, 71, 100, 8),
         // Channel labels, top to bottom in the order Play builds the channels.
         ltext("FL", 60, 2, kTop + 2, 21, 8),
         ltext("CC", 61, 2, kTop + 13, 21, 8),
@@ -60,7 +61,7 @@ platform::ResourceRegistrar registrar{[] {
         ltext("12", 180, 117, kTop + 101, 8, 8),
         ltext("16", 180, 135, kTop + 101, 8, 8),
         // Output samples limited to full scale since Play.
-        ltext("Clip=0", 5038, 2, kTop + 113, 60, 8)}});
+        ltext("Clip=0", kClipReadout, 2, kTop + 113, 60, 8)}});
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 // frame sizes the dialog to 280 x 445 pixels.
 #include "platform/resources.h"
 #include "platform/win32.h"
+#include "resources/play_controls.h"
 
 namespace {
 
@@ -15,17 +16,17 @@ platform::ResourceRegistrar registrar{[] {
   registerDialogTemplate(
       {"Player_OV", "Player Control", kDialogStyle, 0, 0, 0, 156, 224, "Times New Roman", 10,
        {// Play and STOP (67 x 38 pixels each) and the timing read-outs.
-        control("Play", 5000, "BUTTON", kOwnerDraw, 2, 2, 38, 20),
-        control("STOP", 5010, "BUTTON", kOwnerDraw, 42, 2, 38, 20),
-        ltext("Pt=X.XX", 50, 83, 1, 37, 8),
-        ltext("Lt=21.33", 5032, 120, 1, 36, 8),
-        ltext("D1=X.XX", 5030, 83, 9, 37, 8),
-        ltext("D2=X.XX", 5031, 120, 9, 36, 8),
-        ltext("Fr=XXXXX", 5034, 83, 17, 37, 8),
-        ltext("Del=346", 5036, 120, 17, 36, 8),
+        control("Play", kPlayCommand, "BUTTON", kOwnerDraw, 2, 2, 38, 20),
+        control("STOP", kStopCommand, "BUTTON", kOwnerDraw, 42, 2, 38, 20),
+        ltext("Pt=X.XX", kPtReadout, 83, 1, 37, 8),
+        ltext("Lt=21.33", kLtReadout, 120, 1, 36, 8),
+        ltext("D1=X.XX", kD1EvenReadout, 83, 9, 37, 8),
+        ltext("D2=X.XX", kD1OddReadout, 120, 9, 36, 8),
+        ltext("Fr=XXXXX", kFrameReadout, 83, 17, 37, 8),
+        ltext("Del=346", kDelayReadout, 120, 17, 36, 8),
         // Volume and its read-out (drawn by the dialog in 24-pixel Arial).
-        scrollBar(5020, 2, 25, 152, 9),
-        control("", 30, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 36, 152, 14),
+        scrollBar(kVolumeBar, 2, 25, 152, 9),
+        control("", kGainReadout, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 36, 152, 14),
         ltext("Profile Loaded:", 190, 2, 53, 50, 8),
         ltext("", 35, 52, 53, 102, 8),
         // Channel labels, top to bottom in the order Play builds the channels.
@@ -57,7 +58,7 @@ platform::ResourceRegistrar registrar{[] {
         ltext("12", 180, 116, 173, 8, 8),
         ltext("16", 180, 134, 173, 8, 8),
         // Output samples limited to full scale since Play.
-        ltext("Clip=0", 5038, 2, 186, 60, 8)}});
+        ltext("Clip=0", kClipReadout, 2, 186, 60, 8)}});
 }};
 
 }  // namespace

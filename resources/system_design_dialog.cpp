@@ -8,6 +8,7 @@
 // Check boxes are plain: the dialog sets their marks itself.
 #include "platform/resources.h"
 #include "platform/win32.h"
+#include "resources/system_design_dialog.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ platform::ResourceRegistrar registrar{[] {
         pushButton("Test Tones", 4811, 27, 66, 100, 12),
         pushButton("Curve Selection", 4810, 27, 79, 100, 12),
         pushButton("Clear Plots", 1054, 27, 92, 100, 12),
-        checkBox("SPL Only EQ", 4910, 28, 106, 99, 10),
-        checkBox("Wide Window", 20011, 28, 118, 99, 10),
+        checkBox("SPL Only EQ", kSplOnlyEqCheck, 28, 106, 99, 10),
+        checkBox("Wide Window", kWideWindowCheck, 28, 118, 99, 10),
         // Channel buttons, one channel each.
         groupBox("Frequency Response Plots", 20, 0, 131, 129, 56),
         pushButton("Front Left", 20001, 3, 141, 40, 13),
@@ -45,16 +46,16 @@ platform::ResourceRegistrar registrar{[] {
         pushButton("Sub 2", 20007, 45, 171, 40, 13),
         pushButton("Side Right", 20009, 87, 171, 40, 13),
         // Player: the two owner-drawn faces (47 x 38 pixels), the timing read-outs.
-        control("Play", 5000, "BUTTON", kOwnerDraw | WS_VISIBLE, 2, 189, 27, 21),
-        control("STOP", 5010, "BUTTON", kOwnerDraw | WS_VISIBLE, 31, 189, 27, 21),
-        ltext("Pt=X.XX", 50, 59, 188, 37, 8),
-        ltext("Lt=21.22", 5032, 96, 188, 33, 8),
-        ltext("D1=7.88", 5030, 59, 196, 37, 8),
-        ltext("D2=x.xx", 5031, 96, 196, 33, 8),
-        ltext("Fr=XXXXX", 5034, 59, 204, 37, 8),
-        ltext("Del=xxx", 5036, 96, 204, 33, 8),
-        scrollBar(5020, 2, 212, 125, 8),
-        control("", 30, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 221, 125, 9),
+        control("Play", kPlayCommand, "BUTTON", kOwnerDraw | WS_VISIBLE, 2, 189, 27, 21),
+        control("STOP", kStopCommand, "BUTTON", kOwnerDraw | WS_VISIBLE, 31, 189, 27, 21),
+        ltext("Pt=X.XX", kPtReadout, 59, 188, 37, 8),
+        ltext("Lt=21.22", kLtReadout, 96, 188, 33, 8),
+        ltext("D1=7.88", kD1EvenReadout, 59, 196, 37, 8),
+        ltext("D2=x.xx", kD1OddReadout, 96, 196, 33, 8),
+        ltext("Fr=XXXXX", kFrameReadout, 59, 204, 37, 8),
+        ltext("Del=xxx", kDelayReadout, 96, 204, 33, 8),
+        scrollBar(kVolumeBar, 2, 212, 125, 8),
+        control("", kGainReadout, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 221, 125, 9),
         // Level meters with their scale and channel numbers.
         groupBox("Inputs --------------------- Outputs", 20, 0, 230, 129, 116),
         ltext("", 10128, 3, 238, 37, 99),

@@ -178,8 +178,8 @@ int wholeIndex(float word, int count)
   return word >= 0.0f && word < static_cast<float>(count) && word == std::floor(word) ? static_cast<int>(word) : -1;
 }
 
-std::array<double, kMaxComponents> gRampLevels{};  // S per working-network slot
-std::array<bool, kMaxComponents> gRampSeen{};      // a middle-range evaluation set S since the reset
+std::array<double, kMaxComponents> sRampLevels{};  // S per working-network slot
+std::array<bool, kMaxComponents> sRampSeen{};      // a middle-range evaluation set S since the reset
 
 }  // namespace
 
@@ -263,11 +263,11 @@ std::complex<float> filterElementResponse(float freqHz, int slot)
   if (e.bypassed || !isKeele(e.type)) return evaluateFilterElement(e, freqHz);
   values.qOrR = e.qOrR;
   if (isKeeleLinearTail(e.type)) {
-    if (gRampSeen[slot]) e.rampStartLevel = gRampLevels[slot];
+    if (sRampSeen[slot]) e.rampStartLevel = sRampLevels[slot];
     const double x = static_cast<double>(freqHz) / e.cutoffHz;
     if (x > 1.0 && x <= e.qOrR) {
-      gRampLevels[slot] = keeleMiddleLevel(e.type, x, e.qOrR);
-      gRampSeen[slot] = true;
+      sRampLevels[slot] = keeleMiddleLevel(e.type, x, e.qOrR);
+      sRampSeen[slot] = true;
     }
   }
   return evaluateFilterElement(e, freqHz);
@@ -275,6 +275,6 @@ std::complex<float> filterElementResponse(float freqHz, int slot)
 
 void resetFilterRampLevels()
 {
-  gRampLevels.fill(0.0);
-  gRampSeen.fill(false);
+  sRampLevels.fill(0.0);
+  sRampSeen.fill(false);
 }

@@ -279,7 +279,7 @@ HPEN createCurvePen(const float* trailer) {
 // Per paint: for every drawn bin k the first axis point strictly above its frequency, or -1 when
 // the bin lies at or above the last axis point. Both grids ascend, so one pass with two indices
 // builds it; every curve of the paint shares it.
-std::vector<int> gBinAxisPoints;
+std::vector<int> sBinAxisPoints;
 // Points of the stroke being collected, reused from curve to curve.
 std::vector<POINT> gStroke;
 
@@ -289,11 +289,11 @@ int drawnBinCount() {
 }
 
 void mapBinsToAxis(int binCount) {
-  gBinAxisPoints.resize(static_cast<size_t>(binCount));
+  sBinAxisPoints.resize(static_cast<size_t>(binCount));
   int a = 0;
   for (int k = 0; k < binCount; ++k) {
     while (a < kPlotAxisPoints && !(gPlotFreqAxis[a] > gLinearFreqGrid[k])) ++a;
-    gBinAxisPoints[static_cast<size_t>(k)] = a < kPlotAxisPoints ? a : -1;
+    sBinAxisPoints[static_cast<size_t>(k)] = a < kPlotAxisPoints ? a : -1;
   }
 }
 
@@ -316,7 +316,7 @@ void flushStroke(HDC dc) {
 void drawCurve(HDC dc, const PlotGeometry& g, const float* values, Scale scale, int binCount) {
   gStroke.clear();
   for (int k = 0; k < binCount; ++k) {
-    const int a = gBinAxisPoints[static_cast<size_t>(k)];
+    const int a = sBinAxisPoints[static_cast<size_t>(k)];
     if (a < 0) continue;
     const double y = scale == Scale::Spl ? g.splY(values[k]) : g.phaseY(values[k]);
     const POINT p{g.axisX(a), curveRow(y, g.height)};

@@ -63,7 +63,8 @@ void resetNetwork(ChannelNetworkBlock& network, const SlotDefaults& defaults) {
     component = {};
     component.netA = component.netB = component.netC = -1;
   }
-  for (TransferTable& table : network.transferTables) std::fill(std::begin(table.bins), std::end(table.bins), ComplexBin{1.0f, 0.0f});
+  for (TransferTable& table : network.transferTables)
+    std::fill(std::begin(table.bins), std::end(table.bins), ComplexBin{1.0f, 0.0f});
   for (OutputDriverResponse& response : network.driverResponses) {
     std::fill(std::begin(response.re), std::end(response.re), 1.0f);
     std::fill(std::begin(response.im), std::end(response.im), 0.0f);

@@ -32,6 +32,7 @@ struct Rgb {
   BYTE r, g, b;
 };
 
+// clang-format off
 constexpr std::array<Rgb, kMeterPenCount> kMeterColours = {
     {{0, 164, 0}, {192, 0, 0}, {0, 128, 255}, {255, 164, 0}, {255, 0, 255}, {128, 0, 128}}};
 
@@ -44,6 +45,7 @@ constexpr std::array<Rgb, kRampBrushCount> kBlueRampColours = {
     {{0, 0, 128},   {0, 0, 196},   {0, 0, 228},   {0, 32, 255},  {0, 64, 255},  {0, 96, 255},
      {0, 128, 255}, {0, 164, 255}, {0, 196, 255}, {0, 228, 255}, {0, 255, 255}, {0, 255, 228},
      {0, 255, 196}, {0, 255, 164}, {0, 255, 128}, {0, 255, 96},  {0, 255, 64},  {0, 228, 0}}};
+// clang-format on
 
 HFONT createSwissFont(const char* face, int height, int width, int weight) {
   return CreateFontA(height, width, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,

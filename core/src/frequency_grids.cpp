@@ -18,7 +18,7 @@ float gPlotFreqAxis[kPlotAxisPoints] = {};
 
 namespace {
 
-int gLastGridRateIndex = kRate48000;  // rate of the last grid built from a valid index
+int sLastGridRateIndex = kRate48000;  // rate of the last grid built from a valid index
 
 constexpr int kSolvedBins = 65536;
 
@@ -29,7 +29,8 @@ int bufferSizeIndexOf(int blockSize) {
 }
 
 void plotRange(double& fmin, double& fmax) {
-  const int start = gPlotRangeStart >= 0 && gPlotRangeStart < kPlotRangeCount ? gPlotRangeStart : kPlotRangeStartDefault;
+  const int start =
+      gPlotRangeStart >= 0 && gPlotRangeStart < kPlotRangeCount ? gPlotRangeStart : kPlotRangeStartDefault;
   const int end = gPlotRangeEnd >= 0 && gPlotRangeEnd < kPlotRangeCount ? gPlotRangeEnd : kPlotRangeEndDefault;
   fmin = kPlotRangeStartHz[start];
   fmax = kPlotRangeEndHz[end];
@@ -52,13 +53,13 @@ void deriveBlockSize() {
 bool buildLinearFreqGrid() {
   if (gBlockSize <= 0) deriveBlockSize();
   bool valid = true;
-  int rateIndex = pr_file != nullptr ? pr_file->settings.OV_Sampling : gLastGridRateIndex;
+  int rateIndex = pr_file != nullptr ? pr_file->settings.OV_Sampling : sLastGridRateIndex;
   if (rateIndex < 0 || rateIndex >= kSampleRateCount) {
     valid = false;
-    rateIndex = gLastGridRateIndex;
+    rateIndex = sLastGridRateIndex;
     pr_file->settings.OV_Sampling = rateIndex;
   }
-  gLastGridRateIndex = rateIndex;
+  sLastGridRateIndex = rateIndex;
 
   const double fs = std::strtod(kSampleRateTexts[rateIndex], nullptr);
   const float step = static_cast<float>(fs / (8.0 * gBlockSize));

@@ -81,8 +81,8 @@ void resetDriverMeasurementSettings(DriverRecord& r) {
   baffle.nodeCount = 2;
   baffle.edgeElementCount = 1;
   baffle.outlineState = 1.0f;
-  setTexts(baffle.reservedTexts, {"180.0", "0.00", "6.10", "5.00", "4.00", "0.0", "0.0", "500.0", "121", "131",
-                                  "151", "161", "0.0"});
+  setTexts(baffle.reservedTexts,
+           {"180.0", "0.00", "6.10", "5.00", "4.00", "0.0", "0.0", "500.0", "121", "131", "151", "161", "0.0"});
   setText(baffle.reservedTexts[6], gMlsAddDbText);
   setText(baffle.reservedTexts[7], gMergeFrequencyText);
   setText(baffle.reservedText, "0.0");
@@ -131,8 +131,8 @@ int resetProjectSettings(ProjectRecord* project) {
   s.captureDeviceIndex = gCaptureEndpointIndex;
   s.renderDeviceIndex = gRenderEndpointIndex;
   s.spareDeviceIndex = gSpareDeviceIndex;
-  setTexts(s.portAssignments, {"3", "4", "5", "6", "7", "8", "9", "10", "1", "2", "1", "2", "0", "0", "0", "0", "0",
-                               "0", "0", "0"});
+  setTexts(s.portAssignments,
+           {"3", "4", "5", "6", "7", "8", "9", "10", "1", "2", "1", "2", "0", "0", "0", "0", "0", "0", "0", "0"});
   s.bufferSizeIndex = OV_Buffer_Size;
   s.qlmGain = 0.5f;
   for (IrWindowSetting& window : s.irWindows) {

@@ -118,7 +118,7 @@ namespace {
 // One calloc'ed block and the pointer (or table of pointers) that refers to it.
 struct Allocation {
   void* block;
-  void* owner;            // cleared on release
+  void* owner;  // cleared on release
   std::size_t ownerBytes;
 };
 
@@ -129,9 +129,9 @@ struct AllocationGroup {
   int count;
 };
 
-AllocationGroup gProjectAndSolverGroup;
-AllocationGroup gCurveAndRecordGroup;
-AllocationGroup gDspAndMeasurementGroup;
+AllocationGroup sProjectAndSolverGroup;
+AllocationGroup sCurveAndRecordGroup;
+AllocationGroup sDspAndMeasurementGroup;
 
 void remember(AllocationGroup& group, void* block, void* owner, std::size_t ownerBytes) {
   group.entries[group.count++] = {block, owner, ownerBytes};
@@ -194,7 +194,7 @@ void initialiseProcessBuffers() {
 // ---- Group 1 ------------------------------------------------------------------------------------
 
 int allocateProjectAndSolverBuffers() {
-  AllocationGroup& g = gProjectAndSolverGroup;
+  AllocationGroup& g = sProjectAndSolverGroup;
   if (!allocateArray(g, pr_file, 1)) return 1;
   if (!allocateArray(g, OV_Driver_Data, 1)) return 1;
   if (!allocateTable(g, gChannelNetworks, 1)) return 1;
@@ -224,12 +224,12 @@ int allocateProjectAndSolverBuffers() {
   return 0;
 }
 
-int freeProjectAndSolverBuffers() { return releaseGroup(gProjectAndSolverGroup); }
+int freeProjectAndSolverBuffers() { return releaseGroup(sProjectAndSolverGroup); }
 
 // ---- Group 2 ------------------------------------------------------------------------------------
 
 int allocateCurveAndRecordBuffers() {
-  AllocationGroup& g = gCurveAndRecordGroup;
+  AllocationGroup& g = sCurveAndRecordGroup;
   if (!allocateTable(g, gDiffractionCurves, kCurveSlotFloats)) return 1;
   if (!allocateTable(g, gMlsCurves, kCurveSlotFloats)) return 1;
   if (!allocateTable(g, gRoomEqCurves, kCurveSlotFloats)) return 1;
@@ -247,12 +247,12 @@ int allocateCurveAndRecordBuffers() {
   return 0;
 }
 
-int freeCurveAndRecordBuffers() { return releaseGroup(gCurveAndRecordGroup); }
+int freeCurveAndRecordBuffers() { return releaseGroup(sCurveAndRecordGroup); }
 
 // ---- Group 3 ------------------------------------------------------------------------------------
 
 int allocateDspAndMeasurementBuffers() {
-  AllocationGroup& g = gDspAndMeasurementGroup;
+  AllocationGroup& g = sDspAndMeasurementGroup;
   if (!allocateTable(g, gIrBuffers, kIrBufferFloats)) return 1;
   if (!allocateArray(g, gResampleScratch, kResampleScratchFloats)) return 1;
   if (!allocateArray(g, gRefImpulse, kImpulseFloats)) return 1;
@@ -285,7 +285,7 @@ int allocateDspAndMeasurementBuffers() {
   return 0;
 }
 
-int freeDspAndMeasurementBuffers() { return releaseGroup(gDspAndMeasurementGroup); }
+int freeDspAndMeasurementBuffers() { return releaseGroup(sDspAndMeasurementGroup); }
 
 void releaseSharedRecords() {
   freeProjectAndSolverBuffers();

@@ -24,10 +24,10 @@ HWND gDiffractionDialog = nullptr;
 HWND gHbtDialog = nullptr;
 
 void clearWindowHandles() {
-  for (HWND* handle : {&gSplPlottingWindow, &gHbtEditorWindow, &gDiffractionWindow, &gPenColourWindow,
-                       &gPreferencesWindow, &gMlsImpulseWindow, &gMlsSplWindow, &gIrWindow, &gIrSplWindow,
-                       &gSystemDesignDialog, &gPlayerDialog, &gWavePlayerDialog, &gPlaylistDialog,
-                       &gMlsControlDialog, &gDiffractionDialog, &gHbtDialog})
+  for (HWND* handle :
+       {&gSplPlottingWindow, &gHbtEditorWindow, &gDiffractionWindow, &gPenColourWindow, &gPreferencesWindow,
+        &gMlsImpulseWindow, &gMlsSplWindow, &gIrWindow, &gIrSplWindow, &gSystemDesignDialog, &gPlayerDialog,
+        &gWavePlayerDialog, &gPlaylistDialog, &gMlsControlDialog, &gDiffractionDialog, &gHbtDialog})
     *handle = nullptr;
   for (HWND& layout : gConfigurationWindows) layout = nullptr;
 }

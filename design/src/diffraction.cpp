@@ -64,7 +64,7 @@ struct Piston {
   float x[kMaxPistonPoints];
   float y[kMaxPistonPoints];
 };
-Piston gPistons[2];
+Piston sPistons[2];
 
 void buildPiston(Piston& piston, float cx, float cy, float r, double raster) {
   float offsets[kMaxPistonPoints][2];
@@ -146,14 +146,14 @@ HPEN createCurvePen(const float* trailer) {
 }
 
 // Per paint: for linear bins 0..8N the first log-grid point above the bin's frequency, or -1.
-int gBinLogPoint[kLinearCurvePoints];
+int sBinLogPoint[kLinearCurvePoints];
 
 int mapBins() {
   const int last = std::min(8 * gBlockSize, kLinearCurvePoints - 1);
   int k = 0;
   for (int j = 0; j <= last; ++j) {
     while (k < kLogFreqPoints && !(gLogFreqGrid[k] > gLinearFreqGrid[j])) ++k;
-    gBinLogPoint[j] = k < kLogFreqPoints ? k : -1;
+    sBinLogPoint[j] = k < kLogFreqPoints ? k : -1;
   }
   return last;
 }
@@ -227,8 +227,8 @@ DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)()) {
 
   if (checked != nullptr) checked();
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  buildPiston(gPistons[0], gDiffractionDriverPos[0][0], gDiffractionDriverPos[0][1], r, raster);
-  if (two) buildPiston(gPistons[1], gDiffractionDriverPos[1][0], gDiffractionDriverPos[1][1], r, raster);
+  buildPiston(sPistons[0], gDiffractionDriverPos[0][0], gDiffractionDriverPos[0][1], r, raster);
+  if (two) buildPiston(sPistons[1], gDiffractionDriverPos[1][0], gDiffractionDriverPos[1][1], r, raster);
 
   const int splSlot = gDiffractionSplSlot;
   const int phaseSlot = kDiffractionRing + gDiffractionPhaseSlot;
@@ -241,10 +241,10 @@ DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)()) {
   while (lastShownBin + 1 < kComputedBins && gLinearFreqGrid[lastShownBin + 1] <= axisTopHz) ++lastShownBin;
   for (int i = 0; i < kComputedBins; ++i) {
     double re = 0.0, im = 0.0;
-    pistonAverage(gPistons[0], i, re, im);
+    pistonAverage(sPistons[0], i, re, im);
     if (two) {
       double re1 = 0.0, im1 = 0.0;
-      pistonAverage(gPistons[1], i, re1, im1);
+      pistonAverage(sPistons[1], i, re1, im1);
       re = kTwoDriverWeight * re + kTwoDriverWeight * re1;
       im = kTwoDriverWeight * im + kTwoDriverWeight * im1;
     }
@@ -394,7 +394,7 @@ void drawDiffractionCurves(HDC dc) {
       LineTo(dc, w - 25, legendLine);
       bool started = false;
       for (int j = 0; j <= last; ++j) {
-        const int k = gBinLogPoint[j];
+        const int k = sBinLogPoint[j];
         if (k < 0) continue;
         const int x = k * g.pw / kLogFreqPoints + 60;
         const double v = values[j];

@@ -85,7 +85,7 @@ struct PreparedPoints {
   PreparedPoint spare;                // a point above bin 0 not prepared in this run, or overflow
 };
 
-PreparedPoints gPrepared{};
+PreparedPoints sPrepared{};
 
 double rasterCm() {
   char text[sizeof(BaffleSetup::rasterText) + 1] = {};
@@ -281,7 +281,7 @@ void addPointPressure(const PreparedPoint& point, double freqHz) {
 
 // At bin 0: the point prepared afresh (a point met twice in one run is prepared once).
 PreparedPoint& preparedAtBinZero(float x, float y) {
-  PreparedPoints& p = gPrepared;
+  PreparedPoints& p = sPrepared;
   if (!p.lastCallAtBinZero) p.count = 0;
   p.lastCallAtBinZero = true;
   p.next = 0;
@@ -296,7 +296,7 @@ PreparedPoint& preparedAtBinZero(float x, float y) {
 // Above bin 0: the point prepared at bin 0 of this run, looked for first where the order of
 // the points says it is; a point not prepared is prepared now into the spare entry.
 const PreparedPoint& preparedAbove(float x, float y) {
-  PreparedPoints& p = gPrepared;
+  PreparedPoints& p = sPrepared;
   p.lastCallAtBinZero = false;
   if (p.next >= p.count) p.next = 0;
   for (int tried = 0; tried < p.count; ++tried) {

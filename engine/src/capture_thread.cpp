@@ -172,7 +172,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
       side.last = hr;
       break;
     }
-    if (pending == 0 && WaitForSingleObject(side.streamEvent, kEngineWaitMs) != WAIT_OBJECT_0) break;
+    if (pending == 0 && WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) break;
 
     // The block's work, measured from here (the wake) to its last act.
     std::uint32_t start = performanceCounterLow(&gCapturePerfCounter);

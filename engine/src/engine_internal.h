@@ -10,6 +10,7 @@
 #include "engine/audio_readouts.h"
 #include "engine/audio_results.h"
 #include "engine/engine.h"
+#include "engine/exclusive_stream.h"
 #include "platform/win32.h"
 
 // ---- Output hand-over (output_queue.cpp) ----
@@ -32,25 +33,14 @@ extern std::atomic<int> gRenderThreadEnded;
 
 // ---- Stream set-up (stream_setup.cpp) ----
 
-struct StreamSide {
-  bool render;
-  int x;                 // debug texts: 2 capture, 300 render
-  HRESULT last;          // last result recorded
-  HANDLE streamEvent;
-  bool comInitialised;
-  HANDLE mmcss;
-  IMMDeviceEnumerator* enumerator;
-  IMMDevice* device;
-  IAudioClient* client;
-  IUnknown* service;     // IAudioCaptureClient or IAudioRenderClient
-  UINT32 bufferFrames;
-  wchar_t endpointId[512];
+// One engine thread's stream with its debug texts.
+struct StreamSide : ExclusiveStream {
+  int x = 0;                  // debug texts: 2 capture, 300 render
+  HRESULT last = S_OK;        // last result recorded
+  HANDLE mmcss = nullptr;
+  wchar_t endpointId[512] = {};
 };
 
-// The buffer duration of the current rate and block size (0: the minimum device period).
-REFERENCE_TIME blockDuration(int rateIndex, int bufferSizeIndex);
-// Rate of `OV_Sampling` (48000 for an index out of range).
-DWORD sampleRateOfProject();
 // Runs the set-up steps from COM to the service; false at the first failure (recorded in
 // side.last). `format` is the stream format; `expectFrames` the buffer size the stream must have.
 bool openStream(StreamSide& side, const WAVEFORMATEXTENSIBLE& format, UINT32 expectFrames);

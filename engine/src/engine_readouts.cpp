@@ -1,16 +1,18 @@
 // The engine's read-outs on their way to the player dialogs: the block clock's Pt, Lt and Fr, the
-// render side's D1 (alternately to 5030 and 5031) and queue count, the clipped samples, both level
+// render side's D1 (alternately to the even and odd D1 read-outs) and queue count, the clipped samples, both level
 // meters, the set-up texts on the frame and the error titles. The audio threads store and post
 // (audio side below); `showEngineReadouts` formats and draws on the user-interface thread.
 #include <cstdio>
 
 #include "engine/audio_readouts.h"
 #include "engine_internal.h"
+#include "resources/play_controls.h"
 
 namespace {
 
 enum Readout { kPt, kLt, kFrame, kD1Even, kD1Odd, kQueued, kClips, kReadoutCount };
-constexpr int kControls[kReadoutCount] = {50, 5032, 5034, 5030, 5031, 5036, kClipReadout};
+constexpr int kControls[kReadoutCount] = {kPtReadout,     kLtReadout,    kFrameReadout, kD1EvenReadout,
+                                           kD1OddReadout,  kDelayReadout, kClipReadout};
 
 void showEngineReadouts();
 

@@ -5,29 +5,6 @@
 #include "engine/endpoints.h"
 #include "engine_internal.h"
 
-namespace {
-
-constexpr WORD kRenderChannels[kOutputModeCount] = {8, 16, 10};
-constexpr DWORD kRenderMasks[kOutputModeCount] = {0x63F, 0xFFFF, 0xFFFFFFFF};
-
-WAVEFORMATEXTENSIBLE renderFormat() {
-  WAVEFORMATEXTENSIBLE f{};
-  const int mode = gOutputMode >= 0 && gOutputMode < kOutputModeCount ? gOutputMode : 0;
-  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-  f.Format.nChannels = kRenderChannels[mode];
-  f.Format.nSamplesPerSec = sampleRateOfProject();
-  f.Format.wBitsPerSample = 32;
-  f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * 4);
-  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * f.Format.nSamplesPerSec;
-  f.Format.cbSize = 22;
-  f.Samples.wValidBitsPerSample = 24;
-  f.dwChannelMask = kRenderMasks[mode];
-  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-  return f;
-}
-
-}  // namespace
-
 DWORD WINAPI engineRenderThread(LPVOID) {
   enableDenormalFlush();
   if (WaitForSingleObject(gCaptureReadyEvent, kEngineWaitMs) != WAIT_OBJECT_0) {
@@ -47,7 +24,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
   QueryPerformanceFrequency(&frequency);
   const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(sampleRateOfProject());
 
-  bool ready = openStream(side, renderFormat(), static_cast<UINT32>(n));
+  bool ready = openStream(side, renderStreamFormat(), static_cast<UINT32>(n));
   if (ready) {
     DWORD taskIndex = 0;
     side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", &taskIndex);
@@ -101,7 +78,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     gRenderPassesDone.fetch_add(1, std::memory_order_release);
 
     if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
-    if (WaitForSingleObject(side.streamEvent, kEngineWaitMs) != WAIT_OBJECT_0) break;
+    if (WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) break;
   }
 
   if (side.client) side.client->Stop();

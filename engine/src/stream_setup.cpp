@@ -40,14 +40,6 @@ constexpr NamedResult kResultNames[] = {
     {AUDCLNT_E_NOT_INITIALIZED, "AUDCLNT_E_NOT_INITIALIZED"},
 };
 
-// Buffer duration in 100-ns units: N frames at the rate, raised to the next whole unit.
-constexpr REFERENCE_TIME kDurations[kSampleRateCount][kBufferSizeCount] = {
-    {116100, 232200, 464400, 0},
-    {106667, 213334, 426667, 0},
-    {0, 106667, 213334, 426667},
-};
-constexpr DWORD kRates[kSampleRateCount] = {44100, 48000, 96000};
-
 // Records the result; in debug mode draws "<word> OK" or "<word> <name>" (or `okText` when given).
 bool step(StreamSide& side, int y, HRESULT hr, const char* word, const char* okText = nullptr) {
   side.last = hr;
@@ -67,6 +59,46 @@ bool step(StreamSide& side, int y, HRESULT hr, const char* word, const char* okT
   return SUCCEEDED(hr);
 }
 
+// The engine's texts for each set-up step, at y = 10 + 20 step.
+bool engineStep(void* context, const ExclusiveStream& stream, StreamStep s, HRESULT hr) {
+  StreamSide& side = *static_cast<StreamSide*>(context);
+  const int y = 10 + 20 * s;
+  char text[128];
+  switch (s) {
+    case kStepCom:
+      if (!step(side, y, hr, "CoInitializeEx")) return false;
+      // CoInitializeEx S_FALSE is a success; the step records S_OK so the ending sees no failure.
+      side.last = S_OK;
+      return true;
+    case kStepEnumerator: return step(side, y, hr, "CoCreateInstance");
+    case kStepEndpoint: return step(side, y, hr, side.render ? "GetDevice" : "GetDefaultAudioEndpoint");
+    case kStepActivate: return step(side, y, hr, "Activate");
+    case kStepPeriod:
+      side.last = hr;
+      if (FAILED(hr)) return false;
+      std::snprintf(text, sizeof text, "GetDevicePeriod OK, %d ms Period", static_cast<int>(stream.period / 10000));
+      drawStepText(side, y, text);
+      return true;
+    case kStepFormat: {
+      const char* formatWord = side.render ? "Rendering" : "Capturing";
+      std::snprintf(text, sizeof text, "%s IsFormatSupported OK", formatWord);
+      return step(side, y, hr, formatWord, text);
+    }
+    case kStepInitialise:
+      std::snprintf(text, sizeof text, "Initialize OK, %d Duration", static_cast<int>(stream.duration));
+      return step(side, y, hr, "Initialize", text);
+    case kStepEvent: return step(side, y, hr, "CreateEvent");
+    case kStepEventHandle: return step(side, y, hr, "SetEventHandle");
+    case kStepBufferSize:
+      std::snprintf(text, sizeof text, "GetBufferSize OK, %d Frames", static_cast<int>(stream.bufferFrames));
+      return step(side, y, hr, "GetBufferSize", text);
+    case kStepService: return step(side, y, hr, "GetService");
+    case kStepStart: return step(side, y, hr, "Start");
+    case kStreamStepCount: break;
+  }
+  return SUCCEEDED(hr);
+}
+
 }  // namespace
 
 const char* resultName(HRESULT hr) {
@@ -75,89 +107,30 @@ const char* resultName(HRESULT hr) {
   return nullptr;
 }
 
-REFERENCE_TIME blockDuration(int rateIndex, int bufferSizeIndex) {
-  if (rateIndex < 0 || rateIndex >= kSampleRateCount || bufferSizeIndex < 0 || bufferSizeIndex >= kBufferSizeCount)
-    return 0;
-  return kDurations[rateIndex][bufferSizeIndex];
-}
-
-DWORD sampleRateOfProject() {
-  const int index = pr_file ? pr_file->settings.OV_Sampling : kRate48000;
-  return index >= 0 && index < kSampleRateCount ? kRates[index] : 48000;
-}
-
 void drawStepText(StreamSide& side, int y, const char* text) {
   if (gWasapiDebugMode == 1) publishSetupText(side.x, y, text);
 }
 
 bool openStream(StreamSide& side, const WAVEFORMATEXTENSIBLE& format, UINT32 expectFrames) {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  side.comInitialised = SUCCEEDED(hr);
-  if (!step(side, 10, hr, "CoInitializeEx")) return false;
-  // CoInitializeEx S_FALSE is a success; the step records S_OK so the ending sees no failure.
-  side.last = S_OK;
-
-  hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
-                        reinterpret_cast<void**>(&side.enumerator));
-  if (!step(side, 30, hr, "CoCreateInstance")) return false;
-
-  const wchar_t* id = side.endpointId[0] ? side.endpointId : nullptr;
-  hr = id ? side.enumerator->GetDevice(id, &side.device) : E_POINTER;
-  if (!step(side, 50, hr, side.render ? "GetDevice" : "GetDefaultAudioEndpoint")) return false;
-
-  hr = side.device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&side.client));
-  if (!step(side, 70, hr, "Activate")) return false;
-
-  REFERENCE_TIME minimumPeriod = 0;
-  hr = side.client->GetDevicePeriod(nullptr, &minimumPeriod);
-  side.last = hr;
-  if (FAILED(hr)) return false;
-  char text[128];
-  std::snprintf(text, sizeof text, "GetDevicePeriod OK, %d ms Period", static_cast<int>(minimumPeriod / 10000));
-  drawStepText(side, 90, text);
-
-  const char* formatWord = side.render ? "Rendering" : "Capturing";
-  char formatOk[64];
-  std::snprintf(formatOk, sizeof formatOk, "%s IsFormatSupported OK", formatWord);
-  hr = side.client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &format.Format, nullptr);
-  if (!step(side, 110, hr, formatWord, formatOk)) return false;
-
-  REFERENCE_TIME d = blockDuration(pr_file ? pr_file->settings.OV_Sampling : kRate48000, OV_Buffer_Size);
-  if (d == 0) d = minimumPeriod;
-  std::snprintf(text, sizeof text, "Initialize OK, %d Duration", static_cast<int>(d));
-  hr = side.client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, d, d, &format.Format,
-                               nullptr);
-  if (!step(side, 130, hr, "Initialize", text)) return false;
-
-  side.streamEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (!step(side, 150, side.streamEvent ? S_OK : E_FAIL, "CreateEvent")) return false;
-
-  hr = side.client->SetEventHandle(side.streamEvent);
-  if (!step(side, 170, hr, "SetEventHandle")) return false;
-
-  hr = side.client->GetBufferSize(&side.bufferFrames);
-  std::snprintf(text, sizeof text, "GetBufferSize OK, %d Frames", static_cast<int>(side.bufferFrames));
-  if (!step(side, 190, hr, "GetBufferSize", text)) return false;
-  // The blocks are N frames: a stream with any other buffer cannot be served.
-  if (side.bufferFrames != expectFrames) {
-    step(side, 190, AUDCLNT_E_BUFFER_SIZE_ERROR, "GetBufferSize");
-    return false;
-  }
-
-  hr = side.client->GetService(side.render ? IID_IAudioRenderClient : IID_IAudioCaptureClient,
-                               reinterpret_cast<void**>(&side.service));
-  return step(side, 210, hr, "GetService");
+  StreamRequest request;
+  request.endpointId = side.endpointId;
+  request.format = &format;
+  request.duration = blockDuration(pr_file ? pr_file->settings.OV_Sampling : kRate48000, OV_Buffer_Size);
+  request.expectFrames = expectFrames;
+  request.onStep = engineStep;
+  request.context = &side;
+  return openExclusiveStream(side, request);
 }
 
-bool startStream(StreamSide& side) { return step(side, 230, side.client->Start(), "Start"); }
+bool startStream(StreamSide& side) {
+  StreamRequest request;
+  request.onStep = engineStep;
+  request.context = &side;
+  return startExclusiveStream(side, request);
+}
 
 void closeStream(StreamSide& side, const char* errorTitle) {
-  if (side.streamEvent) CloseHandle(side.streamEvent);
   if (side.mmcss) AvRevertMmThreadCharacteristics(side.mmcss);
-  if (side.service) side.service->Release();
-  if (side.client) side.client->Release();
-  if (side.device) side.device->Release();
-  if (side.enumerator) side.enumerator->Release();
-  if (side.comInitialised) CoUninitialize();
+  releaseExclusiveStream(side);
   if (FAILED(side.last)) publishErrorTitle(errorTitle);
 }

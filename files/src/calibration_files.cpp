@@ -20,8 +20,8 @@ constexpr char kTargetFilter[] =
     "All Files (*.*)\0*.*\0";
 
 // One open dialog description each for the microphone and the preamplifier file.
-OPENFILENAMEA gTarget1Dialog{};
-OPENFILENAMEA gTarget2Dialog{};
+OPENFILENAMEA sTarget1Dialog{};
+OPENFILENAMEA sTarget2Dialog{};
 
 constexpr float kPhaseLimitDeg = 180.0f;
 constexpr float kPhaseClippedDeg = 179.9f;
@@ -74,16 +74,16 @@ bool NumberScanner::next(float& value) {
 
 // ---- Dialogs -------------------------------------------------------------------------------------
 
-void initTarget1Dialog(HWND owner) { initFileDialog(gTarget1Dialog, owner, kTargetFilter, "*.*"); }
-void initTarget2Dialog(HWND owner) { initFileDialog(gTarget2Dialog, owner, kTargetFilter, "*.*"); }
+void initTarget1Dialog(HWND owner) { initFileDialog(sTarget1Dialog, owner, kTargetFilter, "*.*"); }
+void initTarget2Dialog(HWND owner) { initFileDialog(sTarget2Dialog, owner, kTargetFilter, "*.*"); }
 
 void openTarget1File(HWND owner, char* path, char* title) {
-  if (runFileDialog(gTarget1Dialog, FileDialogKind::Open, owner, path, title))
+  if (runFileDialog(sTarget1Dialog, FileDialogKind::Open, owner, path, title))
     readTargetFile(owner, path, gMikeCalibration);
 }
 
 void openTarget2File(HWND owner, char* path, char* title) {
-  if (runFileDialog(gTarget2Dialog, FileDialogKind::Open, owner, path, title))
+  if (runFileDialog(sTarget2Dialog, FileDialogKind::Open, owner, path, title))
     readTargetFile(owner, path, gPreampCalibration);
 }
 

@@ -25,7 +25,7 @@ constexpr char kDriverFilter[] =
     "All Drivers (*.WFR;*.UBA;*.MRD;*.TWE;*.STW;)\0*.wfr;*.uba;*.mrd;*.twe;*.stw;\0";
 
 // The one open/save dialog description of driver files, kept for the program's lifetime.
-OPENFILENAMEA gDriverDialog{};
+OPENFILENAMEA sDriverDialog{};
 
 // A stored baffle float as a grid coordinate: truncated, and kept on the grid (0 when not finite).
 std::int32_t gridCoordinate(float stored, int gridSize) {
@@ -111,15 +111,15 @@ void storeBaffleInDriver(DriverRecord& record) {
 
 // ---- Dialogs -------------------------------------------------------------------------------------
 
-void initDriverFileDialog(HWND owner) { initFileDialog(gDriverDialog, owner, kDriverFilter, "*.*"); }
+void initDriverFileDialog(HWND owner) { initFileDialog(sDriverDialog, owner, kDriverFilter, "*.*"); }
 
 int openDriverFile(HWND owner, char* path, char* title) {
-  if (!runFileDialog(gDriverDialog, FileDialogKind::Open, owner, path, title)) return 0;
+  if (!runFileDialog(sDriverDialog, FileDialogKind::Open, owner, path, title)) return 0;
   return readDriverFile(owner, path);
 }
 
 int saveDriverFileAs(HWND owner, char* path, char* title) {
-  if (!runFileDialog(gDriverDialog, FileDialogKind::Save, owner, path, title)) return 0;
+  if (!runFileDialog(sDriverDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeDriverFile(owner, path);
 }
 

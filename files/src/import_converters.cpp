@@ -54,9 +54,9 @@ constexpr ConverterStyle kClioStyle{
     "All Files (*.*)\0*.*\0",
     "%.2f", false};
 
-OPENFILENAMEA gImpDialog{};
-OPENFILENAMEA gLmsDialog{};
-OPENFILENAMEA gClioDialog{};
+OPENFILENAMEA sImpDialog{};
+OPENFILENAMEA sLmsDialog{};
+OPENFILENAMEA sClioDialog{};
 
 // What a converter dialog works on, handed over in WM_INITDIALOG and kept in DWLP_USER.
 struct ImportSession {
@@ -455,16 +455,16 @@ int importClioFile(HWND owner, const char* path) {
   return importFile(owner, path, kClioStyle, clioConverterDlgProc, titleOf(path));
 }
 
-void initImpImportDialog(HWND owner) { initFileDialog(gImpDialog, owner, kImpStyle.filter, "*.*"); }
-void initLmsImportDialog(HWND owner) { initFileDialog(gLmsDialog, owner, kLmsStyle.filter, "*.*"); }
-void initClioImportDialog(HWND owner) { initFileDialog(gClioDialog, owner, kClioStyle.filter, "*.*"); }
+void initImpImportDialog(HWND owner) { initFileDialog(sImpDialog, owner, kImpStyle.filter, "*.*"); }
+void initLmsImportDialog(HWND owner) { initFileDialog(sLmsDialog, owner, kLmsStyle.filter, "*.*"); }
+void initClioImportDialog(HWND owner) { initFileDialog(sClioDialog, owner, kClioStyle.filter, "*.*"); }
 
 int chooseImpImportFile(HWND owner, char* path, char* title) {
-  return chooseAndImport(gImpDialog, owner, path, title, importImpFile);
+  return chooseAndImport(sImpDialog, owner, path, title, importImpFile);
 }
 int chooseLmsImportFile(HWND owner, char* path, char* title) {
-  return chooseAndImport(gLmsDialog, owner, path, title, importLmsFile);
+  return chooseAndImport(sLmsDialog, owner, path, title, importLmsFile);
 }
 int chooseClioImportFile(HWND owner, char* path, char* title) {
-  return chooseAndImport(gClioDialog, owner, path, title, importClioFile);
+  return chooseAndImport(sClioDialog, owner, path, title, importClioFile);
 }

@@ -25,7 +25,7 @@ constexpr float kQlmGainFloor = 0.1f;
 constexpr float kQlmGainDefault = 0.5f;
 
 // The one open/save dialog description of project files, kept for the program's lifetime.
-OPENFILENAMEA gProjectDialog{};
+OPENFILENAMEA sProjectDialog{};
 
 bool inRange(std::int32_t value, int first, int last) { return value >= first && value <= last; }
 
@@ -63,15 +63,15 @@ class WaitCursor {
 
 // ---- Dialogs -------------------------------------------------------------------------------------
 
-void initProjectFileDialog(HWND owner) { initFileDialog(gProjectDialog, owner, kProjectFilter, "hif"); }
+void initProjectFileDialog(HWND owner) { initFileDialog(sProjectDialog, owner, kProjectFilter, "hif"); }
 
 int openProjectFile(HWND owner, char* path, char* title) {
-  if (!runFileDialog(gProjectDialog, FileDialogKind::Open, owner, path, title)) return 0;
+  if (!runFileDialog(sProjectDialog, FileDialogKind::Open, owner, path, title)) return 0;
   return readProjectFile(owner, path);
 }
 
 int saveProjectFileAs(HWND owner, char* path, char* title) {
-  if (!runFileDialog(gProjectDialog, FileDialogKind::Save, owner, path, title)) return 0;
+  if (!runFileDialog(sProjectDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeProjectFile(owner, path);
 }
 

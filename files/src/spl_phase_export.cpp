@@ -17,7 +17,7 @@ constexpr char kExportFilter[] =
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The one save dialog description of both exports.
-OPENFILENAMEA gSplPhaseExportDialog{};
+OPENFILENAMEA sSplPhaseExportDialog{};
 
 // A value the readers can scan back: "nan" or "inf" would be read as separators and shift every
 // later column, so a corrupt value is written as 0.
@@ -78,16 +78,16 @@ const CalibrationCurve* selectedCalibration(HWND owner) {
 
 }  // namespace
 
-void initSplPhaseExportDialog(HWND owner) { initFileDialog(gSplPhaseExportDialog, owner, kExportFilter, "*.*"); }
+void initSplPhaseExportDialog(HWND owner) { initFileDialog(sSplPhaseExportDialog, owner, kExportFilter, "*.*"); }
 
 int exportDriverSplPhase(HWND owner, char* path, char* title) {
-  if (!runFileDialog(gSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
+  if (!runFileDialog(sSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeDriverSplPhase(owner, path);
 }
 
 int exportTargetSplPhase(HWND owner, char* path, char* title) {
   if (selectedCalibration(owner) == nullptr) return 0;
-  if (!runFileDialog(gSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
+  if (!runFileDialog(sSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeTargetSplPhase(owner, path);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/audio_results.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
+#include "engine/exclusive_stream.h"
 #include "measure/mls.h"
 
 unsigned char* gRawCapture = nullptr;
@@ -53,9 +54,6 @@ HWND statusWindowOf(MeasurementPair pair) { return pair == MeasurementPair::Mls 
 
 // ---- Set-up steps and their debug texts ----------------------------------------------------------
 
-enum Step { kStepCom, kStepEnumerator, kStepEndpoint, kStepActivate, kStepPeriod, kStepFormat, kStepInitialise,
-            kStepEvent, kStepEventHandle, kStepBufferSize, kStepService, kStepStart, kStepCount };
-
 // Each step's word and the failure codes it names; a code it does not name leaves the previous
 // line's text, which is drawn again.
 struct StepTexts {
@@ -64,7 +62,7 @@ struct StepTexts {
   int namedCount;
 };
 
-constexpr StepTexts kStepTexts[kStepCount] = {
+constexpr StepTexts kStepTexts[kStreamStepCount] = {
     {"CoInitializeEx", {S_FALSE, RPC_E_CHANGED_MODE}, 2},
     {"CoCreateInstance", {REGDB_E_CLASSNOTREG, CLASS_E_NOAGGREGATION, E_NOINTERFACE, E_POINTER}, 4},
     {"GetDefaultAudioEndpoint", {E_POINTER, E_INVALIDARG, E_NOTFOUND, E_OUTOFMEMORY}, 4},
@@ -100,22 +98,14 @@ constexpr int kCaptureDebugX = 10;
 constexpr int kRenderDebugX = 300;
 
 // One thread's stream and what it obtained, released as the thread ends.
-struct MeasureSide {
-  bool render;
-  int debugX;
-  HRESULT last;                // last result recorded; a failure sets the error title
-  char text[96];               // the debug line last drawn
-  bool comInitialised;
-  HANDLE streamEvent;
-  IMMDeviceEnumerator* enumerator;
-  IMMDevice* device;
-  IAudioClient* client;
-  IUnknown* service;           // IAudioCaptureClient or IAudioRenderClient
-  bool started;
-  UINT32 bufferFrames;
-  int frameBytes;              // 8 (32-bit samples) or 4 (16-bit)
-  WAVEFORMATEXTENSIBLE format;
-  wchar_t endpointId[512];
+struct MeasureSide : ExclusiveStream {
+  int debugX = 0;
+  HRESULT last = S_OK;         // last result recorded; a failure sets the error title
+  char text[96] = {};          // the debug line last drawn
+  bool started = false;
+  int frameBytes = 0;          // 8 (32-bit samples) or 4 (16-bit)
+  WAVEFORMATEXTENSIBLE format = {};
+  wchar_t endpointId[512] = {};
 };
 
 // ---- Texts and titles: stored by the threads, drawn by the user-interface thread ----------------
@@ -134,7 +124,7 @@ void showMeasurementTexts() {
 }
 
 // Records a step's result and publishes its line in debug mode. okText replaces "<word> OK".
-bool step(MeasureSide& side, Step s, HRESULT hr, const char* okText = nullptr) {
+bool step(MeasureSide& side, StreamStep s, HRESULT hr, const char* okText = nullptr) {
   side.last = hr;
   const StepTexts& t = kStepTexts[s];
   if (hr == S_OK) {
@@ -197,61 +187,48 @@ void beginSide(MeasureSide& side, bool render) {
   side.format = streamFormat(static_cast<DWORD>(mlsSampleRateHz()), thirtyTwo);
 }
 
-// Steps 1 to 6 of either thread: COM to the capture or render service.
-bool setUpStream(MeasureSide& side) {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  side.comInitialised = SUCCEEDED(hr);
-  if (!step(side, kStepCom, hr)) return false;
-
-  hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
-                        reinterpret_cast<void**>(&side.enumerator));
-  if (!step(side, kStepEnumerator, hr)) return false;
-
-  hr = side.endpointId[0] ? side.enumerator->GetDevice(side.endpointId, &side.device) : E_POINTER;
-  if (!step(side, kStepEndpoint, hr)) return false;
-
-  hr = side.device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&side.client));
-  if (!step(side, kStepActivate, hr)) return false;
-
-  REFERENCE_TIME duration = 10000000;
-  hr = side.client->GetDevicePeriod(nullptr, &duration);
+// The measurement's texts for each set-up step; the period, the duration and the buffer size
+// are shown with their values.
+bool measureStep(void* context, const ExclusiveStream& stream, StreamStep s, HRESULT hr) {
+  MeasureSide& side = *static_cast<MeasureSide*>(context);
   char text[64];
-  std::snprintf(text, sizeof text, "GetDevicePeriod OK, %d ms Period", static_cast<int>(duration / 10000));
-  if (!step(side, kStepPeriod, hr, text)) return false;
-
-  hr = side.client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &side.format.Format, nullptr);
-  if (!step(side, kStepFormat, hr)) return false;
-
-  if (REFERENCE_TIME packet = packetDuration(side.format.Format.nSamplesPerSec)) duration = packet;
-  std::snprintf(text, sizeof text, "Initialize OK, %d Duration", static_cast<int>(duration));
-  hr = side.client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, duration, duration,
-                               &side.format.Format, nullptr);
-  if (!step(side, kStepInitialise, hr, text)) return false;
-
-  side.streamEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (!step(side, kStepEvent, side.streamEvent ? S_OK : E_FAIL)) return false;
-
-  hr = side.client->SetEventHandle(side.streamEvent);
-  if (!step(side, kStepEventHandle, hr)) return false;
-
-  hr = side.client->GetBufferSize(&side.bufferFrames);
-  std::snprintf(text, sizeof text, "GetBufferSize OK, %d Frames", static_cast<int>(side.bufferFrames));
-  if (!step(side, kStepBufferSize, hr, text)) return false;
-  // Every packet slot of the capture and of the stimulus is 1,024 frames: another buffer size
-  // would play and record the measurement out of step, so the stream is not started.
-  if (side.bufferFrames != kMeasurePacketFrames) {
-    gMeasureBufferRefused.store(1, std::memory_order_release);
-    side.last = AUDCLNT_E_BUFFER_SIZE_ERROR;
-    return false;
+  switch (s) {
+    case kStepPeriod:
+      std::snprintf(text, sizeof text, "GetDevicePeriod OK, %d ms Period", static_cast<int>(stream.period / 10000));
+      return step(side, s, hr, text);
+    case kStepInitialise:
+      std::snprintf(text, sizeof text, "Initialize OK, %d Duration", static_cast<int>(stream.duration));
+      return step(side, s, hr, text);
+    case kStepBufferSize:
+      std::snprintf(text, sizeof text, "GetBufferSize OK, %d Frames", static_cast<int>(stream.bufferFrames));
+      if (!step(side, s, hr, text)) return false;
+      // Every packet slot of the capture and of the stimulus is 1,024 frames: another buffer size
+      // would play and record the measurement out of step, so the stream is not started.
+      if (stream.bufferFrames != kMeasurePacketFrames) {
+        gMeasureBufferRefused.store(1, std::memory_order_release);
+        side.last = AUDCLNT_E_BUFFER_SIZE_ERROR;
+        return false;
+      }
+      return true;
+    default: return step(side, s, hr);
   }
-
-  hr = side.client->GetService(side.render ? IID_IAudioRenderClient : IID_IAudioCaptureClient,
-                               reinterpret_cast<void**>(&side.service));
-  return step(side, kStepService, hr);
 }
 
+StreamRequest requestOf(MeasureSide& side) {
+  StreamRequest request;
+  request.endpointId = side.endpointId;
+  request.format = &side.format;
+  request.duration = packetDuration(side.format.Format.nSamplesPerSec);  // 0: the device period
+  request.onStep = measureStep;
+  request.context = &side;
+  return request;
+}
+
+// The set-up steps of either thread: COM to the capture or render service.
+bool setUpStream(MeasureSide& side) { return openExclusiveStream(side, requestOf(side)); }
+
 bool startStream(MeasureSide& side) {
-  side.started = step(side, kStepStart, side.client->Start());
+  side.started = startExclusiveStream(side, requestOf(side));
   return side.started;
 }
 
@@ -271,12 +248,7 @@ void stampFirstPacket(std::int64_t& counter, int& ticks) {
 // failure in the frame's title.
 void endSide(MeasureSide& side, std::atomic<int>& runningFlag, const char* errorTitle) {
   stopStream(side);
-  if (side.streamEvent) CloseHandle(side.streamEvent);
-  if (side.enumerator) side.enumerator->Release();
-  if (side.device) side.device->Release();
-  if (side.client) side.client->Release();
-  if (side.service) side.service->Release();
-  if (side.comInitialised) CoUninitialize();
+  releaseExclusiveStream(side);
   if (FAILED(side.last)) sErrorTitle.store(errorTitle, std::memory_order_release);
   runningFlag.store(0, std::memory_order_release);
   if (FAILED(side.last)) sWake.post();
@@ -303,7 +275,7 @@ void captureLoop(MeasureSide& side) {
   const std::int64_t periodTicks = packetPeriodTicks(side);
   for (int i = 0; i < kMeasureCapturePackets; ++i) {
     if (i == 0) stampFirstPacket(gCapturePerfCounter, gMeasureCaptureStartTicks);
-    if (WaitForSingleObject(side.streamEvent, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(side.event, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
       side.last = kPacketTimeoutResult;
       return;
     }
@@ -355,7 +327,7 @@ void renderLoop(MeasureSide& side) {
     side.last = hr;
     if (FAILED(hr)) return;
     if (i >= 2) noteBlockWork(counterNow() - wake, periodTicks);
-    if (WaitForSingleObject(side.streamEvent, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(side.event, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
       side.last = kPacketTimeoutResult;
       return;
     }
@@ -397,10 +369,10 @@ DWORD renderThread(MeasurementPair pair) {
 }
 
 // Thread handles of each pair's last start (index: pair, then capture/render).
-HANDLE gPairThreads[2][2] = {};
+HANDLE sPairThreads[2][2] = {};
 // Counts the progress texts last showed (-1: nothing drawn yet in this run).
-int gCaptureProgressShown = -1;
-int gRenderProgressShown = -1;
+int sCaptureProgressShown = -1;
+int sRenderProgressShown = -1;
 
 }  // namespace
 
@@ -423,7 +395,7 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
     if (!events[k]) return false;
     SetSecurityInfo(events[k], SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
   }
-  for (HANDLE& h : gPairThreads[p]) {
+  for (HANDLE& h : sPairThreads[p]) {
     if (h) CloseHandle(h);
     h = nullptr;
   }
@@ -436,26 +408,26 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
   sErrorTitle.store(nullptr, std::memory_order_relaxed);
   sStatusWindow = statusWindowOf(pair);
   sWake.aim(sStatusWindow ? sStatusWindow : gFrameWindow);
-  gCaptureProgressShown = -1;
-  gRenderProgressShown = -1;
+  sCaptureProgressShown = -1;
+  sRenderProgressShown = -1;
 
   gAudioRunning.store(1, std::memory_order_release);
   gRenderRunning.store(1, std::memory_order_release);
   const bool mls = pair == MeasurementPair::Mls;
   DWORD id = 0;
-  gPairThreads[p][0] = CreateThread(nullptr, 0, mls ? mlsCaptureThread : roomEqCaptureThread, parameter, 0, &id);
-  if (!gPairThreads[p][0]) {
+  sPairThreads[p][0] = CreateThread(nullptr, 0, mls ? mlsCaptureThread : roomEqCaptureThread, parameter, 0, &id);
+  if (!sPairThreads[p][0]) {
     gAudioRunning.store(0, std::memory_order_release);
     gRenderRunning.store(0, std::memory_order_release);
     return false;
   }
-  gPairThreads[p][1] = CreateThread(nullptr, 0, mls ? mlsRenderThread : roomEqRenderThread, parameter, 0, &id);
-  if (!gPairThreads[p][1]) gRenderRunning.store(0, std::memory_order_release);
+  sPairThreads[p][1] = CreateThread(nullptr, 0, mls ? mlsRenderThread : roomEqRenderThread, parameter, 0, &id);
+  if (!sPairThreads[p][1]) gRenderRunning.store(0, std::memory_order_release);
   if (threads) {
-    threads[0] = gPairThreads[p][0];
-    threads[1] = gPairThreads[p][1];
+    threads[0] = sPairThreads[p][0];
+    threads[1] = sPairThreads[p][1];
   }
-  return gPairThreads[p][1] != nullptr;
+  return sPairThreads[p][1] != nullptr;
 }
 
 void drawMeasurementProgress(MeasurementPair pair) {
@@ -463,20 +435,20 @@ void drawMeasurementProgress(MeasurementPair pair) {
   if (!window) return;
   const int captured = gMeasureCapturePacketsDone.load(std::memory_order_acquire);
   const int rendered = gMeasureRenderPacketsDone.load(std::memory_order_acquire);
-  if (captured == gCaptureProgressShown && rendered == gRenderProgressShown) return;
+  if (captured == sCaptureProgressShown && rendered == sRenderProgressShown) return;
   HDC dc = GetDC(window);
   if (!dc) return;
   char text[16];
-  if (captured != gCaptureProgressShown && captured > 0) {
+  if (captured != sCaptureProgressShown && captured > 0) {
     std::snprintf(text, sizeof text, "C%d ", (captured - 1) * 100 / kCaptureProgressDivisor);
     TextOutA(dc, configOf(pair).captureProgressX, kProgressY, text, static_cast<int>(std::strlen(text)));
   }
-  if (rendered != gRenderProgressShown && rendered > 0) {
+  if (rendered != sRenderProgressShown && rendered > 0) {
     std::snprintf(text, sizeof text, "R%d ", (rendered - 1) * 100 / kRenderProgressDivisor);
     TextOutA(dc, kRenderProgressX, kProgressY, text, static_cast<int>(std::strlen(text)));
   }
-  gCaptureProgressShown = captured;
-  gRenderProgressShown = rendered;
+  sCaptureProgressShown = captured;
+  sRenderProgressShown = rendered;
   ReleaseDC(window, dc);
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // The tool dialogs a component dialog disabled, to enable again when it ends.
-std::array<HWND, 8> gDisabledToolDialogs{};
+std::array<HWND, 8> sDisabledToolDialogs{};
 
 void disableToolDialogs()
 {
@@ -21,7 +21,7 @@ void disableToolDialogs()
   for (HWND tool : tools) {
     if (tool == nullptr || !IsWindow(tool) || !IsWindowEnabled(tool)) continue;
     EnableWindow(tool, FALSE);
-    gDisabledToolDialogs[count++] = tool;
+    sDisabledToolDialogs[count++] = tool;
   }
 }
 
@@ -41,7 +41,7 @@ bool beginComponentDialog(HWND dialog)
 
 void endComponentDialog()
 {
-  for (HWND& tool : gDisabledToolDialogs) {
+  for (HWND& tool : sDisabledToolDialogs) {
     if (tool != nullptr && IsWindow(tool)) EnableWindow(tool, TRUE);
     tool = nullptr;
   }

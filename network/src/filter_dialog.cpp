@@ -30,13 +30,13 @@ struct FilterDialogState {
   float openingGainDb;
   float openingQ;
 };
-FilterDialogState gState{};
+FilterDialogState sState{};
 
 ComponentValues& selectedValues() { return gWorkComponentValues[gSelectedComponent]; }
 
 void endDialog(HWND dialog, INT_PTR result)
 {
-  gState.ending = true;
+  sState.ending = true;
   EndDialog(dialog, result);
 }
 
@@ -56,21 +56,21 @@ bool isOddOrderSlope(int slope)
 
 INT_PTR onInitDialog(HWND dialog)
 {
-  gState = FilterDialogState{};
+  sState = FilterDialogState{};
   const ComponentValues& values = selectedValues();
   for (const char* name : kFilterTypeNames) SendDlgItemMessageA(dialog, kTypeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   for (const char* name : kFilterSlopeNames) SendDlgItemMessageA(dialog, kSlopeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   SendDlgItemMessageA(dialog, kTypeList, LB_SETCURSEL, static_cast<WPARAM>(filterIndex(values.filterType)), 0);
   SendDlgItemMessageA(dialog, kSlopeList, LB_SETCURSEL, static_cast<WPARAM>(filterIndex(values.filterSlope)), 0);
-  gState.openingType = values.filterType;
-  gState.openingSlope = values.filterSlope;
+  sState.openingType = values.filterType;
+  sState.openingSlope = values.filterSlope;
   NumberText frequency{}, gain{}, q{};
   formatFixed(frequency, values.frequencyHz, 1);
   formatFixed(gain, values.gainDb, 6);
   formatFixed(q, values.qOrR, 6);
-  gState.openingFrequencyHz = static_cast<float>(decimalValue(frequency.data()));
-  gState.openingGainDb = static_cast<float>(decimalValue(gain.data()));
-  gState.openingQ = static_cast<float>(decimalValue(q.data()));
+  sState.openingFrequencyHz = static_cast<float>(decimalValue(frequency.data()));
+  sState.openingGainDb = static_cast<float>(decimalValue(gain.data()));
+  sState.openingQ = static_cast<float>(decimalValue(q.data()));
   SetDlgItemTextA(dialog, kFrequencyEdit, frequency.data());
   SetDlgItemTextA(dialog, kGainEdit, gain.data());
   SetDlgItemTextA(dialog, kQEdit, q.data());
@@ -120,11 +120,11 @@ void onDone(HWND dialog)
 void onCancel(HWND dialog)
 {
   ComponentValues& values = selectedValues();
-  values.frequencyHz = gState.openingFrequencyHz;
-  values.gainDb = gState.openingGainDb;
-  values.qOrR = gState.openingQ;
-  values.filterType = gState.openingType;
-  values.filterSlope = gState.openingSlope;
+  values.frequencyHz = sState.openingFrequencyHz;
+  values.gainDb = sState.openingGainDb;
+  values.qOrR = sState.openingQ;
+  values.filterType = sState.openingType;
+  values.filterSlope = sState.openingSlope;
   endDialog(dialog, IDCANCEL);
 }
 
@@ -137,7 +137,7 @@ void onBypass(HWND dialog)
 
 void onCommand(HWND dialog, int id)
 {
-  if (gState.ending || !selectedSlotValid()) return;
+  if (sState.ending || !selectedSlotValid()) return;
   switch (id) {
     case IDOK: onDone(dialog); break;
     case IDCANCEL: onCancel(dialog); break;

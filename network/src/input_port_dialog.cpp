@@ -19,7 +19,7 @@ struct InputPortDialogState {
   NumberText keptPort;  // "%.0f" of the port at opening; what a refused entry returns to
   float openingPort;    // the value of keptPort: what Cancel restores
 };
-InputPortDialogState gState{};
+InputPortDialogState sState{};
 
 ComponentValues& selectedValues() { return gWorkComponentValues[gSelectedComponent]; }
 
@@ -37,9 +37,9 @@ bool inputPortAllocated(float port)
 INT_PTR onInitDialog(HWND dialog)
 {
   const ComponentValues& values = selectedValues();
-  formatFixed(gState.keptPort, values.inputPort, 0);
-  gState.openingPort = static_cast<float>(decimalValue(gState.keptPort.data()));
-  SetDlgItemTextA(dialog, kPortEdit, gState.keptPort.data());
+  formatFixed(sState.keptPort, values.inputPort, 0);
+  sState.openingPort = static_cast<float>(decimalValue(sState.keptPort.data()));
+  SetDlgItemTextA(dialog, kPortEdit, sState.keptPort.data());
   showNodeText(dialog, kNodeText, values.inputNet);
   return FALSE;  // no default focus
 }
@@ -48,7 +48,7 @@ void onDone(HWND dialog)
 {
   NumberText typed{};
   readEditText(dialog, kPortEdit, typed, kPortChars);
-  if (integerValue(typed.data()) == integerValue(gState.keptPort.data())) {
+  if (integerValue(typed.data()) == integerValue(sState.keptPort.data())) {
     EndDialog(dialog, IDOK);
     return;
   }
@@ -58,17 +58,17 @@ void onDone(HWND dialog)
     showDialogWarning(dialog, "WARNING! This INPUT Port Number Is Already Allocated");
   if (!(values.inputPort >= kLowestPort && values.inputPort <= kHighestPort)) {
     showDialogWarning(dialog, "INPUT Port Is Out Of Range (1....9)\n\nPort 9 is a Phantom Port used for QLM");
-    values.inputPort = static_cast<float>(decimalValue(gState.keptPort.data()));
-    SetDlgItemTextA(dialog, kPortEdit, gState.keptPort.data());
+    values.inputPort = static_cast<float>(decimalValue(sState.keptPort.data()));
+    SetDlgItemTextA(dialog, kPortEdit, sState.keptPort.data());
     return;
   }
-  gState.keptPort = typed;
+  sState.keptPort = typed;
   EndDialog(dialog, IDOK);
 }
 
 void onCancel(HWND dialog)
 {
-  selectedValues().inputPort = gState.openingPort;
+  selectedValues().inputPort = sState.openingPort;
   EndDialog(dialog, IDCANCEL);
 }
 

@@ -53,7 +53,7 @@ constexpr LayoutSpec kLayouts[kLayoutCount] = {
     {kQlm22Layout, 23, {true, true, false, false}, {1, 3, 5, 7}},
 };
 
-SplitterBarState gBarStates[kLayoutCount];
+SplitterBarState sBarStates[kLayoutCount];
 
 bool isVertical(int bar) { return bar == kBarX1 || bar == kBarX2; }
 
@@ -143,7 +143,7 @@ bool hasNormalGeometry(HWND hwnd) { return !IsIconic(hwnd) && !IsZoomed(hwnd); }
 // onCreate() - WM_CREATE: bars from the remembered entry, the panes, the cursors.
 void onCreate(LayoutId layout, HWND hwnd, LPARAM lParam) {
   const LayoutSpec& spec = kLayouts[layout];
-  SplitterBarState& s = gBarStates[layout];
+  SplitterBarState& s = sBarStates[layout];
   s = {};
   s.instance = reinterpret_cast<const CREATESTRUCTA*>(lParam)->hInstance;
   for (int bar = 0; bar < kBarCount; ++bar)
@@ -176,7 +176,7 @@ void onMove(LayoutId layout, HWND hwnd, LPARAM lParam) {
 void onSize(LayoutId layout, HWND hwnd, WPARAM sizeType) {
   if (sizeType == SIZE_MINIMIZED || IsIconic(hwnd)) return;
   const LayoutSpec& spec = kLayouts[layout];
-  SplitterBarState& s = gBarStates[layout];
+  SplitterBarState& s = sBarStates[layout];
   RECT client{};
   GetClientRect(hwnd, &client);
   const int w = client.right, h = client.bottom;
@@ -210,7 +210,7 @@ void onSize(LayoutId layout, HWND hwnd, WPARAM sizeType) {
 // the pointer.
 void onMouseMove(LayoutId layout, HWND hwnd, WPARAM keys, LPARAM lParam) {
   const LayoutSpec& spec = kLayouts[layout];
-  SplitterBarState& s = gBarStates[layout];
+  SplitterBarState& s = sBarStates[layout];
   const int x = mouseX(lParam), y = mouseY(lParam);
   if (keys != MK_LBUTTON) {
     HCURSOR cursor = s.cursorArrow;
@@ -240,7 +240,7 @@ void onMouseMove(LayoutId layout, HWND hwnd, WPARAM keys, LPARAM lParam) {
 // onLButtonDown() - WM_LBUTTONDOWN: grab every bar under the pointer (two at a crossing).
 void onLButtonDown(LayoutId layout, HWND hwnd, LPARAM lParam) {
   const LayoutSpec& spec = kLayouts[layout];
-  SplitterBarState& s = gBarStates[layout];
+  SplitterBarState& s = sBarStates[layout];
   const int x = mouseX(lParam), y = mouseY(lParam);
   for (int bar = 0; bar < kBarCount; ++bar)
     s.dragging[bar] = spec.hasBar[bar] && inGrabZone(s.bars[bar], isVertical(bar) ? x : y);
@@ -251,7 +251,7 @@ void onLButtonDown(LayoutId layout, HWND hwnd, LPARAM lParam) {
 
 // onLButtonUp() - WM_LBUTTONUP: release the bars and, grabbed or not, lay the panes out again.
 void onLButtonUp(LayoutId layout, HWND hwnd) {
-  SplitterBarState& s = gBarStates[layout];
+  SplitterBarState& s = sBarStates[layout];
   if (anyDragging(s)) {
     ReleaseCapture();
     HDC dc = GetDC(hwnd);

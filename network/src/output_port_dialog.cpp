@@ -71,16 +71,16 @@ struct OutputPortDialogState {
   float correctionF1Hz;      // band of the last correction this dialog built
   float correctionF2Hz;
 };
-OutputPortDialogState gState{};
+OutputPortDialogState sState{};
 
 // The file the open-file dialog starts from: the last one chosen in any output-port dialog.
-char gBrowseFile[kDriverTextSize] = "";
+char sBrowseFile[kDriverTextSize] = "";
 
 ComponentValues& selectedValues() { return gWorkComponentValues[gSelectedComponent]; }
 
 void endDialog(HWND dialog, INT_PTR result)
 {
-  gState.ending = true;
+  sState.ending = true;
   EndDialog(dialog, result);
 }
 
@@ -162,9 +162,9 @@ void buildHbtCorrection(int slot)
     bins[k] = {a / d, -b / d};
   }
   SetCursor(previous != nullptr ? previous : LoadCursorA(nullptr, IDC_ARROW));
-  gState.correctionStale = false;
-  gState.correctionF1Hz = gWorkComponentValues[slot].f1Hz;
-  gState.correctionF2Hz = gWorkComponentValues[slot].f2Hz;
+  sState.correctionStale = false;
+  sState.correctionF1Hz = gWorkComponentValues[slot].f1Hz;
+  sState.correctionF2Hz = gWorkComponentValues[slot].f2Hz;
 }
 
 void initDriverBrowseDialog(OPENFILENAMEA& ofn, HWND dialog, char* title)
@@ -174,7 +174,7 @@ void initDriverBrowseDialog(OPENFILENAMEA& ofn, HWND dialog, char* title)
   ofn.hwndOwner = dialog;
   ofn.lpstrFilter = "All Drivers (*.WFR;*.UBA;*.MRD;*.TWE,*.STW)\0*.wfr;*.uba;*.mrd;*.twe;*.stw\0\0";
   ofn.nFilterIndex = 1;
-  ofn.lpstrFile = gBrowseFile;
+  ofn.lpstrFile = sBrowseFile;
   ofn.nMaxFile = kDriverTextSize;
   ofn.lpstrFileTitle = title;
   ofn.nMaxFileTitle = kDriverTextSize;
@@ -187,7 +187,7 @@ bool browseDriverFile(HWND dialog, char* title)
   OPENFILENAMEA ofn;
   initDriverBrowseDialog(ofn, dialog, title);
   const BOOL chosen = GetOpenFileNameA(&ofn);
-  gBrowseFile[kDriverTextSize - 1] = '\0';
+  sBrowseFile[kDriverTextSize - 1] = '\0';
   return chosen != FALSE;
 }
 
@@ -195,7 +195,7 @@ bool browseDriverFile(HWND dialog, char* title)
 // cannot be opened, has the wrong size, or was taken at another rate or block size.
 bool readChosenDriver(HWND dialog)
 {
-  std::FILE* file = std::fopen(gBrowseFile, "rb");
+  std::FILE* file = std::fopen(sBrowseFile, "rb");
   if (file == nullptr) {
     showDialogWarning(dialog, "Unable to Open This Driver File");
     return false;
@@ -244,9 +244,9 @@ void onBrowse(HWND dialog)
   response.efficiencyDb = static_cast<float>(decimalValue(efficiency));
   std::memcpy(gWorkDriverTitles[slot], title.get(), kDriverTextSize);
   gWorkDriverTitles[slot][kDriverTextSize - 1] = '\0';
-  std::memcpy(gWorkDriverPaths[slot], gBrowseFile, kDriverTextSize);
+  std::memcpy(gWorkDriverPaths[slot], sBrowseFile, kDriverTextSize);
   SetDlgItemTextA(dialog, kPathEdit, gWorkDriverPaths[slot]);
-  gState.correctionStale = true;
+  sState.correctionStale = true;
 }
 
 void onClearDriver(HWND dialog)
@@ -258,11 +258,11 @@ void onClearDriver(HWND dialog)
   std::memset(gWorkDriverTitles[slot], 0, kDriverTextSize);
   std::strcpy(gWorkDriverTitles[slot], kNoFileLoaded);
   std::memset(gWorkDriverPaths[slot], 0, kDriverTextSize);
-  gBrowseFile[0] = '\0';
+  sBrowseFile[0] = '\0';
   SetDlgItemTextA(dialog, kPathEdit, "");
-  gState.correctionStale = false;  // a flat driver's correction is the flat table
-  gState.correctionF1Hz = selectedValues().f1Hz;
-  gState.correctionF2Hz = selectedValues().f2Hz;
+  sState.correctionStale = false;  // a flat driver's correction is the flat table
+  sState.correctionF1Hz = selectedValues().f1Hz;
+  sState.correctionF2Hz = selectedValues().f2Hz;
 }
 
 // ---- Opening -------------------------------------------------------------------------------------
@@ -271,15 +271,15 @@ INT_PTR onInitDialog(HWND dialog)
 {
   const int slot = gSelectedComponent;
   const ComponentValues& values = selectedValues();
-  gState = OutputPortDialogState{};
+  sState = OutputPortDialogState{};
   setText(dialog, kF1Edit, values.f1Hz, 2);
   setText(dialog, kF2Edit, values.f2Hz, 2);
-  gState.openingF1Hz = values.f1Hz;
-  gState.openingF2Hz = values.f2Hz;
-  gState.correctionF1Hz = values.f1Hz;
-  gState.correctionF2Hz = values.f2Hz;
-  formatFixed(gState.keptPort, values.outputPort, 0);
-  gState.openingPort = static_cast<float>(decimalValue(gState.keptPort.data()));
+  sState.openingF1Hz = values.f1Hz;
+  sState.openingF2Hz = values.f2Hz;
+  sState.correctionF1Hz = values.f1Hz;
+  sState.correctionF2Hz = values.f2Hz;
+  formatFixed(sState.keptPort, values.outputPort, 0);
+  sState.openingPort = static_cast<float>(decimalValue(sState.keptPort.data()));
   // The opening values are read before the edits are filled: filling the port edit writes the
   // port at once, as typing into it does.
   NumberText delay{}, gain{}, cabs{};
@@ -288,16 +288,16 @@ INT_PTR onInitDialog(HWND dialog)
   cutText(gain, kShownChars);
   formatFixed(cabs, values.cabsDelayMs, 6);
   cutText(cabs, kShownChars);
-  gState.openingDelayMs = static_cast<float>(decimalValue(delay.data()));
-  gState.openingGainDb = static_cast<float>(decimalValue(gain.data()));
-  gState.openingCabsDelayMs = static_cast<float>(decimalValue(cabs.data()));
+  sState.openingDelayMs = static_cast<float>(decimalValue(delay.data()));
+  sState.openingGainDb = static_cast<float>(decimalValue(gain.data()));
+  sState.openingCabsDelayMs = static_cast<float>(decimalValue(cabs.data()));
   const float netWord = values.outputNet;
   const double delayMs = values.delayMs;
   const double cabsDelayMs = values.cabsDelayMs;
   const bool reversed = values.polarity != 1.0f;
   const bool plotted = values.includeInPlots == 1.0f;
 
-  SetDlgItemTextA(dialog, kPortEdit, gState.keptPort.data());
+  SetDlgItemTextA(dialog, kPortEdit, sState.keptPort.data());
   SetDlgItemTextA(dialog, kPathEdit, gWorkDriverPaths[slot]);
   showNodeText(dialog, kNodeText, netWord);
   SetDlgItemTextA(dialog, kDelayEdit, delay.data());
@@ -318,7 +318,7 @@ bool acceptPort(HWND dialog)
   ComponentValues& values = selectedValues();
   NumberText typed{};
   readEditText(dialog, kPortEdit, typed, kPortChars);
-  if (integerValue(typed.data()) != integerValue(gState.keptPort.data())) {
+  if (integerValue(typed.data()) != integerValue(sState.keptPort.data())) {
     values.outputPort = static_cast<float>(decimalValue(typed.data()));
     if (outputPortAllocated(values.outputPort))
       showDialogWarning(dialog, "WARNING! This OUTPUT Port Number Is Already Allocated");
@@ -326,11 +326,11 @@ bool acceptPort(HWND dialog)
   values.outputPort = static_cast<float>(decimalValue(typed.data()));
   if (!(values.outputPort >= kLowestPort && values.outputPort <= kHighestPort)) {
     showDialogWarning(dialog, "OUTPUT Port Is Out Of Range (1.....16)");
-    values.outputPort = static_cast<float>(decimalValue(gState.keptPort.data()));
-    SetDlgItemTextA(dialog, kPortEdit, gState.keptPort.data());
+    values.outputPort = static_cast<float>(decimalValue(sState.keptPort.data()));
+    SetDlgItemTextA(dialog, kPortEdit, sState.keptPort.data());
     return false;
   }
-  gState.keptPort = typed;
+  sState.keptPort = typed;
   values.outputPort = static_cast<float>(decimalValue(typed.data()));
   return true;
 }
@@ -381,13 +381,13 @@ void onDone(HWND dialog)
 void onCancel(HWND dialog)
 {
   ComponentValues& values = selectedValues();
-  values.f1Hz = gState.openingF1Hz;
-  values.f2Hz = gState.openingF2Hz;
-  values.outputPort = gState.openingPort;
-  values.delayMs = gState.openingDelayMs;
-  values.cabsDelayMs = gState.openingCabsDelayMs;
-  values.outputGainDb = gState.openingGainDb;
-  if (gState.correctionStale || gState.correctionF1Hz != values.f1Hz || gState.correctionF2Hz != values.f2Hz)
+  values.f1Hz = sState.openingF1Hz;
+  values.f2Hz = sState.openingF2Hz;
+  values.outputPort = sState.openingPort;
+  values.delayMs = sState.openingDelayMs;
+  values.cabsDelayMs = sState.openingCabsDelayMs;
+  values.outputGainDb = sState.openingGainDb;
+  if (sState.correctionStale || sState.correctionF1Hz != values.f1Hz || sState.correctionF2Hz != values.f2Hz)
     buildHbtCorrection(gSelectedComponent);
   endDialog(dialog, IDCANCEL);
 }
@@ -423,7 +423,7 @@ void onPlotFlag(HWND dialog)
 
 void onCommand(HWND dialog, int id)
 {
-  if (gState.ending || !selectedSlotValid()) return;
+  if (sState.ending || !selectedSlotValid()) return;
   switch (id) {
     case IDOK: onDone(dialog); break;
     case IDCANCEL: onCancel(dialog); break;
@@ -450,7 +450,7 @@ INT_PTR CALLBACK outputPortDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM)
       onCommand(hDlg, LOWORD(wParam));
       return TRUE;
     case WM_CLOSE:
-      if (!gState.ending && selectedSlotValid()) onCancel(hDlg);
+      if (!sState.ending && selectedSlotValid()) onCancel(hDlg);
       return TRUE;
     case WM_DESTROY:
       endComponentDialog();

@@ -18,7 +18,7 @@ constexpr ChannelOperation kStoreChannel[9] = {storeChannelNetwork1, storeChanne
                                                storeChannelNetwork7, storeChannelNetwork8, storeChannelNetwork9};
 
 // The flags as the dialog found them, for Cancel.
-int gSavedFlags[kCopySpeakerFlagCount];
+int sSavedFlags[kCopySpeakerFlagCount];
 
 void showMarks(HWND dialog) {
   for (int i = 0; i < 9; ++i) {
@@ -55,7 +55,7 @@ void resetCopySpeakerFlags() {
 INT_PTR CALLBACK copySpeakerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      for (int i = 0; i < kCopySpeakerFlagCount; ++i) gSavedFlags[i] = gCopySpeakerFlags[i];
+      for (int i = 0; i < kCopySpeakerFlagCount; ++i) sSavedFlags[i] = gCopySpeakerFlags[i];
       showMarks(dialog);
       return TRUE;
     case WM_COMMAND: {
@@ -76,7 +76,7 @@ INT_PTR CALLBACK copySpeakerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         return TRUE;
       }
       if (id == IDCANCEL) {
-        for (int i = 0; i < kCopySpeakerFlagCount; ++i) gCopySpeakerFlags[i] = gSavedFlags[i];
+        for (int i = 0; i < kCopySpeakerFlagCount; ++i) gCopySpeakerFlags[i] = sSavedFlags[i];
         EndDialog(dialog, 0);
         return TRUE;
       }

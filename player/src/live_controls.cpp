@@ -194,8 +194,8 @@ void setVolumePosition(int position) {
 
 void setDialogVolume(HWND dialog, int position) {
   setVolumePosition(position);
-  SetScrollPos(GetDlgItem(dialog, kVolumeBarControl), SB_CTL, pr_file->settings.volumePosition, TRUE);
-  SetDlgItemTextA(dialog, kGainReadoutControl, "");
+  SetScrollPos(GetDlgItem(dialog, kVolumeBar), SB_CTL, pr_file->settings.volumePosition, TRUE);
+  SetDlgItemTextA(dialog, kGainReadout, "");
 }
 
 void resetOutputTrims() {

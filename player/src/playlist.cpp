@@ -29,9 +29,9 @@ struct FileDialogSetup {
   char title[kPathChars]{};
 };
 
-FileDialogSetup gWaveOpen;
-FileDialogSetup gPlaylistOpen;
-FileDialogSetup gPlaylistSave;
+FileDialogSetup sWaveOpen;
+FileDialogSetup sPlaylistOpen;
+FileDialogSetup sPlaylistSave;
 
 constexpr char kWaveFilter[] = "Wave Files (*.wav)\0*.wav\0ALAC (m4a) Files (*.m4a)\0*.m4a\0";
 constexpr char kPlaylistFilter[] = "Playlist Files (*.ply)\0*.ply\0";
@@ -200,30 +200,30 @@ const char* typeText() {
 
 void onAddSong(HWND dialog) {
   if (engineRunning() || gPlaylist->songCount >= kMaxEditedSongs) return;
-  initFileDialog(gWaveOpen, gFrameWindow, kWaveFilter);
-  if (!runFileDialog(gWaveOpen.ofn, false)) return;
+  initFileDialog(sWaveOpen, gFrameWindow, kWaveFilter);
+  if (!runFileDialog(sWaveOpen.ofn, false)) return;
   char text[kPathChars + 64];
-  if (!endsInWav(gWaveOpen.path)) {
-    std::snprintf(text, sizeof text, "%s file is not a WAV file", gWaveOpen.path);
+  if (!endsInWav(sWaveOpen.path)) {
+    std::snprintf(text, sizeof text, "%s file is not a WAV file", sWaveOpen.path);
     MessageBoxA(gFrameWindow, text, "OV Message", MB_ICONWARNING);
     return;
   }
   SongFormat format;
-  if (!checkSong(gWaveOpen.path, "Failed to open file", &format)) return;
+  if (!checkSong(sWaveOpen.path, "Failed to open file", &format)) return;
   applySongFormat(format);
 
   const int slot = std::clamp(gPlaylist->nextFreeSlot, 0, kMaxEditedSongs - 1);
   SongRecord& song = gPlaylist->songs[slot];
   std::memset(&song, 0, sizeof song);
   song.byteCount = static_cast<std::int32_t>(static_cast<float>(format.fileBytes));
-  copyText(song.title, gWaveOpen.title);
+  copyText(song.title, sWaveOpen.title);
   lengthText(song.length, format.fileBytes);
   std::snprintf(song.size, sizeof song.size, "%.2fMb", format.fileBytes / 1000000.0);
   copyText(song.type, typeText());
   const std::uint32_t bits = static_cast<std::uint32_t>(format.bitsPerSample) *
                              static_cast<std::uint32_t>(format.channels) * format.sampleRate;
   std::snprintf(song.bitRate, sizeof song.bitRate, "%.1fkbps", bits * 0.001);
-  copyText(song.path, gWaveOpen.path);
+  copyText(song.path, sWaveOpen.path);
   copyRow(slot);
 
   refill(kPlaylistSongs);
@@ -269,15 +269,15 @@ void onClearPlaylist(HWND dialog) {
 
 void onSavePlaylist(HWND dialog) {
   if (engineRunning()) return;
-  initFileDialog(gPlaylistSave, dialog, kPlaylistFilter);
-  if (runFileDialog(gPlaylistSave.ofn, true)) writePlaylistFile(dialog, gPlaylistSave.path);
+  initFileDialog(sPlaylistSave, dialog, kPlaylistFilter);
+  if (runFileDialog(sPlaylistSave.ofn, true)) writePlaylistFile(dialog, sPlaylistSave.path);
 }
 
 void onLoadPlaylist(HWND dialog) {
   if (engineRunning()) return;
-  initFileDialog(gPlaylistOpen, dialog, kPlaylistFilter);
-  if (runFileDialog(gPlaylistOpen.ofn, false)) {
-    readPlaylistFile(dialog, gPlaylistOpen.path);
+  initFileDialog(sPlaylistOpen, dialog, kPlaylistFilter);
+  if (runFileDialog(sPlaylistOpen.ofn, false)) {
+    readPlaylistFile(dialog, sPlaylistOpen.path);
     updateCaption(dialog);
   }
   // Loaded or not, every song is checked again; the first that fails ends the load.

@@ -7,7 +7,7 @@
 namespace {
 
 // The families as the dialog found them, for Cancel.
-int gSavedFamilies[kCurveFamilyCount];
+int sSavedFamilies[kCurveFamilyCount];
 
 void showMarks(HWND dialog) {
   for (int family = 0; family < kCurveFamilyCount; ++family)
@@ -19,7 +19,7 @@ void showMarks(HWND dialog) {
 INT_PTR CALLBACK plotSelectionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
-      for (int family = 0; family < kCurveFamilyCount; ++family) gSavedFamilies[family] = gCurveFamilyVisible[family];
+      for (int family = 0; family < kCurveFamilyCount; ++family) sSavedFamilies[family] = gCurveFamilyVisible[family];
       showMarks(dialog);
       return TRUE;
     case WM_COMMAND: {
@@ -35,7 +35,7 @@ INT_PTR CALLBACK plotSelectionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPAR
         return TRUE;
       }
       if (id == IDCANCEL) {
-        for (int family = 0; family < kCurveFamilyCount; ++family) gCurveFamilyVisible[family] = gSavedFamilies[family];
+        for (int family = 0; family < kCurveFamilyCount; ++family) gCurveFamilyVisible[family] = sSavedFamilies[family];
         EndDialog(dialog, 0);
         return TRUE;
       }

@@ -11,6 +11,7 @@
 #include "engine/audio_readouts.h"
 #include "engine/endpoints.h"
 #include "engine/engine.h"
+#include "engine/exclusive_stream.h"
 #include "player/file_player.h"
 #include "player/meters.h"
 #include "player/playlist.h"
@@ -25,106 +26,50 @@ namespace {
 
 std::atomic<int> sAlive{0};
 
-constexpr WORD kRenderChannels[kOutputModeCount] = {8, 16, 10};
-constexpr DWORD kRenderMasks[kOutputModeCount] = {0x63F, 0xFFFF, 0xFFFFFFFF};
-constexpr DWORD kRates[kSampleRateCount] = {44100, 48000, 96000};
-// N frames at the rate in 100-ns units; 0: the device's minimum period.
-constexpr REFERENCE_TIME kDurations[kSampleRateCount][kBufferSizeCount] = {
-    {116100, 232200, 464400, 0},
-    {106667, 213334, 426667, 0},
-    {0, 106667, 213334, 426667},
-};
-
-int outputModeIndex() { return gOutputMode >= 0 && gOutputMode < kOutputModeCount ? gOutputMode : 0; }
 int rateIndex() {
   const int index = pr_file->settings.OV_Sampling;
   return index >= 0 && index < kSampleRateCount ? index : kRate48000;
 }
 
-WAVEFORMATEXTENSIBLE renderFormat() {
-  WAVEFORMATEXTENSIBLE f{};
-  const int mode = outputModeIndex();
-  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-  f.Format.nChannels = kRenderChannels[mode];
-  f.Format.nSamplesPerSec = kRates[rateIndex()];
-  f.Format.wBitsPerSample = 32;
-  f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * 4);
-  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * f.Format.nSamplesPerSec;
-  f.Format.cbSize = 22;
-  f.Samples.wValidBitsPerSample = 24;
-  f.dwChannelMask = kRenderMasks[mode];
-  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-  return f;
-}
-
-// What the thread obtained, released in reverse at its end.
-struct RenderStream {
-  bool comInitialised = false;
-  IMMDeviceEnumerator* enumerator = nullptr;
-  IMMDevice* device = nullptr;
-  IAudioClient* client = nullptr;
-  IAudioRenderClient* render = nullptr;
-  HANDLE event = nullptr;
+// What the thread obtained, released at its end.
+struct RenderStream : ExclusiveStream {
   HANDLE mmcss = nullptr;
-  UINT32 bufferFrames = 0;
+  IAudioRenderClient* renderClient() const { return static_cast<IAudioRenderClient*>(service); }
 };
 
-// Set-up steps 1 to 8; false at the first failure.
+// The set-up steps, a block of silence ahead of the first computed block, MMCSS and the start;
+// false at the first failure.
 bool openRenderStream(RenderStream& s, int n, int frameBytes) {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  s.comInitialised = SUCCEEDED(hr);
-  if (FAILED(hr)) return false;
-  hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
-                        reinterpret_cast<void**>(&s.enumerator));
-  if (FAILED(hr)) return false;
   // The identifier is copied: a later endpoint listing may publish another.
   wchar_t id[512] = {};
   if (const wchar_t* published = gRenderEndpointId.load(std::memory_order_acquire))
     std::wcsncpy(id, published, std::size(id) - 1);
-  if (id[0] == 0 || FAILED(s.enumerator->GetDevice(id, &s.device))) return false;
-  if (FAILED(s.device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&s.client))))
-    return false;
-
-  REFERENCE_TIME minimumPeriod = 0;
-  if (FAILED(s.client->GetDevicePeriod(nullptr, &minimumPeriod))) return false;
-  const WAVEFORMATEXTENSIBLE format = renderFormat();
-  if (FAILED(s.client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &format.Format, nullptr))) return false;
+  const WAVEFORMATEXTENSIBLE format = renderStreamFormat();
   const int sizeIndex = OV_Buffer_Size >= 0 && OV_Buffer_Size < kBufferSizeCount ? OV_Buffer_Size : kBlock1024;
-  REFERENCE_TIME duration = kDurations[rateIndex()][sizeIndex];
-  if (duration == 0) duration = minimumPeriod;
-  if (FAILED(s.client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, duration, duration,
-                                  &format.Format, nullptr)))
-    return false;
+  StreamRequest request;
+  request.endpointId = id;
+  request.format = &format;
+  request.duration = blockDuration(rateIndex(), sizeIndex);
+  request.expectFrames = static_cast<UINT32>(n);  // every block is N frames
+  s.render = true;
+  if (!openExclusiveStream(s, request)) return false;
 
-  s.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (s.event == nullptr || FAILED(s.client->SetEventHandle(s.event))) return false;
-  if (FAILED(s.client->GetBufferSize(&s.bufferFrames))) return false;
-  // Every block is N frames: a stream whose buffer is any other size cannot be served.
-  if (s.bufferFrames != static_cast<UINT32>(n)) return false;
-  if (FAILED(s.client->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&s.render)))) return false;
-
-  // One block of silence ahead of the first computed block.
   std::memset(gOutputFrames, 0, static_cast<std::size_t>(n) * frameBytes);
   BYTE* data = nullptr;
-  if (FAILED(s.render->GetBuffer(s.bufferFrames, &data))) return false;
+  if (FAILED(s.renderClient()->GetBuffer(s.bufferFrames, &data))) return false;
   std::memcpy(data, gOutputFrames, static_cast<std::size_t>(n) * frameBytes);
-  if (FAILED(s.render->ReleaseBuffer(s.bufferFrames, 0))) return false;
+  if (FAILED(s.renderClient()->ReleaseBuffer(s.bufferFrames, 0))) return false;
 
   DWORD taskIndex = 0;
   s.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", &taskIndex);
   if (s.mmcss == nullptr) return false;
   DwmEnableMMCSS(FALSE);
-  return SUCCEEDED(s.client->Start());
+  return startExclusiveStream(s, request);
 }
 
 void closeRenderStream(RenderStream& s) {
-  if (s.event) CloseHandle(s.event);
   if (s.mmcss) AvRevertMmThreadCharacteristics(s.mmcss);
-  if (s.enumerator) s.enumerator->Release();
-  if (s.device) s.device->Release();
-  if (s.client) s.client->Release();
-  if (s.render) s.render->Release();
-  if (s.comInitialised) CoUninitialize();
+  releaseExclusiveStream(s);
 }
 
 std::uint32_t counterLow(std::int64_t* full) {
@@ -313,7 +258,7 @@ DWORD WINAPI wavRenderThread(LPVOID) {
 
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(kRates[rateIndex()]);
+  const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(sampleRateOfProject());
   std::int64_t position = 0;
   bool secondLt = false;
   std::int64_t wakeFull = 0;   // the last wake of the render stream: a block's work starts there
@@ -362,12 +307,12 @@ DWORD WINAPI wavRenderThread(LPVOID) {
     const std::uint32_t wake = counterLow(&wakeFull);
     gRenderPerfCounter = wakeFull;
     BYTE* data = nullptr;
-    if (FAILED(stream.render->GetBuffer(stream.bufferFrames, &data))) {
+    if (FAILED(stream.renderClient()->GetBuffer(stream.bufferFrames, &data))) {
       ending = Ending::Failure;
       break;
     }
     std::memcpy(data, gOutputFrames, static_cast<std::size_t>(n) * frameBytes);
-    if (FAILED(stream.render->ReleaseBuffer(stream.bufferFrames, 0))) {
+    if (FAILED(stream.renderClient()->ReleaseBuffer(stream.bufferFrames, 0))) {
       ending = Ending::Failure;
       break;
     }

@@ -6,6 +6,7 @@
 #include "core/frame_gdi.h"
 #include "app/frame.h"
 #include "app/window_management.h"
+#include "resources/play_controls.h"
 
 using namespace programtest;
 
@@ -181,7 +182,8 @@ TEST_F(ProgramTest, OnlyTheThreePlayerDialogsGetDialogKeys) {
     int first, second;
     bool tabMovesFocus;
   };
-  for (const Case& c : {Case{gWavePlayerDialog, 5000, 5010, true}, Case{gPlaylistDialog, 2001, 2002, false}}) {
+  for (const Case& c :
+       {Case{gWavePlayerDialog, kPlayCommand, kStopCommand, true}, Case{gPlaylistDialog, 2001, 2002, false}}) {
     ASSERT_NE(GetDlgItem(c.dialog, c.first), nullptr);
     ASSERT_NE(GetDlgItem(c.dialog, c.second), nullptr);
     program.run([&] { SetFocus(GetDlgItem(c.dialog, c.first)); });
@@ -189,7 +191,7 @@ TEST_F(ProgramTest, OnlyTheThreePlayerDialogsGetDialogKeys) {
     EXPECT_EQ(onUi([] { return GetFocus(); }) == GetDlgItem(c.dialog, c.second), c.tabMovesFocus);
   }
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPlayerMode));
-  program.run([] { SetFocus(GetDlgItem(gPlayerDialog, 5000)); });
+  program.run([] { SetFocus(GetDlgItem(gPlayerDialog, kPlayCommand)); });
   program.key(VK_TAB);
-  EXPECT_EQ(onUi([] { return GetFocus(); }), GetDlgItem(gPlayerDialog, 5010));
+  EXPECT_EQ(onUi([] { return GetFocus(); }), GetDlgItem(gPlayerDialog, kStopCommand));
 }

@@ -17,12 +17,12 @@ class ChannelNetworks : public ::testing::Test {
 };
 
 using ChannelOperation = int (*)();
-constexpr ChannelOperation kStores[kChannelCount] = {
-    storeChannelNetwork1, storeChannelNetwork2, storeChannelNetwork3, storeChannelNetwork4, storeChannelNetwork5,
-    storeChannelNetwork6, storeChannelNetwork7, storeChannelNetwork8, storeChannelNetwork9};
-constexpr ChannelOperation kLoads[kChannelCount] = {
-    loadChannelNetwork1, loadChannelNetwork2, loadChannelNetwork3, loadChannelNetwork4, loadChannelNetwork5,
-    loadChannelNetwork6, loadChannelNetwork7, loadChannelNetwork8, loadChannelNetwork9};
+constexpr ChannelOperation kStores[kChannelCount] = {storeChannelNetwork1, storeChannelNetwork2, storeChannelNetwork3,
+                                                     storeChannelNetwork4, storeChannelNetwork5, storeChannelNetwork6,
+                                                     storeChannelNetwork7, storeChannelNetwork8, storeChannelNetwork9};
+constexpr ChannelOperation kLoads[kChannelCount] = {loadChannelNetwork1, loadChannelNetwork2, loadChannelNetwork3,
+                                                    loadChannelNetwork4, loadChannelNetwork5, loadChannelNetwork6,
+                                                    loadChannelNetwork7, loadChannelNetwork8, loadChannelNetwork9};
 
 void expectEmptyNetwork(const ChannelNetworkBlock& n, float f1, float f2, float gain) {
   EXPECT_EQ(n.netCount, 0);

@@ -41,12 +41,10 @@ TEST_F(FrequencyGrids, LinearGridForEveryRateAndBlockSize) {
     float spacing;  // f[1], from the table of bin spacings
   };
   constexpr Case kCases[] = {
-      {0, 0, 44100, 512, 10.7666015625f}, {0, 1, 44100, 1024, 5.38330078125f},
-      {0, 2, 44100, 2048, 2.691650390625f}, {0, 3, 44100, 4096, 1.3458251953125f},
-      {1, 0, 48000, 512, 11.71875f},      {1, 1, 48000, 1024, 5.859375f},
-      {1, 2, 48000, 2048, 2.9296875f},    {1, 3, 48000, 4096, 1.46484375f},
-      {2, 0, 96000, 512, 23.4375f},       {2, 1, 96000, 1024, 11.71875f},
-      {2, 2, 96000, 2048, 5.859375f},     {2, 3, 96000, 4096, 2.9296875f},
+      {0, 0, 44100, 512, 10.7666015625f},    {0, 1, 44100, 1024, 5.38330078125f}, {0, 2, 44100, 2048, 2.691650390625f},
+      {0, 3, 44100, 4096, 1.3458251953125f}, {1, 0, 48000, 512, 11.71875f},       {1, 1, 48000, 1024, 5.859375f},
+      {1, 2, 48000, 2048, 2.9296875f},       {1, 3, 48000, 4096, 1.46484375f},    {2, 0, 96000, 512, 23.4375f},
+      {2, 1, 96000, 1024, 11.71875f},        {2, 2, 96000, 2048, 5.859375f},      {2, 3, 96000, 4096, 2.9296875f},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.fs << " Hz, N = " << c.n);
@@ -68,7 +66,7 @@ TEST_F(FrequencyGrids, LinearGridForEveryRateAndBlockSize) {
 
 TEST_F(FrequencyGrids, BlockSizeIndexOutOfRangeNeverLeavesNZero) {
   struct Case {
-    int blockBefore;    // N before the derivation (0: never derived)
+    int blockBefore;  // N before the derivation (0: never derived)
     int index;
     int blockAfter;
     int indexAfter;

@@ -86,11 +86,13 @@ TEST(Paths, FileNamePartAcceptsBothSeparators) {
     const char* path;
     const char* name;
   };
+  // clang-format off
   constexpr Case kCases[] = {
       {"C:\\Projects\\Living Room.HIF", "Living Room.HIF"}, {"/home/me/projects/den.hif", "den.hif"},
       {"mixed/dir\\file.wfr", "file.wfr"},                  {"plain.hif", "plain.hif"},
       {"ends/with/", ""},                                   {"", ""},
   };
+  // clang-format on
   for (const Case& c : kCases) EXPECT_STREQ(fileNamePart(c.path), c.name) << c.path;
 }
 

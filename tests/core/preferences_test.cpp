@@ -1,7 +1,6 @@
 // The preferences record: defaults, the file image, sanitising a damaged file, and the mirrors.
 // Expected values are checked at the documented byte offsets of "OV_Preferences.pre".
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
@@ -101,6 +100,7 @@ struct TextField {
 
 TEST_F(Preferences, DefaultsAreWrittenAtTheirOffsets) {
   const PreferencesRecord& r = *gPreferences;
+  // clang-format off
   constexpr IntField kInts[] = {
       {0, 3},       {4, 6},       {16, 0},      {20, 1},      {72, 0},      {556, 1},     {564, 1},
       {568, 0},     {576, 0},     {580, 3},     {596, 1},     {600, 1},     {604, 1},     {608, 0},
@@ -119,14 +119,17 @@ TEST_F(Preferences, DefaultsAreWrittenAtTheirOffsets) {
       {42872, 11, "2.00"},  {42900, 5, "5"},      {42905, 10, "0.00"},  {42935, 5, "4"},
       {42945, 5, "5"},      {61382, 2048, ""},
   };
+  // clang-format on
   for (const TextField& f : kTexts) EXPECT_EQ(textAt(r, f.offset, f.slot), f.text) << "offset " << f.offset;
 
   const PenStyle pen1{196, 0, 0, 1, 1};
   EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&r) + 76 + 20, &pen1, 20), 0);
   EXPECT_EQ(intAt(r, 76 + 18 * 20), 128);  // pen 18 "MLS Ref" red
   EXPECT_EQ(r.mlsReservedFloat, 1.0f);
+  // clang-format off
   constexpr IntField kRects[] = {{4872, 0}, {4880, 900}, {4872 + 6 * 16, 660}, {4872 + 6 * 16 + 12, 652},
                                  {4872 + 59 * 16 + 4, 350}, {4872 + 77 * 16, 400}, {4872 + 89 * 16 + 8, 0}};
+  // clang-format on
   for (const IntField& f : kRects) EXPECT_EQ(intAt(r, f.offset), f.value) << "rectangle word at " << f.offset;
 
   // Stretches that no default names are zero.
@@ -260,6 +263,7 @@ TEST_F(Preferences, RandomFilesAlwaysApplyInRange) {
     const int* global;
     int low, high;
   };
+  // clang-format off
   const Range kRanges[] = {
       {&gPlotRangeStart, 0, 7},   {&gPlotRangeEnd, 0, 7},         {&gOutputMode, 0, 2},
       {&gInputMode, 0, 3},        {&gCaptureEndpointIndex, 0, 99}, {&gRenderEndpointIndex, 0, 99},
@@ -268,6 +272,7 @@ TEST_F(Preferences, RandomFilesAlwaysApplyInRange) {
       {&gMlsWindowType, 0, 9},    {&gImpulseZoomIndex, 0, 6},     {&gComplexSmoothingLevel, 0, 8},
       {&gUseMikeCal, 0, 1},       {&gShowPhase, 0, 1},
   };
+  // clang-format on
   std::mt19937 random(2024);
   for (int trial = 0; trial < 50; ++trial) {
     SCOPED_TRACE(trial);
@@ -315,7 +320,7 @@ TEST_F(Preferences, MlsRateIndexAboveThreeIsReducedByFourThenChecked) {
 TEST_F(Preferences, EditedPenFlagsMustBeOneHotOrEmpty) {
   struct Case {
     int flagA, valueA, flagB, valueB;  // two flags to set after clearing all
-    int selected;                       // the pen selected after applying, -1 none
+    int selected;                      // the pen selected after applying, -1 none
   };
   constexpr Case kCases[] = {
       {7, 1, 0, 0, 7},   // one pen
@@ -353,6 +358,7 @@ TEST_F(Preferences, GatherClampsWindowRectanglesToTheUsableScreen) {
 // Every mirrored field travels file -> global -> file: values different from the defaults are
 // applied from one record and gathered into another that holds the defaults.
 TEST_F(Preferences, EveryMirrorIsAppliedAndGatheredBack) {
+  // clang-format off
   constexpr IntField kInts[] = {
       {0, 1},         {4, 7},         {20, 0},        {44, 1},        {76 + 18 * 20 + 8, 77},
       {76 + 5 * 20 + 12, 3},          {596, -1},      {600, -1},      {604, 2},       {608, 3},
@@ -368,6 +374,7 @@ TEST_F(Preferences, EveryMirrorIsAppliedAndGatheredBack) {
       {42920, 10, "1.25"},   {42930, 5, "3"},      {42935, 5, "1"},     {42940, 5, "2"},
       {42945, 5, "3"},
   };
+  // clang-format on
   PreferencesRecord& source = *gPreferences;
   for (const IntField& f : kInts) setIntAt(source, f.offset, f.value);
   for (const TextField& f : kTexts) setTextAt(source, f.offset, f.slot, f.text);
@@ -378,8 +385,8 @@ TEST_F(Preferences, EveryMirrorIsAppliedAndGatheredBack) {
   gatherPreferences();
   for (const IntField& f : kInts) EXPECT_EQ(intAt(*target, f.offset), f.value) << "offset " << f.offset;
   for (const TextField& f : kTexts) EXPECT_EQ(textAt(*target, f.offset, f.slot), f.text) << "offset " << f.offset;
-  EXPECT_EQ(gCurveFamilyVisible[8], 1);   // stored first
-  EXPECT_EQ(gCurveFamilyVisible[3], 1);   // stored last
+  EXPECT_EQ(gCurveFamilyVisible[8], 1);  // stored first
+  EXPECT_EQ(gCurveFamilyVisible[3], 1);  // stored last
 }
 
 TEST_F(Preferences, FailedWriteLeavesThePreviousFileAndNoTemporary) {

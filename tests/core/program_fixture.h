@@ -22,6 +22,7 @@
 #include "platform/resources.h"
 #include "platform/ui_automation.h"
 #include "resources/main_menu.h"
+#include "resources/system_design_dialog.h"
 #include "testkit/testkit.h"
 
 namespace programtest {
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 // Until their own templates exist, the modeless dialogs the frame opens are empty stand-ins, so
 // a test can see which of them are open. "ComponentCADSelection" carries the two check boxes the
 // frame sets after a project load.
+// clang-format off
 inline void registerStandInDialogs() {
   using namespace platform;
   // Two check boxes (ids 1 and 2 are IDOK and IDCANCEL, so 11 and 12) to walk with Tab.
@@ -46,6 +48,7 @@ inline void registerStandInDialogs() {
                             {autoCheckBox("SPL Only EQ", 4910, 5, 5, 80, 10),
                              autoCheckBox("Wide Window", 20011, 5, 20, 80, 10)}});
 }
+// clang-format on
 
 inline std::vector<char> fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,8 +104,10 @@ class ProgramTest : public ::testing::Test {
   void closeFrame(int answer) {
     program.expectMessageBox(answer, "DO YOU WISH TO EXIT ?");
     program.post(program.frame(), WM_CLOSE);
-    if (answer == IDYES) waitForExit();
-    else program.waitIdle();
+    if (answer == IDYES)
+      waitForExit();
+    else
+      program.waitIdle();
   }
 
   void waitForExit() {

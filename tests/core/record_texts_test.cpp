@@ -18,8 +18,10 @@ std::vector<std::size_t> zeroBytesAfterTerminating(Record& record) {
   std::vector<std::size_t> zeros;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
   for (std::size_t i = 0; i < sizeof(Record); ++i)
-    if (bytes[i] == 0) zeros.push_back(i);
-    else if (bytes[i] != 'A') ADD_FAILURE() << "byte " << i << " changed to " << int(bytes[i]);
+    if (bytes[i] == 0)
+      zeros.push_back(i);
+    else if (bytes[i] != 'A')
+      ADD_FAILURE() << "byte " << i << " changed to " << int(bytes[i]);
   return zeros;
 }
 
@@ -38,8 +40,8 @@ TEST(TerminateTexts, DriverRecordSlotsEndInNul) {
   // import scale (1502, 11), print scale (2148608, 12), colour count (2148650, 11), diffraction
   // step (2148775, 11), the last reserved text of the baffle header (2149480, 11) and the one
   // after it (2149491, 21), the second path (4249100, 2048) and the last text (4251148, 20).
-  for (std::size_t end : {1111u, 1318u, 1382u, 1512u, 2148619u, 2148660u, 2148785u, 2149490u, 2149511u, 4251147u,
-                          4251167u})
+  for (std::size_t end :
+       {1111u, 1318u, 1382u, 1512u, 2148619u, 2148660u, 2148785u, 2149490u, 2149511u, 4251147u, 4251167u})
     EXPECT_TRUE(contains(zeros, end)) << "slot ending at " << end;
   EXPECT_FALSE(contains(zeros, 9));  // the '#' marker is not a text
 }

@@ -1,6 +1,5 @@
 // Allocation and release of the shared records and work arrays.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 

@@ -7,6 +7,7 @@
 #include "core/window_handles.h"
 #include "engine_fixture.h"
 #include "platform/kernel_automation.h"
+#include "resources/play_controls.h"
 #include "testkit/counting_new.h"
 #include "testkit/testkit.h"
 
@@ -27,7 +28,7 @@ TEST_F(EngineAllocations, StreamingThreadsAllocateNothingAndNeverWaitForTheInter
     gPlayerDialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
                                     nullptr, nullptr);
     frame = CreateWindowExA(0, "STATIC", "Frame", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
-    CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, gPlayerDialog, reinterpret_cast<HMENU>(5034), nullptr,
+    CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, gPlayerDialog, reinterpret_cast<HMENU>(kFrameReadout), nullptr,
                     nullptr);
   });
   gFrameWindow = frame;
@@ -75,7 +76,7 @@ TEST_F(EngineAllocations, StreamingThreadsAllocateNothingAndNeverWaitForTheInter
       EXPECT_GT(calls.waits, 0u);   // the stream events and the hand-over: counted, so counting works
       // The read-outs reached the stand-in dialog: the last block's number.
       ui.waitIdle();
-      EXPECT_EQ(ui.text(GetDlgItem(gPlayerDialog, 5034)), "Fr=" + std::to_string(gCaptureBlocksDone.load() - 1));
+      EXPECT_EQ(ui.text(GetDlgItem(gPlayerDialog, kFrameReadout)), "Fr=" + std::to_string(gCaptureBlocksDone.load() - 1));
       stopEngine();
       ASSERT_TRUE(waitForEngineEnd());
     }

@@ -10,6 +10,7 @@
 #include "core/window_handles.h"
 #include "engine_fixture.h"
 #include "platform/gdi_debug.h"
+#include "resources/play_controls.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -429,7 +430,7 @@ TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
 TEST_F(EngineFailures, ReadOutsOfTheBlockClockAndTheRenderSide) {
   std::map<int, HWND> controls;
   ui.run([&] {
-    for (int id : {50, 5030, 5031, 5032, 5034, 5036})
+    for (int id : {kPtReadout, kD1EvenReadout, kD1OddReadout, kLtReadout, kFrameReadout, kDelayReadout})
       controls[id] = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, reinterpret_cast<HMENU>(id),
                                      nullptr, nullptr);
   });
@@ -442,13 +443,13 @@ TEST_F(EngineFailures, ReadOutsOfTheBlockClockAndTheRenderSide) {
   platform::advanceVirtualClock(12345678);   // 12,642 ticks of 1/1024 ms: 12.3457 ms
   tickCapture();
   tickRender();
-  EXPECT_EQ(ui.text(controls[50]), "Pt=0.00  ");
-  EXPECT_EQ(ui.text(controls[5032]), "Lt=12.34");
-  EXPECT_EQ(ui.text(controls[5034]), "Fr=1");
+  EXPECT_EQ(ui.text(controls[kPtReadout]), "Pt=0.00  ");
+  EXPECT_EQ(ui.text(controls[kLtReadout]), "Lt=12.34");
+  EXPECT_EQ(ui.text(controls[kFrameReadout]), "Fr=1");
   // The first pass may come before block 0 has ended: its D1 is measured from an earlier block.
-  EXPECT_EQ(ui.text(controls[5030]).substr(0, 3), "D1=");
-  EXPECT_EQ(ui.text(controls[5031]), "D1=0.00  ");
-  EXPECT_EQ(ui.text(controls[5036]), "Buffers=0 ");
+  EXPECT_EQ(ui.text(controls[kD1EvenReadout]).substr(0, 3), "D1=");
+  EXPECT_EQ(ui.text(controls[kD1OddReadout]), "D1=0.00  ");
+  EXPECT_EQ(ui.text(controls[kDelayReadout]), "Buffers=0 ");
   stopAndWait();
   // The tone replaced the programme on output 2 only: a 1 kHz sine of 456,000,000 at 48 kHz.
   const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);

@@ -1,6 +1,6 @@
 // The live controls and the players' keyboard shortcuts: the master-gain rule, the role port
 // parse rule, and the key hooks of the three player dialogs operated with real key presses on a
-// probe dialog that carries the controls the hooks use (gain read-out 30, volume bar 5020), under
+// probe dialog that carries the controls the hooks use (the gain read-out and the volume bar), under
 // a message loop that hands keys to the open player dialog as the program's main loop does.
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ const platform::ResourceRegistrar kResources{[] {
   using namespace platform;
   registerDialogTemplate({"LiveKeysProbe", "Player Control", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 180, 60,
                           "Times New Roman", 10,
-                          {ltext("", kGainReadoutControl, 4, 4, 80, 12), scrollBar(kVolumeBarControl, 4, 20, 170, 10),
+                          {ltext("", kGainReadout, 4, 4, 80, 12), scrollBar(kVolumeBar, 4, 20, 170, 10),
                            pushButton("Play", kFocusButton, 4, 36, 50, 14)}});
   registerDialogTemplate({"LiveKeysModal", "Copy Speaker Control", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 200, 0, 100,
                           40, "Times New Roman", 10, {defPushButton("Done", kModalOk, 20, 10, 50, 14)}});
@@ -75,8 +75,8 @@ INT_PTR CALLBACK probeProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       *gProbeConfiguration->dialogGlobal = dialog;
-      SetScrollRange(GetDlgItem(dialog, kVolumeBarControl), SB_CTL, 0, kVolumePositionMax, FALSE);
-      SetScrollPos(GetDlgItem(dialog, kVolumeBarControl), SB_CTL, pr_file->settings.volumePosition, FALSE);
+      SetScrollRange(GetDlgItem(dialog, kVolumeBar), SB_CTL, 0, kVolumePositionMax, FALSE);
+      SetScrollPos(GetDlgItem(dialog, kVolumeBar), SB_CTL, pr_file->settings.volumePosition, FALSE);
       installPlayerKeyHook(gProbeConfiguration->hook);
       return TRUE;
     case WM_TIMER:
@@ -196,7 +196,7 @@ class LiveKeys : public ::testing::TestWithParam<Configuration> {
   }
 
   std::string title() const { return ui.text(dialog); }
-  int volumeBar() const { return GetScrollPos(GetDlgItem(dialog, kVolumeBarControl), SB_CTL); }
+  int volumeBar() const { return GetScrollPos(GetDlgItem(dialog, kVolumeBar), SB_CTL); }
   void press(UINT vk, int times = 1) { probe.press(vk, times); }
   std::vector<UINT_PTR> firedTimers() {
     std::vector<UINT_PTR> fired;
@@ -214,12 +214,12 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, LiveKeys, ::testing::ValuesIn(kConfigurations)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(LiveKeys, UpAndDownStepTheVolumeBarTheGainAndRepaintTheReadout) {
-  ui.run([this] { SetDlgItemTextA(dialog, kGainReadoutControl, "old"); });
+  ui.run([this] { SetDlgItemTextA(dialog, kGainReadout, "old"); });
   press(VK_UP, 5);
   EXPECT_EQ(pr_file->settings.volumePosition, 24);  // -27 dB
   EXPECT_EQ(volumeBar(), 24);
   EXPECT_NEAR(gMasterGain.load(), 0.044668f, 1e-6f);
-  EXPECT_EQ(ui.text(dialog, kGainReadoutControl), "");
+  EXPECT_EQ(ui.text(dialog, kGainReadout), "");
   EXPECT_EQ(title(), "Player Control");  // the volume keys leave the title alone
 
   // The ceiling: 66 in System Design, 63 in the other two, which also pull 64..66 down to 63.

@@ -97,7 +97,7 @@ TEST_F(RealTimeStall, TheEnginePlaysOnWhileTheInterfaceThreadIsBusy) {
     // The read-outs show the block of now, not one from before the stall.
     const std::uint64_t doneBefore = gCaptureBlocksDone.load();
     program.run([] {});   // what was published before is shown before this runs
-    const std::string frame = program.text(dialog, 5034);
+    const std::string frame = program.text(dialog, kFrameReadout);
     const std::uint64_t doneAfter = gCaptureBlocksDone.load();
     ASSERT_EQ(frame.substr(0, 3), "Fr=");
     const std::uint64_t shown = std::stoull(frame.substr(3));

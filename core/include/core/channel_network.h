@@ -8,7 +8,7 @@
 extern ChannelNetworkBlock gWorkNetwork;
 extern std::int32_t& gNetCount;
 extern std::int32_t& gWireCount;
-extern std::int32_t& gEditorMode;                    // `EditorMode`
+extern std::int32_t& gEditorMode;  // `EditorMode`
 extern std::int32_t& gComponentCount;
 extern ComponentValues (&gWorkComponentValues)[kMaxComponents];
 extern Wire (&gWorkWires)[kMaxWires];
@@ -20,8 +20,8 @@ extern OutputDriverResponse (&gWorkDriverResponses)[kMaxComponents];
 extern char (&gWorkDriverTitles)[kMaxComponents][kDriverTextSize];
 extern char (&gWorkDriverPaths)[kMaxComponents][kDriverTextSize];
 
-extern int gCurrentPane;         // channel 1..9 last loaded for editing or solving, 0 for none
-extern int gSelectedComponent;   // component slot whose dialog is open
+extern int gCurrentPane;        // channel 1..9 last loaded for editing or solving, 0 for none
+extern int gSelectedComponent;  // component slot whose dialog is open
 
 // Channel k's operations act on gChannelNetworks[k - 1]; each returns 0.
 // Reset writes the stored-block defaults; store copies the whole working network into the block;

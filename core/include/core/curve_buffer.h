@@ -6,22 +6,22 @@
 
 #include "core/record_types.h"
 
-inline constexpr int kLinearCurvePoints = 131073;   // linear-grid curve
-inline constexpr int kLogCurvePoints = 3100;        // logarithmic-grid curve
-inline constexpr int kImpulseCurvePoints = 2000;    // impulse-display curve
+inline constexpr int kLinearCurvePoints = 131073;  // linear-grid curve
+inline constexpr int kLogCurvePoints = 3100;       // logarithmic-grid curve
+inline constexpr int kImpulseCurvePoints = 2000;   // impulse-display curve
 inline constexpr int kCurveTrailerFloats = 7;
-inline constexpr int kCurveSlotFloats = 131080;     // one linear curve with its whole trailer
-inline constexpr int kIrPlotSlotFloats = 3110;      // a log-grid curve of the IR SPL window
+inline constexpr int kCurveSlotFloats = 131080;  // one linear curve with its whole trailer
+inline constexpr int kIrPlotSlotFloats = 3110;   // a log-grid curve of the IR SPL window
 
 // Word of the trailer, counted from the first word after the n values.
 enum CurveTrailerWord : int {
-  kCurveVisible = 0,    // 1.0 = drawn, anything else = not drawn
-  kCurveRed = 1,        // pen colour 0..255
+  kCurveVisible = 0,  // 1.0 = drawn, anything else = not drawn
+  kCurveRed = 1,      // pen colour 0..255
   kCurveGreen = 2,
   kCurveBlue = 3,
-  kCurveWidth = 4,      // pixels
-  kCurveStyle = 5,      // 0 or 1 solid, 2 dotted, 3 dashed
-  kCurveKind = 6,       // used by the measurement views only
+  kCurveWidth = 4,  // pixels
+  kCurveStyle = 5,  // 0 or 1 solid, 2 dotted, 3 dashed
+  kCurveKind = 6,   // used by the measurement views only
 };
 static_assert(kLinearCurvePoints + kCurveTrailerFloats == kCurveSlotFloats);
 

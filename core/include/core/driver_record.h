@@ -21,11 +21,11 @@ struct DriverBaffleHeader {
   std::int32_t edgePointCount;
   std::int32_t nodeCount;
   std::int32_t edgeElementCount;
-  float outlineState;                          // an integer stored as a float
+  float outlineState;  // an integer stored as a float
   char reservedTexts[13][kDriverTextSlot];
   char reservedText[21];
-  float nodeCoordinates[10];                   // x0, y0 .. x4, y4 of outline nodes 0..4
-  std::int32_t positions[10];                  // driver slots 0..3 (x, y), then the microphone (x, y)
+  float nodeCoordinates[10];   // x0, y0 .. x4, y4 of outline nodes 0..4
+  std::int32_t positions[10];  // driver slots 0..3 (x, y), then the microphone (x, y)
   char reserved[12];
 };
 static_assert(sizeof(DriverBaffleHeader) == 272);
@@ -33,49 +33,49 @@ static_assert(offsetof(DriverBaffleHeader, nodeCoordinates) == 180);
 static_assert(offsetof(DriverBaffleHeader, positions) == 220);
 
 struct DriverRecord {
-  char marker[10];                             // ten '#', no NUL; nothing tests it
+  char marker[10];  // ten '#', no NUL; nothing tests it
   char reserved10[1014];
   char parameterTexts1024[7][kDriverTextSlot];
-  char efficiencyText[kDriverTextSlot];        // efficiency in dB, decimal text
+  char efficiencyText[kDriverTextSlot];  // efficiency in dB, decimal text
   char parameterTexts1112[2][kDriverTextSlot];
-  char diameterText[kDriverTextSlot];          // diameter in cm
+  char diameterText[kDriverTextSlot];  // diameter in cm
   char parameterTexts1145[11][kDriverTextSlot];
   char parameterText1266[20];
   char parameterText1286[kDriverTextSlot];
-  char inputPowerText[22];                     // HBT input power in W
+  char inputPowerText[22];  // HBT input power in W
   char parameterTexts1319[4][kDriverTextSlot];
   char parameterText1363[20];
   char parameterText1383[20];
-  char hbtTailTexts[4][kDriverTextSlot];       // low-pass slope dB/oct, start Hz, high-pass slope, stop Hz
+  char hbtTailTexts[4][kDriverTextSlot];  // low-pass slope dB/oct, start Hz, high-pass slope, stop Hz
   char parameterTexts1447[4][kDriverTextSlot];
   char importCorrectionTexts[2][kDriverTextSlot];  // import delay ms, scale dB
   char reserved1513[3];
-  float logSplDb[kLogGridPoints];              // on `gLogFreqGrid`
+  float logSplDb[kLogGridPoints];  // on `gLogFreqGrid`
   float logPhaseDeg[kLogGridPoints];
-  float logHbtRe[kLogGridPoints];              // minimum-phase response on the log grid
+  float logHbtRe[kLogGridPoints];  // minimum-phase response on the log grid
   float logHbtIm[kLogGridPoints];
-  float linSplDb[kLinearGridBins];             // on `gLinearFreqGrid`
+  float linSplDb[kLinearGridBins];  // on `gLinearFreqGrid`
   float linPhaseDeg[kLinearGridBins];
-  float linHbtRe[kLinearGridBins];             // minimum-phase response on the linear grid
+  float linHbtRe[kLinearGridBins];  // minimum-phase response on the linear grid
   float linHbtIm[kLinearGridBins];
-  std::int32_t hbtComputed;                    // first word of the header: 1 once an HBT ran
+  std::int32_t hbtComputed;  // first word of the header: 1 once an HBT ran
   std::int32_t reserved2148272;
   DriverFormat dr;
   float hbtDistanceM;
   char reservedText2148288[20];
   std::int32_t reserved2148308[17];
-  std::int32_t impedanceMode;                  // 1 = the curves hold impedance
+  std::int32_t impedanceMode;  // 1 = the curves hold impedance
   std::int32_t includeDistanceInPhase;
   std::int32_t includeDistanceInAmplitude;
-  char enclosureTexts[10][kDriverTextSlot];    // [0] width cm, [1] height cm
+  char enclosureTexts[10][kDriverTextSlot];  // [0] width cm, [1] height cm
   char reserved2148498[2];
   float micDistanceCm;
   std::int32_t reserved2148504;
   char reservedText2148508[20];
   std::int32_t reserved2148528[11];
-  std::int32_t diffractionDriverCount;         // 0 = one driver, 1 (or 2) = two
+  std::int32_t diffractionDriverCount;  // 0 = one driver, 1 (or 2) = two
   std::int32_t reserved2148576[8];
-  char printScaleText[12];                     // print settings: carried, read by nothing
+  char printScaleText[12];  // print settings: carried, read by nothing
   std::int32_t printScalePercent;
   std::int32_t printLandscape;
   char printOffsetXText[kDriverTextSlot];
@@ -91,7 +91,7 @@ struct DriverRecord {
   std::int32_t reserved2148920[5];
   char reservedTexts2148940[2][kDriverTextSlot];
   char reserved2148962[2];
-  std::int32_t plotRangeStart;                 // written on save, never read back
+  std::int32_t plotRangeStart;  // written on save, never read back
   std::int32_t plotRangeEnd;
   char reservedText2148972[20];
   std::int32_t reserved2148992[20];
@@ -105,7 +105,7 @@ struct DriverRecord {
   char reservedText2149638[22];
   std::int32_t reserved2149660[20];
   char reserved2149740[160];
-  CalibrationCurve mikeCalibration;            // copies saved with the driver
+  CalibrationCurve mikeCalibration;  // copies saved with the driver
   CalibrationCurve preampCalibration;
   char reservedPath4247052[2048];
   char reservedPath4249100[2048];

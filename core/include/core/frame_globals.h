@@ -11,10 +11,10 @@ inline constexpr const char* kMessageCaption = "OV Message";
 inline constexpr int kFirstMdiChildId = 40;  // the File menu lists open MDI children from here
 
 extern HINSTANCE gInstance;
-extern HICON gAppIcon;              // "MyIcon", shared by every window class
-extern HBRUSH gBackgroundBrush;     // RGB(158, 194, 216): plot and tool-child background
-extern HMENU gMainMenu;             // "Main_Menu"
-extern HMENU gFileMenu;             // its first pop-up, also the MDI window menu
+extern HICON gAppIcon;           // "MyIcon", shared by every window class
+extern HBRUSH gBackgroundBrush;  // RGB(158, 194, 216): plot and tool-child background
+extern HMENU gMainMenu;          // "Main_Menu"
+extern HMENU gFileMenu;          // its first pop-up, also the MDI window menu
 extern HWND gFrameWindow;
 extern HWND gMdiClient;
 extern char gFrameTitle[kPathSize];

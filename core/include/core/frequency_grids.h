@@ -8,18 +8,18 @@
 inline constexpr int kLinearFreqBins = 131072;
 inline constexpr int kLogFreqPoints = 3100;
 inline constexpr int kPlotAxisPoints = 2000;
-inline constexpr int kLogGridStartPoint = 699;   // the plot range's start; its end is at 2699
+inline constexpr int kLogGridStartPoint = 699;  // the plot range's start; its end is at 2699
 inline constexpr int kBlockSizes[kBufferSizeCount] = {512, 1024, 2048, 4096};
 inline constexpr float kPlotRangeStartHz[kPlotRangeCount] = {1, 2, 5, 10, 20, 50, 100, 200};
 inline constexpr float kPlotRangeEndHz[kPlotRangeCount] = {500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};
 
-extern int OV_Buffer_Size;                     // `BufferSizeIndex`, 1 at start
-extern int gBlockSize;                         // N; 0 until the first derivation
-extern int gBlockSizeX2;                       // 2N
-extern int gBlockSizeX4;                       // 4N
-extern float gLinearFreqGrid[kLinearFreqBins]; // Hz of linear bin k
-extern float gLogFreqGrid[kLogFreqPoints];     // Hz of log-grid point j
-extern float gPlotFreqAxis[kPlotAxisPoints];   // Hz of plot-axis point i
+extern int OV_Buffer_Size;                      // `BufferSizeIndex`, 1 at start
+extern int gBlockSize;                          // N; 0 until the first derivation
+extern int gBlockSizeX2;                        // 2N
+extern int gBlockSizeX4;                        // 4N
+extern float gLinearFreqGrid[kLinearFreqBins];  // Hz of linear bin k
+extern float gLogFreqGrid[kLogFreqPoints];      // Hz of log-grid point j
+extern float gPlotFreqAxis[kPlotAxisPoints];    // Hz of plot-axis point i
 
 // Sets N, 2N and 4N from OV_Buffer_Size. An index outside 0..3 (only a project file can bring
 // one) keeps the current N, or takes index 1 when there is none yet; OV_Buffer_Size is then set

@@ -7,8 +7,8 @@
 inline constexpr int kMaxComponents = 32;  // components, wires and nets per network
 inline constexpr int kMaxWires = 32;
 inline constexpr int kMaxNets = 32;
-inline constexpr int kNetPoints = 32;      // grid points per net
-inline constexpr int kChannelCount = 9;    // 1 Front-Left .. 9 Side-Right
+inline constexpr int kNetPoints = 32;    // grid points per net
+inline constexpr int kChannelCount = 9;  // 1 Front-Left .. 9 Side-Right
 inline constexpr int kTransferBins = 65536;
 inline constexpr int kDriverResponseBins = 65536;
 inline constexpr int kDriverTextSize = 2048;
@@ -16,6 +16,7 @@ inline constexpr int kDriverTextSize = 2048;
 // Sixteen words per component slot; a word's meaning depends on the component's kind
 // (input terminal, output port, filter, room equaliser). Words a kind does not use keep their
 // reset values. All are floats, indices included.
+// clang-format off
 struct ComponentValues {
   float inputPort;                                      // w0  input terminal: sound-card input 1..9
   float outputPort;                                     // w1  output port: sound-card output 1..16
@@ -34,6 +35,7 @@ struct ComponentValues {
   union { float inputNet; float scalarAverage; };       // w14 input terminal: its net; room EQ: 1 = scalar average
   float outputNet;                                      // w15 port: signal net, written by pane painting
 };
+// clang-format on
 static_assert(sizeof(ComponentValues) == 64);
 // Word wN of a component slot is at byte 4N, whatever the kind calls it.
 static_assert(offsetof(ComponentValues, inputPort) == 0 && offsetof(ComponentValues, outputPort) == 4);
@@ -67,14 +69,14 @@ struct Net {
 static_assert(sizeof(Net) == 256);
 
 struct NetworkComponent {
-  GridPoint terminalA;     // pane pixels, multiples of 10
-  GridPoint terminalB;     // A + (0, 40) port, A + (40, 0) filter / room EQ, else = A
-  std::int32_t kind;       // `ComponentKind`, 0 in a free slot
-  std::int32_t netA;       // net holding terminal A, -1 unconnected
-  std::int32_t netB;       // net holding terminal B, -1 unconnected
-  GridPoint terminalC;     // reserved third terminal, always 0
-  std::int32_t selected;   // 1 while picked for moving or highlighted
-  std::int32_t netC;       // reserved, -1 after a reset
+  GridPoint terminalA;    // pane pixels, multiples of 10
+  GridPoint terminalB;    // A + (0, 40) port, A + (40, 0) filter / room EQ, else = A
+  std::int32_t kind;      // `ComponentKind`, 0 in a free slot
+  std::int32_t netA;      // net holding terminal A, -1 unconnected
+  std::int32_t netB;      // net holding terminal B, -1 unconnected
+  GridPoint terminalC;    // reserved third terminal, always 0
+  std::int32_t selected;  // 1 while picked for moving or highlighted
+  std::int32_t netC;      // reserved, -1 after a reset
   std::int32_t reserved[5];
 };
 static_assert(sizeof(NetworkComponent) == 64);
@@ -100,19 +102,19 @@ struct OutputDriverResponse {
 static_assert(sizeof(OutputDriverResponse) == 524292);
 
 struct ChannelNetworkBlock {
-  std::int32_t netCount;                                  // nets in use, 0..32
-  std::int32_t wireCount;                                 // wires in use, 0..32
-  std::int32_t editorMode;                                // `EditorMode` when last stored
-  std::int32_t componentCount;                            // components in use, 0..32
+  std::int32_t netCount;        // nets in use, 0..32
+  std::int32_t wireCount;       // wires in use, 0..32
+  std::int32_t editorMode;      // `EditorMode` when last stored
+  std::int32_t componentCount;  // components in use, 0..32
   ComponentValues values[kMaxComponents];
   Wire wires[kMaxWires];
-  std::int32_t netMatrix[kMaxNets][kMaxNets];             // carried, read by nothing
+  std::int32_t netMatrix[kMaxNets][kMaxNets];  // carried, read by nothing
   Net nets[kMaxNets];
   NetworkComponent components[kMaxComponents];
   TransferTable transferTables[kMaxComponents];
   OutputDriverResponse driverResponses[kMaxComponents];
-  char driverTitles[kMaxComponents][kDriverTextSize];     // NUL-terminated file titles
-  char driverPaths[kMaxComponents][kDriverTextSize];      // NUL-terminated full paths
+  char driverTitles[kMaxComponents][kDriverTextSize];  // NUL-terminated file titles
+  char driverPaths[kMaxComponents][kDriverTextSize];   // NUL-terminated full paths
 };
 static_assert(kIsFileImage<ChannelNetworkBlock>);
 static_assert(sizeof(ChannelNetworkBlock) == 33702800);

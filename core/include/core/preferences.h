@@ -9,26 +9,26 @@
 #include "core/preferences_record.h"
 
 inline constexpr const char* kPreferencesFileName = "OV_Preferences.pre";
-inline constexpr int kMaxEndpoints = 100;        // rows of the endpoint lists
-inline constexpr int kPlotRangeStartDefault = 3; // 10 Hz
-inline constexpr int kPlotRangeEndDefault = 6;   // 50 kHz
+inline constexpr int kMaxEndpoints = 100;         // rows of the endpoint lists
+inline constexpr int kPlotRangeStartDefault = 3;  // 10 Hz
+inline constexpr int kPlotRangeEndDefault = 6;    // 50 kHz
 
 // ---- Mirrors (initial values are the record's defaults, except gCapture24Bit = 1) -------------
 
-extern int gPlotRangeStart;                      // `PlotRangeStart` 0..7
-extern int gPlotRangeEnd;                        // `PlotRangeEnd` 0..7
-extern int gEditedPenFlags[kPenCount];           // one-hot: the pen the colour editors edit
+extern int gPlotRangeStart;             // `PlotRangeStart` 0..7
+extern int gPlotRangeEnd;               // `PlotRangeEnd` 0..7
+extern int gEditedPenFlags[kPenCount];  // one-hot: the pen the colour editors edit
 extern PenStyle gPenTable[kPenCount];
 extern WindowRect gWindowRects[kWindowRectCount];
 extern int gCurveFamilyVisible[kCurveFamilyCount];  // 1 = family selected for plotting
 extern int gMlsDataPolarity;
 extern int gMlsReferencePolarity;
-extern int gOutputMode;                          // `OutputMode`
-extern int gInputMode;                           // `InputMode`
+extern int gOutputMode;  // `OutputMode`
+extern int gInputMode;   // `InputMode`
 extern int gCaptureEndpointIndex;
 extern int gRenderEndpointIndex;
 extern int gSpareDeviceIndex;
-extern int gCapture24Bit;                        // 1 = 24 valid bits in 32, 0 = 16-bit
+extern int gCapture24Bit;  // 1 = 24 valid bits in 32, 0 = 16-bit
 extern int gWasapiDebugMode;
 extern char gMlsOutputDelayText[11];
 extern char gSpeedOfSoundText[11];

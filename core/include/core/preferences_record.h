@@ -5,80 +5,80 @@
 #include "core/record_types.h"
 
 inline constexpr int kPenCount = 19;
-inline constexpr int kPersistedPenFlags = 15;   // only pens 0..14 can be saved as the edited pen
+inline constexpr int kPersistedPenFlags = 15;  // only pens 0..14 can be saved as the edited pen
 inline constexpr int kWindowRectCount = 90;
 inline constexpr int kCurveFamilyCount = 12;
 inline constexpr int kProfileCount = 10;
 inline constexpr int kPathSize = 2048;
-inline constexpr int kPlotRangeCount = 8;       // `PlotRangeStart` and `PlotRangeEnd` 0..7
+inline constexpr int kPlotRangeCount = 8;  // `PlotRangeStart` and `PlotRangeEnd` 0..7
 inline constexpr int kImportColumnWords = 7;
 
 struct PreferencesRecord {
-  std::int32_t plotRangeStart;                 // `PlotRangeStart` 0..7
-  std::int32_t plotRangeEnd;                   // `PlotRangeEnd` 0..7
+  std::int32_t plotRangeStart;  // `PlotRangeStart` 0..7
+  std::int32_t plotRangeEnd;    // `PlotRangeEnd` 0..7
   char reserved8[8];
   std::int32_t editedPenFlags[kPersistedPenFlags];  // one-hot: the pen the colour editors edit
   PenStyle pens[kPenCount];
   char reserved456[100];
   std::int32_t importColumnFormat[kImportColumnWords];  // include flags of columns 1..5, lines to erase, columns 2..5
   std::int32_t reserved584[3];
-  std::int32_t mlsDataPolarity;                // +1 or -1
-  std::int32_t mlsReferencePolarity;           // +1 or -1
-  std::int32_t outputMode;                     // `OutputMode`
-  std::int32_t inputMode;                      // `InputMode`
-  std::int32_t captureDeviceIndex;             // preferred capture endpoint
-  std::int32_t renderDeviceIndex;              // preferred render endpoint
+  std::int32_t mlsDataPolarity;       // +1 or -1
+  std::int32_t mlsReferencePolarity;  // +1 or -1
+  std::int32_t outputMode;            // `OutputMode`
+  std::int32_t inputMode;             // `InputMode`
+  std::int32_t captureDeviceIndex;    // preferred capture endpoint
+  std::int32_t renderDeviceIndex;     // preferred render endpoint
   char reservedText620[11];
   char reservedText631[11];
-  char mlsOutputDelayText[11];                 // MLS output delay, samples
-  char speedOfSoundText[11];                   // m/s
+  char mlsOutputDelayText[11];  // MLS output delay, samples
+  char speedOfSoundText[11];    // m/s
   char reservedText664[11];
   char lastDriverPath[kPathSize];
   char lastProjectPath[kPathSize];
   char reservedText4771[21];
-  float delayReadMs;                           // delay of the measured channel with "Delay Read"
+  float delayReadMs;  // delay of the measured channel with "Delay Read"
   std::int32_t reserved4796[9];
-  std::int32_t autostart;                      // 1 = load the last project and play at launch
-  std::int32_t playerMode;                     // nonzero = start in Player Mode
+  std::int32_t autostart;   // 1 = load the last project and play at launch
+  std::int32_t playerMode;  // nonzero = start in Player Mode
   std::int32_t reserved4840[5];
   std::int32_t spareDeviceIndex;
-  std::int32_t capture24Bit;                   // 0 = 16-bit, 1 = 24 valid bits in 32
-  std::int32_t wasapiDebugMode;                // 1 = draw every audio set-up step's result
+  std::int32_t capture24Bit;     // 0 = 16-bit, 1 = 24 valid bits in 32
+  std::int32_t wasapiDebugMode;  // 1 = draw every audio set-up step's result
   WindowRect windowRects[kWindowRectCount];
   char reserved6312[80];
   std::int32_t curveFamilyFlags[kCurveFamilyCount];  // families 8..11, then 4..7, then 0..3
   std::int32_t reserved6440;
   char reserved6444[32028];
-  char mikeCalFileName[kPathSize];             // title of the last imported microphone calibration
+  char mikeCalFileName[kPathSize];  // title of the last imported microphone calibration
   char preampCalFileName[kPathSize];
   char mlsBandTexts[4][11];
-  std::int32_t mlsOutputLevel;                 // percent 0..100
+  std::int32_t mlsOutputLevel;  // percent 0..100
   std::int32_t reserved42616;
-  std::int32_t mlsRateIndex;                   // `SampleRateIndex` of the measurement
+  std::int32_t mlsRateIndex;  // `SampleRateIndex` of the measurement
   std::int32_t mlsReservedWords[2];
   float mlsReservedFloat;
   char mlsReservedTexts[6][11];
-  char mlsAddDbText[11];                       // dB added to the calculated SPL
-  char mergeFrequencyText[11];                 // merge frequency of the MLS Process page, Hz
+  char mlsAddDbText[11];        // dB added to the calculated SPL
+  char mergeFrequencyText[11];  // merge frequency of the MLS Process page, Hz
   char processReservedTexts[5][11];
   char reserved42779;
   std::int32_t reserved42780[4];
   std::int32_t useSavedBuffer;
   std::int32_t useMikeCal;
   std::int32_t usePreampCal;
-  std::int32_t mlsLengthIndex;                 // 0..5: 8191 .. 262143 points
-  std::int32_t splSmoothingIndex;              // 0..5: 1/6 oct .. none
-  std::int32_t mlsWindowType;                  // `MlsWindowType` 0..9
+  std::int32_t mlsLengthIndex;     // 0..5: 8191 .. 262143 points
+  std::int32_t splSmoothingIndex;  // 0..5: 1/6 oct .. none
+  std::int32_t mlsWindowType;      // `MlsWindowType` 0..9
   std::int32_t preEmphasisBothChannels;
   std::int32_t delayRead;
-  char preEmphasisText[11];                    // ms
-  char timeWindowWidthText[11];                // samples
-  char timeWindowMsText[11];                   // ms
-  char pulseDelayText[11];                     // ms
-  char delayReadText[11];                      // ms
+  char preEmphasisText[11];      // ms
+  char timeWindowWidthText[11];  // samples
+  char timeWindowMsText[11];     // ms
+  char pulseDelayText[11];       // ms
+  char delayReadText[11];        // ms
   char reserved42883;
-  std::int32_t impulseZoomIndex;               // 0..6: 1x .. 64x
-  std::int32_t complexSmoothingLevel;          // 0..8
+  std::int32_t impulseZoomIndex;       // 0..6: 1x .. 64x
+  std::int32_t complexSmoothingLevel;  // 0..8
   std::int32_t showWindowShape;
   std::int32_t showPhase;
   char copyMasterTargetText[5];

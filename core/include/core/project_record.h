@@ -20,35 +20,35 @@ static_assert(sizeof(IrWindowSetting) == 32);
 // Live settings of the project, read and written in place through `pr_file` while the program
 // runs. Members marked "mirror" are copies of globals, gathered on save and set back on apply.
 struct ProjectSettings {
-  char projectPath[2048];            // the project file last opened
+  char projectPath[2048];  // the project file last opened
   char reserved2048[3180];
   std::int32_t reserved5228[4];
-  std::int32_t OV_Sampling;          // `SampleRateIndex` of the project
+  std::int32_t OV_Sampling;  // `SampleRateIndex` of the project
   std::int32_t reserved5248;
   std::int32_t systemConfiguration;  // `SystemConfiguration`
   std::int32_t reserved5256;
-  std::int32_t volumePosition;       // players' master volume position
+  std::int32_t volumePosition;  // players' master volume position
   std::int32_t reserved5264;
-  std::int32_t splOnlyEq;            // 1 = "SPL Only EQ"
-  std::int32_t bassMode;             // mirror of gBassMode
+  std::int32_t splOnlyEq;  // 1 = "SPL Only EQ"
+  std::int32_t bassMode;   // mirror of gBassMode
   std::int32_t reserved5276;
-  std::int32_t wideWindow;           // mirror of gWideWindow
-  std::int32_t inputMode;            // mirror of gInputMode
-  std::int32_t outputMode;           // mirror of gOutputMode
-  std::int32_t capture24Bit;         // mirror of gCapture24Bit
+  std::int32_t wideWindow;    // mirror of gWideWindow
+  std::int32_t inputMode;     // mirror of gInputMode
+  std::int32_t outputMode;    // mirror of gOutputMode
+  std::int32_t capture24Bit;  // mirror of gCapture24Bit
   std::int32_t reserved5296[2];
-  std::int32_t captureDeviceIndex;   // mirror of gCaptureEndpointIndex
+  std::int32_t captureDeviceIndex;  // mirror of gCaptureEndpointIndex
   std::int32_t reserved5308[7];
-  std::int32_t renderDeviceIndex;    // mirror of gRenderEndpointIndex
-  std::int32_t spareDeviceIndex;     // mirror of gSpareDeviceIndex
+  std::int32_t renderDeviceIndex;  // mirror of gRenderEndpointIndex
+  std::int32_t spareDeviceIndex;   // mirror of gSpareDeviceIndex
   std::int32_t reserved5344[6];
   char portAssignments[kPortAssignmentCount][kPortAssignmentSize];  // decimal output-port numbers per role
-  std::int32_t bufferSizeIndex;      // mirror of OV_Buffer_Size
-  std::int32_t renderTiming;         // 0 or 1
-  std::int32_t outputQueueBuffers;   // 0..4
-  std::int32_t captureTiming;        // 0 or 1
+  std::int32_t bufferSizeIndex;                                     // mirror of OV_Buffer_Size
+  std::int32_t renderTiming;                                        // 0 or 1
+  std::int32_t outputQueueBuffers;                                  // 0..4
+  std::int32_t captureTiming;                                       // 0 or 1
   std::int32_t reserved5784[6];
-  float qlmGain;                     // linear QLM bass gain
+  float qlmGain;  // linear QLM bass gain
   std::int32_t reserved5812[9];
   IrWindowSetting irWindows[kIrWindowEntries];
 

@@ -116,8 +116,8 @@ enum FilterType : std::int32_t {
 };
 inline constexpr int kFilterTypeCount = 12;
 inline constexpr const char* kFilterTypeNames[kFilterTypeCount] = {
-    "Bessel",        "Butterworth",  "Linkwitz",      "Q-Parametric", "Shelving-6dB", "Shelving-12dB",
-    "Shelving+6dB", "Shelving+12dB", "Keele LP-W",    "Keele HP-N",   "Keele LP-N",   "Keele TWE"};
+    "Bessel",       "Butterworth",   "Linkwitz",   "Q-Parametric", "Shelving-6dB", "Shelving-12dB",
+    "Shelving+6dB", "Shelving+12dB", "Keele LP-W", "Keele HP-N",   "Keele LP-N",   "Keele TWE"};
 
 // Slope of a filter element: 0..4 low pass, 5..9 high pass.
 enum FilterSlope : std::int32_t {
@@ -144,4 +144,4 @@ inline constexpr const char* kSampleRateTexts[kSampleRateCount] = {"44100", "480
 
 // Checks shared by every record header: the layout is the file layout.
 template <class Record>
-inline constexpr bool kIsFileImage = std::is_standard_layout_v<Record> && std::is_trivially_copyable_v<Record>;
+inline constexpr bool kIsFileImage = std::is_standard_layout_v<Record>&& std::is_trivially_copyable_v<Record>;

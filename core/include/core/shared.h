@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/shared_sizes.h"
+#include "core/solver_results.h"
 
 // The other shared globals live beside the operations that own them; including this header
 // brings them all: the preference mirrors, N and the frequency grids, the working network.
@@ -15,85 +17,40 @@
 #include "core/frequency_grids.h"
 #include "core/preferences.h"
 
-// ---- Sizes of the shared buffers ---------------------------------------------------------------
-
-inline constexpr int kOutputPorts = 16;
-inline constexpr int kInputPorts = 9;
-inline constexpr int kResponseArrays = 17;              // 16 output ports + one spare
-inline constexpr int kResponseBins = 262144;            // complex bins per target/reference array
-inline constexpr int kSolverSize = 64;                  // rows and columns of the solver matrices
-inline constexpr int kSolverVectorSize = 256;           // node currents and source values
-inline constexpr int kFinalResponseBins = 131074;       // complex bins per solved port response
-inline constexpr int kPlotCurveSlots = 170;
-inline constexpr int kDiffractionCurveSlots = 15;
-inline constexpr int kMlsCurveSlots = 53;
-inline constexpr int kRoomEqCurveSlots = 40;
-inline constexpr int kIrPlotCurveSlots = 138;
-inline constexpr int kProcessBufferSlots = 18;
-inline constexpr int kMlsLogWorkCurves = 3;
-inline constexpr int kRoomMeasuredPairs = 131080;
-inline constexpr int kIrBufferFloats = 532480;          // 0x82000
-inline constexpr int kResampleScratchFloats = 4289024;
-inline constexpr int kImpulseFloats = 1072000;
-inline constexpr int kHadamardPermEntries = 268000;
-inline constexpr int kMlsWorkFloats = 2144000;          // Hadamard and FFT work arrays
-inline constexpr int kMlsBitWords = 2144000;
-inline constexpr int kMlsStimulusBytes = 4288000;
-inline constexpr int kInputPortBufferCount = 11;
-inline constexpr int kInputPortBufferFloats = 131072;
-inline constexpr int kOverlapTailFloats = 1048576;
-inline constexpr int kFftTableEntries = 1310720;
-inline constexpr int kSpectrumHistorySlots = 16;
-inline constexpr int kSpectrumFloats = 32768;           // one 2N-point spectrum at N = 4096
-inline constexpr int kFirPartitions = 8;
-inline constexpr int kFirPartitionTable = 256;          // entries 8 (port - 1) + partition in use
-inline constexpr int kFirWorkFloats = 532480;
-inline constexpr int kHbtWorkFloats = 131080;           // at least 32N + 1 = 131,073
-inline constexpr int kDelayLineSamples = 32768;
-
-// One output's delay line, samples in the render format (24-bit value shifted left by 8).
-struct OutputDelayLine {
-  std::int32_t samples[kDelayLineSamples];
-};
-
 // ---- Group 1: project, solver and hand-over buffers --------------------------------------------
 
-extern ProjectRecord* pr_file;                               // the project image
-extern DriverRecord* OV_Driver_Data;                         // driver file read by the output-port dialog
-extern ChannelNetworkBlock* gChannelNetworks[kChannelCount]; // live networks, index channel - 1
-extern float* gOutputTargetResponses[kResponseArrays];      // interleaved complex; 1 + 0j at start
-extern float* gIrScratchSpectrum;                            // 262,144 complex
-extern float* gMinimumPhaseScratch;                          // 262,144 complex
-extern float* gOutputReferenceResponses[kResponseArrays];   // interleaved complex; 1e-7 + 0j at start
-extern float* gOutputWindows[kResponseArrays];               // 262,144 floats each
-extern float* gPlotCurves[kPlotCurveSlots];                  // `CurveBuffer` slots of kCurveSlotFloats
-extern int* gIncidence[kSolverSize];                         // rows of 64 ints
+extern ProjectRecord* pr_file;                                // the project image
+extern DriverRecord* OV_Driver_Data;                          // driver file read by the output-port dialog
+extern ChannelNetworkBlock* gChannelNetworks[kChannelCount];  // live networks, index channel - 1
+extern float* gIrScratchSpectrum;                             // 262,144 complex
+extern float* gMinimumPhaseScratch;                           // 262,144 complex
+extern float* gOutputWindows[kResponseArrays];                // 262,144 floats each
+extern float* gPlotCurves[kPlotCurveSlots];                   // `CurveBuffer` slots of kCurveSlotFloats
+extern int* gIncidence[kSolverSize];                          // rows of 64 ints
 extern int* gIncidenceT[kSolverSize];
 extern int* gSourceIncidence[kSolverSize];
 extern int* gSourceIncidenceT[kSolverSize];
-extern std::complex<float>* gBranchImpedance[kSolverSize];   // rows of 64 complex
+extern std::complex<float>* gBranchImpedance[kSolverSize];  // rows of 64 complex
 extern std::complex<float>* gControlledSources[kSolverSize];
 extern std::complex<float>* gNodalMatrix[kSolverSize];
 extern std::complex<float>* gSolverWorkA[kSolverSize];
 extern std::complex<float>* gSolverWorkB[kSolverSize];
-extern std::complex<float>* gNodeVoltages;                   // 64 entries
-extern std::complex<float>* gLoadBranchVoltages;             // 64 entries
-extern std::complex<float>* gNodeCurrents;                   // 256 entries
-extern float* gSourceVector;                                 // 256 entries
-extern std::complex<float>* gHbtFilterResponses[kOutputPorts];  // 131,074 bins each
-extern std::complex<float>* gFinalResponses[kOutputPorts];
+extern std::complex<float>* gNodeVoltages;                      // 64 entries
+extern std::complex<float>* gLoadBranchVoltages;                // 64 entries
+extern std::complex<float>* gNodeCurrents;                      // 256 entries
+extern float* gSourceVector;                                    // 256 entries
 
 // ---- Group 2: curve tables and records --------------------------------------------------------
 
 extern float* gDiffractionCurves[kDiffractionCurveSlots];
 extern float* gMlsCurves[kMlsCurveSlots];
 extern float* gRoomEqCurves[kRoomEqCurveSlots];
-extern float* gIrPlotCurves[kIrPlotCurveSlots];              // slots of kIrPlotSlotFloats
-extern float* gProcessBuffers[kProcessBufferSlots];          // pairs (0,1)..(10,11) start as 1 + 0j
+extern float* gIrPlotCurves[kIrPlotCurveSlots];      // slots of kIrPlotSlotFloats
+extern float* gProcessBuffers[kProcessBufferSlots];  // pairs (0,1)..(10,11) start as 1 + 0j
 extern PreferencesRecord* gPreferences;
 extern DriverRecord* gCurrentDriver;
-extern float* gMlsLogWorkCurves[kMlsLogWorkCurves];          // 3,100 (float, float) pairs each
-extern float* gRoomMeasuredLinear;                           // kRoomMeasuredPairs (dB, degrees) pairs
+extern float* gMlsLogWorkCurves[kMlsLogWorkCurves];  // 3,100 (float, float) pairs each
+extern float* gRoomMeasuredLinear;                   // kRoomMeasuredPairs (dB, degrees) pairs
 extern CalibrationCurve* gMikeCalibration;
 extern CalibrationCurve* gPreampCalibration;
 extern BaffleSetup* gBaffleSetup;
@@ -101,7 +58,7 @@ extern Playlist* gPlaylist;
 
 // ---- Group 3: engine, FFT, FIR and measurement buffers ----------------------------------------
 
-extern float* gIrBuffers[kOutputPorts];                      // kIrBufferFloats each, complex interleaved
+extern float* gIrBuffers[kOutputPorts];  // kIrBufferFloats each, complex interleaved
 extern float* gResampleScratch;
 extern float* gRefImpulse;
 extern float* gInImpulse;
@@ -112,7 +69,7 @@ extern float* gWindowWorkA;
 extern float* gWindowWorkB;
 extern float* gFftWork;
 extern std::uint32_t* gMlsBits;
-extern unsigned char* gMlsStimulus;                          // seen as int16 or int32 stereo frames
+extern unsigned char* gMlsStimulus;  // seen as int16 or int32 stereo frames
 extern float* gMlsSpectrumRe;
 extern float* gMlsSpectrumIm;
 extern float* gMlsSpectrumPhase;
@@ -128,7 +85,7 @@ extern float* gFirWorkA;
 extern float* gFirWorkB;
 extern float* gFirWorkC;
 extern float* gHbtWork;
-extern OutputDelayLine* gOutputDelayLines;                   // kOutputPorts lines
+extern OutputDelayLine* gOutputDelayLines;  // kOutputPorts lines
 
 // Each allocates its group in a fixed order and writes the initial contents. Returns 0, or
 // nonzero at the first failed allocation; what was allocated so far stays until released.
@@ -149,24 +106,20 @@ void releaseSharedRecords();
 
 // ---- Global settings and state ----------------------------------------------------------------
 
-extern std::atomic<int> gAudioRunning;       // 1 while streaming or measuring threads run
-extern int gModalDialogOpen;                 // 1 while a modal component, file or export dialog is open
+extern std::atomic<int> gAudioRunning;  // 1 while streaming or measuring threads run
+extern int gModalDialogOpen;            // 1 while a modal component, file or export dialog is open
 
-extern char gBasePath[kPathSize];            // start directory followed by '/'
-extern char gFullPath[kPathSize];            // scratch: gBasePath + a file name
+extern char gBasePath[kPathSize];  // start directory followed by '/'
+extern char gFullPath[kPathSize];  // scratch: gBasePath + a file name
 extern int gScreenWidth;
 extern int gWorkAreaBottom;
-extern int gUsableScreenWidth;               // bounds for remembered window rectangles
+extern int gUsableScreenWidth;  // bounds for remembered window rectangles
 extern int gUsableScreenHeight;
 
 // Mirrors of the project settings tail.
-extern int gBassMode;                        // `BassMode`
+extern int gBassMode;  // `BassMode`
 extern int gWideWindow;
-extern int gIrOptimizationMethod;            // 0 "Method 1", 1 "Method 2"
-
-// Solver hand-over words cleared at start-up.
-extern int gOutputPolarity[kOutputPorts];
-extern float gOutputFirDelayMs[kOutputPorts];
+extern int gIrOptimizationMethod;  // 0 "Method 1", 1 "Method 2"
 
 // Printout settings (copied into each reset driver record).
 extern char gPrintScaleText[12];

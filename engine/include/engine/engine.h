@@ -163,7 +163,6 @@ void noteBlockWork(std::int64_t ticks, std::int64_t periodTicks);
 // Output samples of this run that the output workers limited to +-8,388,607 (the count the
 // read-out "Clip=" shows, in static kClipReadout of the player dialog).
 extern std::atomic<std::uint64_t> gClippedSamples;
-inline constexpr int kClipReadout = 5038;
 
 // Every audio thread calls this first: denormals are flushed to zero on it (FTZ and DAZ).
 void enableDenormalFlush();

@@ -9,17 +9,17 @@
 namespace platform {
 namespace {
 
-std::atomic<bool> gVirtual{false};
+std::atomic<bool> sVirtual{false};
 std::atomic<int64_t> gVirtualNowNs{0};
 
-std::mutex gListenersLock;
+std::mutex sListenersLock;
 std::map<int, std::function<void()>> gListeners;
-int gNextListener = 1;
+int sNextListener = 1;
 
 void notifyListeners() {
   std::vector<std::function<void()>> copy;
   {
-    std::lock_guard<std::mutex> hold(gListenersLock);
+    std::lock_guard<std::mutex> hold(sListenersLock);
     for (auto& [id, listener] : gListeners) copy.push_back(listener);
   }
   for (auto& listener : copy) listener();
@@ -28,7 +28,7 @@ void notifyListeners() {
 }  // namespace
 
 int64_t clockNowNs() {
-  if (gVirtual.load(std::memory_order_acquire)) return gVirtualNowNs.load(std::memory_order_acquire);
+  if (sVirtual.load(std::memory_order_acquire)) return gVirtualNowNs.load(std::memory_order_acquire);
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -36,32 +36,32 @@ int64_t clockNowNs() {
 
 void useVirtualClock(int64_t startNs) {
   gVirtualNowNs.store(startNs, std::memory_order_release);
-  gVirtual.store(true, std::memory_order_release);
+  sVirtual.store(true, std::memory_order_release);
   notifyListeners();
 }
 
 void useRealClock() {
-  gVirtual.store(false, std::memory_order_release);
+  sVirtual.store(false, std::memory_order_release);
   notifyListeners();
 }
 
-bool clockIsVirtual() { return gVirtual.load(std::memory_order_acquire); }
+bool clockIsVirtual() { return sVirtual.load(std::memory_order_acquire); }
 
 void advanceVirtualClock(int64_t ns) {
-  if (!gVirtual.load(std::memory_order_acquire) || ns <= 0) return;
+  if (!sVirtual.load(std::memory_order_acquire) || ns <= 0) return;
   gVirtualNowNs.fetch_add(ns, std::memory_order_acq_rel);
   notifyListeners();
 }
 
 int addClockListener(std::function<void()> listener) {
-  std::lock_guard<std::mutex> hold(gListenersLock);
-  int id = gNextListener++;
+  std::lock_guard<std::mutex> hold(sListenersLock);
+  int id = sNextListener++;
   gListeners.emplace(id, std::move(listener));
   return id;
 }
 
 void removeClockListener(int id) {
-  std::lock_guard<std::mutex> hold(gListenersLock);
+  std::lock_guard<std::mutex> hold(sListenersLock);
   gListeners.erase(id);
 }
 

@@ -257,7 +257,7 @@ void resizeToField(ComboState* st) {
 
 // The edit of a drop-down combo leaves the list keys to the combo: Up and Down choose items,
 // F4 opens and closes the list, and Enter and Escape close an open list.
-std::atomic<WNDPROC> gEditProc{nullptr};  // the edit class procedure, the same for every edit
+std::atomic<WNDPROC> sEditProc{nullptr};  // the edit class procedure, the same for every edit
 
 LRESULT CALLBACK comboEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_KEYDOWN) {
@@ -267,7 +267,7 @@ LRESULT CALLBACK comboEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
                    (dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE));
     if (listKey) return SendMessageA(combo, WM_KEYDOWN, wParam, lParam);
   }
-  return CallWindowProcA(gEditProc.load(), hwnd, msg, wParam, lParam);
+  return CallWindowProcA(sEditProc.load(), hwnd, msg, wParam, lParam);
 }
 
 void onCreate(ComboState* st) {
@@ -289,7 +289,7 @@ void onCreate(ComboState* st) {
   st->edit = CreateWindowExA(0, "Edit", "", es, 0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)),
                              nullptr, nullptr);
   if (!st->edit) return;
-  gEditProc.store(reinterpret_cast<WNDPROC>(SetWindowLongPtrA(st->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboEditProc))));
+  sEditProc.store(reinterpret_cast<WNDPROC>(SetWindowLongPtrA(st->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboEditProc))));
   layoutEdit(st);
   if (st->edit && st->font) SendMessageA(st->edit, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
 }

@@ -135,33 +135,33 @@ struct WindowBars {
   }
 };
 
-std::mutex gBarsLock;
-std::map<HWND, WindowBars> gBars;
-size_t gInsertsSincePurge = 0;
+std::mutex sBarsLock;
+std::map<HWND, WindowBars> sBars;
+size_t sInsertsSincePurge = 0;
 
-// Called with gBarsLock held.
+// Called with sBarsLock held.
 WindowBars& barsOf(HWND hwnd) {
-  auto it = gBars.find(hwnd);
-  if (it != gBars.end()) return it->second;
-  ++gInsertsSincePurge;
-  return gBars[hwnd];
+  auto it = sBars.find(hwnd);
+  if (it != sBars.end()) return it->second;
+  ++sInsertsSincePurge;
+  return sBars[hwnd];
 }
 
 // Now and then drops the entries of destroyed windows. IsWindow takes the window core's lock,
-// so it is asked without gBarsLock held (the core may call in here holding its own).
+// so it is asked without sBarsLock held (the core may call in here holding its own).
 void purgeDestroyedWindows() {
   std::vector<HWND> windows;
   {
-    std::lock_guard<std::mutex> lock(gBarsLock);
-    if (gInsertsSincePurge <= 64) return;
-    gInsertsSincePurge = 0;
-    for (const auto& entry : gBars) windows.push_back(entry.first);
+    std::lock_guard<std::mutex> lock(sBarsLock);
+    if (sInsertsSincePurge <= 64) return;
+    sInsertsSincePurge = 0;
+    for (const auto& entry : sBars) windows.push_back(entry.first);
   }
   std::vector<HWND> gone;
   for (HWND h : windows)
     if (!IsWindow(h)) gone.push_back(h);
-  std::lock_guard<std::mutex> lock(gBarsLock);
-  for (HWND h : gone) gBars.erase(h);
+  std::lock_guard<std::mutex> lock(sBarsLock);
+  for (HWND h : gone) sBars.erase(h);
 }
 
 bool barNeeded(const ScrollBarValues& v) {
@@ -209,7 +209,7 @@ int setWindowBarInfo(HWND hwnd, int bar, const SCROLLINFO& info, bool redraw) {
   bool needed;
   int pos;
   {
-    std::lock_guard<std::mutex> lock(gBarsLock);
+    std::lock_guard<std::mutex> lock(sBarsLock);
     ScrollBarValues& v = barsOf(hwnd).bars[static_cast<size_t>(bar)];
     applyInfo(v, info);
     needed = barNeeded(v);
@@ -243,14 +243,14 @@ bool getWindowBarInfo(HWND hwnd, int bar, SCROLLINFO& info) {
   if (!IsWindow(hwnd)) return false;
   ScrollBarValues v;
   {
-    std::lock_guard<std::mutex> lock(gBarsLock);
+    std::lock_guard<std::mutex> lock(sBarsLock);
     v = barsOf(hwnd).bars[static_cast<size_t>(bar)];
   }
   return readInfo(v, &info) != FALSE;
 }
 
 void setWindowBarTracking(HWND hwnd, int bar, bool tracking, int trackPos, int pressedPart) {
-  std::lock_guard<std::mutex> lock(gBarsLock);
+  std::lock_guard<std::mutex> lock(sBarsLock);
   ScrollBarValues& v = barsOf(hwnd).bars[static_cast<size_t>(bar)];
   v.tracking = tracking;
   v.trackPos = trackPos;
@@ -500,7 +500,7 @@ LRESULT CALLBACK scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 ScrollBarValues windowScrollBarValues(HWND hwnd, int bar) {
   if (!isWindowBar(bar)) return {};
-  std::lock_guard<std::mutex> lock(gBarsLock);
+  std::lock_guard<std::mutex> lock(sBarsLock);
   return barsOf(hwnd).bars[static_cast<size_t>(bar)];
 }
 
@@ -688,7 +688,7 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   bool changed = false;
   for (int b = SB_HORZ; b <= SB_VERT; ++b) {
     if (!(bar == SB_BOTH || static_cast<int>(bar) == b)) continue;
-    std::lock_guard<std::mutex> lock(platform::detail::gBarsLock);
+    std::lock_guard<std::mutex> lock(platform::detail::sBarsLock);
     auto& v = platform::detail::barsOf(hwnd).bars[static_cast<size_t>(b)];
     UINT next = arrows & ESB_DISABLE_BOTH;
     if (v.disabledArrows != next) {

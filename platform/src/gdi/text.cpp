@@ -59,8 +59,8 @@ struct RealFont {
 
 namespace {
 
-std::mutex gText;  // serialises every FreeType call and the caches
-FT_Library gLibrary = nullptr;
+std::mutex sText;  // serialises every FreeType call and the caches
+FT_Library sLibrary = nullptr;
 // Realised fonts and font files live as long as the process (never destroyed).
 std::map<std::string, std::shared_ptr<RealFont>>& fontCache() {
   static auto* fonts = new std::map<std::string, std::shared_ptr<RealFont>>;
@@ -90,7 +90,7 @@ FT_Face openFace(const std::string& file) {
     it = gFiles.emplace(file, std::move(bytes)).first;
   }
   FT_Face face = nullptr;
-  if (it->second.empty() || FT_New_Memory_Face(gLibrary, it->second.data(), FT_Long(it->second.size()), 0, &face) != 0)
+  if (it->second.empty() || FT_New_Memory_Face(sLibrary, it->second.data(), FT_Long(it->second.size()), 0, &face) != 0)
     return nullptr;
   return face;
 }
@@ -197,9 +197,9 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
   } else if (bitmap == BitmapFace::SansSerif) {
     if (height < 0 ? -height < kSansSerifSmallestEm : height <= kSansSerifSmallestCell) height = -kSansSerifSmallestEm;
   }
-  if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) gLibrary = nullptr;
+  if (!sLibrary && FT_Init_FreeType(&sLibrary) != 0) sLibrary = nullptr;
   std::string file = fontFile(lf);
-  if (gLibrary && !file.empty()) rf->face = openFace(file);
+  if (sLibrary && !file.empty()) rf->face = openFace(file);
   double upem = 2048, winAsc = 1854, winDesc = 434, lineGap = 67, hheaAsc = 1854, hheaDesc = 434, avg = 1176;
   double bboxW = 4096;
   if (rf->face) {
@@ -303,7 +303,7 @@ struct Run {
 
 std::shared_ptr<RealFont> realize(Font* f) {
   if (!f) f = stockFont(SYSTEM_FONT);
-  std::lock_guard<std::mutex> hold(gText);
+  std::lock_guard<std::mutex> hold(sText);
   if (!f->real) f->real = realizeLocked(f->lf, f->reportedFace);
   return f->real;
 }
@@ -311,7 +311,7 @@ std::shared_ptr<RealFont> realize(Font* f) {
 Run layout(Dc* dc, const char* s, int n, const INT* dx) {
   Run r;
   r.font = realize(dc->st.font);
-  std::lock_guard<std::mutex> hold(gText);
+  std::lock_guard<std::mutex> hold(sText);
   r.glyphs.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
     auto g = glyphLocked(*r.font, static_cast<unsigned char>(s[i]));
@@ -334,8 +334,8 @@ inline uint32_t blend(uint32_t dst, uint32_t fg, unsigned a) {
   return out;
 }
 
-std::mutex gRecordLock;
-std::deque<platform::TextRecord> gRecords;
+std::mutex sRecordLock;
+std::deque<platform::TextRecord> sRecords;
 constexpr size_t kMaxRecords = 20000;
 
 // The box of the pixels the run's glyphs cover, for a run whose cell box is `box`.
@@ -375,9 +375,9 @@ void record(Dc* dc, const char* s, int n, int x, int y, const RECT& box, const R
   r.textColor = dc->st.textColor;
   r.bkColor = dc->st.bkColor;
   r.bkMode = dc->st.bkMode;
-  std::lock_guard<std::mutex> hold(gRecordLock);
-  gRecords.push_back(std::move(r));
-  while (gRecords.size() > kMaxRecords) gRecords.pop_front();
+  std::lock_guard<std::mutex> hold(sRecordLock);
+  sRecords.push_back(std::move(r));
+  while (sRecords.size() > kMaxRecords) sRecords.pop_front();
 }
 
 // Draws a laid-out run with its cell's top-left corner at (left, top) in canvas coordinates.
@@ -470,16 +470,16 @@ using namespace platform::detail;
 using namespace platform::detail::gdi;
 
 std::vector<platform::TextRecord> platform::recordedTexts(HWND hwnd) {
-  std::lock_guard<std::mutex> hold(gRecordLock);
+  std::lock_guard<std::mutex> hold(sRecordLock);
   std::vector<TextRecord> out;
-  for (auto& r : gRecords)
+  for (auto& r : sRecords)
     if (!hwnd || r.hwnd == hwnd) out.push_back(r);
   return out;
 }
 
 void platform::clearRecordedTexts() {
-  std::lock_guard<std::mutex> hold(gRecordLock);
-  gRecords.clear();
+  std::lock_guard<std::mutex> hold(sRecordLock);
+  sRecords.clear();
 }
 
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {

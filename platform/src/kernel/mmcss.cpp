@@ -23,9 +23,9 @@ Mmcss& mmcss() {
   return *m;
 }
 
-std::atomic<bool> gMmcssFails{false};
-std::atomic<HRESULT> gDwmResult{S_OK};
-std::atomic<BOOL> gDwmEnabled{TRUE};
+std::atomic<bool> sMmcssFails{false};
+std::atomic<HRESULT> sDwmResult{S_OK};
+std::atomic<BOOL> sDwmEnabled{TRUE};
 
 // The task names the system registers by default.
 bool knownTask(const char* name) {
@@ -47,7 +47,7 @@ HANDLE AvSetMmThreadCharacteristicsA(LPCSTR taskName, LPDWORD taskIndex) {
     SetLastError(ERROR_INVALID_TASK_NAME);
     return nullptr;
   }
-  if (gMmcssFails.load(std::memory_order_relaxed)) {
+  if (sMmcssFails.load(std::memory_order_relaxed)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -73,8 +73,8 @@ BOOL AvRevertMmThreadCharacteristics(HANDLE token) {
 }
 
 HRESULT DwmEnableMMCSS(BOOL enable) {
-  HRESULT result = gDwmResult.load(std::memory_order_relaxed);
-  if (SUCCEEDED(result)) gDwmEnabled.store(enable ? TRUE : FALSE, std::memory_order_relaxed);
+  HRESULT result = sDwmResult.load(std::memory_order_relaxed);
+  if (SUCCEEDED(result)) sDwmEnabled.store(enable ? TRUE : FALSE, std::memory_order_relaxed);
   return result;
 }
 
@@ -84,11 +84,11 @@ namespace detail {
 void resetThreadAutomation();
 }
 
-void setMmThreadCharacteristicsFails(bool fail) { gMmcssFails.store(fail, std::memory_order_relaxed); }
+void setMmThreadCharacteristicsFails(bool fail) { sMmcssFails.store(fail, std::memory_order_relaxed); }
 
-void setDwmEnableMMCSSResult(HRESULT result) { gDwmResult.store(result, std::memory_order_relaxed); }
+void setDwmEnableMMCSSResult(HRESULT result) { sDwmResult.store(result, std::memory_order_relaxed); }
 
-BOOL dwmMmcssEnabled() { return gDwmEnabled.load(std::memory_order_relaxed); }
+BOOL dwmMmcssEnabled() { return sDwmEnabled.load(std::memory_order_relaxed); }
 
 std::vector<MmcssRegistration> mmcssRegistrations() {
   auto& m = mmcss();
@@ -97,9 +97,9 @@ std::vector<MmcssRegistration> mmcssRegistrations() {
 }
 
 void resetKernelAutomation() {
-  gMmcssFails.store(false, std::memory_order_relaxed);
-  gDwmResult.store(S_OK, std::memory_order_relaxed);
-  gDwmEnabled.store(TRUE, std::memory_order_relaxed);
+  sMmcssFails.store(false, std::memory_order_relaxed);
+  sDwmResult.store(S_OK, std::memory_order_relaxed);
+  sDwmEnabled.store(TRUE, std::memory_order_relaxed);
   {
     auto& m = mmcss();
     std::lock_guard<std::mutex> hold(m.lock);

@@ -20,7 +20,7 @@ struct Source {
 
 // Readers never lock: the installed source is published through an atomic pointer, and replaced
 // sources are kept alive (a reader may still be inside one).
-std::atomic<const Source*> gSource{nullptr};
+std::atomic<const Source*> sSource{nullptr};
 
 std::mutex& retiredLock() {
   static std::mutex* m = new std::mutex;
@@ -32,7 +32,7 @@ std::vector<const Source*>& retired() {
 }
 
 void publish(const Source* source) {
-  const Source* old = gSource.exchange(source, std::memory_order_acq_rel);
+  const Source* old = sSource.exchange(source, std::memory_order_acq_rel);
   if (old) {
     std::lock_guard<std::mutex> hold(retiredLock());
     retired().push_back(old);
@@ -55,7 +55,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const Source* source = gSource.load(std::memory_order_acquire);
+  const Source* source = sSource.load(std::memory_order_acquire);
   count->QuadPart = source ? source->counter() : platformTicks();
   return TRUE;
 }
@@ -65,7 +65,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const Source* source = gSource.load(std::memory_order_acquire);
+  const Source* source = sSource.load(std::memory_order_acquire);
   if (source)
     frequency->QuadPart = source->frequency;
   else

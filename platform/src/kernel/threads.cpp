@@ -20,8 +20,8 @@ namespace {
 
 const HANDLE kCurrentProcessPseudo = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-std::atomic<bool> gRealtimeAllowed{true};
-std::atomic<DWORD> gPriorityClass{NORMAL_PRIORITY_CLASS};
+std::atomic<bool> sRealtimeAllowed{true};
+std::atomic<DWORD> sPriorityClass{NORMAL_PRIORITY_CLASS};
 
 // The system's policy for a thread of ours, as the priority class and level ask: the
 // time-critical level, and every thread started by CreateThread while the process is in the
@@ -29,10 +29,10 @@ std::atomic<DWORD> gPriorityClass{NORMAL_PRIORITY_CLASS};
 // lifts all of a process's threads above normal work. The request may be refused (no privilege),
 // in which case the priority stays recorded only. Called with the thread lock held.
 int fifoLevel(const Thread& thread) {
-  if (!gRealtimeAllowed.load(std::memory_order_relaxed)) return 0;
+  if (!sRealtimeAllowed.load(std::memory_order_relaxed)) return 0;
   const int base = sched_get_priority_min(SCHED_FIFO);
   if (thread.priority == THREAD_PRIORITY_TIME_CRITICAL) return base + 4;
-  if (!thread.created || gPriorityClass.load(std::memory_order_relaxed) != REALTIME_PRIORITY_CLASS) return 0;
+  if (!thread.created || sPriorityClass.load(std::memory_order_relaxed) != REALTIME_PRIORITY_CLASS) return 0;
   if (thread.priority < THREAD_PRIORITY_NORMAL) return 0;
   return base + 1 + std::min(thread.priority, 2);
 }
@@ -241,7 +241,7 @@ BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
     case ABOVE_NORMAL_PRIORITY_CLASS:
     case HIGH_PRIORITY_CLASS:
     case REALTIME_PRIORITY_CLASS:
-      gPriorityClass.store(priorityClass, std::memory_order_relaxed);
+      sPriorityClass.store(priorityClass, std::memory_order_relaxed);
       return TRUE;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -254,7 +254,7 @@ DWORD GetPriorityClass(HANDLE process) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  return gPriorityClass.load(std::memory_order_relaxed);
+  return sPriorityClass.load(std::memory_order_relaxed);
 }
 
 void Sleep(DWORD milliseconds) {
@@ -280,7 +280,7 @@ ULONGLONG GetTickCount64() { return static_cast<ULONGLONG>(platform::clockNowMs(
 
 namespace platform {
 
-void setRealtimeSchedulingAllowed(bool allowed) { gRealtimeAllowed.store(allowed, std::memory_order_relaxed); }
+void setRealtimeSchedulingAllowed(bool allowed) { sRealtimeAllowed.store(allowed, std::memory_order_relaxed); }
 
 bool threadHasRealtimeScheduling(HANDLE handle) {
   auto thread = threadOf(handle);
@@ -291,7 +291,7 @@ bool threadHasRealtimeScheduling(HANDLE handle) {
 
 namespace kernel {
 void runAsDeviceClock() {
-  if (!gRealtimeAllowed.load(std::memory_order_relaxed)) return;
+  if (!sRealtimeAllowed.load(std::memory_order_relaxed)) return;
   sched_param param{};
   param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 6;
   sched_setscheduler(0, SCHED_FIFO, &param);
@@ -300,8 +300,8 @@ void runAsDeviceClock() {
 
 namespace detail {
 void resetThreadAutomation() {
-  gRealtimeAllowed.store(true, std::memory_order_relaxed);
-  gPriorityClass.store(NORMAL_PRIORITY_CLASS, std::memory_order_relaxed);
+  sRealtimeAllowed.store(true, std::memory_order_relaxed);
+  sPriorityClass.store(NORMAL_PRIORITY_CLASS, std::memory_order_relaxed);
 }
 }  // namespace detail
 

@@ -72,7 +72,7 @@ std::shared_ptr<WindowClass> lookupClass(LPCSTR name) {
   return nullptr;
 }
 
-std::atomic<uintptr_t> gNextHandle{0x100000};
+std::atomic<uintptr_t> sNextHandle{0x100000};
 
 }  // namespace
 
@@ -263,7 +263,7 @@ std::string propKey(LPCSTR name) {
   return s;
 }
 
-int gCascade = 0;
+int sCascade = 0;
 
 HWND toHandle(Window* w) { return w ? w->handle : nullptr; }
 
@@ -472,9 +472,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
       if (x == CW_USEDEFAULT) {
         int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
-        x = work.left + step * (gCascade % 8);
-        y = work.top + step * (gCascade % 8);
-        ++gCascade;
+        x = work.left + step * (sCascade % 8);
+        y = work.top + step * (sCascade % 8);
+        ++sCascade;
       }
       if (width == CW_USEDEFAULT) {
         width = (work.right - work.left) * 3 / 4;
@@ -491,7 +491,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
     auto owned = std::make_unique<Window>();
     Window* w = owned.get();
-    hwnd = reinterpret_cast<HWND>(gNextHandle.fetch_add(0x10));
+    hwnd = reinterpret_cast<HWND>(sNextHandle.fetch_add(0x10));
     w->handle = hwnd;
     w->cls = cls;
     w->proc = cls->proc;

@@ -21,17 +21,13 @@
 #include <cstdint>
 
 #include "platform/win32.h"
+#include "resources/play_controls.h"
 
 // ---- Controls of "WAVE_Player_OV" besides those of every player dialog -------------------------
 
 inline constexpr int kFilePlayerProfileName = 35;   // gProfileName, beside "Profile Loaded:" (190)
 inline constexpr int kCurrentSongTitle = 36;        // title of the song playing, beside "Current Song:" (37)
-inline constexpr int kSongBytesReadout = 5031;      // "%d Bytes" read from the song's "data" chunk
-inline constexpr int kPtReadout = 50;               // "Pt=" block end to render wake
-inline constexpr int kPlayedReadout = 5030;         // "Played=%u.%u%%"
-inline constexpr int kFirstLtReadout = 5032;        // "Lt=" render wake to wake, odd blocks
-inline constexpr int kFrameReadout = 5034;          // "Fr=%d" block of the song
-inline constexpr int kSecondLtReadout = 5036;       // "Lt=", even blocks
+// Its read-outs are those of resources/play_controls.h, with the file player's own meanings.
 
 // ---- Timers (each is killed first thing when it fires) -----------------------------------------
 

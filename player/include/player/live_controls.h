@@ -46,11 +46,10 @@
 #include <cstdint>
 
 #include "platform/win32.h"
+#include "resources/play_controls.h"
 
 // ---- Controls and timers the key hook uses in its dialog ---------------------------------------
 
-inline constexpr int kGainReadoutControl = 30;     // static; the dialog draws the read-out itself
-inline constexpr int kVolumeBarControl = 5020;     // horizontal scroll bar, range 0..66
 inline constexpr int kVolumePositionMax = 66;      // +15 dB
 inline constexpr int kVolumePositionDefault = 9;   // -42 dB: dialog start, STOP finish, profile load
 inline constexpr int kVolumeKeyStep = 3;           // positions per Up / Down press

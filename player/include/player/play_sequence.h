@@ -5,13 +5,10 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "resources/play_controls.h"
 
 // ---- Controls and timers ----------------------------------------------------------------------
 
-inline constexpr int kStopCommand = 5010;          // owner-drawn "STOP" (Play is kPlayCommand)
-inline constexpr int kVolumeBar = 5020;            // horizontal scroll bar, positions 0..66
-inline constexpr int kGainReadout = 30;            // static the dialog draws the gain into
-inline constexpr int kDelayReadout = 5036;         // "Del=%d" at open and engine start
 inline constexpr int kFirstChannelLabel = 60;      // labels 60..68 of the Player dialog
 inline constexpr int kChannelLabelCount = 9;
 

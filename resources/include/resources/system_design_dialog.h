@@ -2,7 +2,8 @@
 // dialog procedure, the frame and the tests.
 #pragma once
 
-// Controls the frame sets or presses.
-inline constexpr int kPlayCommand = 5000;
+#include "resources/play_controls.h"
+
+// Controls the frame sets or presses (and kPlayCommand).
 inline constexpr int kSplOnlyEqCheck = 4910;
 inline constexpr int kWideWindowCheck = 20011;
