@@ -152,7 +152,7 @@ bool decodePng(const std::vector<uint8_t>& bytes, int& width, int& height, std::
 // message filter, once the dialog shows.
 int gStep = 0;
 std::vector<std::string> gPaperTexts;
-const int kPrinterCombo = 1139, kPaperCombo = 1137;
+const int kPaperCombo = 1137;
 
 LRESULT CALLBACK person(int code, WPARAM wParam, LPARAM lParam) {
   // A key goes to the control focused when it is pressed: the next one only once the last is handled.
