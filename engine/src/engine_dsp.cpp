@@ -22,6 +22,21 @@
 #include "engine_internal.h"
 #include "multiply_accumulate.h"
 
+
+// The hot loops are compiled for AVX-512, AVX2 and the baseline, chosen when the program loads.
+// ThreadSanitizer's runtime is not ready when the loader runs those choosers, so its builds keep
+// the baseline only.
+#if defined(__SANITIZE_THREAD__)
+#define ORVANTA_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVANTA_CLONES
+#endif
+#endif
+#ifndef ORVANTA_CLONES
+#define ORVANTA_CLONES [[gnu::target_clones("avx512f", "avx2", "default")]]
+#endif
+
 namespace {
 
 constexpr int kRowFloats = kMaxBlockSize + kMacTile;   // one row of points 0..N in whole tiles
@@ -67,7 +82,7 @@ float* nextHistorySlot(int port) {
 // Z = FFT_N of the 2N-point real block r (even samples real, odd imaginary) into points 0..N of
 // R = FFT_2N(r): with E and O the spectra of the even and odd samples, E = (Z[k] + conj Z[N-k])/2,
 // i O = (Z[k] - conj Z[N-k])/2 and R[k] = E[k] + e^(-i pi k/N) O[k].
-[[gnu::target_clones("avx512f", "avx2", "default")]] void splitRealSpectrum(const float* __restrict z, int n,
+ORVANTA_CLONES void splitRealSpectrum(const float* __restrict z, int n,
                                                                           float* __restrict re,
                                                                           float* __restrict im) {
   re[0] = z[0] + z[1];
@@ -93,7 +108,7 @@ float* nextHistorySlot(int port) {
 // The inverse of splitRealSpectrum: points 0..N of a real block's spectrum into Z = E + i O with
 // O = e^(i pi k/N) (R[k] - conj R[N-k])/2; the inverse FFT_N of Z is the block (scale 1/N on the
 // even and odd halves equals 1/2N on the whole). The im parts of points 0 and N are dropped.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void joinRealSpectrum(const float* __restrict re,
+ORVANTA_CLONES void joinRealSpectrum(const float* __restrict re,
                                                                          const float* __restrict im, int n,
                                                                          float* __restrict z) {
   z[0] = 0.5f * (re[0] + re[n]);
@@ -181,7 +196,7 @@ float outputGain(int o) {
 }
 
 // Frames from..to-1 of a delayed output into its delay line (contiguous from `line`).
-[[gnu::target_clones("avx512f", "avx2", "default")]] int convertIntoLine(int o, int n, int from, int to,
+ORVANTA_CLONES int convertIntoLine(int o, int n, int from, int to,
                                                                        std::int32_t* __restrict line) {
   int clipped = 0;
   for (int j0 = from; j0 < to; j0 += kGainRun)
@@ -194,7 +209,7 @@ float outputGain(int o) {
 // frames stay in the first-level cache while every output writes its slot: an output without a
 // delay straight from its block, a delayed one from its delay line's read position. Returns the
 // samples limited.
-[[gnu::target_clones("avx512f", "avx2", "default")]] int playFrames(OutputRange range, int n) {
+ORVANTA_CLONES int playFrames(OutputRange range, int n) {
   constexpr int kFramesAtATime = 4 * kGainRun;
   const int stride = range.stride;
   const float* blocks[kOutputPorts];
