@@ -181,6 +181,13 @@ class AlsaStream final : public DeviceStream {
  protected:
   HRESULT startDevice() override {
     if (int err = snd_pcm_prepare(pcm_); err < 0) return err == -ENODEV ? AUDCLNT_E_DEVICE_INVALIDATED : E_FAIL;
+    // The device runs when Start returns (its thread may be scheduled late): a capture hears
+    // everything from now on, a playback has its silence queued and plays.
+    if (flow_ == eRender) {
+      prefill(static_cast<unsigned>(std::max<snd_pcm_uframes_t>(1, bufferFrames() / frames_)));
+    } else if (int err = snd_pcm_start(pcm_); err < 0) {
+      return err == -ENODEV ? AUDCLNT_E_DEVICE_INVALIDATED : E_FAIL;
+    }
     stop_.store(false, std::memory_order_release);
     thread_ = std::thread([this] { run(); });
     return S_OK;
@@ -231,8 +238,6 @@ class AlsaStream final : public DeviceStream {
 
   void run() {
     platform::kernel::runAsDeviceClock();
-    if (flow_ == eRender) prefill(static_cast<unsigned>(std::max<snd_pcm_uframes_t>(1, bufferFrames() / frames_)));
-    else snd_pcm_start(pcm_);
     const size_t programSample = programBits_ / 8;
     while (!stop_.load(std::memory_order_acquire)) {
       int n = snd_pcm_poll_descriptors(pcm_, fds_.data(), static_cast<unsigned>(fds_.size()));
