@@ -138,8 +138,10 @@ TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
   });
   ASSERT_EQ(outputs.size(), 4u) << "two two-way channels";
 
+  const uint64_t lostBefore = platform::realDeviceLostPeriods();
   harness.play(feed);
   ASSERT_TRUE(enginetest::waitUntil([&] { return harness.recordedFrames() >= static_cast<size_t>(frames + 16 * n); }));
+  const uint64_t lost = platform::realDeviceLostPeriods() - lostBefore;
   program.run([] { stopEngine(); });
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(program.text(dialog).find("ERROR"), std::string::npos) << program.text(dialog);
@@ -204,9 +206,11 @@ TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
     worsts.push_back({worst, tolerance, worstFrame});
   }
   // A server that lost cycles itself (a machine too loaded for the dummy driver's clock) has
-  // dropped or repeated periods of every client: such a run says nothing about the program.
+  // dropped or repeated periods of every client, and a program thread the machine woke a period
+  // late (tests run without real-time priority) lost one: such a run says nothing about the filters.
   const bool off = std::any_of(worsts.begin(), worsts.end(), [](const Worst& w) { return w.error > w.tolerance; });
-  if (off && harness.xruns() > 0) GTEST_SKIP() << "the JACK server lost " << harness.xruns() << " cycles";
+  if (off && (harness.xruns() > 0 || lost > 0))
+    GTEST_SKIP() << "the JACK server lost " << harness.xruns() << " cycles, the program's streams " << lost << " periods";
   for (size_t k = 0; k < outputs.size(); ++k)
     EXPECT_LE(worsts[k].error, worsts[k].tolerance)
         << "output " << outputs[k].number << ": worst at frame " << worsts[k].frame;

@@ -193,6 +193,10 @@ AudioStreamStatus audioStreamStatus(const std::wstring& id);
 // Polls until the stream of `id` is started (or, with started false, closed); false after
 // realTimeoutMs of real time.
 bool waitForAudioStream(const std::wstring& id, bool started, int realTimeoutMs);
+// Periods that the streams on real devices (ALSA, JACK) of this process lost because their client
+// fell behind, since the process started: capture packets lost to a full ring and render periods
+// played short. A run on a real clock with any says nothing about what the program computes.
+uint64_t realDeviceLostPeriods();
 
 // ---- Failure injection ----
 

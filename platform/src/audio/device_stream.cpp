@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio_automation.h"
 #include "platform/win_kernel.h"
 
 namespace platform::audio {
+namespace {
+std::atomic<uint64_t> sLostPeriods{0};
+}  // namespace
 
 DeviceStream::DeviceStream(EDataFlow flow, const StreamRequest& request)
     : request_(request),
@@ -140,6 +144,7 @@ uint8_t* DeviceStream::captureSlot() {
   uint64_t p = produced_.load(std::memory_order_relaxed);
   if (p - consumed_.load(std::memory_order_acquire) >= kCapturePackets) {
     overruns_.fetch_add(1, std::memory_order_relaxed);
+    sLostPeriods.fetch_add(1, std::memory_order_relaxed);
     discontinuity_ = true;
     return nullptr;
   }
@@ -162,7 +167,10 @@ const uint8_t* DeviceStream::renderTake() {
   renderRing().read(p, out, take);
   std::memset(out + size_t{take} * frameBytes_, 0, size_t{frames_ - take} * frameBytes_);
   played_.store(p + take, std::memory_order_release);
-  if (take < frames_) underruns_.fetch_add(1, std::memory_order_relaxed);
+  if (take < frames_) {
+    underruns_.fetch_add(1, std::memory_order_relaxed);
+    sLostPeriods.fetch_add(1, std::memory_order_relaxed);
+  }
   periods_.fetch_add(1, std::memory_order_relaxed);
   return out;
 }
@@ -205,3 +213,5 @@ void floatToContainer(float value, const WAVEFORMATEXTENSIBLE& format, uint8_t* 
 }
 
 }  // namespace platform::audio
+
+uint64_t platform::realDeviceLostPeriods() { return audio::sLostPeriods.load(std::memory_order_relaxed); }
