@@ -181,6 +181,23 @@ void label4(HDC dc, int x, int y, double value) {
   text(dc, x, y, s, 4);
 }
 
+// Every how many grid lines `spacing` apart a scale in the selected font is labelled so that
+// the labels' cells stand clear of each other.
+int labelStride(HDC dc, double spacing) {
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  return std::max(1, static_cast<int>(std::ceil(tm.tmHeight / spacing)));
+}
+
+// Whether a label of `value` at x keeps its cell and a small gap left of `rightLimit`.
+bool clearsRight(HDC dc, int x, double value, int rightLimit) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.0f", value);
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, s, static_cast<int>(std::min<std::size_t>(std::strlen(s), 4)), &extent);
+  return x + extent.cx + 4 <= rightLimit;
+}
+
 }  // namespace
 
 void buildRoomPlotFrequencies() {
@@ -205,14 +222,18 @@ int paintRoomImpulsePlot(HDC dc) {
   for (int i = 1; i <= 39; ++i) verticalGridLine(dc, p, static_cast<int>(60 + i * xs * 0.025));
   {
     Selected font(dc, gFontArial12);
-    for (int i = 0; i <= 18; ++i) label4(dc, 30, static_cast<int>(10 + i * p.ys), 180 - 20 * i);
+    // The labelled lines count from the zero line (the ninth) both ways.
+    const int stride = labelStride(dc, p.ys);
+    for (int i = 9 % stride; i <= 18; i += stride) label4(dc, 30, static_cast<int>(10 + i * p.ys), 180 - 20 * i);
     text(dc, 3, (p.h - 15) / 2, "DAC");
     const double rate = mlsSampleRateHz();
+    const int unitX = p.w - 30;
     for (int o = -150; o <= 2000; o += 50) {
       const int x = static_cast<int>(23 + (o + 50) * xs * 0.0005);
-      if (x > 50) label4(dc, x, p.h - 20, (o - 50) * 1000.0 / rate);
+      const double ms = (o - 50) * 1000.0 / rate;
+      if (x > 50 && clearsRight(dc, x, ms, unitX)) label4(dc, x, p.h - 20, ms);
     }
-    text(dc, p.w - 30, p.h - 20, "ms");
+    text(dc, unitX, p.h - 20, "ms");
   }
   return paintRoomImpulseCurves(dc);
 }
@@ -309,7 +330,9 @@ int paintExcessGroupDelayPlot(HDC dc) {
   drawFrequencyAxis(dc, p);
   {
     Selected font(dc, gFontArial12);
-    for (int i = 0; i <= 18; ++i) label4(dc, 20, static_cast<int>(p.h - 20 - (10 + i * p.ys)), 20 * i - 20);
+    // The labelled lines count from 0 ms (the second from the bottom) both ways.
+    const int stride = labelStride(dc, p.ys);
+    for (int i = 1 % stride; i <= 18; i += stride) label4(dc, 20, static_cast<int>(p.h - 20 - (10 + i * p.ys)), 20 * i - 20);
     text(dc, 20, p.h - 15, "ms");
   }
   return paintExcessGroupDelayCurve(dc);

@@ -11,6 +11,7 @@
 
 #include "engine/endpoints.h"
 #include "platform/clock.h"
+#include "platform/gdi_debug.h"
 #include "platform/ui_thread.h"
 #include "measure/measurement_threads.h"
 #include "measure/room_eq_dialog.h"
@@ -368,12 +369,34 @@ TEST_F(RoomEqDialog, AProjectGridTheMeasurementDoesNotFitIsRefused) {
   press(dialog, IDCANCEL);
 }
 
+// The texts of a drawn plot whose cells (not only their glyphs) share pixels: scale labels
+// closer than the font's height read as one column of digits.
+std::vector<std::string> crowdedCells(const std::vector<platform::TextRecord>& drawn) {
+  std::vector<std::string> crowded;
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      RECT common{};
+      if (!EqualRect(&drawn[i].box, &drawn[j].box) && IntersectRect(&common, &drawn[i].box, &drawn[j].box))
+        crowded.push_back('"' + drawn[i].text + "\" and \"" + drawn[j].text + '"');
+    }
+  return crowded;
+}
+
+// After three locations every text fits, and the plots' scales are labelled only as densely as
+// their cells allow.
 TEST_F(RoomEqDialog, PictureAfterThreeLocations) {
   HWND dialog = open();
   for (int room = 0; room < 3; ++room) measure(dialog, room, room);
   placeThreshold(dialog, 2.0);
   ui.waitIdle();
   expectTidyLayout(dialog);
+  EXPECT_EQ(ui.textFitProblems(dialog), std::vector<std::string>{});
+  for (int plot : {kImpulsePlot, kSplPlot, kDelayPlot}) {
+    std::vector<platform::TextRecord> drawn;
+    ui.run([&] { drawn = platform::recordedTexts(ui.control(dialog, plot)); });
+    ASSERT_FALSE(drawn.empty()) << plot;
+    EXPECT_EQ(crowdedCells(drawn), std::vector<std::string>{}) << plot;
+  }
   EXPECT_TRUE(ui.writePng(dialog, measuretest::pictureDirectory() / "room_eq_three_locations.png"));
   press(dialog, IDOK);
 }
