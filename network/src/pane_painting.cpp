@@ -70,29 +70,34 @@ const char* channelLabel(int channel) {
   return channel == 5 ? kSub1[gBassMode] : kSub2[gBassMode];
 }
 
+// The port's texts beside its speaker: the port number, the driver's title and seven value lines
+// 9 px apart (the 8-px letters of the 12-px face with a blank row between), so that the block
+// ends above the wire of a port placed 100 px below this one.
 void drawOutputPortTexts(HDC dc, const ComponentValues& v, const char* driverTitle, int x, int y) {
+  constexpr int kLine = 9;
+  const int top = y + 34;  // the first value line, a blank row below the title's descenders
   {
     TextStyle t(dc, gFontArial24Bold, kDarkRed);
-    t.print(x + 15, y + 8, "Out%.0f", v.outputPort);
+    t.print(x + 15, y + 4, "Out%.0f", v.outputPort);
   }
   {
     // A title longer than the text buffer (only a damaged file holds one) is cut to fit.
     char title[kTextSize];
     std::snprintf(title, sizeof(title), "%.*s", kTextSize - 1, driverTitle);
     TextStyle t(dc, gFontHelv6, kMaroon);
-    t.put(x + 15, y + 30, title);
+    t.put(x + 15, y + 22, title);
   }
   TextStyle t(dc, gFontArial12, kGreen);
-  t.put(x + 15, y + 40, v.includeInPlots == 1.0f ? "OK To Plot" : "Do NOT Plot");
-  t.print(x + 15, y + 50, "F1: %.1f Hz", v.f1Hz);
-  t.print(x + 15, y + 60, "F2: %.1f Hz", v.f2Hz);
-  t.put(x + 15, y + 70, "Del:");
-  t.print(x + 35, y + 70, "%.3f ms", v.delayMs);
-  t.print(x + 15, y + 90, "Gain: %.1f dB", v.outputGainDb);
-  t.put(x + 15, y + 100, "CABS:");
-  t.print(x + 45, y + 100, "%.3f ms", v.cabsDelayMs);
+  t.put(x + 15, top, v.includeInPlots == 1.0f ? "OK To Plot" : "Do NOT Plot");
+  t.print(x + 15, top + kLine, "F1: %.1f Hz", v.f1Hz);
+  t.print(x + 15, top + 2 * kLine, "F2: %.1f Hz", v.f2Hz);
+  t.put(x + 15, top + 3 * kLine, "Del:");
+  t.print(x + 35, top + 3 * kLine, "%.3f ms", v.delayMs);
+  t.print(x + 15, top + 5 * kLine, "Gain: %.1f dB", v.outputGainDb);
+  t.put(x + 15, top + 6 * kLine, "CABS:");
+  t.print(x + 45, top + 6 * kLine, "%.3f ms", v.cabsDelayMs);
   SetTextColor(dc, kMaroon);
-  t.put(x + 15, y + 80, v.polarity == 1.0f ? "IN Phase" : "OUT of Phase");
+  t.put(x + 15, top + 4 * kLine, v.polarity == 1.0f ? "IN Phase" : "OUT of Phase");
 }
 
 void drawBypassed(HDC dc, int x, int y) {

@@ -1,10 +1,15 @@
 // The configuration layouts as a person sees them: the Stereo layout with the two-way preset the
-// program starts with, and the Home Theatre layout after its preset is chosen from the menu.
+// program starts with, and the Home Theatre layout after its preset is chosen from the menu; then
+// every preset of the System Design menu with its texts clear of each other and of the wires.
 // The pictures are written where the test runs, for a person to look at.
 #include <algorithm>
 #include <filesystem>
 
+#include "core/channel_network.h"
+#include "core/window_handles.h"
 #include "pane_fixture.h"
+#include "platform/gdi_debug.h"
+#include "resources/main_menu.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -49,6 +54,46 @@ TEST_F(LayoutPictures, StereoAndHomeTheatreLayoutsShowTheirSchematics) {
     EXPECT_GT(countColour(program, pane, 0x0000C0), 20) << channel;
     // Every value text clear of the next port's and of the symbols' texts.
     EXPECT_EQ(program.textFitProblems(pane), std::vector<std::string>{}) << channel;
+  }
+}
+
+// The texts of a pane that run level with the wire entering an output port from the left, to the
+// right of that port: an upper port's value lines that reach down to the next port's wire read as
+// crossed by it, and sit on top of the next port's own title.
+std::vector<std::string> textsOnPortWires(int channel, const std::vector<platform::TextRecord>& drawn) {
+  std::vector<std::string> found;
+  const ChannelNetworkBlock& block = *gChannelNetworks[channel - 1];
+  for (int slot = 0; slot < std::clamp<int>(block.componentCount, 0, kMaxComponents); ++slot) {
+    const NetworkComponent& port = block.components[slot];
+    if (port.kind != kKindOutputPort) continue;
+    const RECT wire{port.terminalA.x + 15, port.terminalA.y - 1, 10000, port.terminalA.y + 2};
+    for (const platform::TextRecord& r : drawn) {
+      RECT common{};
+      if (IntersectRect(&common, &r.ink, &wire))
+        found.push_back('"' + r.text + "\" at y " + std::to_string(r.ink.top) + ".." + std::to_string(r.ink.bottom) +
+                        " on the wire into the port at y " + std::to_string(port.terminalA.y));
+    }
+  }
+  return found;
+}
+
+TEST_F(LayoutPictures, EveryPresetsTextsStandClearOfEachOtherAndTheWires) {
+  for (UINT preset : {kCmdStereo2x2Way, kCmdStereo2x3Way, kCmdStereo2x4Way, kCmdStereo2x2WaySubs, kCmdHomeTheatre1,
+                      kCmdHomeTheatre2, kCmdHomeTheatre3, kCmdHomeTheatre4, kCmdHomeTheatre5, kCmdHomeTheatre6x1Way,
+                      kCmdHomeTheatre6x2Way, kCmdQlmHomeTheatre2, kCmdHomeTheatre72Qlm, kCmdHomeTheatre72QlmCabs}) {
+    SCOPED_TRACE(testing::Message() << "preset " << preset);
+    ASSERT_TRUE(program.chooseMenu(program.frame(), preset));
+    program.waitIdle();
+    for (int channel = 1; channel <= kChannelCount; ++channel) {
+      HWND pane = onUi([channel] { return IsWindowVisible(gPaneWindows[channel - 1]) ? gPaneWindows[channel - 1] : nullptr; });
+      if (pane == nullptr || onUi([channel] { return gChannelNetworks[channel - 1]->componentCount; }) == 0) continue;
+      // The whole schematic in view, whatever share of the layout the pane has.
+      program.run([pane] { MoveWindow(pane, 0, 0, 640, 560, TRUE); });
+      EXPECT_EQ(program.textFitProblems(pane), std::vector<std::string>{}) << channel;
+      std::vector<platform::TextRecord> drawn;
+      program.run([&] { drawn = platform::recordedTexts(pane); });
+      EXPECT_EQ(onUi([&] { return textsOnPortWires(channel, drawn); }), std::vector<std::string>{}) << channel;
+    }
   }
 }
 

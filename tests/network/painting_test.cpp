@@ -70,7 +70,7 @@ TEST_F(PanePainting, TwoWayPresetPaintsAsACleanSchematic) {
   const platform::TextRecord* out1 = findText(texts, "Out1");
   ASSERT_NE(out1, nullptr);
   EXPECT_EQ(out1->x, 345);  // port at (330, 30)
-  EXPECT_EQ(out1->y, 38);
+  EXPECT_EQ(out1->y, 34);
   EXPECT_EQ(out1->textColor, RGB(164, 0, 0));
   // The driver title stands beside the speaker symbol, under the port's name, not across the symbol.
   const platform::TextRecord* title = findText(texts, "No File Loaded");
