@@ -224,7 +224,8 @@ void drawPaneComponentValues(int channel, HDC dc) {
       case kKindOutputPort: drawOutputPortTexts(dc, v, network.driverTitles[slot], x, y); break;
       case kKindInputTerminal: {
         TextStyle t(dc, gFontArial24Bold, kBrightGreen);
-        t.print(x - 20, y - 30, "In%.0f", v.inputPort);
+        // A terminal at x = 20 (the presets' column) keeps its name clear of the sheet's border.
+        t.print(x - 18, y - 30, "In%.0f", v.inputPort);
         break;
       }
       case kKindFilter: drawFilterTexts(dc, v, x, y); break;

@@ -75,6 +75,15 @@ std::vector<Drawn> textsOf(HWND hwnd) {
   return out;
 }
 
+// The distinct frames drawn into hwnd.
+std::vector<RECT> framesOf(HWND hwnd) {
+  std::set<std::tuple<LONG, LONG, LONG, LONG>> seen;
+  std::vector<RECT> out;
+  for (const platform::FrameRecord& f : platform::recordedFrames(hwnd))
+    if (!f.wholeWindow && seen.insert({f.box.left, f.box.top, f.box.right, f.box.bottom}).second) out.push_back(f.box);
+  return out;
+}
+
 // The rectangle of a child in its parent's client coordinates.
 RECT placeOf(HWND child, HWND parent) {
   RECT r{};
@@ -128,6 +137,21 @@ struct Checker {
     for (const Drawn& d : parentTexts) contained(d.ink, '"' + d.text + '"');
   }
 
+  // A frame the program draws holds what it overlaps: a text's glyphs keep a pixel clear of the
+  // outline on the inside, a control stands inside the outline.
+  void checkFrames(HWND hwnd, const std::vector<Drawn>& texts, const std::vector<std::pair<HWND, RECT>>& children) {
+    for (const RECT& frame : framesOf(hwnd)) {
+      const RECT forText{frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom - 2};
+      const RECT forControl{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
+      for (const Drawn& d : texts)
+        if (overlap(d.ink, frame) && !inside(d.ink, forText))
+          report(describe(hwnd) + ": \"" + d.text + "\" " + boxText(d.ink) + " crosses the frame " + boxText(frame));
+      for (const auto& [child, r] : children)
+        if (overlap(r, frame) && !inside(r, forControl))
+          report(describe(child) + ' ' + boxText(r) + " crosses the frame " + boxText(frame) + " drawn in " + describe(hwnd));
+    }
+  }
+
   void check(HWND hwnd) {
     RECT client{};
     GetClientRect(hwnd, &client);
@@ -169,6 +193,7 @@ struct Checker {
               report(describe(hwnd) + ": \"" + d.text + "\" " + boxText(d.ink) + " touches " + describe(child) + ' ' +
                      boxText(r));
         }
+        checkFrames(hwnd, texts, children);
         break;
     }
     for (const auto& [child, r] : children)
@@ -183,6 +208,7 @@ std::vector<std::string> UiThread::textFitProblems(HWND window) {
   std::vector<std::string> problems;
   run([&] {
     platform::clearRecordedTexts();
+    platform::clearRecordedFrames();
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Checker checker;
     checker.check(window);

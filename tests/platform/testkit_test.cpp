@@ -318,4 +318,73 @@ TEST_F(SampleProgram, ClosingTheFrameEndsTheLoopWithItsExitCode) {
   EXPECT_EQ(ui.exitCode(), 7);
 }
 
+// A sheet the program draws itself: one frame (an outline, or a plain fill with no pen), a text
+// and a button, each where the case puts it.
+struct FramedSheet {
+  bool outline = true;
+  POINT text{};
+  RECT button{};
+} gSheet;
+
+LRESULT CALLBACK framedSheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(gSheet.outline ? BLACK_PEN : NULL_PEN));
+  RoundRect(dc, 20, 20, 220, 120, 10, 10);
+  SelectObject(dc, oldPen);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, gSheet.text.x, gSheet.text.y, "Sampling", 8);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// The check sees the frames a program draws: a text or control across the outline is reported,
+// one inside is not, and a fill drawn without a pen is no frame.
+TEST(TextFitFrames, TextsAndControlsStayInsideDrawnFrames) {
+  struct Case {
+    const char* what;
+    FramedSheet sheet;
+    std::vector<std::string> expectedParts;  // one per problem, each a part of its line
+  };
+  const Case cases[] = {
+      {"inside", {true, {40, 50}, {40, 80, 120, 100}}, {}},
+      {"text across the right edge", {true, {190, 50}, {40, 80, 120, 100}}, {"\"Sampling\""}},
+      {"text on the top edge", {true, {40, 14}, {40, 80, 120, 100}}, {"\"Sampling\""}},
+      {"control across the bottom edge", {true, {40, 50}, {40, 100, 120, 130}}, {"Button"}},
+      {"fill without a pen", {false, {190, 14}, {40, 100, 120, 130}}, {}},
+  };
+  testkit::UiThread ui;
+  ui.start();
+  HWND sheet = nullptr, button = nullptr;
+  ui.run([&] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = framedSheetProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "FramedSheet";
+    RegisterClassA(&wc);
+    sheet = CreateWindowExA(0, "FramedSheet", "Sheet", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                            nullptr, wc.hInstance, nullptr);
+    button = CreateWindowExA(0, "BUTTON", "Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, sheet, nullptr,
+                             wc.hInstance, nullptr);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.run([&] {
+      gSheet = c.sheet;
+      const RECT& b = c.sheet.button;
+      MoveWindow(button, b.left, b.top, b.right - b.left, b.bottom - b.top, TRUE);
+    });
+    const std::vector<std::string> problems = ui.textFitProblems(sheet);
+    ASSERT_EQ(problems.size(), c.expectedParts.size()) << testing::PrintToString(problems);
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_NE(problems[i].find(c.expectedParts[i]), std::string::npos) << problems[i];
+      EXPECT_NE(problems[i].find("crosses the frame (20,20)-(220,120)"), std::string::npos) << problems[i];
+    }
+  }
+  ui.run([&] { DestroyWindow(sheet); });
+  ui.stop();
+}
+
 }  // namespace

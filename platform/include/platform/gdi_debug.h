@@ -1,5 +1,5 @@
-// What tests can see of GDI beyond the documented calls: how many objects are alive (leak checks)
-// and a log of the texts drawn (string, position, font, colours).
+// What tests can see of GDI beyond the documented calls: how many objects are alive (leak checks),
+// a log of the texts drawn (string, position, font, colours) and a log of the frames drawn.
 #pragma once
 
 #include <string>
@@ -37,5 +37,19 @@ struct TextRecord {
 // the texts drawn into that window.
 std::vector<TextRecord> recordedTexts(HWND hwnd = nullptr);
 void clearRecordedTexts();
+
+// One Rectangle or RoundRect drawn with a visible pen: a frame that what is drawn inside it is
+// meant to stay within.
+struct FrameRecord {
+  HWND hwnd = nullptr;       // the window of a window DC, else NULL
+  bool wholeWindow = false;  // drawn through GetWindowDC
+  RECT box{};                // the figure's bounding box in device coordinates, outline included
+  bool rounded = false;      // RoundRect
+};
+
+// The most recent frames (the log keeps the last 20,000), oldest first; hwnd != NULL keeps only
+// the frames drawn into that window.
+std::vector<FrameRecord> recordedFrames(HWND hwnd = nullptr);
+void clearRecordedFrames();
 
 }  // namespace platform

@@ -25,8 +25,11 @@
 //    gives back the pixels it started with.
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 #include "gdi/gdi_internal.h"
+#include "platform/gdi_debug.h"
 
 namespace platform::detail::gdi {
 
@@ -854,11 +857,48 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
 // ---------------------------------------------------------------------------------------------
 // Shapes.
 
+namespace {
+
+std::mutex sFrameLock;
+std::deque<platform::FrameRecord> sFrames;
+constexpr size_t kMaxFrames = 20000;
+
+// Logs a rectangle figure drawn with a visible pen (a plain fill is no frame).
+void recordFrame(HDC hdc, int left, int top, int right, int bottom, bool rounded) {
+  Dc* dc = lookupDc(hdc);
+  if (!dc || penOf(dc).null()) return;
+  platform::FrameRecord r;
+  r.hwnd = dc->hwnd;
+  r.wholeWindow = dc->wholeWindow;
+  r.box = normalized(RECT{devX(dc, left), devY(dc, top), devX(dc, right), devY(dc, bottom)});
+  r.rounded = rounded;
+  std::lock_guard<std::mutex> hold(sFrameLock);
+  sFrames.push_back(r);
+  while (sFrames.size() > kMaxFrames) sFrames.pop_front();
+}
+
+}  // namespace
+
+std::vector<platform::FrameRecord> platform::recordedFrames(HWND hwnd) {
+  std::lock_guard<std::mutex> hold(sFrameLock);
+  std::vector<FrameRecord> out;
+  for (const FrameRecord& r : sFrames)
+    if (!hwnd || r.hwnd == hwnd) out.push_back(r);
+  return out;
+}
+
+void platform::clearRecordedFrames() {
+  std::lock_guard<std::mutex> hold(sFrameLock);
+  sFrames.clear();
+}
+
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  recordFrame(hdc, left, top, right, bottom, false);
   return drawRound(hdc, left, top, right, bottom, 0, 0) ? TRUE : FALSE;
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  recordFrame(hdc, left, top, right, bottom, true);
   return drawRound(hdc, left, top, right, bottom, std::abs(width) / 2.0, std::abs(height) / 2.0) ? TRUE : FALSE;
 }
 

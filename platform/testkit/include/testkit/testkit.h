@@ -130,7 +130,8 @@ class UiThread {
   // a static's or button's text outside the control, a list row wider than its list, a group
   // box's label past its frame, a control or text that stands on a group box without lying
   // inside its frame, and in every other window (drawn by the program) a text whose glyphs lie
-  // outside the client area, overlap another text's or touch a control.
+  // outside the client area, overlap another text's or touch a control, and a text or control
+  // that crosses a frame the program drew (a Rectangle or RoundRect outline).
   std::vector<std::string> textFitProblems(HWND window);
 
  protected:
