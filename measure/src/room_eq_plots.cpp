@@ -332,7 +332,8 @@ int paintExcessGroupDelayPlot(HDC dc) {
     Selected font(dc, gFontArial12);
     // The labelled lines count from 0 ms (the second from the bottom) both ways.
     const int stride = labelStride(dc, p.ys);
-    for (int i = 1 % stride; i <= 18; i += stride) label4(dc, 20, static_cast<int>(p.h - 20 - (10 + i * p.ys)), 20 * i - 20);
+    for (int i = 1 % stride; i <= 18; i += stride)
+      label4(dc, 20, static_cast<int>(p.h - 20 - (10 + i * p.ys)), 20 * i - 20);
     text(dc, 20, p.h - 15, "ms");
   }
   return paintExcessGroupDelayCurve(dc);

@@ -148,7 +148,8 @@ struct Checker {
           report(describe(hwnd) + ": \"" + d.text + "\" " + boxText(d.ink) + " crosses the frame " + boxText(frame));
       for (const auto& [child, r] : children)
         if (overlap(r, frame) && !inside(r, forControl))
-          report(describe(child) + ' ' + boxText(r) + " crosses the frame " + boxText(frame) + " drawn in " + describe(hwnd));
+          report(describe(child) + ' ' + boxText(r) + " crosses the frame " + boxText(frame) + " drawn in " +
+                 describe(hwnd));
     }
   }
 

@@ -85,7 +85,10 @@ TEST_F(LayoutPictures, EveryPresetsTextsStandClearOfEachOtherAndTheWires) {
     ASSERT_TRUE(program.chooseMenu(program.frame(), preset));
     program.waitIdle();
     for (int channel = 1; channel <= kChannelCount; ++channel) {
-      HWND pane = onUi([channel] { return IsWindowVisible(gPaneWindows[channel - 1]) ? gPaneWindows[channel - 1] : nullptr; });
+      HWND pane = onUi([channel] {
+        HWND p = gPaneWindows[channel - 1];
+        return IsWindowVisible(p) ? p : nullptr;
+      });
       if (pane == nullptr || onUi([channel] { return gChannelNetworks[channel - 1]->componentCount; }) == 0) continue;
       // The whole schematic in view, whatever share of the layout the pane has.
       program.run([pane] { MoveWindow(pane, 0, 0, 640, 560, TRUE); });
