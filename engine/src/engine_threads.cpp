@@ -185,6 +185,8 @@ bool beginRun() {
   if (sThreadsAlive.load(std::memory_order_acquire) != 0) return false;
   if (!gOutputFrames || !gCaptureBlock || !gOutputFifo) return false;
   closeRunHandles();
+  reportEngineEndings();   // a last run that ended by itself while its wake-up went unread
+  clearEngineEndings();
   prepareEngineBlock();
   resetOutputHandOver();
   gCaptureBlocksDone.store(0, std::memory_order_relaxed);
@@ -264,6 +266,7 @@ bool startEngineWorkers(HWND dialog) {
 }
 
 void stopEngine() {
+  reportEngineEndings();
   if (gAudioRunning.exchange(0, std::memory_order_acq_rel) == 1) platform::report(platform::ReportLevel::Normal, "engine stopped");
 }
 
