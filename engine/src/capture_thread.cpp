@@ -14,22 +14,6 @@ constexpr int kSlotPort[8] = {1, 3, 2, 4, 5, 6, 7, 8};
 constexpr WORD kCaptureChannels[kInputModeCount] = {2, 12, 8, 12};
 constexpr DWORD kCaptureMasks[kInputModeCount] = {0x3, 0xFFFFFFFF, 0x63F, 0xFFFFFFFF};
 
-WAVEFORMATEXTENSIBLE captureFormat() {
-  WAVEFORMATEXTENSIBLE f{};
-  const int mode = gInputMode >= 0 && gInputMode < kInputModeCount ? gInputMode : 0;
-  const bool wide = gCapture24Bit != 0;
-  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-  f.Format.nChannels = kCaptureChannels[mode];
-  f.Format.nSamplesPerSec = sampleRateOfProject();
-  f.Format.wBitsPerSample = wide ? 32 : 16;
-  f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * f.Format.wBitsPerSample / 8);
-  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * f.Format.nSamplesPerSec;
-  f.Format.cbSize = 22;
-  f.Samples.wValidBitsPerSample = wide ? 24 : 16;
-  f.dwChannelMask = wide ? kCaptureMasks[mode] : 0x3;
-  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-  return f;
-}
 
 void setPort(int port, int j, float v) {
   float* a = inputPortBuffer(port);
@@ -128,6 +112,23 @@ void readouts(std::uint32_t start, std::uint32_t end, int block) {
 
 }  // namespace
 
+WAVEFORMATEXTENSIBLE captureStreamFormat() {
+  WAVEFORMATEXTENSIBLE f{};
+  const int mode = gInputMode >= 0 && gInputMode < kInputModeCount ? gInputMode : 0;
+  const bool wide = gCapture24Bit != 0;
+  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+  f.Format.nChannels = kCaptureChannels[mode];
+  f.Format.nSamplesPerSec = sampleRateOfProject();
+  f.Format.wBitsPerSample = wide ? 32 : 16;
+  f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * f.Format.wBitsPerSample / 8);
+  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * f.Format.nSamplesPerSec;
+  f.Format.cbSize = 22;
+  f.Samples.wValidBitsPerSample = wide ? 24 : 16;
+  f.dwChannelMask = wide ? kCaptureMasks[mode] : 0x3;
+  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+  return f;
+}
+
 DWORD WINAPI engineCaptureThread(LPVOID) {
   enableDenormalFlush();
   StreamSide side{};
@@ -136,7 +137,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   if (const wchar_t* id = gCaptureEndpointId.load(std::memory_order_acquire))
     std::wcsncpy(side.endpointId, id, std::size(side.endpointId) - 1);
   const int n = gBlockSize;
-  const WAVEFORMATEXTENSIBLE format = captureFormat();
+  const WAVEFORMATEXTENSIBLE format = captureStreamFormat();
   const int channels = format.Format.nChannels;
   const bool wide = format.Format.wBitsPerSample == 32;
   const int queueBlocks = pr_file->settings.outputQueueBuffers;

@@ -33,6 +33,9 @@ extern std::atomic<int> gRenderThreadEnded;
 
 // ---- Stream set-up (stream_setup.cpp) ----
 
+// The capture format of `gInputMode` and `gCapture24Bit` at the project's rate (capture_thread.cpp).
+WAVEFORMATEXTENSIBLE captureStreamFormat();
+
 // One engine thread's stream with its debug texts.
 struct StreamSide : ExclusiveStream {
   int x = 0;                  // debug texts: 2 capture, 300 render
