@@ -440,6 +440,24 @@ TEST_F(EngineFailures, ARenderFailureLeavesTheCaptureSideRunningUntilStop) {
   }
 }
 
+TEST_F(EngineFailures, ARenderClockThatStopsEndsTheOutputAndSaysSo) {
+  testkit::ReportCapture said;
+  platform::stopAudioTicksAfter(kVirtualRenderId, 2);
+  startAndWaitForStreams();
+  play(2, 0);
+  // The render thread waits 1000 ms for a period that never comes; the capture clock runs on.
+  for (int i = 0; i < 30; ++i) {
+    tickCapture();
+    platform::advanceVirtualClockMs(50);
+  }
+  EXPECT_EQ(printed(said, "engine output stopped: the render stream stopped asking for data"), 1) << said.text();
+  EXPECT_EQ(gAudioRunning.load(), 1);
+  EXPECT_EQ(title(), "Player Control");
+  stopAndWait();
+  EXPECT_EQ(printed(said, "engine stopped"), 1) << said.text();
+  EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
+}
+
 TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
   pr_file->settings.outputQueueBuffers = 1;
   testkit::ReportCapture said;
