@@ -274,14 +274,19 @@ bool startSoundCardEngine(HWND dialog) {
   platform::report(platform::ReportLevel::Normal, ok ? "engine started: blocks of %d frames" : "engine not started (%d-frame blocks): no threads",
                    gBlockSize);
   if (ok) {
-    tellStream("capture", gCaptureEndpointId.load(std::memory_order_acquire), gCaptureEndpointNames,
-               gCaptureEndpointIndex, gCaptureEndpointCount, captureStreamFormat());
-    tellStream("render", gRenderEndpointId.load(std::memory_order_acquire), gRenderEndpointNames,
-               gRenderEndpointIndex, gRenderEndpointCount, renderStreamFormat());
+    reportEngineStreams(true);
     platform::report(platform::ReportLevel::Verbose, "engine output queue: %d blocks; capture timing %d, render timing %d",
                      pr_file->settings.outputQueueBuffers, pr_file->settings.captureTiming, pr_file->settings.renderTiming);
   }
   return ok;
+}
+
+void reportEngineStreams(bool withCapture) {
+  if (withCapture)
+    tellStream("capture", gCaptureEndpointId.load(std::memory_order_acquire), gCaptureEndpointNames,
+               gCaptureEndpointIndex, gCaptureEndpointCount, captureStreamFormat());
+  tellStream("render", gRenderEndpointId.load(std::memory_order_acquire), gRenderEndpointNames, gRenderEndpointIndex,
+             gRenderEndpointCount, renderStreamFormat());
 }
 
 bool startEngineWorkers(HWND dialog) {
