@@ -14,7 +14,6 @@ constexpr int kSlotPort[8] = {1, 3, 2, 4, 5, 6, 7, 8};
 constexpr WORD kCaptureChannels[kInputModeCount] = {2, 12, 8, 12};
 constexpr DWORD kCaptureMasks[kInputModeCount] = {0x3, 0xFFFFFFFF, 0x63F, 0xFFFFFFFF};
 
-
 void setPort(int port, int j, float v) {
   float* a = inputPortBuffer(port);
   a[2 * j] = v;

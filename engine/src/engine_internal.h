@@ -73,6 +73,7 @@ void noteEngineOutputEnded(const char* why, HRESULT result);
 void reportEngineEndings();
 // Starter, before the threads start: forgets the last run's notes.
 void clearEngineEndings();
+// Reasons both stream threads give.
 inline constexpr const char* kQueueRanDryText = "the render queue ran dry";
 inline constexpr const char* kBlockLimitText = "it reached its block limit";
 

@@ -208,7 +208,8 @@ void tellStream(const char* side, const wchar_t* id, const char (*names)[kEndpoi
   char narrowId[512] = "none";
   if (id) {
     int i = 0;
-    for (; id[i] && i < static_cast<int>(sizeof narrowId) - 1; ++i) narrowId[i] = id[i] > 0 && id[i] < 128 ? static_cast<char>(id[i]) : '?';
+    for (; id[i] && i < static_cast<int>(sizeof narrowId) - 1; ++i)
+      narrowId[i] = id[i] > 0 && id[i] < 128 ? static_cast<char>(id[i]) : '?';
     narrowId[i] = '\0';
   }
   const char* name = index >= 0 && index < count && index < kMaxEndpoints ? names[index] : "(not listed)";
