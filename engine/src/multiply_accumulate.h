@@ -11,7 +11,7 @@
 // AVX2 with FMA, and AVX-512; bestMacKernel picks the widest the processor runs.
 #pragma once
 
-#include "core/shared.h"
+#include "core/shared_sizes.h"
 
 inline constexpr int kMacTile = 16;          // points per tile
 inline constexpr int kMacMaxOutputs = 8;     // outputs of one call

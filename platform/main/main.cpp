@@ -27,11 +27,11 @@ extern const char* const kReleaseText;  // the program's name and release, defin
 
 namespace {
 
-int gSignalPipe[2] = {-1, -1};
+int sSignalPipe[2] = {-1, -1};
 
 void onSignal(int) {
   char c = 1;
-  [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &c, 1);
+  [[maybe_unused]] ssize_t n = write(sSignalPipe[1], &c, 1);
 }
 
 void watchSignals(DWORD uiThread) {
@@ -39,7 +39,7 @@ void watchSignals(DWORD uiThread) {
   Clock::time_point last{};
   bool seen = false;
   char c;
-  while (read(gSignalPipe[0], &c, 1) == 1) {
+  while (read(sSignalPipe[0], &c, 1) == 1) {
     const Clock::time_point now = Clock::now();
     if (seen && now - last < std::chrono::seconds(2)) std::_Exit(128 + SIGINT);
     seen = true;
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   platform::usePrintService(true);
 
   const DWORD mainThread = GetCurrentThreadId();
-  if (pipe(gSignalPipe) == 0) {
+  if (pipe(sSignalPipe) == 0) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::thread(watchSignals, mainThread).detach();

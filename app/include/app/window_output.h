@@ -2,7 +2,7 @@
 // stretched onto one printed page ("Printout Control" dialog, template "EnterScales"), and a
 // screen-sized bitmap of a window's client area put on the clipboard.
 // The printout settings (gPrintScalePercent, gPrintLandscape, gPrintOffsetXText, ...) are in
-// app/shared.h.
+// core/shared.h.
 #pragma once
 
 #include "platform/win32.h"

@@ -9,7 +9,17 @@
 
 #include "core/records.h"
 #include "core/shared_sizes.h"
+
+// The hand-over buffers, each declared with who fills it and who reads it, in a header of its
+// own; a file that needs one group may include the narrower header.
+#include "core/diffraction_curves.h"
+#include "core/engine_buffers.h"
+#include "core/fft_tables.h"
+#include "core/ir_buffers.h"
+#include "core/mls_buffers.h"
+#include "core/room_eq_curves.h"
 #include "core/solver_results.h"
+#include "core/work_arrays.h"
 
 // The other shared globals live beside the operations that own them; including this header
 // brings them all: the preference mirrors, N and the frequency grids, the working network.
@@ -17,16 +27,27 @@
 #include "core/frequency_grids.h"
 #include "core/preferences.h"
 
-// ---- Group 1: project, solver and hand-over buffers --------------------------------------------
+// ---- Records ------------------------------------------------------------------------------------
 
 extern ProjectRecord* pr_file;                                // the project image
 extern DriverRecord* OV_Driver_Data;                          // driver file read by the output-port dialog
 extern ChannelNetworkBlock* gChannelNetworks[kChannelCount];  // live networks, index channel - 1
-extern float* gIrScratchSpectrum;                             // 262,144 complex
-extern float* gMinimumPhaseScratch;                           // 262,144 complex
-extern float* gOutputWindows[kResponseArrays];                // 262,144 floats each
-extern float* gPlotCurves[kPlotCurveSlots];                   // `CurveBuffer` slots of kCurveSlotFloats
-extern int* gIncidence[kSolverSize];                          // rows of 64 ints
+extern PreferencesRecord* gPreferences;
+extern DriverRecord* gCurrentDriver;
+extern CalibrationCurve* gMikeCalibration;
+extern CalibrationCurve* gPreampCalibration;
+extern BaffleSetup* gBaffleSetup;
+extern Playlist* gPlaylist;
+
+// `CurveBuffer` slots of the frequency plot (analysis/curve_slots.h): filled by the solver's
+// curves (analysis/solver_curves.cpp), shown or hidden by the validation (analysis/validation.cpp),
+// cleared when the grid changes (core/frequency_grids.cpp) and by the System Design dialog; read
+// by the plot window (analysis/plot_window.cpp).
+extern float* gPlotCurves[kPlotCurveSlots];  // slots of kCurveSlotFloats
+
+// The nodal solver's matrices and vectors, allocated with the solver's group. The solver
+// (analysis/solver.cpp) keeps its own state, so no code reads or writes these.
+extern int* gIncidence[kSolverSize];  // rows of 64 ints
 extern int* gIncidenceT[kSolverSize];
 extern int* gSourceIncidence[kSolverSize];
 extern int* gSourceIncidenceT[kSolverSize];
@@ -35,58 +56,17 @@ extern std::complex<float>* gControlledSources[kSolverSize];
 extern std::complex<float>* gNodalMatrix[kSolverSize];
 extern std::complex<float>* gSolverWorkA[kSolverSize];
 extern std::complex<float>* gSolverWorkB[kSolverSize];
-extern std::complex<float>* gNodeVoltages;                      // 64 entries
-extern std::complex<float>* gLoadBranchVoltages;                // 64 entries
-extern std::complex<float>* gNodeCurrents;                      // 256 entries
-extern float* gSourceVector;                                    // 256 entries
+extern std::complex<float>* gNodeVoltages;        // 64 entries
+extern std::complex<float>* gLoadBranchVoltages;  // 64 entries
+extern std::complex<float>* gNodeCurrents;        // 256 entries
+extern float* gSourceVector;                      // 256 entries
 
-// ---- Group 2: curve tables and records --------------------------------------------------------
+// ---- Allocation -------------------------------------------------------------------------------
 
-extern float* gDiffractionCurves[kDiffractionCurveSlots];
-extern float* gMlsCurves[kMlsCurveSlots];
-extern float* gRoomEqCurves[kRoomEqCurveSlots];
-extern float* gIrPlotCurves[kIrPlotCurveSlots];      // slots of kIrPlotSlotFloats
-extern float* gProcessBuffers[kProcessBufferSlots];  // pairs (0,1)..(10,11) start as 1 + 0j
-extern PreferencesRecord* gPreferences;
-extern DriverRecord* gCurrentDriver;
-extern float* gMlsLogWorkCurves[kMlsLogWorkCurves];  // 3,100 (float, float) pairs each
-extern float* gRoomMeasuredLinear;                   // kRoomMeasuredPairs (dB, degrees) pairs
-extern CalibrationCurve* gMikeCalibration;
-extern CalibrationCurve* gPreampCalibration;
-extern BaffleSetup* gBaffleSetup;
-extern Playlist* gPlaylist;
-
-// ---- Group 3: engine, FFT, FIR and measurement buffers ----------------------------------------
-
-extern float* gIrBuffers[kOutputPorts];  // kIrBufferFloats each, complex interleaved
-extern float* gResampleScratch;
-extern float* gRefImpulse;
-extern float* gInImpulse;
-extern int* gHadamardPermIn;
-extern int* gHadamardPermOut;
-extern float* gHadamardWork;
-extern float* gWindowWorkA;
-extern float* gWindowWorkB;
-extern float* gFftWork;
-extern std::uint32_t* gMlsBits;
-extern unsigned char* gMlsStimulus;  // seen as int16 or int32 stereo frames
-extern float* gMlsSpectrumRe;
-extern float* gMlsSpectrumIm;
-extern float* gMlsSpectrumPhase;
-extern float* gMlsSmoothScratch;
-extern float* gInputPortBuffers[kInputPortBufferCount];
-extern float* gOutputOverlapTails[kOutputPorts];
-extern int* gFftBitReverseTable;
-extern float* gFftTwiddleTable;
-extern float* gInputSpectrumHistory[kInputPorts][kSpectrumHistorySlots];
-extern float* gOutputAccumulators[kOutputPorts];
-extern float* gFirPartitionSpectra[kFirPartitionTable];
-extern float* gFirWorkA;
-extern float* gFirWorkB;
-extern float* gFirWorkC;
-extern float* gHbtWork;
-extern OutputDelayLine* gOutputDelayLines;  // kOutputPorts lines
-
+// The buffers are allocated in three groups (core/shared.cpp): project and solver (pr_file,
+// OV_Driver_Data, the networks, the solver's matrices and hand-over, gPlotCurves, gOutputWindows,
+// gIrScratchSpectrum, gMinimumPhaseScratch); curves and records (the other curve tables and
+// records, gMlsLogWorkCurves, gRoomMeasuredLinear); DSP and measurement (all the rest).
 // Each allocates its group in a fixed order and writes the initial contents. Returns 0, or
 // nonzero at the first failed allocation; what was allocated so far stays until released.
 int allocateProjectAndSolverBuffers();

@@ -28,7 +28,7 @@ struct Clipboard {
   bool changed = false;        // emptied or set since it was opened
 };
 
-std::atomic<void (*)()> gChangedHook{nullptr};
+std::atomic<void (*)()> sChangedHook{nullptr};
 
 Clipboard& clipboard() {
   static Clipboard* c = new Clipboard;
@@ -82,7 +82,7 @@ BOOL CloseClipboard() {
     changed = c.changed;
     c.changed = false;
   }
-  if (auto hook = gChangedHook.load(); hook && changed) hook();
+  if (auto hook = sChangedHook.load(); hook && changed) hook();
   return TRUE;
 }
 
@@ -178,7 +178,7 @@ HWND GetOpenClipboardWindow() {
 
 namespace platform::detail {
 
-void setClipboardChangedHook(void (*hook)()) { gChangedHook = hook; }
+void setClipboardChangedHook(void (*hook)()) { sChangedHook = hook; }
 
 }  // namespace platform::detail
 

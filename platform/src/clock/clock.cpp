@@ -10,17 +10,17 @@ namespace platform {
 namespace {
 
 std::atomic<bool> sVirtual{false};
-std::atomic<int64_t> gVirtualNowNs{0};
+std::atomic<int64_t> sVirtualNowNs{0};
 
 std::mutex sListenersLock;
-std::map<int, std::function<void()>> gListeners;
+std::map<int, std::function<void()>> sListeners;
 int sNextListener = 1;
 
 void notifyListeners() {
   std::vector<std::function<void()>> copy;
   {
     std::lock_guard<std::mutex> hold(sListenersLock);
-    for (auto& [id, listener] : gListeners) copy.push_back(listener);
+    for (auto& [id, listener] : sListeners) copy.push_back(listener);
   }
   for (auto& listener : copy) listener();
 }
@@ -28,14 +28,14 @@ void notifyListeners() {
 }  // namespace
 
 int64_t clockNowNs() {
-  if (sVirtual.load(std::memory_order_acquire)) return gVirtualNowNs.load(std::memory_order_acquire);
+  if (sVirtual.load(std::memory_order_acquire)) return sVirtualNowNs.load(std::memory_order_acquire);
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
 void useVirtualClock(int64_t startNs) {
-  gVirtualNowNs.store(startNs, std::memory_order_release);
+  sVirtualNowNs.store(startNs, std::memory_order_release);
   sVirtual.store(true, std::memory_order_release);
   notifyListeners();
 }
@@ -49,20 +49,20 @@ bool clockIsVirtual() { return sVirtual.load(std::memory_order_acquire); }
 
 void advanceVirtualClock(int64_t ns) {
   if (!sVirtual.load(std::memory_order_acquire) || ns <= 0) return;
-  gVirtualNowNs.fetch_add(ns, std::memory_order_acq_rel);
+  sVirtualNowNs.fetch_add(ns, std::memory_order_acq_rel);
   notifyListeners();
 }
 
 int addClockListener(std::function<void()> listener) {
   std::lock_guard<std::mutex> hold(sListenersLock);
   int id = sNextListener++;
-  gListeners.emplace(id, std::move(listener));
+  sListeners.emplace(id, std::move(listener));
   return id;
 }
 
 void removeClockListener(int id) {
   std::lock_guard<std::mutex> hold(sListenersLock);
-  gListeners.erase(id);
+  sListeners.erase(id);
 }
 
 }  // namespace platform

@@ -26,10 +26,10 @@ std::unordered_set<GdiObject*>& objectSet() {
   static auto* set = new std::unordered_set<GdiObject*>;
   return *set;
 }
-std::array<std::atomic<int>, 16> gLive{};
+std::array<std::atomic<int>, 16> sLive{};
 
 void countLive(int type, int delta) {
-  if (type >= 0 && type < int(gLive.size())) gLive[type].fetch_add(delta, std::memory_order_relaxed);
+  if (type >= 0 && type < int(sLive.size())) sLive[type].fetch_add(delta, std::memory_order_relaxed);
 }
 
 template <class T>
@@ -275,13 +275,13 @@ using namespace platform::detail::gdi;
 
 int platform::liveGdiObjects() {
   int n = 0;
-  for (auto& c : gLive) n += c.load(std::memory_order_relaxed);
+  for (auto& c : sLive) n += c.load(std::memory_order_relaxed);
   return n;
 }
 
 int platform::liveGdiObjects(int objectType) {
-  if (objectType < 0 || objectType >= int(gLive.size())) return 0;
-  return gLive[objectType].load(std::memory_order_relaxed);
+  if (objectType < 0 || objectType >= int(sLive.size())) return 0;
+  return sLive[objectType].load(std::memory_order_relaxed);
 }
 
 DWORD GetSysColor(int index) {

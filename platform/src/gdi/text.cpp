@@ -73,9 +73,9 @@ std::map<std::string, std::vector<FT_Byte>>& fileCache() {  // font files read o
 
 // A face of the font file, from memory (no file stays open per face).
 FT_Face openFace(const std::string& file) {
-  auto& gFiles = fileCache();
-  auto it = gFiles.find(file);
-  if (it == gFiles.end()) {
+  auto& files = fileCache();
+  auto it = files.find(file);
+  if (it == files.end()) {
     std::vector<FT_Byte> bytes;
     if (FILE* f = std::fopen(file.c_str(), "rb")) {
       std::fseek(f, 0, SEEK_END);
@@ -87,7 +87,7 @@ FT_Face openFace(const std::string& file) {
       }
       std::fclose(f);
     }
-    it = gFiles.emplace(file, std::move(bytes)).first;
+    it = files.emplace(file, std::move(bytes)).first;
   }
   FT_Face face = nullptr;
   if (it->second.empty() || FT_New_Memory_Face(sLibrary, it->second.data(), FT_Long(it->second.size()), 0, &face) != 0)
@@ -175,9 +175,9 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
                     "|" + std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic) + "|" +
                     std::to_string(lf.lfUnderline) + "|" + std::to_string(lf.lfStrikeOut) + "|" +
                     std::to_string(lf.lfPitchAndFamily) + "|" + std::to_string(lf.lfQuality);
-  auto& gFonts = fontCache();
-  auto it = gFonts.find(key);
-  if (it != gFonts.end()) return it->second;
+  auto& fonts = fontCache();
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
   auto rf = std::make_shared<RealFont>();
   rf->reportedFace = reported;
   rf->weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
@@ -259,7 +259,7 @@ std::shared_ptr<RealFont> realizeLocked(const LOGFONTA& lf, const std::string& r
     rf->underlineThickness = std::max(1, int(std::lround(rf->face->underline_thickness * scale)));
   }
   rf->strikePos = std::max(1, int(std::lround(rf->ascent * 0.3)));
-  gFonts.emplace(key, rf);
+  fonts.emplace(key, rf);
   return rf;
 }
 

@@ -36,7 +36,7 @@ struct Tracking {
   bool done = false;
 };
 
-Tracking* gTracking = nullptr;  // the one menu loop of the process's user-interface thread
+Tracking* sTracking = nullptr;  // the one menu loop of the process's user-interface thread
 
 UINT stateAt(HMENU menu, int pos) { return GetMenuState(menu, static_cast<UINT>(pos), MF_BYPOSITION); }
 bool grayed(UINT state) { return (state & (MF_GRAYED | MF_DISABLED)) != 0; }
@@ -69,10 +69,10 @@ HFONT menuFont() {
 }
 
 LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PAINT && gTracking) {
+  if (msg == WM_PAINT && sTracking) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    for (const Level& l : gTracking->levels) {
+    for (const Level& l : sTracking->levels) {
       if (l.window != hwnd) continue;
       RECT client;
       GetClientRect(hwnd, &client);
@@ -330,13 +330,13 @@ void handleChar(Tracking& t, char c) {
 }  // namespace
 
 void trackMenuBar(HWND owner, int item, bool keyboard) {
-  if (gTracking) return;
+  if (sTracking) return;
   HMENU bar = GetMenu(owner);
   if (!bar || item < 0 || item >= GetMenuItemCount(bar)) return;
   Tracking t;
   t.owner = owner;
   t.bar = bar;
-  gTracking = &t;
+  sTracking = &t;
   SendMessageA(owner, WM_ENTERMENULOOP, FALSE, 0);
   SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
   openBarItem(t, item);
@@ -429,7 +429,7 @@ void trackMenuBar(HWND owner, int item, bool keyboard) {
   closeFrom(t, 0);
   if (GetCapture() == nullptr || !IsWindow(GetCapture())) ReleaseCapture();
   ReleaseCapture();
-  gTracking = nullptr;
+  sTracking = nullptr;
   SendMessageA(owner, WM_EXITMENULOOP, FALSE, 0);
   if (t.chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
 }

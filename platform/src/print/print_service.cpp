@@ -11,7 +11,7 @@
 namespace platform::detail {
 namespace {
 
-std::atomic<bool> gServiceOn{false};
+std::atomic<bool> sServiceOn{false};
 
 // A size as a person names it, from the service's self-describing name
 // ("iso_a4_210x297mm_borderless" is "A4 (borderless)"; one without a common name is given by its
@@ -46,11 +46,11 @@ std::string sizeText(const std::string& media) {
 
 }  // namespace
 
-bool printServiceOn() { return gServiceOn; }
+bool printServiceOn() { return sServiceOn; }
 
 std::vector<ServicePrinter> servicePrinters() {
   std::vector<ServicePrinter> printers;
-  if (!gServiceOn) return printers;
+  if (!sServiceOn) return printers;
   cups_dest_t* dests = nullptr;
   int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   for (int i = 0; i < count; ++i) {
@@ -125,4 +125,4 @@ int submitPngJob(const std::string& printer, const std::string& title, const std
 
 }  // namespace platform::detail
 
-void platform::usePrintService(bool on) { platform::detail::gServiceOn = on; }
+void platform::usePrintService(bool on) { platform::detail::sServiceOn = on; }

@@ -34,19 +34,19 @@ struct Settings {
   bool endPageFails = false;
 };
 
-std::mutex gLock;
-Settings gSettings;
-std::vector<platform::PrinterStretchRecord> gStretches;
-std::vector<std::string> gLog;
-std::vector<std::string> gPages;
+std::mutex sLock;
+Settings sSettings;
+std::vector<platform::PrinterStretchRecord> sStretches;
+std::vector<std::string> sLog;
+std::vector<std::string> sPages;
 
 void log(const std::string& s) {
-  std::lock_guard<std::mutex> hold(gLock);
-  gLog.push_back(s);
+  std::lock_guard<std::mutex> hold(sLock);
+  sLog.push_back(s);
 }
 
 std::string folderLocked() {
-  if (!gSettings.folder.empty()) return gSettings.folder;
+  if (!sSettings.folder.empty()) return sSettings.folder;
   char buf[4096];
   std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
   return cwd + "/spool";
@@ -146,8 +146,8 @@ void recordPrinterStretch(Dc* dc, int xDest, int yDest, int destWidth, int destH
   r.dibHeight = header.biHeight;
   r.dibBitCount = header.biBitCount;
   r.pixels = pixels;
-  std::lock_guard<std::mutex> hold(gLock);
-  gStretches.push_back(std::move(r));
+  std::lock_guard<std::mutex> hold(sLock);
+  sStretches.push_back(std::move(r));
 }
 
 }  // namespace platform::detail::gdi
@@ -172,11 +172,11 @@ HDC makePrinterDC(std::shared_ptr<PrintJob> job) {
 HDC platform::detail::createPrinterDC() {
   auto job = std::make_shared<PrintJob>();
   {
-    std::lock_guard<std::mutex> hold(gLock);
-    job->width = gSettings.width;
-    job->height = gSettings.height;
-    job->dpiX = gSettings.dpiX;
-    job->dpiY = gSettings.dpiY;
+    std::lock_guard<std::mutex> hold(sLock);
+    job->width = sSettings.width;
+    job->height = sSettings.height;
+    job->dpiX = sSettings.dpiX;
+    job->dpiY = sSettings.dpiY;
   }
   return makePrinterDC(std::move(job));
 }
@@ -197,8 +197,8 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   std::string name = safeName(info ? info->lpszDocName : nullptr);
   bool fail;
   {
-    std::lock_guard<std::mutex> hold(gLock);
-    fail = gSettings.startDocFails;
+    std::lock_guard<std::mutex> hold(sLock);
+    fail = sSettings.startDocFails;
   }
   if (!dc || fail || dc->job->inDoc) {
     log("StartDoc " + name + " failed");
@@ -230,8 +230,8 @@ int EndPage(HDC hdc) {
   bool fail;
   std::string folder;
   {
-    std::lock_guard<std::mutex> hold(gLock);
-    fail = gSettings.endPageFails;
+    std::lock_guard<std::mutex> hold(sLock);
+    fail = sSettings.endPageFails;
     folder = folderLocked();
   }
   if (!dc || !dc->job->inPage || fail) {
@@ -271,8 +271,8 @@ int EndPage(HDC hdc) {
     return SP_ERROR;
   }
   {
-    std::lock_guard<std::mutex> hold(gLock);
-    gPages.push_back(path);
+    std::lock_guard<std::mutex> hold(sLock);
+    sPages.push_back(path);
   }
   log("EndPage " + path);
   return 1;
@@ -306,52 +306,52 @@ int AbortDoc(HDC hdc) {
 int SetAbortProc(HDC hdc, ABORTPROC proc) { return printerDc(hdc) ? 1 : SP_ERROR; }
 
 void platform::setPrinterPage(int horzRes, int vertRes, int dpiX, int dpiY) {
-  std::lock_guard<std::mutex> hold(gLock);
-  gSettings.width = horzRes > 0 ? horzRes : 1;
-  gSettings.height = vertRes > 0 ? vertRes : 1;
-  gSettings.dpiX = dpiX > 0 ? dpiX : 300;
-  gSettings.dpiY = dpiY > 0 ? dpiY : 300;
+  std::lock_guard<std::mutex> hold(sLock);
+  sSettings.width = horzRes > 0 ? horzRes : 1;
+  sSettings.height = vertRes > 0 ? vertRes : 1;
+  sSettings.dpiX = dpiX > 0 ? dpiX : 300;
+  sSettings.dpiY = dpiY > 0 ? dpiY : 300;
 }
 
 void platform::setSpoolFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> hold(gLock);
-  gSettings.folder = folder;
+  std::lock_guard<std::mutex> hold(sLock);
+  sSettings.folder = folder;
 }
 
 std::string platform::spoolFolder() {
-  std::lock_guard<std::mutex> hold(gLock);
+  std::lock_guard<std::mutex> hold(sLock);
   return folderLocked();
 }
 
 void platform::setStartDocFails(bool fail) {
-  std::lock_guard<std::mutex> hold(gLock);
-  gSettings.startDocFails = fail;
+  std::lock_guard<std::mutex> hold(sLock);
+  sSettings.startDocFails = fail;
 }
 
 void platform::setEndPageFails(bool fail) {
-  std::lock_guard<std::mutex> hold(gLock);
-  gSettings.endPageFails = fail;
+  std::lock_guard<std::mutex> hold(sLock);
+  sSettings.endPageFails = fail;
 }
 
 std::vector<platform::PrinterStretchRecord> platform::printerStretchRecords() {
-  std::lock_guard<std::mutex> hold(gLock);
-  return gStretches;
+  std::lock_guard<std::mutex> hold(sLock);
+  return sStretches;
 }
 
 std::vector<std::string> platform::printerLog() {
-  std::lock_guard<std::mutex> hold(gLock);
-  return gLog;
+  std::lock_guard<std::mutex> hold(sLock);
+  return sLog;
 }
 
 std::vector<std::string> platform::printedPages() {
-  std::lock_guard<std::mutex> hold(gLock);
-  return gPages;
+  std::lock_guard<std::mutex> hold(sLock);
+  return sPages;
 }
 
 void platform::resetPrinter() {
-  std::lock_guard<std::mutex> hold(gLock);
-  gSettings = Settings{};
-  gStretches.clear();
-  gLog.clear();
-  gPages.clear();
+  std::lock_guard<std::mutex> hold(sLock);
+  sSettings = Settings{};
+  sStretches.clear();
+  sLog.clear();
+  sPages.clear();
 }

@@ -14,9 +14,9 @@ HWND gCapture = nullptr;
 
 namespace {
 
-BYTE gAsyncKeys[256];
-BYTE gSyncKeys[256];
-POINT gCursorPos{};
+BYTE sAsyncKeys[256];
+BYTE sSyncKeys[256];
+POINT sCursorPos{};
 
 struct LastClick {
   UINT msg = 0;
@@ -24,7 +24,7 @@ struct LastClick {
   DWORD time = 0;
   POINT pt{};
 };
-LastClick gLastClick;
+LastClick sLastClick;
 
 bool isMouseMessage(UINT m) {
   return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMOUSEMOVE + 9);
@@ -240,7 +240,7 @@ void releaseWindowState(Window* w) {
   if (gFocus == w->handle) gFocus = nullptr;
   if (gActive == w->handle) gActive = nullptr;
   if (gCapture == w->handle) gCapture = nullptr;
-  if (gLastClick.hwnd == w->handle) gLastClick = LastClick{};
+  if (sLastClick.hwnd == w->handle) sLastClick = LastClick{};
 }
 
 void activateAfterLoss(HWND lost) {
@@ -336,12 +336,12 @@ bool cookInput(QueuedMessage& m) {
     bool eligible = hit != HTCLIENT || (w->cls->style & CS_DBLCLKS);
     int cx = GetSystemMetrics(SM_CXDOUBLECLK), cy = GetSystemMetrics(SM_CYDOUBLECLK);
     DWORD time = m.msg.time;
-    if (gLastClick.msg == msg && gLastClick.hwnd == target && time - gLastClick.time <= GetDoubleClickTime() &&
-        std::abs(raw.pt.x - gLastClick.pt.x) <= cx / 2 && std::abs(raw.pt.y - gLastClick.pt.y) <= cy / 2) {
+    if (sLastClick.msg == msg && sLastClick.hwnd == target && time - sLastClick.time <= GetDoubleClickTime() &&
+        std::abs(raw.pt.x - sLastClick.pt.x) <= cx / 2 && std::abs(raw.pt.y - sLastClick.pt.y) <= cy / 2) {
       if (eligible) msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
-      gLastClick = LastClick{};
+      sLastClick = LastClick{};
     } else {
-      gLastClick = LastClick{msg, target, time, raw.pt};
+      sLastClick = LastClick{msg, target, time, raw.pt};
     }
   }
   m.msg.hwnd = target;
@@ -373,8 +373,8 @@ bool afterInputRemoved(const MSG& msg) {
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) tLastKeyDown = static_cast<UINT>(msg.wParam);
     CoreLock hold(coreMutex());
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) applyKey(gSyncKeys, static_cast<UINT>(msg.wParam), true);
-    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) applyKey(gSyncKeys, static_cast<UINT>(msg.wParam), false);
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) applyKey(sSyncKeys, static_cast<UINT>(msg.wParam), true);
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) applyKey(sSyncKeys, static_cast<UINT>(msg.wParam), false);
     return true;
   }
   if (!isMouseMessage(msg.message)) return true;
@@ -384,7 +384,7 @@ bool afterInputRemoved(const MSG& msg) {
   bool captured;
   {
     CoreLock hold(coreMutex());
-    applyButton(gSyncKeys, base);
+    applyButton(sSyncKeys, base);
     captured = gCapture != nullptr;
   }
   if (!captured)
@@ -569,20 +569,20 @@ HWND GetCapture() {
 
 SHORT GetKeyState(int virtKey) {
   CoreLock hold(coreMutex());
-  BYTE k = gSyncKeys[virtKey & 0xFF];
+  BYTE k = sSyncKeys[virtKey & 0xFF];
   return static_cast<SHORT>(((k & 0x80) ? 0xFF80 : 0) | (k & 0x01));
 }
 
 SHORT GetAsyncKeyState(int virtKey) {
   CoreLock hold(coreMutex());
-  BYTE k = gAsyncKeys[virtKey & 0xFF];
+  BYTE k = sAsyncKeys[virtKey & 0xFF];
   return static_cast<SHORT>((k & 0x80) ? 0x8000 : 0);
 }
 
 BOOL GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;
   CoreLock hold(coreMutex());
-  *point = gCursorPos;
+  *point = sCursorPos;
   return TRUE;
 }
 
@@ -592,12 +592,12 @@ BOOL SetCursorPos(int x, int y) {
   WPARAM keys = 0;
   {
     CoreLock hold(coreMutex());
-    if (pt.x == gCursorPos.x && pt.y == gCursorPos.y) return TRUE;
-    if (gAsyncKeys[VK_LBUTTON] & 0x80) keys |= MK_LBUTTON;
-    if (gAsyncKeys[VK_RBUTTON] & 0x80) keys |= MK_RBUTTON;
-    if (gAsyncKeys[0x04] & 0x80) keys |= MK_MBUTTON;
-    if (gAsyncKeys[VK_SHIFT] & 0x80) keys |= MK_SHIFT;
-    if (gAsyncKeys[VK_CONTROL] & 0x80) keys |= MK_CONTROL;
+    if (pt.x == sCursorPos.x && pt.y == sCursorPos.y) return TRUE;
+    if (sAsyncKeys[VK_LBUTTON] & 0x80) keys |= MK_LBUTTON;
+    if (sAsyncKeys[VK_RBUTTON] & 0x80) keys |= MK_RBUTTON;
+    if (sAsyncKeys[0x04] & 0x80) keys |= MK_MBUTTON;
+    if (sAsyncKeys[VK_SHIFT] & 0x80) keys |= MK_SHIFT;
+    if (sAsyncKeys[VK_CONTROL] & 0x80) keys |= MK_CONTROL;
   }
   platform::injectMouse(WM_MOUSEMOVE, pt, keys);
   return TRUE;
@@ -609,8 +609,8 @@ namespace platform {
 
 void injectMouse(UINT msg, POINT screenPt, WPARAM keys) {
   CoreLock hold(coreMutex());
-  gCursorPos = screenPt;
-  applyButton(gAsyncKeys, msg);
+  sCursorPos = screenPt;
+  applyButton(sAsyncKeys, msg);
   DWORD tid = 0;
   if (Window* c = findWindow(gCapture)) {
     tid = c->thread;
@@ -646,7 +646,7 @@ void injectKeyboard(UINT msg, UINT vk, LPARAM lParam) {
   raw.msg = msg;
   raw.vk = vk;
   raw.keys = static_cast<WPARAM>(lParam);
-  raw.pt = gCursorPos;
+  raw.pt = sCursorPos;
   postInput(tid, raw);
 }
 
@@ -656,10 +656,10 @@ void injectKey(UINT vk, bool down) { injectKey(vk, down, 0); }
 
 void injectKey(UINT vk, bool down, UINT scanCode) {
   CoreLock hold(coreMutex());
-  bool wasDown = (gAsyncKeys[vk & 0xFF] & 0x80) != 0;
-  applyKey(gAsyncKeys, vk, down);
-  bool alt = (gAsyncKeys[VK_MENU] & 0x80) != 0;
-  bool ctrl = (gAsyncKeys[VK_CONTROL] & 0x80) != 0;
+  bool wasDown = (sAsyncKeys[vk & 0xFF] & 0x80) != 0;
+  applyKey(sAsyncKeys, vk, down);
+  bool alt = (sAsyncKeys[VK_MENU] & 0x80) != 0;
+  bool ctrl = (sAsyncKeys[VK_CONTROL] & 0x80) != 0;
   // Alt makes system keys, except together with Ctrl (which is also how AltGr comes).
   bool sys = (alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU && !ctrl);
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -677,9 +677,9 @@ void injectChar(char c) {
 
 void resetInputState() {
   CoreLock hold(coreMutex());
-  std::fill(std::begin(gAsyncKeys), std::end(gAsyncKeys), 0);
-  std::fill(std::begin(gSyncKeys), std::end(gSyncKeys), 0);
-  gLastClick = LastClick{};
+  std::fill(std::begin(sAsyncKeys), std::end(sAsyncKeys), 0);
+  std::fill(std::begin(sSyncKeys), std::end(sSyncKeys), 0);
+  sLastClick = LastClick{};
   gCapture = nullptr;
 }
 

@@ -42,10 +42,10 @@ std::condition_variable_any& idleCv() {
   return cv;
 }
 
-uint64_t gSequence = 0;
-std::atomic<void (*)()> gIdleHook{nullptr};
-UINT_PTR gNextThreadTimer = 0x7FF0;
-std::once_flag gClockListenerOnce;
+uint64_t sSequence = 0;
+std::atomic<void (*)()> sIdleHook{nullptr};
+UINT_PTR sNextThreadTimer = 0x7FF0;
+std::once_flag sClockListenerOnce;
 
 // What the calling thread is doing with a message sent from another thread.
 struct SendContext {
@@ -115,7 +115,7 @@ bool rangeAccepts(UINT min, UINT max, UINT msg) {
 
 }  // namespace
 
-uint64_t nextSequence() { return ++gSequence; }
+uint64_t nextSequence() { return ++sSequence; }
 
 Waker* newQueueWaker() {
   static auto* all = new std::vector<Waker*>;
@@ -155,7 +155,7 @@ ThreadQueue& ensureQueue() {
   ThreadQueue* raw = fresh.get();
   q[tid] = std::move(fresh);
   tQueueOwner.tid = tid;
-  std::call_once(gClockListenerOnce, [] { platform::addClockListener([] { platform::wakeAllThreads(); }); });
+  std::call_once(sClockListenerOnce, [] { platform::addClockListener([] { platform::wakeAllThreads(); }); });
   return *raw;
 }
 
@@ -306,7 +306,7 @@ LRESULT sendAcross(DWORD target, std::shared_ptr<SentMessage> s) {
 }  // namespace
 
 void setIdleHook(void (*hook)()) {
-  gIdleHook.store(hook, std::memory_order_release);
+  sIdleHook.store(hook, std::memory_order_release);
   platform::wakeAllThreads();
 }
 
@@ -464,7 +464,7 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
     if (!block) return false;
     // A display presenter takes the picture now that everything due has been painted; what it
     // does can post or paint, so look again before waiting.
-    if (auto hook = gIdleHook.load(std::memory_order_acquire); hook && !idleHookRan) {
+    if (auto hook = sIdleHook.load(std::memory_order_acquire); hook && !idleHookRan) {
       idleHookRan = true;
       hold.unlock();
       hook();
@@ -708,16 +708,16 @@ int capitalOf(int c) {
   }
 }
 
-std::mutex gLayoutLock;
-std::shared_ptr<const platform::KeyboardLayout> gLayout;
+std::mutex sLayoutLock;
+std::shared_ptr<const platform::KeyboardLayout> sLayout;
 
 // The character the keyboard layout gives the key (-1: none), or -2 when the layout has no say.
 int layoutChar(const MSG* msg, bool shift, bool ctrl) {
   UINT scan = static_cast<UINT>(msg->lParam >> 16) & 0xFF;
   std::shared_ptr<const platform::KeyboardLayout> layout;
   {
-    std::lock_guard<std::mutex> hold(gLayoutLock);
-    layout = gLayout;
+    std::lock_guard<std::mutex> hold(sLayoutLock);
+    layout = sLayout;
   }
   if (!layout || !scan) return -2;
   auto it = layout->chars.find(scan);
@@ -734,8 +734,8 @@ int layoutChar(const MSG* msg, bool shift, bool ctrl) {
 }  // namespace
 
 void platform::setKeyboardLayout(std::shared_ptr<const platform::KeyboardLayout> layout) {
-  std::lock_guard<std::mutex> hold(gLayoutLock);
-  gLayout = std::move(layout);
+  std::lock_guard<std::mutex> hold(sLayoutLock);
+  sLayout = std::move(layout);
 }
 
 BOOL TranslateMessage(const MSG* msg) {
@@ -778,7 +778,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     return t.hwnd == hwnd && t.id == id && (hwnd || t.tid == tid);
   });
   if (!hwnd && (id == 0 || it == list.end())) {
-    id = ++gNextThreadTimer;
+    id = ++sNextThreadTimer;
     it = list.end();
   }
   Timer t{hwnd, id, elapseMs, proc, platform::clockNowNs() + static_cast<int64_t>(elapseMs) * 1000000, tid};
@@ -818,7 +818,7 @@ std::vector<Hook>& hooks() {
   return h;
 }
 
-uintptr_t gNextHook = 0x200000;
+uintptr_t sNextHook = 0x200000;
 
 struct HookFrame {
   std::vector<Hook> chain;
@@ -842,7 +842,7 @@ LRESULT callChainAt(size_t index, int code, WPARAM wParam, LPARAM lParam) {
 HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
   if (!proc) return nullptr;
   CoreLock hold(coreMutex());
-  HHOOK h = reinterpret_cast<HHOOK>(gNextHook += 0x10);
+  HHOOK h = reinterpret_cast<HHOOK>(sNextHook += 0x10);
   hooks().insert(hooks().begin(), Hook{h, idHook, proc, threadId});
   return h;
 }

@@ -15,7 +15,7 @@ struct Metrics {
   UINT doubleClickMs = 500;
 };
 
-std::mutex gMetricsLock;
+std::mutex sMetricsLock;
 
 void fillDefaults(Metrics& m) {
   m.values = {
@@ -48,29 +48,29 @@ Metrics& metrics() {
 namespace platform {
 
 void setSystemMetric(int index, int value) {
-  std::lock_guard<std::mutex> hold(gMetricsLock);
+  std::lock_guard<std::mutex> hold(sMetricsLock);
   metrics().values[index] = value;
 }
 
 void setWorkArea(const RECT& area) {
-  std::lock_guard<std::mutex> hold(gMetricsLock);
+  std::lock_guard<std::mutex> hold(sMetricsLock);
   metrics().workArea = area;
 }
 
 void setDoubleClickTime(UINT ms) {
-  std::lock_guard<std::mutex> hold(gMetricsLock);
+  std::lock_guard<std::mutex> hold(sMetricsLock);
   metrics().doubleClickMs = ms;
 }
 
 void resetSystemMetrics() {
-  std::lock_guard<std::mutex> hold(gMetricsLock);
+  std::lock_guard<std::mutex> hold(sMetricsLock);
   fillDefaults(metrics());
 }
 
 }  // namespace platform
 
 int GetSystemMetrics(int index) {
-  std::lock_guard<std::mutex> hold(gMetricsLock);
+  std::lock_guard<std::mutex> hold(sMetricsLock);
   auto& v = metrics().values;
   auto it = v.find(index);
   return it == v.end() ? 0 : it->second;
@@ -78,7 +78,7 @@ int GetSystemMetrics(int index) {
 
 BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
   if (action == SPI_GETWORKAREA && data) {
-    std::lock_guard<std::mutex> hold(gMetricsLock);
+    std::lock_guard<std::mutex> hold(sMetricsLock);
     *static_cast<RECT*>(data) = metrics().workArea;
     return TRUE;
   }
@@ -86,7 +86,7 @@ BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
 }
 
 UINT GetDoubleClickTime() {
-  std::lock_guard<std::mutex> hold(gMetricsLock);
+  std::lock_guard<std::mutex> hold(sMetricsLock);
   return metrics().doubleClickMs;
 }
 
@@ -94,10 +94,10 @@ UINT GetDoubleClickTime() {
 
 namespace {
 
-std::mutex gIconLock;
-std::map<std::string, std::unique_ptr<int>> gIcons;
-HCURSOR gCursor = nullptr;
-int gCursorCount = 0;
+std::mutex sIconLock;
+std::map<std::string, std::unique_ptr<int>> sIcons;
+HCURSOR sCursor = nullptr;
+int sCursorCount = 0;
 
 std::string resourceKey(const char* kind, HINSTANCE instance, LPCSTR name) {
   std::string key = kind;
@@ -110,8 +110,8 @@ std::string resourceKey(const char* kind, HINSTANCE instance, LPCSTR name) {
 }
 
 HICON handleFor(const std::string& key) {
-  std::lock_guard<std::mutex> hold(gIconLock);
-  auto& slot = gIcons[key];
+  std::lock_guard<std::mutex> hold(sIconLock);
+  auto& slot = sIcons[key];
   if (!slot) slot = std::make_unique<int>(0);
   return reinterpret_cast<HICON>(slot.get());
 }
@@ -129,21 +129,21 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  std::lock_guard<std::mutex> hold(gIconLock);
-  HCURSOR old = gCursor;
-  gCursor = cursor;
+  std::lock_guard<std::mutex> hold(sIconLock);
+  HCURSOR old = sCursor;
+  sCursor = cursor;
   return old;
 }
 
 HCURSOR GetCursor() {
-  std::lock_guard<std::mutex> hold(gIconLock);
-  return gCursor;
+  std::lock_guard<std::mutex> hold(sIconLock);
+  return sCursor;
 }
 
 int ShowCursor(BOOL show) {
-  std::lock_guard<std::mutex> hold(gIconLock);
-  gCursorCount += show ? 1 : -1;
-  return gCursorCount;
+  std::lock_guard<std::mutex> hold(sIconLock);
+  sCursorCount += show ? 1 : -1;
+  return sCursorCount;
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
@@ -159,8 +159,8 @@ const std::vector<platform::IconImage>* platform::iconImages(HICON icon) {
   static const std::string kAppIcon = "icon:app:";
   std::string name;
   {
-    std::lock_guard<std::mutex> hold(gIconLock);
-    for (auto& [key, slot] : gIcons)
+    std::lock_guard<std::mutex> hold(sIconLock);
+    for (auto& [key, slot] : sIcons)
       if (reinterpret_cast<HICON>(slot.get()) == icon && key.compare(0, kAppIcon.size(), kAppIcon) == 0 &&
           key[kAppIcon.size()] != '#')
         name = key.substr(kAppIcon.size());

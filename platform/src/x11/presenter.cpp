@@ -166,14 +166,14 @@ struct Presenter {
        multiple = 0;
 };
 
-std::atomic<Presenter*> gPresenter{nullptr};
-std::atomic<int> gPicturesTaking{0};  // idle hooks inside takePicture, which stopPresenter waits out
-std::mutex gStartLock;
-bool gXError = false;
+std::atomic<Presenter*> sPresenter{nullptr};
+std::atomic<int> sPicturesTaking{0};  // idle hooks inside takePicture, which stopPresenter waits out
+std::mutex sStartLock;
+bool sXError = false;
 
 int onXError(Display*, XErrorEvent* e) {
   // Requests on windows the window manager or the program has just dropped fail harmlessly.
-  gXError = true;
+  sXError = true;
   (void)e;
   return 0;
 }
@@ -264,9 +264,9 @@ struct TopInfo {
 void takePictureOf(Presenter* p);
 
 void takePicture() {
-  gPicturesTaking.fetch_add(1);
-  if (Presenter* p = gPresenter.load()) takePictureOf(p);
-  gPicturesTaking.fetch_sub(1);
+  sPicturesTaking.fetch_add(1);
+  if (Presenter* p = sPresenter.load()) takePictureOf(p);
+  sPicturesTaking.fetch_sub(1);
 }
 
 void takePictureOf(Presenter* p) {
@@ -405,8 +405,8 @@ void takePictureOf(Presenter* p) {
 // The clipboard changed (the user-interface thread closed it): its picture, if any, is what
 // the display's other programs are offered from now on.
 void publishClipboard() {
-  gPicturesTaking.fetch_add(1);
-  if (Presenter* p = gPresenter.load()) {
+  sPicturesTaking.fetch_add(1);
+  if (Presenter* p = sPresenter.load()) {
     std::shared_ptr<ClipPicture> picture;
     if (HBITMAP bitmap = platform::clipboardBitmap()) {
       BITMAP bm{};
@@ -436,7 +436,7 @@ void publishClipboard() {
     p->changed = true;
     wake(*p);
   }
-  gPicturesTaking.fetch_sub(1);
+  sPicturesTaking.fetch_sub(1);
 }
 
 // The display side ---------------------------------------------------------------------------------
@@ -493,11 +493,11 @@ bool makeImage(Presenter& p, Shown& s, int width, int height) {
       if (s.shm.shmid >= 0) {
         s.shm.shmaddr = s.image->data = static_cast<char*>(shmat(s.shm.shmid, nullptr, 0));
         s.shm.readOnly = False;
-        gXError = false;
+        sXError = false;
         bool ok = s.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(p.dpy, &s.shm);
         XSync(p.dpy, False);
         shmctl(s.shm.shmid, IPC_RMID, nullptr);  // goes when both sides let go
-        if (ok && !gXError) {
+        if (ok && !sXError) {
           s.shmAttached = true;
           return true;
         }
@@ -1287,8 +1287,8 @@ namespace platform {
 using namespace platform::detail;
 
 bool startPresenter(const char* display) {
-  std::lock_guard<std::mutex> start(gStartLock);
-  if (gPresenter) return true;
+  std::lock_guard<std::mutex> start(sStartLock);
+  if (sPresenter) return true;
   XInitThreads();  // the test's own connection and ours may live in one process
   Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
   if (!dpy) return false;
@@ -1328,7 +1328,7 @@ bool startPresenter(const char* display) {
   long maxRequest = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
   p->chunk = std::min<size_t>(256 * 1024, static_cast<size_t>(maxRequest) * 4 - 1024);
   p->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  gPresenter = p;
+  sPresenter = p;
   p->thread = std::thread([p] { run(*p); });
   setIdleHook(takePicture);
   setClipboardChangedHook(publishClipboard);
@@ -1338,14 +1338,14 @@ bool startPresenter(const char* display) {
 }
 
 void stopPresenter() {
-  std::lock_guard<std::mutex> start(gStartLock);
-  Presenter* p = gPresenter.load();
+  std::lock_guard<std::mutex> start(sStartLock);
+  Presenter* p = sPresenter.load();
   if (!p) return;
   setIdleHook(nullptr);
   setClipboardChangedHook(nullptr);
   setKeyboardLayout(nullptr);
-  gPresenter = nullptr;
-  while (gPicturesTaking.load() != 0) std::this_thread::yield();
+  sPresenter = nullptr;
+  while (sPicturesTaking.load() != 0) std::this_thread::yield();
   p->stopping = true;
   wake(*p);
   p->thread.join();
@@ -1364,10 +1364,10 @@ void stopPresenter() {
   delete p;
 }
 
-bool presenterRunning() { return gPresenter.load() != nullptr; }
+bool presenterRunning() { return sPresenter.load() != nullptr; }
 
 void presenterSync() {
-  Presenter* p = gPresenter.load();
+  Presenter* p = sPresenter.load();
   if (!p) return;
   std::unique_lock<std::mutex> hold(p->lock);
   uint64_t ticket = ++p->syncAsked;
@@ -1376,7 +1376,7 @@ void presenterSync() {
 }
 
 unsigned long presenterWindowOf(HWND hwnd, RECT* shownPart) {
-  Presenter* p = gPresenter.load();
+  Presenter* p = sPresenter.load();
   if (!p) return 0;
   std::lock_guard<std::mutex> hold(p->lock);
   auto it = p->shown.find(hwnd);
@@ -1386,7 +1386,7 @@ unsigned long presenterWindowOf(HWND hwnd, RECT* shownPart) {
 }
 
 PresenterTimes presenterTimes() {
-  Presenter* p = gPresenter.load();
+  Presenter* p = sPresenter.load();
   if (!p) return {};
   std::lock_guard<std::mutex> hold(p->lock);
   return p->times;
