@@ -4,12 +4,12 @@
 
 namespace import_dialogs {
 
-inline constexpr int kPreview = 7050;           // the file's first lines, drawn by the procedure
-inline constexpr int kLengthText = 9000;        // the statistics read-outs
+inline constexpr int kPreview = 7050;     // the file's first lines, drawn by the procedure
+inline constexpr int kLengthText = 9000;  // the statistics read-outs
 inline constexpr int kFrequencyText = 9001;
 inline constexpr int kAmplitudeText = 9002;
 inline constexpr int kPhaseText = 9003;
-inline constexpr int kDelayEdit = 9005;         // the corrections
+inline constexpr int kDelayEdit = 9005;  // the corrections
 inline constexpr int kScaleEdit = 9006;
 inline constexpr int kEfficiencyEdit = 9007;
 inline constexpr int kEraseLinesEdit = 7051;

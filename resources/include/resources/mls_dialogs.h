@@ -7,7 +7,7 @@ namespace mls_acquire {
 
 // "MLS Signal Generator Controls": the stimulus and the run.
 inline constexpr int kRate = 10120;
-inline constexpr int kOutputLevelText = 30;   // "Output = n%"
+inline constexpr int kOutputLevelText = 30;  // "Output = n%"
 inline constexpr int kOutputLevel = 10125;
 inline constexpr int kPreEmphasis = 10228;
 inline constexpr int kBothChannels = 10229;
