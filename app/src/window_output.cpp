@@ -10,12 +10,15 @@
 
 #include "app/frame.h"
 #include "core/shared.h"
+#include "resources/printout_control_dialog.h"
 
 char gPrinterModel[kPrinterFieldSize] = "";
 char gPrinterType[kPrinterFieldSize] = "";
 char gPrinterPort[kPrinterFieldSize] = "";
 
 namespace {
+
+using namespace printout_control_dialog;
 
 constexpr int kProfileDeviceSize = 80;      // the "device" entry is read up to 79 characters
 constexpr int kOffsetTextLength = 6;        // characters of an offset edit kept on Done
@@ -130,8 +133,8 @@ INT_PTR onPrintoutCommand(HWND dialog, WPARAM wParam) {
 
 }  // namespace
 
-// "Printout Control" (template "EnterScales"): printer fields 7000..7002, orientation boxes
-// 807/808, scale list 809 with its text 7005, edits 810..812, Done and Cancel.
+// "Printout Control" (template "EnterScales"): the detected printer's fields, the orientation
+// boxes, the scale list with its text, the offset and colour-count edits, Done and Cancel.
 // Changes: gPrintLandscape and gPrintScalePercent at once; the three texts on Done only.
 INT_PTR CALLBACK printoutControlDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {

@@ -18,8 +18,12 @@
 #include "core/text_slot.h"
 #include "file_dialogs.h"
 #include "files/calibration_files.h"
+#include "resources/import_dialogs.h"
 
 namespace {
+
+using namespace import_dialogs;
+static_assert(kColumnChecks == kImportColumnsMax, "one include check per column of the format");
 
 // ---- The family ----------------------------------------------------------------------------------
 
@@ -135,11 +139,11 @@ void setIntegerText(HWND dialog, int id, int value) {
 void storeCorrectionTexts(HWND dialog) {
   DriverRecord& driver = *gCurrentDriver;
   char text[kCorrectionTextChars];
-  GetDlgItemTextA(dialog, kImportEfficiencyEdit, text, kCorrectionTextChars);
+  GetDlgItemTextA(dialog, kEfficiencyEdit, text, kCorrectionTextChars);
   setText(driver.efficiencyText, text);
-  GetDlgItemTextA(dialog, kImportDelayEdit, text, kCorrectionTextChars);
+  GetDlgItemTextA(dialog, kDelayEdit, text, kCorrectionTextChars);
   setText(driver.importCorrectionTexts[0], text);
-  GetDlgItemTextA(dialog, kImportScaleEdit, text, kCorrectionTextChars);
+  GetDlgItemTextA(dialog, kScaleEdit, text, kCorrectionTextChars);
   setText(driver.importCorrectionTexts[1], text);
 }
 
@@ -161,26 +165,26 @@ INT_PTR onInitDialog(HWND dialog, ImportSession* session) {
   // Every file a reader takes (kMaxTextFileBytes) fits an int, so "%ld" shows what CLIO's "%d" would.
   std::snprintf(length, sizeof(length), "%ld", static_cast<long>(session->text.size()));
   length[kLengthShownChars] = '\0';
-  SetDlgItemTextA(dialog, kImportLengthText, length);
+  SetDlgItemTextA(dialog, kLengthText, length);
 
   const DriverRecord& driver = *gCurrentDriver;
-  SetDlgItemTextA(dialog, kImportDelayEdit, driver.importCorrectionTexts[0]);
-  SetDlgItemTextA(dialog, kImportScaleEdit, driver.importCorrectionTexts[1]);
-  SetDlgItemTextA(dialog, kImportEfficiencyEdit, driver.efficiencyText);
+  SetDlgItemTextA(dialog, kDelayEdit, driver.importCorrectionTexts[0]);
+  SetDlgItemTextA(dialog, kScaleEdit, driver.importCorrectionTexts[1]);
+  SetDlgItemTextA(dialog, kEfficiencyEdit, driver.efficiencyText);
   const std::int32_t* format = gPreferences->importColumnFormat;
-  setIntegerText(dialog, kImportEraseLinesEdit, format[5]);
-  setIntegerText(dialog, kImportColumnCountEdit, format[6]);
+  setIntegerText(dialog, kEraseLinesEdit, format[5]);
+  setIntegerText(dialog, kColumnCountEdit, format[6]);
   for (int column = 0; column < kImportColumnsMax; ++column)
-    CheckDlgButton(dialog, kImportColumnCheck1 + column, format[column] == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, kFirstColumnCheck + column, format[column] == 1 ? BST_CHECKED : BST_UNCHECKED);
 
   SetWindowTextA(dialog, session->title);
-  SetFocus(GetDlgItem(dialog, kImportEraseLinesEdit));
+  SetFocus(GetDlgItem(dialog, kEraseLinesEdit));
   return FALSE;
 }
 
 // The file's first lines, character by character, in the preview area.
 void drawPreview(HWND dialog) {
-  HWND preview = GetDlgItem(dialog, kImportPreview);
+  HWND preview = GetDlgItem(dialog, kPreview);
   if (preview == nullptr) return;
   InvalidateRect(preview, nullptr, TRUE);
   UpdateWindow(preview);
@@ -221,7 +225,7 @@ INT_PTR onPaint(HWND dialog) {
 void toggleColumn(HWND dialog, int column) {
   std::int32_t& flag = gPreferences->importColumnFormat[column];
   flag = flag == 1 ? 0 : 1;
-  CheckDlgButton(dialog, kImportColumnCheck1 + column, flag == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, kFirstColumnCheck + column, flag == 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // Read-outs of the point being converted.
@@ -232,9 +236,9 @@ struct ProgressTarget {
 
 void showPoint(void* context, float hz, float db, float degrees) {
   const ProgressTarget& target = *static_cast<const ProgressTarget*>(context);
-  setNumberText(target.dialog, kImportFrequencyText, "%.1f", hz);
-  setNumberText(target.dialog, kImportAmplitudeText, target.levelFormat, db);
-  setNumberText(target.dialog, kImportPhaseText, target.levelFormat, degrees);
+  setNumberText(target.dialog, kFrequencyText, "%.1f", hz);
+  setNumberText(target.dialog, kAmplitudeText, target.levelFormat, db);
+  setNumberText(target.dialog, kPhaseText, target.levelFormat, degrees);
 }
 
 // "Amplitude": converts the file onto both grids and ends the dialog with 1.
@@ -246,8 +250,8 @@ void onConvert(HWND dialog) {
   const float delayMs = amountOf(driver.importCorrectionTexts[0]);
   const float scaleDb = amountOf(driver.importCorrectionTexts[1]);
   std::int32_t (&format)[7] = gPreferences->importColumnFormat;
-  format[6] = readIndexEdit(dialog, kImportColumnCountEdit);
-  format[5] = readIndexEdit(dialog, kImportEraseLinesEdit);
+  format[6] = readIndexEdit(dialog, kColumnCountEdit);
+  format[5] = readIndexEdit(dialog, kEraseLinesEdit);
 
   const std::span<const char> data = session.text.subspan(importDataStart(session.text, format[5]));
   if (session.style->addsEfficiency && !(efficiencyDb > 0.0f)) {
@@ -281,28 +285,28 @@ void onConvert(HWND dialog) {
 
 void onCommand(HWND dialog, int id, int notification) {
   switch (id) {
-    case kImportConvertButton: onConvert(dialog); break;
-    case kImportPrintButton:
+    case kConvertButton: onConvert(dialog); break;
+    case kPrintButton:
       if (gFrameWindow != nullptr && gAppHooks.printWindow != nullptr) gAppHooks.printWindow(gFrameWindow, dialog);
       break;
     case IDCANCEL:
       storeCorrectionTexts(dialog);
       EndDialog(dialog, 0);
       break;
-    case kImportEraseLinesEdit:
-    case kImportColumnCountEdit:
-    case kImportDelayEdit:
-    case kImportScaleEdit:
-    case kImportEfficiencyEdit: EnableWindow(GetDlgItem(dialog, id), TRUE); break;
+    case kEraseLinesEdit:
+    case kColumnCountEdit:
+    case kDelayEdit:
+    case kScaleEdit:
+    case kEfficiencyEdit: EnableWindow(GetDlgItem(dialog, id), TRUE); break;
     default:
-      if (id >= kImportColumnCheck1 && id < kImportColumnCheck1 + kImportColumnsMax && notification == BN_CLICKED)
-        toggleColumn(dialog, id - kImportColumnCheck1);
+      if (id >= kFirstColumnCheck && id < kFirstColumnCheck + kColumnChecks && notification == BN_CLICKED)
+        toggleColumn(dialog, id - kFirstColumnCheck);
       break;
   }
 }
 
 // The one procedure of the three dialogs; the session tells them apart.
-//   Controls: the read-outs 9000..9003, the correction edits 9005..9007, the preview 7050, the
+//   Controls: the statistics read-outs, the correction edits, the preview, the
 //   "Erase Lines:" and column-count edits, the five include checks, "Amplitude", "Print", "Cancel".
 //   Changes: the current driver's curves and correction texts, the import column format.
 INT_PTR converterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {

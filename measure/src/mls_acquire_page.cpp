@@ -27,6 +27,7 @@
 #include "measure/mls_frequency_plot.h"
 #include "measure/mls_impulse_view.h"
 #include "measure/mls_windows.h"
+#include "resources/mls_dialogs.h"
 
 int gShowTemplate = 0;
 int gResampleByDecimation = 1;

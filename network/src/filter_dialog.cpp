@@ -1,7 +1,7 @@
 // "EnterBehringer" (filterElementDlgProc): a filter element: family, slope, cut-off or centre
 // frequency, gain, Q or R, by-pass.
-// Controls: 1509 slope list, 1512 type list, 1506 frequency, 1053 "By-pass This Element", 1515
-// gain, 1517 Q/R, 1 Done, 2 Cancel (also Esc and the close box).
+// Controls: the slope and type lists, the frequency, "By-pass This Element", the gain and Q/R;
+// Done, Cancel (also Esc and the close box).
 // Changes: ComponentValues.filterType, filterSlope, frequencyHz, gainDb, qOrR and bypass of
 // working-network slot gSelectedComponent.
 #include <algorithm>
@@ -9,10 +9,11 @@
 #include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
+#include "resources/network_dialogs.h"
 
 namespace {
 
-enum : int { kBypassCheck = 1053, kFrequencyEdit = 1506, kSlopeList = 1509, kTypeList = 1512, kGainEdit = 1515, kQEdit = 1517 };
+using namespace filter_element_dialog;
 
 constexpr int kGainChars = 7;
 constexpr int kQChars = 7;

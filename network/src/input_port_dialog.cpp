@@ -1,16 +1,18 @@
 // "EnterInputPort" (inputPortDlgProc): the sound-card input port 1..9 of an input terminal, port 9
 // being the phantom port that bass management feeds.
-// Controls: 10 "Port", 20 node text, 1020 port edit, 1 Done, 2 Cancel (also Esc and the close box).
+// Controls: the port edit and the node text; Done, Cancel (also Esc and the close box).
 // Changes: ComponentValues.inputPort of working-network slot gSelectedComponent.
 #include <array>
 
 #include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
+#include "resources/network_dialogs.h"
 
 namespace {
 
-enum : int { kNodeText = 20, kPortEdit = 1020 };
+using namespace input_port_dialog;
+
 constexpr int kPortChars = 4;
 constexpr float kLowestPort = 1.0f;
 constexpr float kHighestPort = 9.0f;

@@ -2,10 +2,9 @@
 // 1..16, the driver file and its response, the HBT band, the channel and CABS delays, polarity, the
 // channel gain and the plot flag. Done builds the port's HBT correction, the inverse of the driver's
 // minimum-phase response.
-// Controls: 1600 path, 1601 Browse, 1607 Clear Loaded Driver, 1602/1603 F1/F2, 1020 port, 20 node
-// text, 1518 channel delay and 800 its distance, 1516 CABS delay and 900 its distance, 1022
-// "Reverse Phase", 1615 gain, 1610 "Include This Port in Filter Plots", 1 Done, 2 Cancel (also Esc
-// and the close box).
+// Controls: the driver path with Browse and Clear Loaded Driver, the F1/F2 band, the port with its
+// node text, the channel and CABS delays each with its distance, "Reverse Phase", the gain,
+// "Include This Port in Filter Plots"; Done, Cancel (also Esc and the close box).
 // Changes: working-network slot gSelectedComponent: its ComponentValues, driver title, path and
 // response and its TransferTable; OV_Driver_Data; gMinimumPhaseScratch.
 #include <algorithm>
@@ -19,25 +18,11 @@
 #include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
+#include "resources/network_dialogs.h"
 
 namespace {
 
-enum : int {
-  kNodeText = 20,
-  kDelayDistanceText = 800,
-  kCabsDistanceText = 900,  // the static; the "Channel Gain" group box after it has the same id
-  kPortEdit = 1020,
-  kReversePhaseCheck = 1022,
-  kCabsDelayEdit = 1516,
-  kDelayEdit = 1518,
-  kPathEdit = 1600,
-  kBrowseButton = 1601,
-  kF1Edit = 1602,
-  kF2Edit = 1603,
-  kClearDriverButton = 1607,
-  kPlotCheck = 1610,
-  kGainEdit = 1615,
-};
+using namespace output_port_dialog;
 
 constexpr int kPortChars = 4;
 constexpr int kDelayChars = 9;

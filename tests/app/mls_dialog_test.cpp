@@ -17,6 +17,7 @@
 #include "app/frame.h"
 #include "core/frame_globals.h"
 #include "resources/main_menu.h"
+#include "resources/mls_dialogs.h"
 #include "engine/engine.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"

@@ -11,11 +11,13 @@
 #include "platform/png.h"
 #include "platform/print_automation.h"
 #include "platform/shell_automation.h"
+#include "resources/printout_control_dialog.h"
 #include "../core/program_fixture.h"
 
 namespace {
 
 using programtest::ProgramTest;
+using namespace printout_control_dialog;
 
 constexpr UINT kPrintMessage = WM_APP + 1;  // wParam: the window to print
 constexpr UINT kCopyMessage = WM_APP + 2;   // wParam: the window to copy

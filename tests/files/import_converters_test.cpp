@@ -15,8 +15,10 @@
 #include "files/calibration_files.h"
 #include "files/import_converters.h"
 #include "files_fixture.h"
+#include "resources/import_dialogs.h"
 
 using namespace filestest;
+using namespace import_dialogs;
 
 namespace {
 
@@ -174,15 +176,15 @@ TEST_F(ConverterTest, EachConverterAveragesItsFileOntoBothGrids) {
     HWND dialog = open(c, file);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ui.text(dialog), c.fileName);
-    EXPECT_EQ(ui.text(dialog, kImportLengthText), std::to_string(file.size()).substr(0, 6));
-    EXPECT_EQ(ui.text(dialog, kImportColumnCountEdit), "3");
-    EXPECT_TRUE(ui.checked(dialog, kImportColumnCheck1 + 2));
-    EXPECT_FALSE(ui.checked(dialog, kImportColumnCheck1 + 3));
-    type(dialog, kImportEraseLinesEdit, "2");
-    type(dialog, kImportScaleEdit, "3.5");
-    type(dialog, kImportEfficiencyEdit, "87.25");
-    type(dialog, kImportDelayEdit, "0.25");
-    ui.clickControl(dialog, kImportConvertButton);
+    EXPECT_EQ(ui.text(dialog, kLengthText), std::to_string(file.size()).substr(0, 6));
+    EXPECT_EQ(ui.text(dialog, kColumnCountEdit), "3");
+    EXPECT_TRUE(ui.checked(dialog, kFirstColumnCheck + 2));
+    EXPECT_FALSE(ui.checked(dialog, kFirstColumnCheck + 3));
+    type(dialog, kEraseLinesEdit, "2");
+    type(dialog, kScaleEdit, "3.5");
+    type(dialog, kEfficiencyEdit, "87.25");
+    type(dialog, kDelayEdit, "0.25");
+    ui.clickControl(dialog, kConvertButton);
     ASSERT_EQ(ui.modalDialog(), nullptr);
     EXPECT_EQ(gChooserResult, 1);
 
@@ -234,10 +236,10 @@ TEST_F(ConverterTest, ImpRefusesAnEfficiencyOfZeroAndCancelKeepsTheCurves) {
   });
   HWND dialog = open(kConverters[kImp], "1000 85 -30\r\n");
   ASSERT_NE(dialog, nullptr);
-  type(dialog, kImportEfficiencyEdit, "0.0");
-  type(dialog, kImportScaleEdit, "123456789012");
+  type(dialog, kEfficiencyEdit, "0.0");
+  type(dialog, kScaleEdit, "123456789012");
   ui.expectMessageBox(IDOK, "Enter Reference Efficiency");
-  ui.clickControl(dialog, kImportConvertButton);
+  ui.clickControl(dialog, kConvertButton);
   EXPECT_EQ(lastBox().caption, "OV MEssage");
   EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_EQ(ui.modalDialog(), dialog);
@@ -246,7 +248,7 @@ TEST_F(ConverterTest, ImpRefusesAnEfficiencyOfZeroAndCancelKeepsTheCurves) {
   // The texts typed so far are already stored, each cut to its nine characters.
   EXPECT_STREQ(gCurrentDriver->importCorrectionTexts[1], "123456789");
 
-  type(dialog, kImportEfficiencyEdit, "88");
+  type(dialog, kEfficiencyEdit, "88");
   ui.clickControl(dialog, IDCANCEL);
   EXPECT_EQ(ui.modalDialog(), nullptr);
   EXPECT_EQ(gChooserResult, 0);
@@ -255,9 +257,9 @@ TEST_F(ConverterTest, ImpRefusesAnEfficiencyOfZeroAndCancelKeepsTheCurves) {
 
   // LMS converts with any efficiency; its level is the mean plus the scale only.
   dialog = open(kConverters[kLms], "1000 85 -30\r\n");
-  type(dialog, kImportEfficiencyEdit, "0.0");
-  type(dialog, kImportScaleEdit, "2");
-  ui.clickControl(dialog, kImportConvertButton);
+  type(dialog, kEfficiencyEdit, "0.0");
+  type(dialog, kScaleEdit, "2");
+  ui.clickControl(dialog, kConvertButton);
   EXPECT_EQ(gChooserResult, 1);
   int point = 0;
   while (gLogFreqGrid[point + 1] < 1000.0f) ++point;
@@ -268,11 +270,11 @@ TEST_F(ConverterTest, ImpRefusesAnEfficiencyOfZeroAndCancelKeepsTheCurves) {
 TEST_F(ConverterTest, IncludeChecksToggleTheSharedColumnFormat) {
   HWND dialog = open(kConverters[kClio], "1 2 3 4 5\r\n");
   ASSERT_NE(dialog, nullptr);
-  ui.clickControl(dialog, kImportColumnCheck1);
-  EXPECT_FALSE(ui.checked(dialog, kImportColumnCheck1));
+  ui.clickControl(dialog, kFirstColumnCheck);
+  EXPECT_FALSE(ui.checked(dialog, kFirstColumnCheck));
   EXPECT_EQ(gPreferences->importColumnFormat[0], 0);
-  ui.clickControl(dialog, kImportColumnCheck1 + 3);
-  EXPECT_TRUE(ui.checked(dialog, kImportColumnCheck1 + 3));
+  ui.clickControl(dialog, kFirstColumnCheck + 3);
+  EXPECT_TRUE(ui.checked(dialog, kFirstColumnCheck + 3));
   EXPECT_EQ(gPreferences->importColumnFormat[3], 1);
   // Cancel keeps the column settings, which live in the preferences.
   ui.clickControl(dialog, IDCANCEL);
@@ -283,7 +285,7 @@ TEST_F(ConverterTest, IncludeChecksToggleTheSharedColumnFormat) {
 // The preview: one text line every 12 pixels from y = 5, at most 21, then "[.......]".
 TEST_F(ConverterTest, PreviewShowsTheFirstLinesAndTheContinuationMark) {
   auto inkRows = [&](HWND dialog, int fromX = 2, int toX = 200) {
-    HWND preview = ui.control(dialog, kImportPreview);
+    HWND preview = ui.control(dialog, kPreview);
     int width = 0, height = 0;
     const std::vector<uint32_t> px = ui.pixels(preview, width, height);
     // Per text line: any dark pixel in the middle of its 12-pixel band (a glyph cell is taller
@@ -370,11 +372,11 @@ TEST_F(ConverterTest, HostileFilesConvertToBoundedCurves) {
     SCOPED_TRACE(h.name);
     HWND dialog = open(kConverters[kLms], h.text);
     ASSERT_NE(dialog, nullptr);
-    type(dialog, kImportEraseLinesEdit, h.eraseLines);
-    type(dialog, kImportColumnCountEdit, h.columns);
-    type(dialog, kImportScaleEdit, "0");
-    type(dialog, kImportDelayEdit, "1e999");
-    ui.clickControl(dialog, kImportConvertButton);
+    type(dialog, kEraseLinesEdit, h.eraseLines);
+    type(dialog, kColumnCountEdit, h.columns);
+    type(dialog, kScaleEdit, "0");
+    type(dialog, kDelayEdit, "1e999");
+    ui.clickControl(dialog, kConvertButton);
     ASSERT_EQ(ui.modalDialog(), nullptr);
     EXPECT_EQ(gChooserResult, 1);
     const DriverRecord& driver = *gCurrentDriver;
@@ -421,9 +423,9 @@ TEST_F(ConverterTest, ColumnChoicesWithoutAFrequencyOrWithABadCountAreRefused) {
     });
     HWND dialog = open(kConverters[kLms], "1000 85 -30 1 2\r\n");
     ASSERT_NE(dialog, nullptr);
-    type(dialog, kImportColumnCountEdit, c.columns);
+    type(dialog, kColumnCountEdit, c.columns);
     ui.expectMessageBox(IDOK, c.refusal);
-    ui.clickControl(dialog, kImportConvertButton);
+    ui.clickControl(dialog, kConvertButton);
     EXPECT_EQ(lastBox().text, c.refusal);
     EXPECT_EQ(lastBox().caption, "OV Message");
     EXPECT_EQ(ui.modalDialog(), dialog);
@@ -546,7 +548,7 @@ TEST(ConverterFromTheMenu, RightClickCopiesTheFrameAndPrintAsksForThePrintout) {
   EXPECT_EQ(program.messageBoxes().back().owner, gFrameWindow);
 
   program.expectDialog("EnterScales");
-  program.clickControl(dialog, kImportPrintButton);
+  program.clickControl(dialog, kPrintButton);
   HWND printout = program.modalDialog();
   ASSERT_NE(printout, dialog);
   program.clickControl(printout, IDCANCEL);

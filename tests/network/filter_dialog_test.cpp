@@ -8,6 +8,7 @@
 #include "core/window_handles.h"
 #include "component_dialog_fixture.h"
 #include "platform/resources.h"
+#include "resources/network_dialogs.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 using dialogtest::ComponentDialog;
 using dialogtest::kFilterDialog;
 
-enum : int { kBypass = 1053, kFrequencyEdit = 1506, kSlopeList = 1509, kTypeList = 1512, kGainEdit = 1515, kQEdit = 1517 };
+using namespace filter_element_dialog;
+
 constexpr const char* kLinkwitz = "Option NOT Applicable To Linkwitz Filters";
 constexpr const char* kWideKeele = "Option NOT Applicable To Wide Keele Filters <2.0 - 4.0>, Setting R = 3.0";
 constexpr const char* kNarrowKeele = "Option NOT Applicable To Narrow Keele Filters <1.1 -- 3.0>, Setting R = 2.0";
@@ -64,8 +66,8 @@ TEST_F(FilterDialog, ShowsTheFilterAtOpening)
   EXPECT_EQ(ui.text(dialog, kFrequencyEdit), "2500.0");
   EXPECT_EQ(ui.text(dialog, kGainEdit), "-6.000000");
   EXPECT_EQ(ui.text(dialog, kQEdit), "0.700000");
-  EXPECT_TRUE(ui.checked(dialog, kBypass));
-  press(dialog, kBypass);
+  EXPECT_TRUE(ui.checked(dialog, kBypassCheck));
+  press(dialog, kBypassCheck);
   EXPECT_EQ(slot().bypass, 0.0f);
   type(dialog, kFrequencyEdit, "120.5");
   press(dialog, IDOK);
@@ -157,7 +159,7 @@ TEST_F(FilterDialog, CancelRestoresTheOpeningValues)
     HWND dialog = open(kFilterDialog);
     type(dialog, kGainEdit, "150");
     type(dialog, kFrequencyEdit, "99");
-    press(dialog, kBypass);
+    press(dialog, kBypassCheck);
     ui.expectMessageBox(IDOK, kLinkwitz);
     EXPECT_FALSE(done(dialog, kFilterLinkwitz, kSlopeLp18, "5000"));
     EXPECT_EQ(slot().gainDb, 100.0f);

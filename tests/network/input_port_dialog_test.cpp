@@ -3,13 +3,15 @@
 #include <cmath>
 
 #include "component_dialog_fixture.h"
+#include "resources/network_dialogs.h"
 
 namespace {
 
 using dialogtest::ComponentDialog;
 using dialogtest::kInputPortDialog;
 
-constexpr int kPortEdit = 1020;
+using namespace input_port_dialog;
+
 constexpr const char* kDuplicate = "WARNING! This INPUT Port Number Is Already Allocated";
 constexpr const char* kRange = "INPUT Port Is Out Of Range (1....9)\n\nPort 9 is a Phantom Port used for QLM";
 
@@ -29,8 +31,8 @@ TEST_F(InputPortDialog, ShowsPortAndNodeAtOpening)
   HWND dialog = open(kInputPortDialog);
   EXPECT_EQ(ui.text(dialog), "Enter Sound Card INPUT Port");
   EXPECT_EQ(ui.text(dialog, kPortEdit), "3");
-  EXPECT_EQ(ui.text(dialog, 20), "[Node 7]");
-  EXPECT_EQ(ui.text(dialog, 10), "Port");
+  EXPECT_EQ(ui.text(dialog, kNodeText), "[Node 7]");
+  EXPECT_EQ(ui.text(dialog, kPortLabel), "Port");
   press(dialog, IDOK);
   EXPECT_FALSE(isOpen());
   EXPECT_EQ(dialogtest::gDialogResult, IDOK);

@@ -8,27 +8,15 @@
 
 #include "component_dialog_fixture.h"
 #include "network/number_text.h"
+#include "resources/network_dialogs.h"
 
 namespace {
 
 using dialogtest::ComponentDialog;
 using dialogtest::kOutputPortDialog;
 
-enum : int {
-  kDelayDistance = 800,
-  kCabsDistance = 900,
-  kPortEdit = 1020,
-  kReversePhase = 1022,
-  kCabsEdit = 1516,
-  kDelayEdit = 1518,
-  kPathEdit = 1600,
-  kBrowse = 1601,
-  kF1Edit = 1602,
-  kF2Edit = 1603,
-  kClearDriver = 1607,
-  kPlotCheck = 1610,
-  kGainEdit = 1615,
-};
+using namespace output_port_dialog;
+
 constexpr const char* kDuplicate = "WARNING! This OUTPUT Port Number Is Already Allocated";
 constexpr const char* kPortRange = "OUTPUT Port Is Out Of Range (1.....16)";
 constexpr const char* kBand = "EQ Band Is Out Of Range, And Is Being Reset To: 10....40000Hz";
@@ -90,23 +78,23 @@ TEST_F(OutputPortDialog, ShowsTheSlotAtOpening)
   EXPECT_EQ(ui.text(dialog, kF1Edit), "20.00");
   EXPECT_EQ(ui.text(dialog, kF2Edit), "20000.00");
   EXPECT_EQ(ui.text(dialog, kPortEdit), "3");
-  EXPECT_EQ(ui.text(dialog, 20), "[Node 4]");
+  EXPECT_EQ(ui.text(dialog, kNodeText), "[Node 4]");
   EXPECT_EQ(ui.text(dialog, kPathEdit), "/drivers/bass.wfr");
   EXPECT_EQ(ui.text(dialog, kDelayEdit), "1.500000");
-  EXPECT_EQ(ui.text(dialog, kDelayDistance), "51.6000");
+  EXPECT_EQ(ui.text(dialog, kDelayDistanceText), "51.6000");
   EXPECT_EQ(ui.text(dialog, kGainEdit), "-123.4567");  // cut to nine characters
-  EXPECT_EQ(ui.text(dialog, kCabsEdit), "2.000000");
-  EXPECT_EQ(ui.text(dialog, kCabsDistance), "68.8000");
-  EXPECT_TRUE(ui.checked(dialog, kReversePhase));
+  EXPECT_EQ(ui.text(dialog, kCabsDelayEdit), "2.000000");
+  EXPECT_EQ(ui.text(dialog, kCabsDistanceText), "68.8000");
+  EXPECT_TRUE(ui.checked(dialog, kReversePhaseCheck));
   EXPECT_FALSE(ui.checked(dialog, kPlotCheck));
 
   type(dialog, kDelayEdit, "1");
-  EXPECT_EQ(ui.text(dialog, kDelayDistance), "34.4000");
-  type(dialog, kCabsEdit, "10");
-  EXPECT_EQ(ui.text(dialog, kCabsDistance), "344.0000");
-  press(dialog, kReversePhase);
+  EXPECT_EQ(ui.text(dialog, kDelayDistanceText), "34.4000");
+  type(dialog, kCabsDelayEdit, "10");
+  EXPECT_EQ(ui.text(dialog, kCabsDistanceText), "344.0000");
+  press(dialog, kReversePhaseCheck);
   press(dialog, kPlotCheck);
-  EXPECT_FALSE(ui.checked(dialog, kReversePhase));
+  EXPECT_FALSE(ui.checked(dialog, kReversePhaseCheck));
   EXPECT_TRUE(ui.checked(dialog, kPlotCheck));
   EXPECT_EQ(slot().polarity, 1.0f);
   EXPECT_EQ(slot().includeInPlots, 1.0f);
@@ -205,11 +193,11 @@ TEST_F(OutputPortDialog, CabsDelayFitsTheDelayLineAtTheProjectRate)
     OV_Buffer_Size = c.block;
     buildStartupGrids();
     HWND dialog = open(kOutputPortDialog);
-    type(dialog, kCabsEdit, c.tooLong);
+    type(dialog, kCabsDelayEdit, c.tooLong);
     ui.expectMessageBox(IDOK, std::string("WARNING! Maximum Delay is ") + c.longest + "ms");
     press(dialog, IDOK);
     ASSERT_TRUE(isOpen());
-    type(dialog, kCabsEdit, c.longest);
+    type(dialog, kCabsDelayEdit, c.longest);
     press(dialog, IDOK);
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(slot().cabsDelayMs, static_cast<float>(decimalValue(c.longest)));
@@ -226,7 +214,7 @@ TEST_F(OutputPortDialog, CancelAndCloseBoxRestoreTheOpeningValues)
     type(dialog, kGainEdit, "250");
     type(dialog, kDelayEdit, "7");
     type(dialog, kF1Edit, "50");
-    type(dialog, kCabsEdit, "900");
+    type(dialog, kCabsDelayEdit, "900");
     type(dialog, kPortEdit, "5");
     ui.expectMessageBox(IDOK, "WARNING! Maximum Delay is 42.6ms");
     press(dialog, IDOK);
@@ -252,13 +240,13 @@ TEST_F(OutputPortDialog, BrowseNeedsAPort)
   slot().outputPort = 0.0f;
   HWND dialog = open(kOutputPortDialog);
   ui.expectMessageBox(IDOK, kPortRange);
-  press(dialog, kBrowse);
+  press(dialog, kBrowseButton);
   EXPECT_TRUE(ui.fileDialogs().empty());
 
   const auto path = writeDriver("woofer.wfr", kRate48000, kBlock512);
   type(dialog, kPortEdit, "4");
   ui.expectFileDialog(path.string());
-  press(dialog, kBrowse);
+  press(dialog, kBrowseButton);
   ASSERT_EQ(ui.fileDialogs().size(), 1u);
   EXPECT_EQ(ui.fileDialogs()[0].owner, dialog);
   EXPECT_EQ(ui.fileDialogs()[0].filter, "All Drivers (*.WFR;*.UBA;*.MRD;*.TWE,*.STW)|*.wfr;*.uba;*.mrd;*.twe;*.stw");
@@ -273,7 +261,7 @@ TEST_F(OutputPortDialog, BrowseTakesOnlyDriversOfTheProjectFormat)
   const int s = gSelectedComponent;
   HWND dialog = open(kOutputPortDialog);
   ui.expectFileDialog(writeDriver("bass.wfr", kRate48000, kBlock512, 2.0f).string());
-  press(dialog, kBrowse);
+  press(dialog, kBrowseButton);
   EXPECT_EQ(std::string(gWorkDriverTitles[s]), "bass.wfr");
   EXPECT_EQ(ui.text(dialog, kPathEdit), (files.path() / "bass.wfr").string());
   EXPECT_EQ(gWorkDriverResponses[s].re[0], 2.0f);
@@ -299,7 +287,7 @@ TEST_F(OutputPortDialog, BrowseTakesOnlyDriversOfTheProjectFormat)
     SCOPED_TRACE(r.text);
     ui.expectFileDialog(r.file.string());
     ui.expectMessageBox(IDOK, r.text);
-    press(dialog, kBrowse);
+    press(dialog, kBrowseButton);
     EXPECT_EQ(ui.messageBoxes().back().text, r.text);
     EXPECT_EQ(ui.messageBoxes().back().caption, r.caption);
     EXPECT_EQ(std::string(gWorkDriverTitles[s]), "bass.wfr");
@@ -317,7 +305,7 @@ TEST_F(OutputPortDialog, CancelAfterBrowseRebuildsTheCorrection)
 {
   HWND dialog = open(kOutputPortDialog);
   ui.expectFileDialog(writeDriver("tweeter.twe", kRate48000, kBlock512, 4.0f).string());
-  press(dialog, kBrowse);
+  press(dialog, kBrowseButton);
   press(dialog, IDCANCEL);
   EXPECT_FALSE(isOpen());
   EXPECT_EQ(std::string(gWorkDriverTitles[gSelectedComponent]), "tweeter.twe");
@@ -333,7 +321,7 @@ TEST_F(OutputPortDialog, ClearLoadedDriverFlattensEverything)
   std::strcpy(gWorkDriverTitles[s], "mid.mrd");
   std::strcpy(gWorkDriverPaths[s], "/drivers/mid.mrd");
   HWND dialog = open(kOutputPortDialog);
-  press(dialog, kClearDriver);
+  press(dialog, kClearDriverButton);
   EXPECT_EQ(ui.text(dialog, kPathEdit), "");
   EXPECT_EQ(std::string(gWorkDriverTitles[s]), "No File Loaded");
   EXPECT_EQ(gWorkDriverPaths[s][0], '\0');

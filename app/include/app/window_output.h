@@ -14,20 +14,6 @@ extern char gPrinterModel[kPrinterFieldSize];
 extern char gPrinterType[kPrinterFieldSize];
 extern char gPrinterPort[kPrinterFieldSize];
 
-// Control ids of "EnterScales".
-enum PrintoutControl : int {
-  kPrinterTypeField = 7000,
-  kPrinterModelField = 7001,
-  kPrinterPortField = 7002,
-  kScaleField = 7005,
-  kLandscapeBox = 807,
-  kPortraitBox = 808,
-  kScaleList = 809,
-  kOffsetXEdit = 810,
-  kOffsetYEdit = 811,
-  kColourCountEdit = 812,
-};
-
 // Result of printDib.
 enum PrintResult : int {
   kPrintDone = 0,

@@ -29,23 +29,6 @@ INT_PTR CALLBACK impConverterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 INT_PTR CALLBACK lmsConverterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK clioConverterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Control ids shared by the three templates.
-enum ImportControl : int {
-  kImportPreview = 7050,
-  kImportEraseLinesEdit = 7051,
-  kImportColumnCheck1 = 7052,  // 7052..7056: include columns 1..5
-  kImportColumnCountEdit = 7057,
-  kImportLengthText = 9000,
-  kImportFrequencyText = 9001,
-  kImportAmplitudeText = 9002,
-  kImportPhaseText = 9003,
-  kImportDelayEdit = 9005,
-  kImportScaleEdit = 9006,
-  kImportEfficiencyEdit = 9007,
-  kImportPrintButton = 9008,
-  kImportConvertButton = 9009,
-};
-
 // ---- The conversion, apart from the dialog ---------------------------------------------------------
 
 inline constexpr int kImportColumnsMax = 5;
