@@ -2,6 +2,10 @@
 // in a start directory of its own, headless, with its standard error kept in a file.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,10 +14,6 @@
 #include <iterator>
 #include <string>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace programprocess {
 

@@ -311,7 +311,8 @@ TEST_F(ComboTest, AVerticalScrollStyleBelongsToTheDroppedList) {
   EXPECT_NE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL, 0);
   GetWindowRect(list, &window);
   GetClientRect(list, &client);
-  EXPECT_EQ(client.right, window.right - window.left - 2 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL));
+  const int rowsWidth = window.right - window.left - 2 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(client.right, rowsWidth);
   SendMessageA(scrolled, CB_SHOWDROPDOWN, FALSE, 0);
   pump();
   EXPECT_TRUE(picture(scrolled) == shown) << "closed again, nothing of the list is left on the combo";
