@@ -24,6 +24,7 @@
 #include "design/edge_diffraction.h"
 #include "dialog_support.h"
 #include "frequency_axis.h"
+#include "plot_scales.h"
 #include "text_number.h"
 
 int gDiffractionSplSlot = 0;
@@ -348,15 +349,7 @@ void paintDiffractionPlot(HDC dc) {
     return true;
   });
   text(dc, unitX, h - 15, "Hz");
-  for (int k = 0; k <= 18; ++k) {
-    const int y = static_cast<int>(k * g.dy + 10);
-    std::snprintf(label, 5, "%.0f", g.step * 7 + g.level - g.step * k);
-    text(dc, 3, y, label);
-    std::snprintf(label, 5, "%.0f", 180.0 - 20.0 * k);
-    text(dc, 30, y, label);
-  }
-  text(dc, 3, h - 15, "dB");
-  text(dc, 30, h - 15, "deg");
+  plot_scales::drawLevelPhaseScales(dc, g.dy, g.step * 7 + g.level, g.step, h - 15);
   SetBkMode(dc, OPAQUE);
   SelectObject(dc, oldFont);
   SelectObject(dc, oldBrush);

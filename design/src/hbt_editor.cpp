@@ -29,6 +29,7 @@
 #include "design/hilbert_bode.h"
 #include "dialog_support.h"
 #include "frequency_axis.h"
+#include "plot_scales.h"
 #include "resources/transfer_function.h"
 
 int gShowReferencePhase = 1;
@@ -351,15 +352,7 @@ int paintHbtEditorGrid(HDC dc) {
     return true;
   });
   text(dc, w - 20, h - 15, "Hz");
-  for (int q = 0; q <= 18; ++q) {
-    const int y = static_cast<int>(10 + q * p.u);
-    std::snprintf(label, 5, "%.0f", 125.0 - 5.0 * q);
-    text(dc, 3, y, label);
-    std::snprintf(label, 5, "%.0f", 180.0 - 20.0 * q);
-    text(dc, 30, y, label);
-  }
-  text(dc, 3, h - 15, "dB");
-  text(dc, 30, h - 15, "deg");
+  plot_scales::drawLevelPhaseScales(dc, p.u, 125.0, 5.0, h - 15);
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
   SelectObject(dc, oldBrush);

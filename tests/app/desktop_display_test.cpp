@@ -197,8 +197,8 @@ class DesktopDisplay : public ProgramTest {
   }
 
   // Counts the pixels of hwnd's display window that differ from the compositor's picture of
-  // it, leaving out what other mapped windows above it cover. Writes the display's picture as a
-  // PNG for a person to look at.
+  // it, including those other windows cover: the server keeps them for the program's windows.
+  // Writes the display's picture as a PNG for a person to look at.
   int differingPixels(HWND hwnd, const std::string& pngName) {
     RECT part{};
     Window w = platform::presenterWindowOf(hwnd, &part);
@@ -210,32 +210,13 @@ class DesktopDisplay : public ProgramTest {
     if (!image) return -1;
     std::vector<uint32_t> expected(static_cast<size_t>(width) * height);
     platform::detail::composeTopLevel(hwnd, part, expected.data());
-    // What lies above it on the display.
-    std::vector<RECT> covered;
-    Window root = DefaultRootWindow(x), parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(x, root, &root, &parent, &children, &count);
-    bool above = false;
-    POINT origin = onScreen(w, 0, 0);
-    for (unsigned i = 0; i < count; ++i) {
-      if (children[i] == w) {
-        above = true;
-        continue;
-      }
-      XWindowAttributes a;
-      if (!above || !XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
-      covered.push_back(RECT{a.x - origin.x, a.y - origin.y, a.x - origin.x + a.width, a.y - origin.y + a.height});
-    }
-    if (children) XFree(children);
     std::vector<uint32_t> shown(static_cast<size_t>(width) * height);
     int differ = 0;
     for (int py = 0; py < height; ++py)
       for (int px = 0; px < width; ++px) {
         uint32_t got = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
         shown[static_cast<size_t>(py) * width + px] = got;
-        bool hidden = false;
-        for (const RECT& c : covered) hidden |= px >= c.left && px < c.right && py >= c.top && py < c.bottom;
-        if (!hidden && got != (expected[static_cast<size_t>(py) * width + px] & 0xFFFFFF)) ++differ;
+        if (got != (expected[static_cast<size_t>(py) * width + px] & 0xFFFFFF)) ++differ;
       }
     XDestroyImage(image);
     platform::writePng((kPictureDirectory / pngName).c_str(), width, height, shown.data());
@@ -446,6 +427,11 @@ TEST_F(DesktopDisplay, AChannelButtonShowsThePlotAndDragsInAPanePlaceAndWire) {
   ASSERT_NE(plot, nullptr);
   EXPECT_TRUE(IsWindowVisible(plot));
   EXPECT_NE(program.pixels(frame, width, height, true), before);
+  // The dialog covers part of the plot; the frame's picture holds the plot there as well.
+  RECT designRect, plotRect, covered;
+  GetWindowRect(design, &designRect);
+  GetWindowRect(plot, &plotRect);
+  EXPECT_TRUE(IntersectRect(&covered, &designRect, &plotRect));
   EXPECT_EQ(differingPixels(frame, "desktop_channel_plot.png"), 0);
   // The dialog, owned by the frame, stays over it when the frame comes forward.
   EXPECT_TRUE(stackedAbove(platform::presenterWindowOf(design, nullptr), platform::presenterWindowOf(frame, nullptr)));

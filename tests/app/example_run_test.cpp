@@ -8,59 +8,19 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "../player/player_fixture.h"
 #include "analysis/validation.h"
 #include "audio/virtual_card.h"
+#include "program_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using enginetest::convolve;
-
-fs::path besideTests(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
-
-std::string text(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The program started in `folder` with its standard error in `errors`, as a person starts it.
-pid_t startProgram(const fs::path& folder, const fs::path& errors) {
-  const fs::path program = besideTests("orvanta");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    unsetenv("DISPLAY");
-    unsetenv("ORVANTA_AUDIO_CONFIG");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// Exit status after `signal`, or -1 when the program has not ended within 60 s.
-int endWith(pid_t pid, int signal) {
-  kill(pid, signal);
-  for (int i = 0; i < 600; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
+using namespace programprocess;
 
 bool waitUntil(const std::function<bool()>& done, int seconds) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -2,43 +2,19 @@
 // on standard error what nobody can answer (the missing preferences), reaches its message loop,
 // ends with exit status 0 on Ctrl-C, and its next start finds the preferences it wrote.
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "program_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program beside the test programs, started in `folder` with its standard error in `errors`.
-pid_t start(const fs::path& folder, const fs::path& errors, const char* option = nullptr) {
-  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "orvanta";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    unsetenv("DISPLAY");
-    unsetenv("ORVANTA_AUDIO_CONFIG");
-    execl(program.c_str(), program.c_str(), option, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-std::string text(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace programprocess;
 
 // Waits until `errors` holds `line` (true) or 60 s have passed.
 bool waitFor(const fs::path& errors, const std::string& line) {
@@ -47,19 +23,6 @@ bool waitFor(const fs::path& errors, const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-// Exit status after `signal`, or -1 when the program has not ended within 60 s.
-int endWith(pid_t pid, int signal) {
-  kill(pid, signal);
-  for (int i = 0; i < 600; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
 }
 
 class FirstRun : public ::testing::Test {
@@ -75,7 +38,7 @@ class FirstRun : public ::testing::Test {
 
 TEST_F(FirstRun, StartsSaysWhatItCannotAskEndsOnCtrlCAndKeepsItsPreferences) {
   const fs::path errors = folder / "first.txt";
-  const pid_t first = start(folder, errors);
+  const pid_t first = startProgram(folder, errors);
   ASSERT_TRUE(waitFor(errors, "running in")) << text(errors);
   const std::string said = text(errors);
   EXPECT_NE(said.find("orvanta: message box \"OV Message\": Unable To OPEN Preferences File [OK]"), std::string::npos)
@@ -89,7 +52,7 @@ TEST_F(FirstRun, StartsSaysWhatItCannotAskEndsOnCtrlCAndKeepsItsPreferences) {
 
   // The next start reads them and asks nothing; SIGTERM ends it the same way.
   const fs::path again = folder / "second.txt";
-  const pid_t second = start(folder, again);
+  const pid_t second = startProgram(folder, again);
   ASSERT_TRUE(waitFor(again, "running in")) << text(again);
   EXPECT_NE(text(again).find("preferences read from"), std::string::npos) << text(again);
   EXPECT_EQ(text(again).find("Unable To OPEN"), std::string::npos) << text(again);
@@ -109,10 +72,9 @@ int lines(const std::string& said, const std::string& line, bool prefix = false)
 // a start wants, one line each: the backends and what each lists, the project's solves and filter
 // synthesis with their times, and the endpoint and format each stream of the engine asks for.
 TEST_F(FirstRun, VerboseSaysTheBackendsTheirEndpointsTheSolvesAndTheStreams) {
-  const fs::path tests = fs::read_symlink("/proc/self/exe").parent_path();
-  ASSERT_EQ(std::system(((tests / "make_examples").string() + " " + folder.string() + " > /dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((besideTests("make_examples").string() + " " + folder.string() + " > /dev/null").c_str()), 0);
   const fs::path errors = folder / "verbose.txt";
-  const pid_t pid = start(folder, errors, "--verbose");
+  const pid_t pid = startProgram(folder, errors, "--verbose");
   const bool played = waitFor(errors, "orvanta: engine render:");
   EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
   ASSERT_TRUE(played) << text(errors);
@@ -138,14 +100,14 @@ TEST_F(FirstRun, VerboseSaysTheBackendsTheirEndpointsTheSolvesAndTheStreams) {
 
 TEST_F(FirstRun, QuietSaysOnlyTheBoxesAndVersionPrintsTheRelease) {
   const fs::path errors = folder / "quiet.txt";
-  const pid_t pid = start(folder, errors, "--quiet");
+  const pid_t pid = startProgram(folder, errors, "--quiet");
   ASSERT_TRUE(waitFor(errors, "Unable To OPEN Preferences File")) << text(errors);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(endWith(pid, SIGINT), 0);
   EXPECT_EQ(text(errors).find("running in"), std::string::npos) << text(errors);
 
   const fs::path out = folder / "version.txt";
-  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "orvanta";
+  const fs::path program = besideTests("orvanta");
   ASSERT_EQ(std::system((program.string() + " --version > " + out.string()).c_str()), 0);
   EXPECT_EQ(text(out), "Orvanta V10.0 - DIGITAL - 8P\n");
 }

@@ -41,22 +41,13 @@ class RoomEqProgram : public ProgramTest {
     ProgramTest::SetUp();
     startFresh();
     program.run([] {
-      gOutputMode = kOutputs8;
-      gInputMode = kInputs1To2;
-      gBassMode = kBassStandard;
-      gCapture24Bit = 1;
-      gCaptureEndpointIndex = 0;
-      gRenderEndpointIndex = 0;
       gMlsOutputLevel = 10;
       std::strcpy(gTimeWindowWidthText, "96000");
       gRoomEqThresholdPos = 70;
     });
-    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdStereo2x2WaySubs));
-    program.waitIdle();
+    enginetest::choosePresetOnVirtualCard(program, kCmdStereo2x2WaySubs);
+    if (HasFatalFailure()) return;
     program.run([] {
-      pr_file->settings.outputQueueBuffers = 0;
-      pr_file->settings.captureTiming = 0;
-      pr_file->settings.renderTiming = 0;
       // The project's channel 5: its first filter is a room equaliser for 20..200 Hz, the second
       // is by-passed.
       ChannelNetworkBlock& b = *gChannelNetworks[kChannel - 1];
@@ -79,17 +70,7 @@ class RoomEqProgram : public ProgramTest {
     ProgramTest::TearDown();
   }
 
-  bool waitForEngineToEnd() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (engineThreadsAlive() != 0) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      platform::tickAudioEndpoint(platform::kVirtualCaptureId);
-      platform::tickAudioEndpoint(platform::kVirtualRenderId);
-      program.advance(50);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
+  bool waitForEngineToEnd() { return enginetest::waitForProgramEngineEnd(program); }
 
   // A right click on the room-equaliser block of channel 5's pane: the open dialog.
   HWND openRoomEq() {

@@ -484,6 +484,44 @@ TEST_F(DiffractionWindow, DrawsTheRunsCurvesOnTheLogAxis) {
   EXPECT_EQ(gDiffractionWindow, nullptr);
 }
 
+// A resize by SetWindowPos alone redraws the plot at the new size: its frame lies on the new
+// right and bottom edges, and the picture is what a whole fresh drawing at that size gives, so
+// nothing of the drawing at the old size is left; after the last, smaller size nothing of it is
+// left on the frame either.
+TEST_F(DiffractionWindow, AResizeRedrawsThePlotAtTheNewSize) {
+  startFresh();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
+  HWND window = gDiffractionWindow;
+  ASSERT_NE(window, nullptr);
+  // Draws `target` anew, erased first, and returns whether its picture was already that.
+  const auto unchangedByAFreshDrawing = [&](HWND target, bool wholeWindow) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> shown = program.pixels(target, width, height, wholeWindow);
+    program.run([&] {
+      RedrawWindow(target, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    });
+    program.waitIdle();
+    return program.pixels(target, width, height, wholeWindow) == shown;
+  };
+  for (const SIZE size : {SIZE{420, 300}, SIZE{800, 300}, SIZE{900, 560}, SIZE{520, 330}}) {
+    SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
+    program.run([&] { SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE); });
+    program.waitIdle();
+    const int w = gDiffractionPlotWidth, h = gDiffractionPlotHeight;
+    RECT client{};
+    program.run([&] { GetClientRect(window, &client); });
+    ASSERT_EQ(w, client.right);
+    ASSERT_EQ(h, client.bottom);
+    // The plot's frame, the blue pen of its rectangle from (59, 18) to (w - 19, h - 20); the
+    // calculator dialog lies over the bottom left.
+    EXPECT_EQ(program.pixel(window, w - 20, h / 2), 0x0000C0u);
+    EXPECT_EQ(program.pixel(window, w - 60, h - 21), 0x0000C0u);
+    EXPECT_TRUE(unchangedByAFreshDrawing(window, false));
+  }
+  EXPECT_TRUE(unchangedByAFreshDrawing(program.frame(), true));
+  EXPECT_TRUE(program.writePng(window, testkit::pictureFolder() / "diffraction_resized.png"));
+}
+
 // The frequency labels on a narrow window: where the decades crowd, labels are left out rather
 // than run together ("40k50k60k"). Read from the pixels of the label row: the ink between gaps of
 // three blank columns or more is one label, never wider than the widest label.

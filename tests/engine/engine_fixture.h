@@ -19,6 +19,7 @@
 #include "analysis/solver.h"
 #include "analysis/validation.h"
 #include "core/frequency_grids.h"
+#include "core/preferences.h"
 #include "core/shared.h"
 #include "core/startup_records.h"
 #include "engine/endpoints.h"
@@ -27,6 +28,7 @@
 #include "platform/audio_automation.h"
 #include "platform/clock.h"
 #include "platform/win32.h"
+#include "testkit/testkit.h"
 
 namespace enginetest {
 
@@ -135,6 +137,42 @@ inline bool waitForEngineEnd(int ms = 30000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// The same wait for the whole program under the testkit: its clock moves on by the program's
+// own steps, so its timers run meanwhile.
+inline bool waitForProgramEngineEnd(testkit::Program& program) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engineThreadsAlive() != 0) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    platform::tickAudioEndpoint(platform::kVirtualCaptureId);
+    platform::tickAudioEndpoint(platform::kVirtualRenderId);
+    program.advance(50);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// The started program set for the virtual card (8 outputs, inputs 1-2, standard bass, 24-bit
+// capture, the first endpoints), then system preset `preset` chosen from the frame's menu; the
+// project plays with no output queue and no timing offsets, so render period p plays capture
+// block p.
+inline void choosePresetOnVirtualCard(testkit::Program& program, UINT preset) {
+  program.run([] {
+    gOutputMode = kOutputs8;
+    gInputMode = kInputs1To2;
+    gBassMode = kBassStandard;
+    gCapture24Bit = 1;
+    gCaptureEndpointIndex = 0;
+    gRenderEndpointIndex = 0;
+  });
+  ASSERT_TRUE(program.chooseMenu(program.frame(), preset));
+  program.waitIdle();
+  program.run([] {
+    pr_file->settings.outputQueueBuffers = 0;
+    pr_file->settings.captureTiming = 0;
+    pr_file->settings.renderTiming = 0;
+  });
 }
 
 // Shared records, dialog buffers and the default virtual card with manual clocks.

@@ -1,6 +1,9 @@
 // List boxes and combo boxes: contents, sorting, selection and caret, notifications from the
 // mouse, the keyboard and focus changes, and the drop-down list of a combo box.
+#include <vector>
+
 #include "controls_fixture.h"
+#include "internal/window_target.h"
 
 namespace {
 
@@ -271,6 +274,48 @@ TEST_F(ComboTest, SetCurSelShowsTheTextWithoutNotifying) {
   RECT r{};
   GetWindowRect(h, &r);
   EXPECT_LT(r.bottom - r.top, 40);
+}
+
+// WS_VSCROLL on a combo box is its drop-down list's: the closed combo is drawn the same with or
+// without it, and its open list shows a scroll bar once the items outrun it.
+TEST_F(ComboTest, AVerticalScrollStyleBelongsToTheDroppedList) {
+  HWND plain = make("combobox", "", CBS_DROPDOWNLIST, {10, 10, 160, 200}, 5038);
+  HWND scrolled = make("combobox", "", CBS_DROPDOWNLIST | WS_VSCROLL, {200, 10, 350, 200}, 5039);
+  const auto picture = [](HWND h) {
+    UpdateWindow(h);
+    RECT r{};
+    GetWindowRect(h, &r);
+    const RECT whole{0, 0, r.right - r.left, r.bottom - r.top};
+    std::vector<uint32_t> pixels(static_cast<size_t>(whole.right) * whole.bottom);
+    EXPECT_TRUE(platform::detail::composeWindowArea(h, true, whole, pixels.data()));
+    return pixels;
+  };
+  for (HWND h : {plain, scrolled}) {
+    for (const char* s : {"NONE", "Port 1", "Port 2", "Port 3", "Port 4", "Port 5", "Port 6", "Port 7", "Port 8",
+                          "Port 9", "Port 10", "Port 11", "Port 12", "Port 13", "Port 14", "ALL"})
+      SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageA(h, CB_SETCURSEL, 2, 0);
+  }
+  const std::vector<uint32_t> shown = picture(scrolled);
+  EXPECT_TRUE(shown == picture(plain)) << "the closed combo draws no scroll bar of its own";
+  RECT window{}, client{};
+  GetWindowRect(scrolled, &window);
+  GetClientRect(scrolled, &client);
+  EXPECT_EQ(client.right, window.right - window.left);
+
+  // Open, its list holds fewer rows than items: the list has the scroll bar, beside its rows.
+  SendMessageA(scrolled, CB_SHOWDROPDOWN, TRUE, 0);
+  pump();
+  HWND list = FindWindowA("ComboLBox", nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL, 0);
+  GetWindowRect(list, &window);
+  GetClientRect(list, &client);
+  const int rowsWidth = window.right - window.left - 2 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(client.right, rowsWidth);
+  SendMessageA(scrolled, CB_SHOWDROPDOWN, FALSE, 0);
+  pump();
+  EXPECT_TRUE(picture(scrolled) == shown) << "closed again, nothing of the list is left on the combo";
 }
 
 TEST_F(ComboTest, ChoosingFromTheDroppedListNotifiesInOrder) {

@@ -7,6 +7,7 @@
 #include "platform/kernel_automation.h"
 #include "platform/ui_thread.h"
 #include "platform/wake.h"
+#include "window/core.h"
 #include "window_fixture.h"
 
 using namespace wintest;
@@ -167,6 +168,31 @@ TEST_F(WindowThreadTest, ABusyThreadIsNotIdle) {
   release.set_value();
   EXPECT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
   EXPECT_FALSE(platform::waitForThreadIdle(0x7FFFFFF0u, 10)) << "no such thread";
+}
+
+// An idle hook installed while a thread sleeps in its message loop runs there before the thread
+// counts as idle, so a wait for the thread also waits for the hook: a display presenter started
+// after the program went idle has its first picture when the wait returns. Installed again (a
+// presenter started anew), it runs again.
+std::atomic<DWORD> sHookThread{0};
+std::atomic<int> sHookRuns{0};
+
+TEST_F(WindowThreadTest, AnIdleHookInstalledWhileTheThreadSleepsRunsBeforeItIsIdle) {
+  UiThread ui([&] { top("ui", WS_OVERLAPPEDWINDOW | WS_VISIBLE); });
+  ASSERT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
+  for (int round = 1; round <= 2; ++round) {
+    platform::detail::setIdleHook([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a picture takes its time
+      sHookThread = GetCurrentThreadId();
+      ++sHookRuns;
+    });
+    EXPECT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
+    EXPECT_EQ(sHookThread.load(), ui.id());
+    EXPECT_GE(sHookRuns.load(), round);
+    platform::detail::setIdleHook(nullptr);
+    sHookThread = 0;
+    ASSERT_TRUE(platform::waitForThreadIdle(ui.id(), kWait));
+  }
 }
 
 TEST_F(WindowThreadTest, ChangesFromAnotherThreadRunTheProcedureOnTheOwnerThread) {

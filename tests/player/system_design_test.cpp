@@ -413,21 +413,7 @@ class SystemDesignPlaying : public SystemDesignTest {
     platform::resetAudioAutomation();
     platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
     SystemDesignTest::SetUp();
-    program.run([] {
-      gOutputMode = kOutputs8;
-      gInputMode = kInputs1To2;
-      gBassMode = kBassStandard;
-      gCapture24Bit = 1;
-      gCaptureEndpointIndex = 0;
-      gRenderEndpointIndex = 0;
-    });
-    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdStereo2x2WaySubs));
-    program.waitIdle();
-    program.run([] {
-      pr_file->settings.outputQueueBuffers = 0;
-      pr_file->settings.captureTiming = 0;
-      pr_file->settings.renderTiming = 0;
-    });
+    enginetest::choosePresetOnVirtualCard(program, kCmdStereo2x2WaySubs);
   }
 
   void TearDown() override {
@@ -437,17 +423,7 @@ class SystemDesignPlaying : public SystemDesignTest {
   }
 
   // Ticks both streams and runs the program's clock until every engine thread has ended.
-  bool waitForThreadsToEnd() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (engineThreadsAlive() != 0) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      platform::tickAudioEndpoint(kVirtualCaptureId);
-      platform::tickAudioEndpoint(kVirtualRenderId);
-      program.advance(50);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
+  bool waitForThreadsToEnd() { return enginetest::waitForProgramEngineEnd(program); }
 
   void tickCapture() {
     const auto before = gCaptureBlocksDone.load();

@@ -570,6 +570,9 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE:
       if (auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam)) st->droppedHeight = cs->cy;
+      // WS_VSCROLL and WS_HSCROLL ask for the drop-down list's scroll bars; the combo itself
+      // has none, so they leave its own style before its frame is measured.
+      SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(styleOf(hwnd) & ~(WS_VSCROLL | WS_HSCROLL)));
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE: onCreate(st); return 0;
     case WM_WINDOWPOSCHANGING:

@@ -148,6 +148,7 @@ struct ThreadQueue {
   Waker* waker = newQueueWaker();
   std::vector<platform::Wake*> wakes;  // aimed at this thread
   WaitKind waiting = WaitKind::None;
+  bool idleHookDue = false;  // an idle hook installed while the thread slept has not run yet
   DWORD lastTime = 0;
   POINT lastPos{};
 };

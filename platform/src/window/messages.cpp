@@ -307,6 +307,12 @@ LRESULT sendAcross(DWORD target, std::shared_ptr<SentMessage> s) {
 
 void setIdleHook(void (*hook)()) {
   sIdleHook.store(hook, std::memory_order_release);
+  {
+    // A thread asleep in its message loop runs the new hook when it wakes; until then it does
+    // not count as idle, so whoever waits for it to be idle also waits for the hook.
+    CoreLock hold(coreMutex());
+    for (auto& [tid, q] : queues()) q->idleHookDue = hook != nullptr && q->waiting == WaitKind::Messages;
+  }
   platform::wakeAllThreads();
 }
 
@@ -464,8 +470,9 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
     if (!block) return false;
     // A display presenter takes the picture now that everything due has been painted; what it
     // does can post or paint, so look again before waiting.
-    if (auto hook = sIdleHook.load(std::memory_order_acquire); hook && !idleHookRan) {
+    if (auto hook = sIdleHook.load(std::memory_order_acquire); hook && (!idleHookRan || q.idleHookDue)) {
       idleHookRan = true;
+      q.idleHookDue = false;
       hold.unlock();
       hook();
       hold.lock();
@@ -886,7 +893,7 @@ bool threadIsIdle(DWORD tid) {
   ThreadQueue* q = queueFor(tid);
   if (!q || q->waiting == WaitKind::None || !q->sent.empty()) return false;
   if (q->waiting == WaitKind::SendReply) return true;
-  if (!q->posted.empty() || q->quitPosted || pendingWake(*q)) return false;
+  if (!q->posted.empty() || q->quitPosted || q->idleHookDue || pendingWake(*q)) return false;
   if (windowNeedingPaint(tid, nullptr)) return false;
   return !threadHasDueTimer(tid);
 }

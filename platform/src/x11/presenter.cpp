@@ -542,12 +542,15 @@ void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
   XSetWindowAttributes a{};
   a.override_redirect = s.managed ? False : True;
   a.background_pixmap = None;  // no clearing before Expose: the picture is put over what was there
+  // The server keeps the pixels another window covers, so a picture of the window (a screen
+  // grab, XGetImage) shows what the program painted there instead of undefined contents.
+  a.backing_store = WhenMapped;
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
   int width = std::max<int>(1, content.right - content.left), height = std::max<int>(1, content.bottom - content.top);
   s.xwin = XCreateWindow(p.dpy, p.root, content.left, content.top, width, height, 0, p.depth, InputOutput, p.visual,
-                         CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &a);
+                         CWOverrideRedirect | CWBackPixmap | CWBackingStore | CWBitGravity | CWEventMask, &a);
   if (s.managed) {
     XSetWMProtocols(p.dpy, s.xwin, &p.wmDeleteWindow, 1);
     XClassHint cls{const_cast<char*>("orvanta"), const_cast<char*>("Orvanta")};
