@@ -403,6 +403,12 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
       platform::tickAudioEndpoint(kVirtualRenderId);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // The engine takes every packet it was given before the clock jumps on: a worker whose wait
+    // ran out in a jump while its block still lay unread would end the run first, for a reason
+    // the test made, not the stream.
+    waitUntil([] {
+      return gAudioRunning.load() == 0 || gCaptureBlocksDone.load() >= platform::audioStreamStatus(kVirtualCaptureId).ticks;
+    }, 5000);
     waitForEnd();
     EXPECT_EQ(gAudioRunning.load(), 0);
     EXPECT_EQ(title(), c.title);
