@@ -34,6 +34,7 @@ using playertest::writeSong;
 using enginetest::Complex;
 using enginetest::Noise;
 using platform::kVirtualRenderId;
+using namespace playlist_dialog;
 
 const fs::path kPictureDirectory = testkit::pictureFolder();
 constexpr const char* kTemplateLabels[9] = {"FL", "CC", "FR", "RL", "SB", "SB2", "RR", "SL", "SR"};
