@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "resources/play_controls.h"
 
 enum class PlayerKind { SystemDesign, Player, FilePlayer };
 
-inline constexpr int kProfileNameStatic = 35;   // the Player's profile name beside "Profile Loaded:"
 inline constexpr int kMaxVolumePosition = 66;
 
 // The file-name part of the last project path, shown by the Player dialog.
