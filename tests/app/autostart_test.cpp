@@ -149,7 +149,7 @@ std::vector<std::string> expectedChain(const std::vector<WPARAM>& buttons) {
   }
   ms += 500;
   log.push_back(std::to_string(ms) + " frame 10110");
-  log.push_back(std::to_string(ms) + " ComponentCADSelection 5000");
+  log.push_back(std::to_string(ms) + " ComponentCADSelection " + std::to_string(kPlayCommand));
   return log;
 }
 

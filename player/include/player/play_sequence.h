@@ -74,7 +74,7 @@ void resetChannelLabels(HWND dialog);
 
 // The single FIR synthesis of every output port, then the clearing of the DSP state.
 void synthesizeAndClear();
-// Engine start: static 5036 = "Del=0", then the sound-card engine with `dialog` as its threads'
+// Engine start: kDelayReadout = "Del=0", then the sound-card engine with `dialog` as its threads'
 // parameter. Does nothing (false) while `gAudioRunning` is 1 or an earlier run is still ending.
 bool startPlayerEngine(HWND dialog);
 
@@ -84,7 +84,7 @@ bool startPlayerEngine(HWND dialog);
 // engine (its threads end by themselves). Nothing while stopped, also with a start pending.
 void stopPlaying(HWND dialog, UINT_PTR finishTimerId);
 // What the STOP finish and a profile load share: volume position 9 in the project and on the
-// bar 5020, the master gain from it, the gain read-out repainted.
+// bar, the master gain from it, the gain read-out repainted.
 void resetVolumeToStopPosition(HWND dialog);
 // The STOP finish both sound-card dialogs make: the volume reset, then both meters erased.
 // (The dialog adds its own: labels, configuration windows.)
