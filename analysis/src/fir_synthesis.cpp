@@ -4,6 +4,7 @@
 #include "analysis/fir_synthesis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "analysis/fft.h"
 #include "analysis/parallel_for.h"
 #include "analysis_common.h"
+#include "platform/run_mode.h"
 
 namespace {
 
@@ -172,6 +174,7 @@ int firFadeInWindowLength(int windowLength, int preDelaySamples)
 
 int synthesizeOutputFirPartitions(HWND)
 {
+  const auto began = std::chrono::steady_clock::now();
   Synthesis s;
   s.n = gBlockSize;
   s.fs = projectSampleRateHz();
@@ -188,5 +191,8 @@ int synthesizeOutputFirPartitions(HWND)
     for (int port = begin; port < end; ++port) synthesizePort(s, port);
   };
   parallelFor(kOutputPorts, 1, body);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+  platform::report(platform::ReportLevel::Verbose, "filters of %d outputs synthesised (%d taps each) in %.0f ms",
+                   kOutputPorts, taps, took.count());
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "analysis/solver_curves.h"
 #include "analysis_common.h"
 #include "nodal_analysis.h"
+#include "platform/run_mode.h"
 
 int gOutputSampleDelayOn[kOutputPorts] = {};
 int gOutputSampleDelay[kOutputPorts] = {};
@@ -294,6 +296,7 @@ void handOver(const ChannelSolve& s)
 int solveChannelNetwork()
 {
   static ChannelSolve s;  // 20 kB, kept off the stack of the user-interface thread
+  const auto began = std::chrono::steady_clock::now();
   s = ChannelSolve{};
   resetFilterRampLevels();
   if (prepareSolve(s) != 0) return 1;
@@ -303,5 +306,7 @@ int solveChannelNetwork()
 
   std::memset(gMinimumPhaseScratch, 0, 2 * kSolvedBins * sizeof(float));
   handOver(s);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+  platform::report(platform::ReportLevel::Verbose, "channel %d solved in %.0f ms", gCurrentPane, took.count());
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/shared.h"
 #include "app/window_management.h"
 #include "files/project_file.h"
+#include "platform/run_mode.h"
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
 #include "player/player_frame.h"
@@ -104,6 +105,7 @@ LRESULT loadAndOpen(HWND frame) {
     case ProjectLoad::NotRecognized: warn(frame, kProjectNotRecognized); return 1;
     case ProjectLoad::Loaded: break;
   }
+  platform::report(platform::ReportLevel::Normal, "project read from %s", path);
   updateProfileName(path);
   applyProjectFile();
   closeToolWindows();

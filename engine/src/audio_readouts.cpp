@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/audio_results.h"
+#include "platform/run_mode.h"
+
 void MeterLevels::publish(const float* inputPeaks, const float* outputPeaks) {
   const std::uint32_t s = sequence.load(std::memory_order_relaxed);
   sequence.store(s + 1, std::memory_order_relaxed);
@@ -66,4 +69,36 @@ void formatMs(char* out, int size, const char* prefix, double ms, const char* su
   const int whole = static_cast<int>(ms);
   const int hundredths = static_cast<int>(ms * 100.0) - 100 * whole;
   std::snprintf(out, static_cast<std::size_t>(size), "%s%d.%02d%s", prefix, whole, hundredths, suffix);
+}
+
+bool EndingNote::note(const char* text, HRESULT hr) {
+  if (claimed.exchange(1, std::memory_order_acq_rel) != 0) return false;
+  result.store(hr, std::memory_order_relaxed);
+  why.store(text, std::memory_order_release);
+  return true;
+}
+
+void EndingNote::report(const char* subject) {
+  const char* text = why.exchange(nullptr, std::memory_order_acq_rel);
+  if (!text) return;
+  const HRESULT hr = result.load(std::memory_order_relaxed);
+  if (!FAILED(hr)) {
+    platform::report(platform::ReportLevel::Normal, "%s: %s", subject, text);
+  } else if (const char* name = resultName(hr)) {
+    platform::report(platform::ReportLevel::Normal, "%s: %s (%s)", subject, text, name);
+  } else {
+    platform::report(platform::ReportLevel::Normal, "%s: %s (0x%08X)", subject, text, static_cast<unsigned>(hr));
+  }
+}
+
+void EndingNote::clear() {
+  why.store(nullptr, std::memory_order_relaxed);
+  result.store(S_OK, std::memory_order_relaxed);
+  claimed.store(0, std::memory_order_release);
+}
+
+const char* streamFailureText(bool render, bool opening, HRESULT hr) {
+  if (hr == AUDCLNT_E_DEVICE_INVALIDATED) return render ? "the output device was lost" : "the input device was lost";
+  if (opening) return render ? "the render stream could not be opened" : "the capture stream could not be opened";
+  return render ? "the render stream failed" : "the capture stream failed";
 }

@@ -14,23 +14,6 @@ constexpr int kSlotPort[8] = {1, 3, 2, 4, 5, 6, 7, 8};
 constexpr WORD kCaptureChannels[kInputModeCount] = {2, 12, 8, 12};
 constexpr DWORD kCaptureMasks[kInputModeCount] = {0x3, 0xFFFFFFFF, 0x63F, 0xFFFFFFFF};
 
-WAVEFORMATEXTENSIBLE captureFormat() {
-  WAVEFORMATEXTENSIBLE f{};
-  const int mode = gInputMode >= 0 && gInputMode < kInputModeCount ? gInputMode : 0;
-  const bool wide = gCapture24Bit != 0;
-  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-  f.Format.nChannels = kCaptureChannels[mode];
-  f.Format.nSamplesPerSec = sampleRateOfProject();
-  f.Format.wBitsPerSample = wide ? 32 : 16;
-  f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * f.Format.wBitsPerSample / 8);
-  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * f.Format.nSamplesPerSec;
-  f.Format.cbSize = 22;
-  f.Samples.wValidBitsPerSample = wide ? 24 : 16;
-  f.dwChannelMask = wide ? kCaptureMasks[mode] : 0x3;
-  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-  return f;
-}
-
 void setPort(int port, int j, float v) {
   float* a = inputPortBuffer(port);
   a[2 * j] = v;
@@ -128,6 +111,23 @@ void readouts(std::uint32_t start, std::uint32_t end, int block) {
 
 }  // namespace
 
+WAVEFORMATEXTENSIBLE captureStreamFormat() {
+  WAVEFORMATEXTENSIBLE f{};
+  const int mode = gInputMode >= 0 && gInputMode < kInputModeCount ? gInputMode : 0;
+  const bool wide = gCapture24Bit != 0;
+  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+  f.Format.nChannels = kCaptureChannels[mode];
+  f.Format.nSamplesPerSec = sampleRateOfProject();
+  f.Format.wBitsPerSample = wide ? 32 : 16;
+  f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * f.Format.wBitsPerSample / 8);
+  f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * f.Format.nSamplesPerSec;
+  f.Format.cbSize = 22;
+  f.Samples.wValidBitsPerSample = wide ? 24 : 16;
+  f.dwChannelMask = wide ? kCaptureMasks[mode] : 0x3;
+  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+  return f;
+}
+
 DWORD WINAPI engineCaptureThread(LPVOID) {
   enableDenormalFlush();
   StreamSide side{};
@@ -136,7 +136,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   if (const wchar_t* id = gCaptureEndpointId.load(std::memory_order_acquire))
     std::wcsncpy(side.endpointId, id, std::size(side.endpointId) - 1);
   const int n = gBlockSize;
-  const WAVEFORMATEXTENSIBLE format = captureFormat();
+  const WAVEFORMATEXTENSIBLE format = captureStreamFormat();
   const int channels = format.Format.nChannels;
   const bool wide = format.Format.wBitsPerSample == 32;
   const int queueBlocks = pr_file->settings.outputQueueBuffers;
@@ -145,6 +145,8 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   QueryPerformanceFrequency(&frequency);
   const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(format.Format.nSamplesPerSec);
 
+  // Why the thread ends the run, when it ends it by itself (static texts only).
+  const char* why = nullptr;
   bool ready = openStream(side, format, static_cast<UINT32>(n));
   if (ready) {
     DWORD taskIndex = 0;
@@ -155,12 +157,18 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   if (ready) {
     DwmEnableMMCSS(FALSE);
     SetEvent(gCaptureReadyEvent);
+    // "Capture Timing" 1: the render stream is ready before this one starts; otherwise after.
+    bool renderReady = true;
     if (pr_file->settings.captureTiming == 1) {
-      ready = WaitForSingleObject(gRenderReadyEvent, kEngineWaitMs) == WAIT_OBJECT_0 && startStream(side);
+      renderReady = WaitForSingleObject(gRenderReadyEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+      ready = renderReady && startStream(side);
     } else {
-      ready = startStream(side) && WaitForSingleObject(gRenderReadyEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+      ready = startStream(side);
+      if (ready) ready = renderReady = WaitForSingleObject(gRenderReadyEvent, kEngineWaitMs) == WAIT_OBJECT_0;
     }
+    if (!renderReady) why = "the render stream did not get ready";
   }
+  if (!ready && !why) why = streamFailureText(false, true, side.last);
 
   auto* capture = static_cast<IAudioCaptureClient*>(side.service);
   for (int block = 0; ready && block < kEngineBlockLimit;) {
@@ -170,9 +178,13 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     HRESULT hr = capture->GetNextPacketSize(&pending);
     if (FAILED(hr)) {
       side.last = hr;
+      why = streamFailureText(false, false, hr);
       break;
     }
-    if (pending == 0 && WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) break;
+    if (pending == 0 && WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) {
+      why = kCaptureStalledText;
+      break;
+    }
 
     // The block's work, measured from here (the wake) to its last act.
     std::uint32_t start = performanceCounterLow(&gCapturePerfCounter);
@@ -182,12 +194,14 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     hr = capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr);
     if (FAILED(hr)) {
       side.last = hr;
+      why = streamFailureText(false, false, hr);
       break;
     }
     if (frames == 0) continue;   // nothing arrived with this wake-up
     if (frames != static_cast<UINT32>(n)) {
       capture->ReleaseBuffer(frames);
       side.last = AUDCLNT_E_BUFFER_SIZE_ERROR;
+      why = "a capture packet was not one block long";
       break;
     }
     const bool silent = (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0;
@@ -195,6 +209,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     hr = capture->ReleaseBuffer(frames);
     if (FAILED(hr)) {
       side.last = hr;
+      why = streamFailureText(false, false, hr);
       break;
     }
 
@@ -210,11 +225,11 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
       publishOutputBlock(blockBytes);
       if (block == 0) SetEvent(gOutputPrimedEvent);
     } else if (gOutputFifoFill.load(std::memory_order_acquire) < 0) {
-      gAudioRunning.store(0, std::memory_order_release);   // the render side ran dry
+      why = kQueueRanDryText;
       break;
     } else if (!gRenderThreadEnded.load(std::memory_order_acquire)) {
       if (!appendOutputBlock(blockBytes)) {
-        gAudioRunning.store(0, std::memory_order_release);   // the queue would overflow
+        why = "the render queue overflowed";
         break;
       }
       if (block == queueBlocks + 1) SetEvent(gOutputPrimedEvent);
@@ -232,11 +247,14 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
       noteBlockWork(done.QuadPart - gCapturePerfCounter, periodTicks);
     }
     gCaptureBlocksDone.fetch_add(1, std::memory_order_release);
-    if (!workersOk) break;
-    ++block;
+    if (!workersOk) {
+      why = "an engine worker ended";
+      break;
+    }
+    if (++block == kEngineBlockLimit) why = kBlockLimitText;
   }
 
-  gAudioRunning.store(0, std::memory_order_release);
+  endEngineRun(why, side.last);
   if (side.client) side.client->Stop();
   releaseEngineWorkers();
   closeStream(side, "CAPTURING ERROR - RESTART");

@@ -33,6 +33,9 @@ extern std::atomic<int> gRenderThreadEnded;
 
 // ---- Stream set-up (stream_setup.cpp) ----
 
+// The capture format of `gInputMode` and `gCapture24Bit` at the project's rate (capture_thread.cpp).
+WAVEFORMATEXTENSIBLE captureStreamFormat();
+
 // One engine thread's stream with its debug texts.
 struct StreamSide : ExclusiveStream {
   int x = 0;                  // debug texts: 2 capture, 300 render
@@ -56,6 +59,23 @@ void drawStepText(StreamSide& side, int y, const char* text);
 
 // Each engine thread counts itself in at its start (by the starter) and out as its last act.
 void engineThreadEnded();
+
+// ---- Why the engine ended by itself (engine_readouts.cpp) ----
+
+// Stream thread leaving its loop: ends the run (the running flag to 0). When this call is what
+// ended it (the run was not already stopped by STOP or another thread), `why` is noted for the line
+// "engine stopped: <why>"; null: the thread left because the run had ended.
+void endEngineRun(const char* why, HRESULT result);
+// Render thread ending while the capture side runs on: notes why for "engine output stopped:
+// <why>", unless the run has already ended.
+void noteEngineOutputEnded(const char* why, HRESULT result);
+// User-interface side (the read-outs, the starter, STOP): prints the notes not yet printed.
+void reportEngineEndings();
+// Starter, before the threads start: forgets the last run's notes.
+void clearEngineEndings();
+// Reasons both stream threads give.
+inline constexpr const char* kQueueRanDryText = "the render queue ran dry";
+inline constexpr const char* kBlockLimitText = "it reached its block limit";
 
 // ---- Read-outs (engine_readouts.cpp) ----
 

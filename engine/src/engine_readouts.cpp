@@ -20,6 +20,8 @@ ReadoutValue sValues[kReadoutCount];
 MeterLevels sMeters;
 SetupTexts sSetupTexts;
 std::atomic<const char*> sErrorTitle{nullptr};
+EndingNote sRunEnding;      // "engine stopped: ..."
+EndingNote sOutputEnding;   // "engine output stopped: ..."
 ReadoutWake sWake(showEngineReadouts);
 
 // User-interface side: what was shown last.
@@ -57,6 +59,7 @@ void showEngineReadouts() {
     if (gOutputMeterDraw) gOutputMeterDraw(gOutputMeterWindow, output);
   }
   sSetupTexts.draw(gFrameWindow);
+  reportEngineEndings();
   if (const char* title = sErrorTitle.exchange(nullptr, std::memory_order_acq_rel)) {
     if (gSystemDesignDialog) SetWindowTextA(gSystemDesignDialog, title);
     if (gPlayerDialog) SetWindowTextA(gPlayerDialog, title);
@@ -92,6 +95,26 @@ void publishRenderReadouts(int pass, double d1Ms, int queued) {
 void publishSetupText(int x, int y, const char* text) {
   sSetupTexts.add(x, y, text);
   sWake.post();
+}
+
+void endEngineRun(const char* why, HRESULT result) {
+  if (gAudioRunning.exchange(0, std::memory_order_acq_rel) != 1 || !why) return;
+  if (sRunEnding.note(why, result)) sWake.post();
+}
+
+void noteEngineOutputEnded(const char* why, HRESULT result) {
+  if (gAudioRunning.load(std::memory_order_acquire) != 1) return;
+  if (sOutputEnding.note(why, result)) sWake.post();
+}
+
+void reportEngineEndings() {
+  sOutputEnding.report("engine output stopped");
+  sRunEnding.report("engine stopped");
+}
+
+void clearEngineEndings() {
+  sRunEnding.clear();
+  sOutputEnding.clear();
 }
 
 void publishErrorTitle(const char* title) {

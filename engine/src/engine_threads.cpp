@@ -7,6 +7,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "core/preferences.h"
+#include "engine/endpoints.h"
 #include "engine/test_tone.h"
 #include "platform/run_mode.h"
 #include "engine_internal.h"
@@ -185,6 +187,8 @@ bool beginRun() {
   if (sThreadsAlive.load(std::memory_order_acquire) != 0) return false;
   if (!gOutputFrames || !gCaptureBlock || !gOutputFifo) return false;
   closeRunHandles();
+  reportEngineEndings();   // a last run that ended by itself while its wake-up went unread
+  clearEngineEndings();
   prepareEngineBlock();
   resetOutputHandOver();
   gCaptureBlocksDone.store(0, std::memory_order_relaxed);
@@ -195,6 +199,25 @@ bool beginRun() {
   aimEngineReadouts();
   gAudioRunning.store(1, std::memory_order_release);
   return true;
+}
+
+// Verbose: the endpoint a stream of this run opens and the format it asks for.
+void tellStream(const char* side, const wchar_t* id, const char (*names)[kEndpointNameBytes], int index, int count,
+                const WAVEFORMATEXTENSIBLE& f) {
+  if (platform::reportLevel() < platform::ReportLevel::Verbose) return;
+  char narrowId[512] = "none";
+  if (id) {
+    int i = 0;
+    for (; id[i] && i < static_cast<int>(sizeof narrowId) - 1; ++i)
+      narrowId[i] = id[i] > 0 && id[i] < 128 ? static_cast<char>(id[i]) : '?';
+    narrowId[i] = '\0';
+  }
+  const char* name = index >= 0 && index < count && index < kMaxEndpoints ? names[index] : "(not listed)";
+  platform::report(platform::ReportLevel::Verbose,
+                   "engine %s: endpoint %d \"%s\" %s; %u channels (mask 0x%X), %u bits in %u, %lu Hz", side,
+                   index + 1, name, narrowId, f.Format.nChannels, static_cast<unsigned>(f.dwChannelMask),
+                   f.Samples.wValidBitsPerSample, f.Format.wBitsPerSample,
+                   static_cast<unsigned long>(f.Format.nSamplesPerSec));
 }
 
 }  // namespace
@@ -251,7 +274,20 @@ bool startSoundCardEngine(HWND dialog) {
   }
   platform::report(platform::ReportLevel::Normal, ok ? "engine started: blocks of %d frames" : "engine not started (%d-frame blocks): no threads",
                    gBlockSize);
+  if (ok) {
+    reportEngineStreams(true);
+    platform::report(platform::ReportLevel::Verbose, "engine output queue: %d blocks; capture timing %d, render timing %d",
+                     pr_file->settings.outputQueueBuffers, pr_file->settings.captureTiming, pr_file->settings.renderTiming);
+  }
   return ok;
+}
+
+void reportEngineStreams(bool withCapture) {
+  if (withCapture)
+    tellStream("capture", gCaptureEndpointId.load(std::memory_order_acquire), gCaptureEndpointNames,
+               gCaptureEndpointIndex, gCaptureEndpointCount, captureStreamFormat());
+  tellStream("render", gRenderEndpointId.load(std::memory_order_acquire), gRenderEndpointNames, gRenderEndpointIndex,
+             gRenderEndpointCount, renderStreamFormat());
 }
 
 bool startEngineWorkers(HWND dialog) {
@@ -264,6 +300,7 @@ bool startEngineWorkers(HWND dialog) {
 }
 
 void stopEngine() {
+  reportEngineEndings();
   if (gAudioRunning.exchange(0, std::memory_order_acq_rel) == 1) platform::report(platform::ReportLevel::Normal, "engine stopped");
 }
 

@@ -8,6 +8,7 @@
 DWORD WINAPI engineRenderThread(LPVOID) {
   enableDenormalFlush();
   if (WaitForSingleObject(gCaptureReadyEvent, kEngineWaitMs) != WAIT_OBJECT_0) {
+    noteEngineOutputEnded("the capture stream did not get ready", S_OK);
     gRenderThreadEnded.store(1, std::memory_order_release);
     engineThreadEnded();
     return 0;
@@ -24,6 +25,8 @@ DWORD WINAPI engineRenderThread(LPVOID) {
   QueryPerformanceFrequency(&frequency);
   const std::int64_t periodTicks = frequency.QuadPart * n / static_cast<std::int64_t>(sampleRateOfProject());
 
+  // Why the thread ends by itself (static texts only); the queue running dry ends the whole run.
+  const char* why = nullptr;
   bool ready = openStream(side, renderStreamFormat(), static_cast<UINT32>(n));
   if (ready) {
     DWORD taskIndex = 0;
@@ -33,11 +36,18 @@ DWORD WINAPI engineRenderThread(LPVOID) {
   }
   if (ready) {
     SetEvent(gRenderReadyEvent);
-    if (pr_file->settings.renderTiming == 1)
-      ready = WaitForSingleObject(gOutputPrimedEvent, kEngineWaitMs) == WAIT_OBJECT_0 && startStream(side);
-    else
-      ready = startStream(side) && WaitForSingleObject(gOutputPrimedEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+    // "Render Timing" 1: the first output block is ready before the stream starts; otherwise after.
+    bool primed = true;
+    if (pr_file->settings.renderTiming == 1) {
+      primed = WaitForSingleObject(gOutputPrimedEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+      ready = primed && startStream(side);
+    } else {
+      ready = startStream(side);
+      if (ready) ready = primed = WaitForSingleObject(gOutputPrimedEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+    }
+    if (!primed) why = "the first output block did not come";
   }
+  if (!ready && !why) why = streamFailureText(true, true, side.last);
 
   auto* render = static_cast<IAudioRenderClient*>(side.service);
   for (int pass = 0; ready && pass < kEngineBlockLimit; ++pass) {
@@ -52,6 +62,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     HRESULT hr = render->GetBuffer(side.bufferFrames, &data);
     if (FAILED(hr)) {
       side.last = hr;
+      why = streamFailureText(true, false, hr);
       break;
     }
     int queued = 0;
@@ -60,13 +71,14 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     } else {
       queued = takeOutputBlock(data, blockBytes);
       if (queued < 0) {
-        gAudioRunning.store(0, std::memory_order_release);   // the queue ran dry
+        endEngineRun(kQueueRanDryText, S_OK);
         break;
       }
     }
     hr = render->ReleaseBuffer(side.bufferFrames, 0);
     if (FAILED(hr)) {
       side.last = hr;
+      why = streamFailureText(true, false, hr);
       break;
     }
     publishRenderReadouts(pass, d1, queued);
@@ -78,9 +90,14 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     gRenderPassesDone.fetch_add(1, std::memory_order_release);
 
     if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
-    if (WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) break;
+    if (WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) {
+      why = kRenderStalledText;
+      break;
+    }
+    if (pass + 1 == kEngineBlockLimit) why = kBlockLimitText;
   }
 
+  if (why) noteEngineOutputEnded(why, side.last);
   if (side.client) side.client->Stop();
   gRenderThreadEnded.store(1, std::memory_order_release);
   closeStream(side, "RENDERING ERROR - RESTART");

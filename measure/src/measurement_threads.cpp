@@ -106,6 +106,7 @@ struct MeasureSide : ExclusiveStream {
   int frameBytes = 0;          // 8 (32-bit samples) or 4 (16-bit)
   WAVEFORMATEXTENSIBLE format = {};
   wchar_t endpointId[512] = {};
+  const char* why = nullptr;   // a reason to end that no result names (static text)
 };
 
 // ---- Texts and titles: stored by the threads, drawn by the user-interface thread ----------------
@@ -114,11 +115,13 @@ void showMeasurementTexts();
 
 SetupTexts sSetupTexts;
 std::atomic<const char*> sErrorTitle{nullptr};
+EndingNote sEnding;   // "measurement stopped: ..."
 HWND sStatusWindow = nullptr;   // the pair's status window; set by the starter
 ReadoutWake sWake(showMeasurementTexts);
 
 void showMeasurementTexts() {
   sSetupTexts.draw(sStatusWindow);
+  sEnding.report("measurement stopped");
   if (const char* title = sErrorTitle.exchange(nullptr, std::memory_order_acq_rel))
     if (gFrameWindow) SetWindowTextA(gFrameWindow, title);
 }
@@ -244,14 +247,24 @@ void stampFirstPacket(std::int64_t& counter, int& ticks) {
   ticks = static_cast<int>(static_cast<std::uint32_t>(now.QuadPart));
 }
 
+// Why a side ended before its last packet, or null when it did not.
+const char* endingText(const MeasureSide& side) {
+  if (side.why) return side.why;
+  if (FAILED(side.last)) return streamFailureText(side.render, !side.started, side.last);
+  if (side.last == kPacketTimeoutResult) return side.render ? kRenderStalledText : kCaptureStalledText;
+  return nullptr;
+}
+
 // Ending, whatever the path: release what was obtained, clear the running flag, then report a
-// failure in the frame's title.
+// failure in the frame's title and note why the side ended early.
 void endSide(MeasureSide& side, std::atomic<int>& runningFlag, const char* errorTitle) {
+  const char* why = endingText(side);
   stopStream(side);
   releaseExclusiveStream(side);
   if (FAILED(side.last)) sErrorTitle.store(errorTitle, std::memory_order_release);
+  const bool noted = why && sEnding.note(why, side.last);
   runningFlag.store(0, std::memory_order_release);
-  if (FAILED(side.last)) sWake.post();
+  if (FAILED(side.last) || noted) sWake.post();
 }
 
 // ---- Streaming (nothing here allocates, converts or draws) ----------------------------------------
@@ -344,8 +357,10 @@ DWORD captureThread(MeasurementPair pair) {
   beginSide(side, false);
   if (setUpStream(side)) {
     SetEvent(config.startEvents[0]);
-    // Without the render side's set-up the stream is never started and nothing is reported.
-    if (WaitForSingleObject(config.startEvents[2], config.captureStartWaitMs) == WAIT_OBJECT_0 && startStream(side))
+    // Without the render side's set-up the stream is never started (and no title is set).
+    if (WaitForSingleObject(config.startEvents[2], config.captureStartWaitMs) != WAIT_OBJECT_0)
+      side.why = "the render stream did not get ready";
+    else if (startStream(side))
       captureLoop(side);
   }
   endSide(side, gAudioRunning, "CAPTURING ERROR - RESTART");
@@ -406,6 +421,8 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
   gLateBlocks.store(0, std::memory_order_relaxed);
   sSetupTexts.clear();
   sErrorTitle.store(nullptr, std::memory_order_relaxed);
+  sEnding.report("measurement stopped");   // the last run's, should its wake-up have gone unread
+  sEnding.clear();
   sStatusWindow = statusWindowOf(pair);
   sWake.aim(sStatusWindow ? sStatusWindow : gFrameWindow);
   sCaptureProgressShown = -1;

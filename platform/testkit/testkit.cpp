@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <random>
 #include <cctype>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "internal/window_target.h"
@@ -585,6 +589,54 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ReportCapture
+
+ReportCapture::ReportCapture(platform::ReportLevel level) : savedLevel_(platform::reportLevel()) {
+  std::fflush(stderr);
+  savedStderr_ = ::dup(2);
+  const int fd = ::open((dir_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) {
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  platform::setReportLevel(level);
+}
+
+ReportCapture::~ReportCapture() {
+  platform::setReportLevel(savedLevel_);
+  std::fflush(stderr);
+  if (savedStderr_ >= 0) {
+    ::dup2(savedStderr_, 2);
+    ::close(savedStderr_);
+  }
+}
+
+std::string ReportCapture::text() const {
+  std::fflush(stderr);
+  std::ifstream in(dir_.path() / "stderr.txt");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int ReportCapture::count(const std::string& line) const {
+  const std::string all = text();
+  const std::string whole = "orvanta: " + line + "\n";
+  int n = 0;
+  for (std::size_t at = 0; (at = all.find(whole, at)) != std::string::npos; at += whole.size())
+    if (at == 0 || all[at - 1] == '\n') ++n;
+  return n;
+}
+
+int ReportCapture::countStarting(const std::string& prefix) const {
+  const std::string all = text();
+  const std::string start = "orvanta: " + prefix;
+  int n = 0;
+  for (std::size_t at = 0; (at = all.find(start, at)) != std::string::npos; at += start.size())
+    if (at == 0 || all[at - 1] == '\n') ++n;
+  return n;
 }
 
 std::filesystem::path pictureFolder() {

@@ -17,6 +17,7 @@
 #include "core/shared.h"
 #include "core/window_handles.h"
 #include "engine/engine.h"
+#include "platform/run_mode.h"
 #include "player/file_player.h"
 #include "player/live_controls.h"
 #include "player/meters.h"
@@ -223,6 +224,8 @@ void onNextSong(HWND dialog) {
     return;
   }
   if (!readSongData(dialog, path)) return;
+  platform::report(platform::ReportLevel::Verbose, "song read from %s: %d channels, %d bits, %u Hz", path,
+                   format.channels, format.bitsPerSample, static_cast<unsigned>(format.sampleRate));
   // Every test passed: the song's format becomes the project's.
   applySongFormat(format);
   SetDlgItemTextA(dialog, kCurrentSongTitle, title);
@@ -250,7 +253,9 @@ void onSongStart(HWND dialog) {
   if (!startWavRenderThread(dialog)) {
     releaseEngineWorkers();
     SetWindowTextA(dialog, kRenderingErrorTitle);
+    return;
   }
+  reportEngineStreams(false);
 }
 
 void onStopFinish(HWND dialog) {

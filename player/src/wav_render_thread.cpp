@@ -34,6 +34,7 @@ int rateIndex() {
 // What the thread obtained, released at its end.
 struct RenderStream : ExclusiveStream {
   HANDLE mmcss = nullptr;
+  HRESULT last = S_OK;   // the last call that failed
   IAudioRenderClient* renderClient() const { return static_cast<IAudioRenderClient*>(service); }
 };
 
@@ -51,14 +52,25 @@ bool openRenderStream(RenderStream& s, int n, int frameBytes) {
   request.format = &format;
   request.duration = blockDuration(rateIndex(), sizeIndex);
   request.expectFrames = static_cast<UINT32>(n);  // every block is N frames
+  request.onStep = [](void* context, const ExclusiveStream&, StreamStep, HRESULT hr) {
+    if (FAILED(hr)) static_cast<RenderStream*>(context)->last = hr;
+    return SUCCEEDED(hr);
+  };
+  request.context = &s;
   s.render = true;
   if (!openExclusiveStream(s, request)) return false;
 
   std::memset(gOutputFrames, 0, static_cast<std::size_t>(n) * frameBytes);
   BYTE* data = nullptr;
-  if (FAILED(s.renderClient()->GetBuffer(s.bufferFrames, &data))) return false;
-  std::memcpy(data, gOutputFrames, static_cast<std::size_t>(n) * frameBytes);
-  if (FAILED(s.renderClient()->ReleaseBuffer(s.bufferFrames, 0))) return false;
+  HRESULT hr = s.renderClient()->GetBuffer(s.bufferFrames, &data);
+  if (SUCCEEDED(hr)) {
+    std::memcpy(data, gOutputFrames, static_cast<std::size_t>(n) * frameBytes);
+    hr = s.renderClient()->ReleaseBuffer(s.bufferFrames, 0);
+  }
+  if (FAILED(hr)) {
+    s.last = hr;
+    return false;
+  }
 
   DWORD taskIndex = 0;
   s.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", &taskIndex);
@@ -118,6 +130,7 @@ HWND sDialog = nullptr;   // the file player the thread of this run shows in; se
 ReadoutValue sValues[kReadoutCount];
 MeterLevels sMeters;
 std::atomic<int> sEnding{0};   // 1: the next-song timer is due; 2: the error title
+EndingNote sSongEnding;        // "song stopped: ..."
 ReadoutWake sWake(showWavReadouts);
 std::uint32_t sShown[kReadoutCount] = {};
 std::uint32_t sMetersShown = 0;
@@ -152,6 +165,7 @@ void showWavReadouts() {
     drawInputMeter(gInputMeterWindow, input);
     drawOutputMeter(gOutputMeterWindow, output);
   }
+  sSongEnding.report("song stopped");
   const int ending = sEnding.exchange(0, std::memory_order_acq_rel);
   if (ending & 2 && sDialog) SetWindowTextA(sDialog, kRenderingErrorTitle);
   if (ending & 1 && sDialog) SetTimer(sDialog, kNextSongTimer, kNextSongDelayMs, nullptr);
@@ -229,6 +243,8 @@ void wavBlockToInputPorts() {
 bool startWavRenderThread(HWND dialog) {
   sDialog = dialog;
   sEnding.store(0, std::memory_order_relaxed);
+  sSongEnding.report("song stopped");   // the last song's, should its wake-up have gone unread
+  sSongEnding.clear();
   sWake.aim(dialog);
   sAlive.fetch_add(1, std::memory_order_acq_rel);
   HANDLE thread = CreateThread(nullptr, 0, wavRenderThread, dialog, 0, nullptr);
@@ -255,6 +271,8 @@ DWORD WINAPI wavRenderThread(LPVOID) {
 
   RenderStream stream;
   Ending ending = openRenderStream(stream, n, frameBytes) ? Ending::NextSong : Ending::Failure;
+  // Why the song ends before its end, by the thread's own doing (static texts only).
+  const char* why = ending == Ending::Failure ? "the render stream could not be opened" : nullptr;
 
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -284,7 +302,10 @@ DWORD WINAPI wavRenderThread(LPVOID) {
     sValues[kPlayed].publish(static_cast<double>(position) * 100.0 / static_cast<double>(songBytes));
 
     wavBlockToInputPorts();
-    if (!handOverBlock(wakeInputB)) break;   // a worker has ended
+    if (!handOverBlock(wakeInputB)) {
+      why = "an engine worker ended";
+      break;
+    }
     outputPeaks(n);
     sMeters.publish(gInputPeaks, gOutputPeaks);
 
@@ -302,18 +323,23 @@ DWORD WINAPI wavRenderThread(LPVOID) {
       noteBlockWork(done - wakeFull, periodTicks);
     }
 
-    if (WaitForSingleObject(stream.event, kEngineWaitMs) != WAIT_OBJECT_0) break;   // no more events
+    if (WaitForSingleObject(stream.event, kEngineWaitMs) != WAIT_OBJECT_0) {   // no more events
+      why = kRenderStalledText;
+      break;
+    }
 
     const std::uint32_t wake = counterLow(&wakeFull);
     gRenderPerfCounter = wakeFull;
     BYTE* data = nullptr;
-    if (FAILED(stream.renderClient()->GetBuffer(stream.bufferFrames, &data))) {
-      ending = Ending::Failure;
-      break;
+    HRESULT hr = stream.renderClient()->GetBuffer(stream.bufferFrames, &data);
+    if (SUCCEEDED(hr)) {
+      std::memcpy(data, gOutputFrames, static_cast<std::size_t>(n) * frameBytes);
+      hr = stream.renderClient()->ReleaseBuffer(stream.bufferFrames, 0);
     }
-    std::memcpy(data, gOutputFrames, static_cast<std::size_t>(n) * frameBytes);
-    if (FAILED(stream.renderClient()->ReleaseBuffer(stream.bufferFrames, 0))) {
+    if (FAILED(hr)) {
       ending = Ending::Failure;
+      stream.last = hr;
+      why = streamFailureText(true, false, hr);
       break;
     }
     sValues[secondLt ? kSecondLt : kFirstLt].publish(static_cast<std::int32_t>(wake - lastWake) * gMsPerTick);
@@ -327,6 +353,7 @@ DWORD WINAPI wavRenderThread(LPVOID) {
   closeRenderStream(stream);
   releaseEngineWorkers();
   const bool next = gAudioRunning.load(std::memory_order_acquire) == 1;
+  if (why && next) sSongEnding.note(why, stream.last);
   const int endingFlags = (ending == Ending::Failure ? 2 : 0) | (next ? 1 : 0);
   if (endingFlags) {
     sEnding.fetch_or(endingFlags, std::memory_order_acq_rel);

@@ -3,6 +3,7 @@
 // ends with exit status 0 on Ctrl-C, and its next start finds the preferences it wrote.
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +81,7 @@ TEST_F(FirstRun, StartsSaysWhatItCannotAskEndsOnCtrlCAndKeepsItsPreferences) {
   EXPECT_NE(said.find("orvanta: message box \"OV Message\": Unable To OPEN Preferences File [OK]"), std::string::npos)
       << said;
   EXPECT_NE(said.find("no preferences in"), std::string::npos) << said;
+  EXPECT_EQ(said.find("audio backend"), std::string::npos) << "a --verbose line by default\n" << said;
   EXPECT_EQ(endWith(first, SIGINT), 0) << text(errors);
   EXPECT_NE(text(errors).find("DO YOU WISH TO EXIT ? [Yes]"), std::string::npos) << text(errors);
   ASSERT_TRUE(fs::exists(folder / "OV_Preferences.pre"));
@@ -92,6 +94,46 @@ TEST_F(FirstRun, StartsSaysWhatItCannotAskEndsOnCtrlCAndKeepsItsPreferences) {
   EXPECT_NE(text(again).find("preferences read from"), std::string::npos) << text(again);
   EXPECT_EQ(text(again).find("Unable To OPEN"), std::string::npos) << text(again);
   EXPECT_EQ(endWith(second, SIGTERM), 0) << text(again);
+}
+
+// Lines of `said` that read "orvanta: <line>" in full (`prefix`: that start so).
+int lines(const std::string& said, const std::string& line, bool prefix = false) {
+  int n = 0;
+  const std::string start = "orvanta: " + line + (prefix ? "" : "\n");
+  for (std::size_t at = 0; (at = said.find(start, at)) != std::string::npos; at += start.size())
+    if (at == 0 || said[at - 1] == '\n') ++n;
+  return n;
+}
+
+// The example start directory (its project plays at start) with --verbose: what a person debugging
+// a start wants, one line each: the backends and what each lists, the project's solves and filter
+// synthesis with their times, and the endpoint and format each stream of the engine asks for.
+TEST_F(FirstRun, VerboseSaysTheBackendsTheirEndpointsTheSolvesAndTheStreams) {
+  const fs::path tests = fs::read_symlink("/proc/self/exe").parent_path();
+  ASSERT_EQ(std::system(((tests / "make_examples").string() + " " + folder.string() + " > /dev/null").c_str()), 0);
+  const fs::path errors = folder / "verbose.txt";
+  const pid_t pid = start(folder, errors, "--verbose");
+  const bool played = waitFor(errors, "orvanta: engine render:");
+  EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
+  ASSERT_TRUE(played) << text(errors);
+  const std::string said = text(errors);
+  for (const char* line :
+       {"audio backends, in order: virtual",
+        "audio backend virtual capture endpoints: \"Virtual Capture\" {0.0.1.00000000}.{virtual-capture}",
+        "audio backend virtual render endpoints: \"Virtual Output\" {0.0.0.00000000}.{virtual-output}",
+        "project read from two-way.hif", "engine started: blocks of 1024 frames",
+        "engine capture: endpoint 1 \"Virtual Capture\" {0.0.1.00000000}.{virtual-capture}; 2 channels (mask 0x3), "
+        "24 bits in 32, 48000 Hz",
+        "engine render: endpoint 1 \"Virtual Output\" {0.0.0.00000000}.{virtual-output}; 8 channels (mask 0x63F), "
+        "24 bits in 32, 48000 Hz",
+        "engine output queue: 0 blocks; capture timing 0, render timing 0"})
+    EXPECT_EQ(lines(said, line), 1) << line << "\n" << said;
+  // Front Left and Front Right, each once; then the filters of every output.
+  EXPECT_EQ(lines(said, "channel 1 solved in ", true), 1) << said;
+  EXPECT_EQ(lines(said, "channel 3 solved in ", true), 1) << said;
+  EXPECT_EQ(lines(said, "filters of 16 outputs synthesised (8192 taps each) in ", true), 1) << said;
+  // Stopped by Ctrl-C, or (on a machine too loaded to wake a stream thread in time) by itself.
+  EXPECT_EQ(lines(said, "engine stopped", true), 1) << said;
 }
 
 TEST_F(FirstRun, QuietSaysOnlyTheBoxesAndVersionPrintsTheRelease) {

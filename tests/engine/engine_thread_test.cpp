@@ -287,6 +287,12 @@ class EngineFailures : public EngineEndToEnd {
     return false;
   }
   void waitForEnd() { ASSERT_TRUE(waitForEngineEnd()); }
+  // The lines the interface thread prints once `line` has come (or 5 s have passed).
+  int printed(const testkit::ReportCapture& said, const std::string& line) {
+    waitUntil([&] { return said.count(line) > 0; }, 5000);
+    ui.waitIdle();
+    return said.count(line);
+  }
 
   testkit::UiThread ui;
   HWND dialog = nullptr;
@@ -300,19 +306,22 @@ TEST_F(EngineFailures, EverySetUpStepThatFailsEndsTheEngineWithItsText) {
     int y;
     const char* capture;
     const char* render;
+    const char* name;   // of the result, in the line that says why the engine stopped
   } cases[] = {
-      {platform::AudioCall::GetDevice, E_NOTFOUND, 50, "GetDefaultAudioEndpoint E_NOTFOUND", "GetDevice E_NOTFOUND"},
+      {platform::AudioCall::GetDevice, E_NOTFOUND, 50, "GetDefaultAudioEndpoint E_NOTFOUND", "GetDevice E_NOTFOUND",
+       "E_NOTFOUND"},
       {platform::AudioCall::Activate, AUDCLNT_E_DEVICE_INVALIDATED, 70, "Activate AUDCLNT_E_DEVICE_INVALIDATED",
-       "Activate AUDCLNT_E_DEVICE_INVALIDATED"},
+       "Activate AUDCLNT_E_DEVICE_INVALIDATED", "AUDCLNT_E_DEVICE_INVALIDATED"},
       {platform::AudioCall::IsFormatSupported, AUDCLNT_E_UNSUPPORTED_FORMAT, 110,
-       "Capturing AUDCLNT_E_UNSUPPORTED_FORMAT", "Rendering AUDCLNT_E_UNSUPPORTED_FORMAT"},
+       "Capturing AUDCLNT_E_UNSUPPORTED_FORMAT", "Rendering AUDCLNT_E_UNSUPPORTED_FORMAT", "AUDCLNT_E_UNSUPPORTED_FORMAT"},
       {platform::AudioCall::Initialize, AUDCLNT_E_DEVICE_IN_USE, 130, "Initialize AUDCLNT_E_DEVICE_IN_USE",
-       "Initialize AUDCLNT_E_DEVICE_IN_USE"},
+       "Initialize AUDCLNT_E_DEVICE_IN_USE", "AUDCLNT_E_DEVICE_IN_USE"},
       {platform::AudioCall::SetEventHandle, E_INVALIDARG, 170, "SetEventHandle E_INVALIDARG",
-       "SetEventHandle E_INVALIDARG"},
+       "SetEventHandle E_INVALIDARG", "E_INVALIDARG"},
       {platform::AudioCall::GetBufferSize, AUDCLNT_E_NOT_INITIALIZED, 190, "GetBufferSize AUDCLNT_E_NOT_INITIALIZED",
-       "GetBufferSize AUDCLNT_E_NOT_INITIALIZED"},
-      {platform::AudioCall::GetService, E_NOINTERFACE, 210, "GetService E_NOINTERFACE", "GetService E_NOINTERFACE"},
+       "GetBufferSize AUDCLNT_E_NOT_INITIALIZED", "AUDCLNT_E_NOT_INITIALIZED"},
+      {platform::AudioCall::GetService, E_NOINTERFACE, 210, "GetService E_NOINTERFACE", "GetService E_NOINTERFACE",
+       "E_NOINTERFACE"},
   };
   for (const auto& c : cases) {
     for (bool render : {false, true}) {
@@ -321,14 +330,26 @@ TEST_F(EngineFailures, EverySetUpStepThatFailsEndsTheEngineWithItsText) {
       platform::clearAudioCallFailures();
       ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
       platform::failAudioCall(c.call, c.result, render ? kVirtualRenderId : kVirtualCaptureId);
+      testkit::ReportCapture said;
       ASSERT_TRUE(startSoundCardEngine(nullptr));
       waitForEnd();
       EXPECT_EQ(gAudioRunning.load(), 0);
       EXPECT_EQ(title(), render ? "RENDERING ERROR - RESTART" : "CAPTURING ERROR - RESTART");
       EXPECT_TRUE(drew(render ? 300 : 2, c.y, render ? c.render : c.capture));
+      // A device gone is said as such; any other refusal names the stream.
+      const std::string why = c.result == AUDCLNT_E_DEVICE_INVALIDATED
+                                  ? (render ? "the output device was lost" : "the input device was lost")
+                                  : (render ? "the render stream could not be opened" : "the capture stream could not be opened");
+      const std::string because = why + " (" + c.name + ")";
       if (render) {
         EXPECT_TRUE(drew(2, 30, "CoCreateInstance OK"));   // a failed capture opens no render
+        // The render side ends first; the capture side then waits for it in vain and ends the run.
+        EXPECT_EQ(printed(said, "engine output stopped: " + because), 1) << said.text();
+        EXPECT_EQ(printed(said, "engine stopped: the render stream did not get ready"), 1) << said.text();
+      } else {
+        EXPECT_EQ(printed(said, "engine stopped: " + because), 1) << said.text();
       }
+      EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
     }
   }
   // The engine starts again afterwards.
@@ -343,10 +364,13 @@ TEST_F(EngineFailures, EverySetUpStepThatFailsEndsTheEngineWithItsText) {
 
 TEST_F(EngineFailures, AStreamWhoseBufferIsNotOneBlockIsRefused) {
   setBlock(kBlock512, kRate96000);   // no duration entry: the minimum period gives 288 frames
+  testkit::ReportCapture said;
   ASSERT_TRUE(startSoundCardEngine(nullptr));
   waitForEnd();
   EXPECT_EQ(title(), "CAPTURING ERROR - RESTART");
   EXPECT_TRUE(drew(2, 190, "GetBufferSize AUDCLNT_E_BUFFER_SIZE_ERROR"));
+  EXPECT_EQ(printed(said, "engine stopped: the capture stream could not be opened (AUDCLNT_E_BUFFER_SIZE_ERROR)"), 1)
+      << said.text();
 }
 
 TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
@@ -354,14 +378,17 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
     const char* name;
     std::function<void()> inject;
     const char* title;
+    const char* line;
   } cases[] = {
       {"GetBuffer", [] { platform::failPacketCall(kVirtualCaptureId, platform::PacketCall::GetBuffer, 3, E_FAIL); },
-       "CAPTURING ERROR - RESTART"},
+       "CAPTURING ERROR - RESTART", "engine stopped: the capture stream failed (E_FAIL)"},
       {"ReleaseBuffer",
        [] { platform::failPacketCall(kVirtualCaptureId, platform::PacketCall::ReleaseBuffer, 2, E_FAIL); },
-       "CAPTURING ERROR - RESTART"},
-      {"invalidated", [] { platform::invalidateAudioAtTick(kVirtualCaptureId, 3); }, "CAPTURING ERROR - RESTART"},
-      {"clock stops", [] { platform::stopAudioTicksAfter(kVirtualCaptureId, 3); }, "Player Control"},
+       "CAPTURING ERROR - RESTART", "engine stopped: the capture stream failed (E_FAIL)"},
+      {"invalidated", [] { platform::invalidateAudioAtTick(kVirtualCaptureId, 3); }, "CAPTURING ERROR - RESTART",
+       "engine stopped: the input device was lost (AUDCLNT_E_DEVICE_INVALIDATED)"},
+      {"clock stops", [] { platform::stopAudioTicksAfter(kVirtualCaptureId, 3); }, "Player Control",
+       "engine stopped: the capture stream stopped delivering"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,6 +396,7 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
     platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
     ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
     c.inject();
+    testkit::ReportCapture said;
     startAndWaitForStreams();
     for (int i = 0; i < 6 && engineThreadsAlive() > 0; ++i) {
       platform::tickAudioEndpoint(kVirtualCaptureId);
@@ -378,6 +406,9 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
     waitForEnd();
     EXPECT_EQ(gAudioRunning.load(), 0);
     EXPECT_EQ(title(), c.title);
+    EXPECT_EQ(printed(said, c.line), 1) << said.text();
+    EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
+    EXPECT_EQ(said.countStarting("engine output stopped"), 0) << said.text();
   }
 }
 
@@ -389,6 +420,7 @@ TEST_F(EngineFailures, ARenderFailureLeavesTheCaptureSideRunningUntilStop) {
     ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
     pr_file->settings.outputQueueBuffers = queue;
     platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 2, E_FAIL);
+    testkit::ReportCapture said;
     startAndWaitForStreams();
     for (int i = 0; i < queue + 2; ++i) tickCapture();
     for (int i = 0; i < 4; ++i) {
@@ -399,12 +431,36 @@ TEST_F(EngineFailures, ARenderFailureLeavesTheCaptureSideRunningUntilStop) {
     // The capture side goes on, and with a queue it stops appending rather than overflow.
     for (int i = 0; i < 400; ++i) tickCapture();
     EXPECT_EQ(gAudioRunning.load(), 1);
+    EXPECT_EQ(printed(said, "engine output stopped: the render stream failed (E_FAIL)"), 1) << said.text();
+    EXPECT_EQ(said.countStarting("engine stopped"), 0) << said.text();
+    // STOP ends the run as the person's own stop.
     stopAndWait();
+    EXPECT_EQ(printed(said, "engine stopped"), 1) << said.text();
+    EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
   }
+}
+
+TEST_F(EngineFailures, ARenderClockThatStopsEndsTheOutputAndSaysSo) {
+  testkit::ReportCapture said;
+  platform::stopAudioTicksAfter(kVirtualRenderId, 2);
+  startAndWaitForStreams();
+  play(2, 0);
+  // The render thread waits 1000 ms for a period that never comes; the capture clock runs on.
+  for (int i = 0; i < 30; ++i) {
+    tickCapture();
+    platform::advanceVirtualClockMs(50);
+  }
+  EXPECT_EQ(printed(said, "engine output stopped: the render stream stopped asking for data"), 1) << said.text();
+  EXPECT_EQ(gAudioRunning.load(), 1);
+  EXPECT_EQ(title(), "Player Control");
+  stopAndWait();
+  EXPECT_EQ(printed(said, "engine stopped"), 1) << said.text();
+  EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
 }
 
 TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
   pr_file->settings.outputQueueBuffers = 1;
+  testkit::ReportCapture said;
   startAndWaitForStreams();
   play(4, 1);
   for (int i = 0; i < 4; ++i) platform::tickAudioEndpoint(kVirtualRenderId);   // faster than the capture
@@ -412,6 +468,7 @@ TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
   platform::tickAudioEndpoint(kVirtualCaptureId);
   waitForEnd();
   EXPECT_EQ(title(), "Player Control");
+  EXPECT_EQ(printed(said, "engine stopped: the render queue ran dry"), 1) << said.text();
 
   // A capture clock far ahead of the render clock: the queue fills up and the engine stops.
   startAndWaitForStreams();
@@ -425,6 +482,8 @@ TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
   EXPECT_LE(gCaptureBlocksDone.load(), static_cast<uint64_t>(capacity + 1));
   waitForEnd();
   EXPECT_EQ(title(), "Player Control");
+  EXPECT_EQ(printed(said, "engine stopped: the render queue overflowed"), 1) << said.text();
+  EXPECT_EQ(said.countStarting("engine stopped"), 2) << said.text();
 }
 
 TEST_F(EngineFailures, ReadOutsOfTheBlockClockAndTheRenderSide) {
@@ -459,13 +518,19 @@ TEST_F(EngineFailures, ReadOutsOfTheBlockClockAndTheRenderSide) {
   }
 }
 
-TEST_F(EngineFailures, PlayWhileRunningStartsNothing) {
+TEST_F(EngineFailures, PlayWhileRunningStartsNothingAndStopSaysSoOnce) {
+  testkit::ReportCapture said;
   startAndWaitForStreams();
   const HANDLE primed = gOutputPrimedEvent;
   EXPECT_FALSE(startSoundCardEngine(nullptr));
   EXPECT_EQ(gOutputPrimedEvent, primed);
   play(2, 0);
   stopAndWait();
+  stopEngine();
+  EXPECT_EQ(said.count("engine started: blocks of 512 frames"), 1) << said.text();
+  EXPECT_EQ(printed(said, "engine stopped"), 1) << said.text();
+  EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
+  EXPECT_EQ(said.countStarting("engine output stopped"), 0) << said.text();
 }
 
 }  // namespace

@@ -412,17 +412,19 @@ TEST_F(MeasurementThreads, PacketsThatStopComingOrFailEndTheRun) {
     const char* name;
     std::function<void()> inject;
     const char* title;
+    const char* line;   // the one line that says why (null: either side's stall, whichever came first)
   } cases[] = {
-      {"no more packets", [] {}, "Frame"},
+      {"no more packets", [] {}, "Frame", nullptr},
       {"capture GetBuffer",
        [] { platform::failPacketCall(kVirtualCaptureId, platform::PacketCall::GetBuffer, 3, AUDCLNT_E_DEVICE_INVALIDATED); },
-       "CAPTURING ERROR - RESTART"},
+       "CAPTURING ERROR - RESTART", "measurement stopped: the input device was lost (AUDCLNT_E_DEVICE_INVALIDATED)"},
       {"render ReleaseBuffer",
        [] { platform::failPacketCall(kVirtualRenderId, platform::PacketCall::ReleaseBuffer, 3, E_FAIL); },
-       "RENDERING ERROR - RESTART"},
+       "RENDERING ERROR - RESTART", "measurement stopped: the render stream failed (E_FAIL)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    testkit::ReportCapture said;
     ASSERT_TRUE(waitEnded(0) && waitEnded(1));
     platform::resetAudioAutomation();
     platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
@@ -453,6 +455,15 @@ TEST_F(MeasurementThreads, PacketsThatStopComingOrFailEndTheRun) {
     EXPECT_FALSE(measurementThreadsRunning());
     ASSERT_TRUE(ui.waitIdle());
     EXPECT_EQ(title(), c.title);
+    if (c.line) {
+      EXPECT_EQ(said.count(c.line), 1) << said.text();
+    } else {
+      EXPECT_EQ(said.count("measurement stopped: the capture stream stopped delivering") +
+                    said.count("measurement stopped: the render stream stopped asking for data"),
+                1)
+          << said.text();
+    }
+    EXPECT_EQ(said.countStarting("measurement stopped"), 1) << said.text();
   }
 }
 

@@ -173,9 +173,11 @@ TEST_F(FilePlayer, PlaysTwoSongsOneAfterTheOtherThroughTheSolvedFilters) {
   // filters are linear in phase, their main taps 4N into them.
   const Song songs[2] = {noiseSong(16, rate, 6 * n + n / 2, 500), noiseSong(24, rate, 7 * n + n / 4, 600)};
   const int blocks[2] = {7, 8};
-  addSong(song("first.wav", songs[0]));
-  addSong(song("second.WAV", songs[1]));
+  const fs::path paths[2] = {song("first.wav", songs[0]), song("second.WAV", songs[1])};
+  addSong(paths[0]);
+  addSong(paths[1]);
   ASSERT_EQ(onUi([] { return gPlaylist->songCount; }), 2);
+  testkit::ReportCapture said(platform::ReportLevel::Verbose);
 
   program.clickControl(dialog, kPlayCommand);
   ASSERT_TRUE(running());
@@ -213,6 +215,12 @@ TEST_F(FilePlayer, PlaysTwoSongsOneAfterTheOtherThroughTheSolvedFilters) {
     EXPECT_EQ(selection(), s + 1);
     EXPECT_EQ(onUi([] { return gSong24Bit; }), s == 0 ? 0 : 1);
     startSong();
+    // With --verbose each song says what it is and where it plays.
+    EXPECT_EQ(said.count("song read from " + paths[s].string() + ": 2 channels, " + std::to_string(songs[s].bits) +
+                         " bits, " + std::to_string(rate) + " Hz"),
+              1)
+        << said.text();
+    EXPECT_EQ(said.countStarting("engine render: endpoint 1 \"Virtual Output\""), s + 1) << said.text();
     playSongToTheEnd(blocks[s]);
     EXPECT_EQ(program.text(dialog, kPlayedReadout), "Played=100.0%");
     EXPECT_TRUE(running());
@@ -269,6 +277,9 @@ TEST_F(FilePlayer, PlaysTwoSongsOneAfterTheOtherThroughTheSolvedFilters) {
   EXPECT_EQ(selection(), 0);
   EXPECT_FALSE(anyThread());
   EXPECT_EQ(onUi([] { return gSongData.load(); }), nullptr);
+  // Songs that played to their end stopped nothing by themselves; the empty playlist's STOP did.
+  EXPECT_EQ(said.countStarting("song stopped"), 0) << said.text();
+  EXPECT_EQ(said.count("engine stopped"), 1) << said.text();
 }
 
 TEST_F(FilePlayer, BadSongsAreRefusedWithTheirMessagesAndChangeNothing) {

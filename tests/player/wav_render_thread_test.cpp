@@ -317,27 +317,29 @@ TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning)
     bool clockRuns;                 // the virtual clock runs on until the thread ends
     const char* title;
     int nextSongTimers;
+    const char* line;               // printed once; null: the thread ended as asked, nothing printed
   } cases[] = {
-      {"a click on another song", [] {}, true, [] { gNewSongRequest = 1; }, false, "Player Control", 1},
-      {"STOP", [] {}, true, [] { gAudioRunning = 0; }, false, "Player Control", 0},
+      {"a click on another song", [] {}, true, [] { gNewSongRequest = 1; }, false, "Player Control", 1, nullptr},
+      {"STOP", [] {}, true, [] { gAudioRunning = 0; }, false, "Player Control", 0, nullptr},
       {"the device sends no more events", [] { platform::stopAudioTicksAfter(kVirtualRenderId, 2); }, true,
-       [] {}, true, "Player Control", 1},
+       [] {}, true, "Player Control", 1, "song stopped: the render stream stopped asking for data"},
       {"a failed GetBuffer",
        [] { platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 2, E_FAIL); }, true, [] {},
-       false, kRenderingErrorTitle, 1},
+       false, kRenderingErrorTitle, 1, "song stopped: the render stream failed (E_FAIL)"},
       {"a failed Initialize",
        [] { platform::failAudioCall(platform::AudioCall::Initialize, E_FAIL, kVirtualRenderId); }, false, [] {},
-       false, kRenderingErrorTitle, 1},
+       false, kRenderingErrorTitle, 1, "song stopped: the render stream could not be opened (E_FAIL)"},
       {"a refused scheduler task", [] { platform::setMmThreadCharacteristicsFails(true); }, false, [] {}, false,
-       kRenderingErrorTitle, 1},
+       kRenderingErrorTitle, 1, "song stopped: the render stream could not be opened"},
       {"a failed Start", [] { platform::failAudioCall(platform::AudioCall::Start, E_FAIL, kVirtualRenderId); }, false,
-       [] {}, false, kRenderingErrorTitle, 1},
+       [] {}, false, kRenderingErrorTitle, 1, "song stopped: the render stream could not be opened (E_FAIL)"},
       // 96 kHz with 512 frames has no duration: the minimum period is not one block.
       {"a stream that is not one block", [] { setBlock(kBlock512, kRate96000); }, false, [] {}, false,
-       kRenderingErrorTitle, 1},
+       kRenderingErrorTitle, 1, "song stopped: the render stream could not be opened (AUDCLNT_E_BUFFER_SIZE_ERROR)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    testkit::ReportCapture said;
     resetCase();
     load({Layout::Stereo16, {signal(8 * 512, 3, true), signal(8 * 512, 4, true)}});
     c.before();
@@ -359,6 +361,10 @@ TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning)
     EXPECT_EQ(gSongData.load(), nullptr);
     advance(1000);
     EXPECT_EQ(gNextSongTimers.load(), c.nextSongTimers);
+    if (c.line) {
+      EXPECT_EQ(said.count(c.line), 1) << said.text();
+    }
+    EXPECT_EQ(said.countStarting("song stopped"), c.line ? 1 : 0) << said.text();
     endCase();
   }
 }

@@ -84,5 +84,29 @@ class ReadoutWake {
   platform::Wake* wake_;
 };
 
+// Why an audio thread ended its stream, or the engine's run, by itself: a fixed text and the result
+// of the call that failed. The audio thread notes it as it leaves its loop (the first note since
+// the last clear wins; nothing is allocated, locked or printed); the user-interface thread prints
+// it as one line, once.
+struct EndingNote {
+  std::atomic<int> claimed{0};
+  std::atomic<const char*> why{nullptr};
+  std::atomic<HRESULT> result{S_OK};   // stored by the claimer before `why` is published
+
+  // Audio side: `text` must be static. False when a note was already taken since the last clear.
+  bool note(const char* text, HRESULT hr);
+  // Any thread: prints "<subject>: <why>", with the result's name after a failed call, when a
+  // note is waiting; each note is printed once.
+  void report(const char* subject);
+  // Starter, no writer running.
+  void clear();
+};
+
+// The plain reason a stream ended on a failed call: the device gone (AUDCLNT_E_DEVICE_INVALIDATED),
+// a set-up step refused (`opening`), or a call failing while streaming.
+const char* streamFailureText(bool render, bool opening, HRESULT hr);
+inline constexpr const char* kCaptureStalledText = "the capture stream stopped delivering";
+inline constexpr const char* kRenderStalledText = "the render stream stopped asking for data";
+
 // "Pt=12.34  " form of a time in ms: whole ms, a point, two truncated hundredths.
 void formatMs(char* out, int size, const char* prefix, double ms, const char* suffix);

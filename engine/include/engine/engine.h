@@ -106,6 +106,10 @@ bool startSoundCardEngine(HWND dialog);
 bool startEngineWorkers(HWND dialog);
 // STOP: one write of the running flag; every thread ends by itself.
 void stopEngine();
+// Verbose: one line for each stream a run opens (the capture stream only `withCapture`), with the
+// endpoint and the channels, bits and rate it asks for. The sound-card starter calls it; so does
+// the file player as a song starts.
+void reportEngineStreams(bool withCapture);
 // Engine threads (workers, capture, render) started and not yet ended.
 int engineThreadsAlive();
 

@@ -251,6 +251,7 @@ void loadSettingsAtStart() {
   } else {
     std::ifstream probe("orvanta-audio.conf");
     if (!probe) {
+      report(ReportLevel::Verbose, "no audio settings file (no ORVANTA_AUDIO_CONFIG, no orvanta-audio.conf here)");
       chooseBackends(BackendChoice{});
       return;
     }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/run_mode.h"
 #include "platform/win32.h"
 
 namespace testkit {
@@ -189,6 +190,27 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// The lines the program reports on standard error (platform/run_mode.h) while the capture lives:
+// the report level is set to `level` and standard error goes into a file of its own, which `text`
+// reads as far as it has been written; the destructor puts both back.
+class ReportCapture {
+ public:
+  explicit ReportCapture(platform::ReportLevel level = platform::ReportLevel::Normal);
+  ~ReportCapture();
+  ReportCapture(const ReportCapture&) = delete;
+  ReportCapture& operator=(const ReportCapture&) = delete;
+  std::string text() const;
+  // How many lines read "orvanta: <line>" exactly.
+  int count(const std::string& line) const;
+  // How many lines start with "orvanta: <prefix>".
+  int countStarting(const std::string& prefix) const;
+
+ private:
+  TempDir dir_;
+  int savedStderr_ = -1;
+  platform::ReportLevel savedLevel_;
 };
 
 // The one folder every test picture is written into, so a person finds them all in one place:
