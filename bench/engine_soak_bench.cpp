@@ -57,7 +57,7 @@ void repaintLoop(std::atomic<bool>* ready) {
                              nullptr, nullptr, nullptr);
   gPlayerDialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 280, 445, nullptr,
                                   nullptr, nullptr, nullptr);
-  for (int id : {50, 5030, 5031, 5032, 5034, 5036, kClipReadout})
+  for (int id : {kPtReadout, kD1EvenReadout, kD1OddReadout, kLtReadout, kFrameReadout, kDelayReadout, kClipReadout})
     CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 12, gPlayerDialog, reinterpret_cast<HMENU>(id),
                     nullptr, nullptr);
   ready->store(true);

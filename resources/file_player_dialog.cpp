@@ -4,9 +4,11 @@
 // units; 10-point Times New Roman, within the 280 x 460 pixels the frame sizes the dialog to.
 #include "platform/resources.h"
 #include "platform/win32.h"
-#include "resources/play_controls.h"
+#include "resources/file_player_dialog.h"
 
 namespace {
+
+using file_player_dialog::kCurrentSongTitle;
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kOwnerDraw = BS_OWNERDRAW | WS_TABSTOP | WS_VISIBLE;
@@ -28,24 +30,24 @@ platform::ResourceRegistrar registrar{[] {
         scrollBar(kVolumeBar, 2, 25, 152, 9),
         control("", kGainReadout, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 36, 152, 14),
         ltext("Profile Loaded:", 190, 2, 53, 50, 8),
-        ltext("", 35, 54, 53, 100, 8),
+        ltext("", kProfileNameStatic, 54, 53, 100, 8),
         ltext("Current Song:", 37, 2, 62, 50, 8),
-        ltext("", 36, 54, 62, 100, 8),
+        ltext("", kCurrentSongTitle, 54, 62, 100, 8),
         ltext("Bytes", kSongBytesReadout, 54, 71, 100, 8),
         // Channel labels, top to bottom in the order Play builds the channels.
-        ltext("FL", 60, 2, kTop + 2, 21, 8),
-        ltext("CC", 61, 2, kTop + 13, 21, 8),
-        ltext("FR", 62, 2, kTop + 24, 21, 8),
-        ltext("RL", 63, 2, kTop + 35, 21, 8),
-        ltext("SB", 64, 2, kTop + 46, 21, 8),
-        ltext("SB2", 65, 2, kTop + 57, 21, 8),
-        ltext("RR", 66, 2, kTop + 68, 21, 8),
-        ltext("SL", 67, 2, kTop + 79, 21, 8),
-        ltext("SR", 68, 2, kTop + 90, 21, 8),
+        ltext("FL", kFirstChannelLabel, 2, kTop + 2, 21, 8),
+        ltext("CC", kFirstChannelLabel + 1, 2, kTop + 13, 21, 8),
+        ltext("FR", kFirstChannelLabel + 2, 2, kTop + 24, 21, 8),
+        ltext("RL", kFirstChannelLabel + 3, 2, kTop + 35, 21, 8),
+        ltext("SB", kFirstChannelLabel + 4, 2, kTop + 46, 21, 8),
+        ltext("SB2", kFirstChannelLabel + 5, 2, kTop + 57, 21, 8),
+        ltext("RR", kFirstChannelLabel + 6, 2, kTop + 68, 21, 8),
+        ltext("SL", kFirstChannelLabel + 7, 2, kTop + 79, 21, 8),
+        ltext("SR", kFirstChannelLabel + 8, 2, kTop + 90, 21, 8),
         // Level meters with their scale and channel numbers.
         groupBox("Inputs --------------------- Outputs", 20, 24, kTop - 10, 132, 121),
-        ltext("", 10128, 27, kTop, 37, 99),
-        ltext("", 10129, 67, kTop, 74, 99),
+        ltext("", kInputMeterControl, 27, kTop, 37, 99),
+        ltext("", kOutputMeterControl, 67, kTop, 74, 99),
         ltext("0dB", 70, 141, kTop + 2, 13, 8),
         ltext("-6", 120, 142, kTop + 18, 12, 8),
         ltext("-12", 90, 141, kTop + 34, 13, 8),

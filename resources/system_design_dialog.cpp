@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace system_design_dialog;
+
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kOwnerDraw = BS_OWNERDRAW | WS_TABSTOP;
 
@@ -20,31 +22,31 @@ platform::ResourceRegistrar registrar{[] {
   registerDialogTemplate(
       {"ComponentCADSelection", "System Design + Player", kDialogStyle, 0, 0, 0, 129, 346, "Times New Roman", 10,
        {// Palette and editing.
-        ltext("", 1024, 0, 0, 24, 130),
+        ltext("", kPaletteControl, 0, 0, 24, 130),
         groupBox("Diagram Editing ", 10, 25, 0, 104, 50),
-        checkBox("Draw", 1002, 28, 10, 49, 10),
-        checkBox("Move", 1007, 78, 10, 49, 10),
-        checkBox("Wipe Wire", 1016, 28, 22, 49, 10),
-        checkBox("Wipe Comp", 1008, 78, 22, 49, 10),
-        checkBox("Show Nodes", 1050, 28, 35, 49, 10),
-        checkBox("Show Raster", 1051, 78, 35, 49, 10),
-        pushButton("Copy Speaker", 1052, 27, 53, 100, 12),
-        pushButton("Test Tones", 4811, 27, 66, 100, 12),
-        pushButton("Curve Selection", 4810, 27, 79, 100, 12),
-        pushButton("Clear Plots", 1054, 27, 92, 100, 12),
+        checkBox("Draw", kDrawButton, 28, 10, 49, 10),
+        checkBox("Move", kMoveButton, 78, 10, 49, 10),
+        checkBox("Wipe Wire", kWipeWireButton, 28, 22, 49, 10),
+        checkBox("Wipe Comp", kWipeCompButton, 78, 22, 49, 10),
+        checkBox("Show Nodes", kShowNodesButton, 28, 35, 49, 10),
+        checkBox("Show Raster", kShowRasterButton, 78, 35, 49, 10),
+        pushButton("Copy Speaker", kCopySpeakerButton, 27, 53, 100, 12),
+        pushButton("Test Tones", kTestTonesButton, 27, 66, 100, 12),
+        pushButton("Curve Selection", kCurveSelectionButton, 27, 79, 100, 12),
+        pushButton("Clear Plots", kClearPlotsButton, 27, 92, 100, 12),
         checkBox("SPL Only EQ", kSplOnlyEqCheck, 28, 106, 99, 10),
         checkBox("Wide Window", kWideWindowCheck, 28, 118, 99, 10),
         // Channel buttons, one channel each.
         groupBox("Frequency Response Plots", 20, 0, 131, 129, 56),
-        pushButton("Front Left", 20001, 3, 141, 40, 13),
-        pushButton("Centre", 20003, 45, 141, 40, 13),
-        pushButton("Front Right", 20002, 87, 141, 40, 13),
-        pushButton("Rear Left", 20004, 3, 156, 40, 13),
-        pushButton("Sub", 20006, 45, 156, 40, 13),
-        pushButton("Rear Right", 20005, 87, 156, 40, 13),
-        pushButton("Side Left", 20008, 3, 171, 40, 13),
-        pushButton("Sub 2", 20007, 45, 171, 40, 13),
-        pushButton("Side Right", 20009, 87, 171, 40, 13),
+        pushButton("Front Left", kFrontLeftButton, 3, 141, 40, 13),
+        pushButton("Centre", kCentreButton, 45, 141, 40, 13),
+        pushButton("Front Right", kFrontRightButton, 87, 141, 40, 13),
+        pushButton("Rear Left", kRearLeftButton, 3, 156, 40, 13),
+        pushButton("Sub", kSubButton, 45, 156, 40, 13),
+        pushButton("Rear Right", kRearRightButton, 87, 156, 40, 13),
+        pushButton("Side Left", kSideLeftButton, 3, 171, 40, 13),
+        pushButton("Sub 2", kSub2Button, 45, 171, 40, 13),
+        pushButton("Side Right", kSideRightButton, 87, 171, 40, 13),
         // Player: the two owner-drawn faces (47 x 38 pixels), the timing read-outs.
         control("Play", kPlayCommand, "BUTTON", kOwnerDraw | WS_VISIBLE, 2, 189, 27, 21),
         control("STOP", kStopCommand, "BUTTON", kOwnerDraw | WS_VISIBLE, 31, 189, 27, 21),
@@ -58,8 +60,8 @@ platform::ResourceRegistrar registrar{[] {
         control("", kGainReadout, "STATIC", SS_SIMPLE | WS_VISIBLE, 2, 221, 125, 9),
         // Level meters with their scale and channel numbers.
         groupBox("Inputs --------------------- Outputs", 20, 0, 230, 129, 116),
-        ltext("", 10128, 3, 238, 37, 99),
-        ltext("", 10129, 53, 238, 74, 99),
+        ltext("", kInputMeterControl, 3, 238, 37, 99),
+        ltext("", kOutputMeterControl, 53, 238, 74, 99),
         ltext("0dB", 70, 40, 240, 13, 8),
         ltext("-6", 120, 42, 256, 11, 8),
         ltext("-12", 90, 41, 272, 12, 8),

@@ -15,8 +15,11 @@
 #include "player/player_dialogs.h"
 #include "player/player_frame.h"
 #include "network/layouts.h"
+#include "resources/system_design_dialog.h"
 
 namespace {
+
+using namespace system_design_dialog;
 
 constexpr UINT_PTR kFirstStepTimerId = kAutostartStepTimerId;  // 10101
 constexpr UINT_PTR kLastStepTimerId = 10109;
@@ -33,15 +36,15 @@ struct ChainStep {
 // 7.2 QLM + CABS, 2.2 QLM. Walking it from 10101 presses, for example for 7.2 QLM, Front Left,
 // Centre, Front Right, Side Left, Side Right, Rear Left, Sub, Sub 2, Rear Right.
 constexpr ChainStep kChainSteps[kStepCount] = {
-    {20001, {10103, 10102, 10103, 10102, 10102, 10102, 10103}},  // Front Left
-    {20003, {0, 10103, 0, 10103, 10103, 10103, 0}},              // Centre
-    {20002, {10110, 10104, 10104, 10104, 10108, 10108, 10105}},  // Front Right
-    {20004, {0, 10105, 10106, 10105, 10105, 10105, 0}},          // Rear Left
-    {20006, {0, 10106, 0, 10107, 10107, 10107, 10107}},          // Sub
-    {20005, {0, 10110, 10110, 10110, 10110, 10110, 0}},          // Rear Right
-    {20007, {0, 10106, 0, 10106, 10106, 10106, 10110}},          // Sub 2
-    {20008, {0, 0, 0, 0, 10109, 10109, 0}},                      // Side Left
-    {20009, {0, 0, 0, 0, 10104, 10104, 0}},                      // Side Right
+    {kFrontLeftButton, {10103, 10102, 10103, 10102, 10102, 10102, 10103}},
+    {kCentreButton, {0, 10103, 0, 10103, 10103, 10103, 0}},
+    {kFrontRightButton, {10110, 10104, 10104, 10104, 10108, 10108, 10105}},
+    {kRearLeftButton, {0, 10105, 10106, 10105, 10105, 10105, 0}},
+    {kSubButton, {0, 10106, 0, 10107, 10107, 10107, 10107}},
+    {kRearRightButton, {0, 10110, 10110, 10110, 10110, 10110, 0}},
+    {kSub2Button, {0, 10106, 0, 10106, 10106, 10106, 10110}},
+    {kSideLeftButton, {0, 0, 0, 0, 10109, 10109, 0}},
+    {kSideRightButton, {0, 0, 0, 0, 10104, 10104, 0}},
 };
 
 constexpr long kProjectFileBytes = static_cast<long>(sizeof(ProjectRecord));

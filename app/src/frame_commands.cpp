@@ -20,6 +20,7 @@
 #include "files/spl_phase_export.h"
 #include "player/player_dialogs.h"
 #include "network/layouts.h"
+#include "resources/system_design_dialog.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ void openProjectFlow(HWND frame) {
   closeDesignAndPlayerWindows();
   createConfigurationWindow(pr_file->settings.systemConfiguration);
   if (HWND design = openToolDialog(ToolDialog::SystemDesign, frame)) {
-    setCheck(design, kSplOnlyEqCheck, pr_file->settings.splOnlyEq == 1);
-    setCheck(design, kWideWindowCheck, gWideWindow == 1);
+    setCheck(design, system_design_dialog::kSplOnlyEqCheck, pr_file->settings.splOnlyEq == 1);
+    setCheck(design, system_design_dialog::kWideWindowCheck, gWideWindow == 1);
   }
   setFrameTitleWithPath(gProjectFilePath);
   copyBounded(pr_file->settings.projectPath, kPathSize, gProjectFilePath);

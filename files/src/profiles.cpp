@@ -12,6 +12,8 @@ char gProfileFileTitles[kProfileCount][kPathSize];
 
 namespace {
 
+using namespace profile_list_dialog;
+
 constexpr const char kProjectFilter[] = "Project Files (*.HIF)\0*.hif\0";
 
 bool validSlot(int slot) { return slot >= 0 && slot < kProfileCount; }

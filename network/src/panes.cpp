@@ -26,6 +26,7 @@
 #include "network/component_dialogs.h"
 #include "network/connectivity.h"
 #include "network/symbols.h"
+#include "resources/system_design_dialog.h"
 
 HWND gPaneWindows[kChannelCount] = {};
 int gPaletteKind = 0;
@@ -214,7 +215,7 @@ void placeArmedKind(int channel, HWND hwnd, GridPoint p) {
   gDragActive = 0;
   // The palette without the highlight, drawn on the palette control itself: the control lies
   // over the dialog's client, so the dialog's own DC would not show through it.
-  constexpr int kPaletteControl = 1024;
+  using system_design_dialog::kPaletteControl;
   if (HWND palette = gSystemDesignDialog ? GetDlgItem(gSystemDesignDialog, kPaletteControl) : nullptr) {
     HDC dc = GetDC(palette);
     drawComponentPalette(dc);

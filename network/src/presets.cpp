@@ -19,9 +19,7 @@
 
 namespace {
 
-// "Show Nodes" and "Show Raster" of the System Design + Player dialog.
-constexpr int kShowNodesButton = 1050;
-constexpr int kShowRasterButton = 1051;
+using namespace system_design_dialog;
 
 struct PresetComponent {
   ComponentKind kind;

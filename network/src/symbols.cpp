@@ -8,13 +8,11 @@
 
 #include "core/channel_network.h"
 #include "core/frame_gdi.h"
+#include "resources/system_design_dialog.h"
 
 namespace {
 
-constexpr int kDrawButton = 1002;
-constexpr int kMoveButton = 1007;
-constexpr int kWipeCompButton = 1008;
-constexpr int kWipeWireButton = 1016;
+using namespace system_design_dialog;
 
 void line(HDC dc, int x1, int y1, int x2, int y2) {
   MoveToEx(dc, x1, y1, nullptr);

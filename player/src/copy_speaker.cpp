@@ -5,6 +5,8 @@
 #include "network/panes.h"
 #include "player/kestrane_dialogs.h"
 
+using namespace copy_speaker_dialog;
+
 int gCopySpeakerFlags[kCopySpeakerFlagCount] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
 
 namespace {
@@ -21,9 +23,10 @@ constexpr ChannelOperation kStoreChannel[9] = {storeChannelNetwork1, storeChanne
 int sSavedFlags[kCopySpeakerFlagCount];
 
 void showMarks(HWND dialog) {
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < kSpeakerBoxes; ++i) {
     CheckDlgButton(dialog, kCopySourceFirstId + i, gCopySpeakerFlags[i] == 1 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(dialog, kCopyDestinationFirstId + i, gCopySpeakerFlags[9 + i] == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, kCopyDestinationFirstId + i,
+                   gCopySpeakerFlags[kSpeakerBoxes + i] == 1 ? BST_CHECKED : BST_UNCHECKED);
   }
 }
 
@@ -60,13 +63,13 @@ INT_PTR CALLBACK copySpeakerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      const int group = id >= kCopySourceFirstId && id < kCopySourceFirstId + 9               ? 0
-                        : id >= kCopyDestinationFirstId && id < kCopyDestinationFirstId + 9 ? 1
-                                                                                             : -1;
+      const int group = id >= kCopySourceFirstId && id < kCopySourceFirstId + kSpeakerBoxes             ? 0
+                        : id >= kCopyDestinationFirstId && id < kCopyDestinationFirstId + kSpeakerBoxes ? 1
+                                                                                                        : -1;
       if (group >= 0) {
         // One mark per group: the clicked box.
         const int first = group == 0 ? kCopySourceFirstId : kCopyDestinationFirstId;
-        for (int i = 0; i < 9; ++i) gCopySpeakerFlags[9 * group + i] = first + i == id ? 1 : 0;
+        for (int i = 0; i < kSpeakerBoxes; ++i) gCopySpeakerFlags[kSpeakerBoxes * group + i] = first + i == id ? 1 : 0;
         showMarks(dialog);
         return TRUE;
       }

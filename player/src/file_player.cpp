@@ -27,6 +27,8 @@
 #include "player/playlist.h"
 #include "player/song_check.h"
 
+using file_player_dialog::kCurrentSongTitle;
+
 namespace {
 
 constexpr int kFilePlayerRect = 21;                 // gWindowRects entry
@@ -159,7 +161,7 @@ void onInit(HWND dialog) {
     return;
   }
   updateProfileName(gPreferences->lastProjectPath);
-  SetDlgItemTextA(dialog, kFilePlayerProfileName, gProfileName);
+  SetDlgItemTextA(dialog, kProfileNameStatic, gProfileName);
   const WindowRect& rect = gWindowRects[kFilePlayerRect];
   MoveWindow(gFrameWindow, rect.x - 1000, rect.y - 55, 1300, 525, TRUE);
   ShowWindow(gFrameWindow, SW_SHOW);
@@ -349,7 +351,7 @@ INT_PTR CALLBACK wavePlayerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
       return drawPlayStopFace(PlayerKind::FilePlayer, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_PAINT:
       clearLevelMeters();
-      SetDlgItemTextA(dialog, kFilePlayerProfileName, gProfileName);
+      SetDlgItemTextA(dialog, kProfileNameStatic, gProfileName);
       return FALSE;
     case WM_MOVE:
       rememberPlayerPosition(PlayerKind::FilePlayer, lParam);

@@ -16,11 +16,11 @@
 #include "player/meters.h"
 
 const ChannelBuildStep kChannelBuildOrder[kChannelLabelCount] = {
-    {1, 60, "FL", "FL OK", 0b1111111}, {2, 61, "CC", "CC OK", 0b0111010},
-    {3, 62, "FR", "FR OK", 0b1111111}, {4, 63, "RL", "RL OK", 0b0111110},
-    {5, 64, "SB", "SB OK", 0b1111010}, {7, 65, "SB2", "SB2 OK", 0b1111000},
-    {6, 66, "RR", "RR OK", 0b0111110}, {8, 67, "SL", "SL OK", 0b0110000},
-    {9, 68, "SR", "SR OK", 0b0110000},
+    {1, kFirstChannelLabel, "FL", "FL OK", 0b1111111},     {2, kFirstChannelLabel + 1, "CC", "CC OK", 0b0111010},
+    {3, kFirstChannelLabel + 2, "FR", "FR OK", 0b1111111}, {4, kFirstChannelLabel + 3, "RL", "RL OK", 0b0111110},
+    {5, kFirstChannelLabel + 4, "SB", "SB OK", 0b1111010}, {7, kFirstChannelLabel + 5, "SB2", "SB2 OK", 0b1111000},
+    {6, kFirstChannelLabel + 6, "RR", "RR OK", 0b0111110}, {8, kFirstChannelLabel + 7, "SL", "SL OK", 0b0110000},
+    {9, kFirstChannelLabel + 8, "SR", "SR OK", 0b0110000},
 };
 
 namespace {

@@ -14,6 +14,8 @@
 #include "core/window_handles.h"
 #include "player/song_check.h"
 
+using namespace playlist_dialog;
+
 HWND gPlaylistView = nullptr;
 int gPlaylistSelection = 0;
 std::atomic<int> gNewSongRequest{0};

@@ -4,6 +4,8 @@
 #include "core/shared.h"
 #include "player/kestrane_dialogs.h"
 
+using plot_control_dialog::kCurveFamilyCheckIds;
+
 namespace {
 
 // The families as the dialog found them, for Cancel.

@@ -1,7 +1,7 @@
 // systemDesignDlgProc - the modeless "System Design + Player" dialog ("ComponentCADSelection").
 //
-// The designer's panel: the component palette (static 1024, painted by the dialog), the edit-mode
-// check boxes, "Show Nodes" / "Show Raster", the channel buttons 20001..20009 (load, validate,
+// The designer's panel: the component palette (a static painted by the dialog), the edit-mode
+// check boxes, "Show Nodes" / "Show Raster", the nine channel buttons (load, validate,
 // solve one channel, then show its curves), the tool dialogs, "Clear Plots", "SPL Only EQ" and
 // "Wide Window"; and the player: Play plays whatever channels were solved last (check, clear,
 // synthesise, engine start 2000 ms later), STOP, the volume bar and the read-outs, with the frame
@@ -33,6 +33,8 @@
 #include "player/player_frame.h"
 #include "player/system_design.h"
 
+using namespace system_design_dialog;
+
 int channelOfButton(int controlId) {
   static constexpr int kChannels[9] = {1, 3, 2, 4, 6, 5, 7, 8, 9};
   if (controlId < kFirstChannelButton || controlId > kLastChannelButton) return 0;
@@ -47,7 +49,7 @@ int paletteKindAt(int y, int previous) {
 namespace {
 
 constexpr PlayerKind kKind = PlayerKind::SystemDesign;
-constexpr int kEditorModeSeven = 7;  // command 1011: a mode no button shows
+constexpr int kEditorModeSeven = 7;  // kEditMode7Command: a mode no button shows
 constexpr int kClearedTargetBins = 65536;
 constexpr float kClearedReference = 1e-7f;
 

@@ -7,6 +7,8 @@
 #include "engine/test_tone.h"
 #include "player/kestrane_dialogs.h"
 
+using namespace test_tones_dialog;
+
 char gTestToneFrequencyText[10] = "1000.0";
 
 namespace {

@@ -17,8 +17,10 @@
 #include "player/player_frame.h"
 #include "app/frame.h"
 #include "app/window_management.h"
+#include "resources/system_design_dialog.h"
 
 using namespace programtest;
+using namespace system_design_dialog;
 using platform::kVirtualCaptureId;
 using platform::kVirtualRenderId;
 
@@ -44,7 +46,7 @@ LRESULT CALLBACK frameRecorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   return CallWindowProcA(gFrameProcedure, hwnd, msg, wParam, lParam);
 }
 
-bool isChainCommand(WPARAM id) { return id == kPlayCommand || (id >= 20001 && id <= 20009); }
+bool isChainCommand(WPARAM id) { return id == kPlayCommand || (id >= kFirstChannelButton && id <= kLastChannelButton); }
 
 // Stands in front of a dialog's own procedure: logs the menu-style commands and the timers it
 // gets. Unless forwarding is on, the buttons and the start timer stop here, so the chain is seen
@@ -107,27 +109,31 @@ RECT windowRect(HWND window) {
 
 // The buttons "System Design + Player" gets from timer 10101 on, per configuration, and the step
 // timer that sends each.
+// The channel buttons, by the labels the Player gives their channels.
+constexpr WPARAM kFL = kFrontLeftButton, kCC = kCentreButton, kFR = kFrontRightButton, kRL = kRearLeftButton,
+                 kSub = kSubButton, kRR = kRearRightButton, kSub2 = kSub2Button, kSL = kSideLeftButton,
+                 kSR = kSideRightButton;
 const std::vector<WPARAM> kButtonsOf[kSystemConfigurationCount] = {
-    {20001, 20002},                                                  // Stereo
-    {20001, 20003, 20002, 20004, 20006, 20005},                      // Home Theatre
-    {20001, 20002, 20004, 20005},                                    // Quadro
-    {20001, 20003, 20002, 20004, 20006, 20007, 20005},               // 5.2 QLM
-    {20001, 20003, 20002, 20008, 20009, 20004, 20006, 20007, 20005}, // 7.2 QLM
-    {20001, 20003, 20002, 20008, 20009, 20004, 20006, 20007, 20005}, // 7.2 QLM + CABS
-    {20001, 20002, 20006, 20007},                                    // 2.2 QLM
+    {kFL, kFR},                                        // Stereo
+    {kFL, kCC, kFR, kRL, kSub, kRR},                   // Home Theatre
+    {kFL, kFR, kRL, kRR},                              // Quadro
+    {kFL, kCC, kFR, kRL, kSub, kSub2, kRR},            // 5.2 QLM
+    {kFL, kCC, kFR, kSL, kSR, kRL, kSub, kSub2, kRR},  // 7.2 QLM
+    {kFL, kCC, kFR, kSL, kSR, kRL, kSub, kSub2, kRR},  // 7.2 QLM + CABS
+    {kFL, kFR, kSub, kSub2},                           // 2.2 QLM
 };
 
 UINT_PTR stepTimerOf(WPARAM button) {
   switch (button) {
-    case 20001: return 10101;  // Front Left
-    case 20003: return 10102;  // Centre
-    case 20002: return 10103;  // Front Right
-    case 20004: return 10104;  // Rear Left
-    case 20006: return 10105;  // Sub
-    case 20005: return 10106;  // Rear Right
-    case 20007: return 10107;  // Sub 2
-    case 20008: return 10108;  // Side Left
-    case 20009: return 10109;  // Side Right
+    case kFL: return 10101;
+    case kCC: return 10102;
+    case kFR: return 10103;
+    case kRL: return 10104;
+    case kSub: return 10105;
+    case kRR: return 10106;
+    case kSub2: return 10107;
+    case kSL: return 10108;
+    case kSR: return 10109;
   }
   return 0;
 }
@@ -143,7 +149,7 @@ std::vector<std::string> expectedChain(const std::vector<WPARAM>& buttons) {
   }
   ms += 500;
   log.push_back(std::to_string(ms) + " frame 10110");
-  log.push_back(std::to_string(ms) + " ComponentCADSelection 5000");
+  log.push_back(std::to_string(ms) + " ComponentCADSelection " + std::to_string(kPlayCommand));
   return log;
 }
 
@@ -524,7 +530,7 @@ TEST_F(AutostartPlaying, PlayerModeRefusesAProjectThePlayCheckRefuses) {
   program.advance(3000);
   EXPECT_EQ(engineThreadsAlive(), 0);
   EXPECT_EQ(gAudioRunning.load(), 0);
-  EXPECT_EQ(program.text(gPlayerDialog, 60), "FL");  // no channel was built
+  EXPECT_EQ(program.text(gPlayerDialog, kFirstChannelLabel), "FL");  // no channel was built
 }
 
 // A channel that fails validation shows the validation's own message; the chain goes on and

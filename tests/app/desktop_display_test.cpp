@@ -23,6 +23,7 @@
 #include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/resources.h"
+#include "resources/system_design_dialog.h"
 #include "../core/program_fixture.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
@@ -421,7 +422,7 @@ TEST_F(DesktopDisplay, AChannelButtonShowsThePlotAndDragsInAPanePlaceAndWire) {
   std::vector<uint32_t> before = program.pixels(frame, width, height, true);
 
   // The channel button "Front Left" solves channel 1 and shows its plot in the frame.
-  POINT button = centreOf(program.control(design, 20001));
+  POINT button = centreOf(program.control(design, system_design_dialog::kFrontLeftButton));
   click(button);
   HWND plot = onUi([] { return gSplPlottingWindow; });
   ASSERT_NE(plot, nullptr);

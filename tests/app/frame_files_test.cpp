@@ -9,6 +9,7 @@
 #include "core/frame_gdi.h"
 #include "app/frame.h"
 #include "app/window_management.h"
+#include "resources/system_design_dialog.h"
 
 using namespace programtest;
 
@@ -162,8 +163,8 @@ TEST_F(ProgramTest, OpenProjectOpensItsConfigurationAndRemembersThePath) {
   EXPECT_NE(gConfigurationWindows[kQuadroLayout], nullptr);
   EXPECT_EQ(gConfigurationWindows[kStereoLayout], nullptr);
   ASSERT_NE(gSystemDesignDialog, nullptr);
-  EXPECT_TRUE(program.checked(gSystemDesignDialog, 4910));
-  EXPECT_TRUE(program.checked(gSystemDesignDialog, 20011));
+  EXPECT_TRUE(program.checked(gSystemDesignDialog, system_design_dialog::kSplOnlyEqCheck));
+  EXPECT_TRUE(program.checked(gSystemDesignDialog, system_design_dialog::kWideWindowCheck));
   EXPECT_EQ(program.text(program.frame()), titleWith(path));
   EXPECT_STREQ(pr_file->settings.projectPath, path.c_str());
   EXPECT_STREQ(gPreferences->lastProjectPath, path.c_str());

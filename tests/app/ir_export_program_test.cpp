@@ -24,6 +24,7 @@
 #include "resources/export_impulse_response.h"
 
 using namespace programtest;
+using namespace system_design_dialog;
 
 namespace {
 

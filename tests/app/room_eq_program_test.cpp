@@ -18,6 +18,7 @@
 #include "player/player_dialogs.h"
 #include "platform/audio_automation.h"
 #include "resources/room_eq_dialog.h"
+#include "resources/system_design_dialog.h"
 #include "../measure/room_eq_fixture.h"
 
 using namespace programtest;
@@ -29,7 +30,7 @@ using roomtest::Complex;
 constexpr int kChannel = 5;
 constexpr int kRoomSlot = 1;        // the first filter of the one-way schematic
 constexpr int kOutput = 7;          // channel 5's output in this system
-constexpr int kChannel5Button = 20006;
+constexpr int kChannel5Button = system_design_dialog::kSubButton;
 
 double db(Complex h) { return 20.0 * std::log10(std::abs(h)); }
 

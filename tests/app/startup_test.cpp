@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "app/window_management.h"
 #include "resources/play_controls.h"
+#include "resources/playlist_dialog.h"
 
 using namespace programtest;
 
@@ -182,8 +183,9 @@ TEST_F(ProgramTest, OnlyTheThreePlayerDialogsGetDialogKeys) {
     int first, second;
     bool tabMovesFocus;
   };
-  for (const Case& c :
-       {Case{gWavePlayerDialog, kPlayCommand, kStopCommand, true}, Case{gPlaylistDialog, 2001, 2002, false}}) {
+  using namespace playlist_dialog;
+  for (const Case& c : {Case{gWavePlayerDialog, kPlayCommand, kStopCommand, true},
+                        Case{gPlaylistDialog, kAddSongCommand, kDeleteSongCommand, false}}) {
     ASSERT_NE(GetDlgItem(c.dialog, c.first), nullptr);
     ASSERT_NE(GetDlgItem(c.dialog, c.second), nullptr);
     program.run([&] { SetFocus(GetDlgItem(c.dialog, c.first)); });

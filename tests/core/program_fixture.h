@@ -45,8 +45,8 @@ inline void registerStandInDialogs() {
   if (findDialogTemplate("ComponentCADSelection") == nullptr)
     registerDialogTemplate({"ComponentCADSelection", "System Design + Player", WS_POPUP | WS_CAPTION, 0, 0, 0, 116, 339,
                             nullptr, 0,
-                            {autoCheckBox("SPL Only EQ", 4910, 5, 5, 80, 10),
-                             autoCheckBox("Wide Window", 20011, 5, 20, 80, 10)}});
+                            {autoCheckBox("SPL Only EQ", system_design_dialog::kSplOnlyEqCheck, 5, 5, 80, 10),
+                             autoCheckBox("Wide Window", system_design_dialog::kWideWindowCheck, 5, 20, 80, 10)}});
 }
 // clang-format on
 

@@ -19,6 +19,7 @@
 
 #include "core/window_handles.h"
 #include "engine_fixture.h"
+#include "resources/play_controls.h"
 #include "testkit/jack_server.h"
 #include "testkit/testkit.h"
 
@@ -34,7 +35,7 @@ class JackLatency : public EngineRecords {
     ui.run([this] {
       dialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr,
                                nullptr);
-      for (int id : {50, 5030, 5031})
+      for (int id : {kPtReadout, kD1EvenReadout, kD1OddReadout})
         controls[id] = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, reinterpret_cast<HMENU>(id),
                                        nullptr, nullptr);
     });
@@ -127,9 +128,9 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
   while (harness.recordedFrames() < static_cast<size_t>(frames + 8 * n)) {
     ASSERT_NE(gAudioRunning.load(), 0) << "the engine stopped";
     std::this_thread::sleep_for(std::chrono::milliseconds(7));
-    for (int id : {5030, 5031})
+    for (int id : {kD1EvenReadout, kD1OddReadout})
       if (double ms = shown(id); ms >= 0) d1.push_back(ms);
-    if (double ms = shown(50); ms >= 0) pt.push_back(ms);
+    if (double ms = shown(kPtReadout); ms >= 0) pt.push_back(ms);
   }
   stopEngine();
   ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));

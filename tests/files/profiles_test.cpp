@@ -8,6 +8,7 @@
 #include "files/profiles.h"
 
 using namespace programtest;
+using namespace profile_list_dialog;
 
 namespace {
 

@@ -7,13 +7,11 @@
 #include "core/channel_network.h"
 #include "network/panes.h"
 #include "platform/resources.h"
+#include "resources/system_design_dialog.h"
 
 namespace panetest {
 
-constexpr int kDrawButton = 1002;
-constexpr int kMoveButton = 1007;
-constexpr int kWipeCompButton = 1008;
-constexpr int kWipeWireButton = 1016;
+using namespace system_design_dialog;
 
 // The System Design + Player dialog as far as the panes use it: the palette control and the
 // four mode buttons. The dialog's own template replaces it once it exists.
@@ -22,12 +20,12 @@ inline void registerSystemDesignStandIn() {
   if (findDialogTemplate("ComponentCADSelection") != nullptr) return;
   registerDialogTemplate({"ComponentCADSelection", "System Design + Player", WS_POPUP | WS_CAPTION, 0, 0, 0, 116, 339,
                           nullptr, 0,
-                          {ltext("", 1024, 0, 0, 27, 160), autoCheckBox("Draw", kDrawButton, 40, 5, 60, 10),
+                          {ltext("", kPaletteControl, 0, 0, 27, 160), autoCheckBox("Draw", kDrawButton, 40, 5, 60, 10),
                            autoCheckBox("Move", kMoveButton, 40, 20, 60, 10),
                            autoCheckBox("Wipe Comp", kWipeCompButton, 40, 35, 60, 10),
                            autoCheckBox("Wipe Wire", kWipeWireButton, 40, 50, 60, 10),
-                           autoCheckBox("SPL Only EQ", 4910, 40, 65, 60, 10),
-                           autoCheckBox("Wide Window", 20011, 40, 80, 60, 10)}});
+                           autoCheckBox("SPL Only EQ", kSplOnlyEqCheck, 40, 65, 60, 10),
+                           autoCheckBox("Wide Window", kWideWindowCheck, 40, 80, 60, 10)}});
 }
 
 class PaneProgram : public programtest::ProgramTest {

@@ -14,6 +14,7 @@
 namespace {
 
 using programtest::ProgramTest;
+using namespace system_design_dialog;
 
 // A schematic by its component count and its output-port slots from the top of the pane down.
 struct Schematic {

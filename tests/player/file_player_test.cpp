@@ -34,6 +34,8 @@ using playertest::writeSong;
 using enginetest::Complex;
 using enginetest::Noise;
 using platform::kVirtualRenderId;
+using file_player_dialog::kCurrentSongTitle;
+using namespace playlist_dialog;
 
 const fs::path kPictureDirectory = testkit::pictureFolder();
 constexpr const char* kTemplateLabels[9] = {"FL", "CC", "FR", "RL", "SB", "SB2", "RR", "SL", "SR"};
@@ -434,7 +436,7 @@ TEST_F(FilePlayer, StopEndsEveryThreadAndTheNextPlayStartsThatSongAgain) {
   EXPECT_EQ(centre(kStopCommand), 0x00FFFFu);
   {
     int width = 0, height = 0;
-    const std::vector<uint32_t> meter = program.pixels(program.control(dialog, 10128), width, height);
+    const std::vector<uint32_t> meter = program.pixels(program.control(dialog, kInputMeterControl), width, height);
     int greenRows = 0;
     for (int y = 0; y < height; ++y) {
       bool green = false;

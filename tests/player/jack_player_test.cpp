@@ -21,6 +21,7 @@ using namespace playertest;
 using enginetest::convolve;
 using enginetest::Noise;
 using enginetest::renderSlot;
+using playlist_dialog::kAddSongCommand;
 
 class JackPlayer : public PlayerProgram {
  protected:

@@ -26,6 +26,10 @@
 
 namespace {
 
+using namespace copy_speaker_dialog;
+using namespace plot_control_dialog;
+using namespace test_tones_dialog;
+
 constexpr UINT kOpenDialog = WM_APP + 1;  // wParam: which dialog
 enum Which : int { kCopySpeaker = 0, kPlotSelection = 1, kTestTones = 2 };
 constexpr const char* kTemplates[] = {"Kestrane_Copy_Speaker", "Kestrane_Plots", "Kestrane_Test_Tones"};
@@ -197,19 +201,19 @@ TEST_F(KestraneDialogs, CopySpeakerKeepsOneMarkPerGroupCancelRestoresAndTheClose
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(marks(dialog, kCopySourceFirstId), oneHot(0));
   EXPECT_EQ(marks(dialog, kCopyDestinationFirstId), (std::vector<int>{1, 0, 0, 1, 0, 0, 0, 0, 0}));
-  program.clickControl(dialog, 4951);  // "Center"
-  program.clickControl(dialog, 4951);  // a marked box stays marked
+  program.clickControl(dialog, kCopySourceFirstId + 1);  // "Center"
+  program.clickControl(dialog, kCopySourceFirstId + 1);  // a marked box stays marked
   EXPECT_EQ(marks(dialog, kCopySourceFirstId), oneHot(1));
   EXPECT_EQ(flags(0, 9), oneHot(1));
-  program.clickControl(dialog, 4968);
+  program.clickControl(dialog, kCopyDestinationFirstId + 8);
   EXPECT_EQ(marks(dialog, kCopyDestinationFirstId), oneHot(8));
   EXPECT_EQ(end(dialog, IDCANCEL), 0);
   EXPECT_EQ(flags(0, 18), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0}));
 
   dialog = open(kCopySpeaker);
   ASSERT_NE(dialog, nullptr);
-  program.clickControl(dialog, 4953);
-  program.clickControl(dialog, 4966);
+  program.clickControl(dialog, kCopySourceFirstId + 3);
+  program.clickControl(dialog, kCopyDestinationFirstId + 6);
   EXPECT_EQ(end(dialog, SC_CLOSE), 1);
   EXPECT_EQ(flags(0, 18), (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
   EXPECT_EQ(channelHashes(), before);
@@ -243,8 +247,8 @@ TEST_F(KestraneDialogs, AnEditAfterACopyStoresTheCurrentPanesOwnNetwork) {
 
   HWND dialog = open(kCopySpeaker);
   ASSERT_NE(dialog, nullptr);
-  program.clickControl(dialog, 4952);  // Front Right
-  program.clickControl(dialog, 4961);  // to Center
+  program.clickControl(dialog, kCopySourceFirstId + 2);       // Front Right
+  program.clickControl(dialog, kCopyDestinationFirstId + 1);  // to Center
   EXPECT_EQ(end(dialog, IDOK), 1);
   EXPECT_TRUE(onUi([&] { return std::memcmp(gChannelNetworks[1], channel3.get(), sizeof *channel3) == 0; }));
 
@@ -277,7 +281,7 @@ TEST_F(KestraneDialogs, TheDestinationsOpenPaneRepaintsWithTheCopy) {
 
   HWND dialog = open(kCopySpeaker);
   ASSERT_NE(dialog, nullptr);
-  program.clickControl(dialog, 4962);  // Front Left to Front Right
+  program.clickControl(dialog, kCopyDestinationFirstId + 2);  // Front Left to Front Right
   EXPECT_EQ(end(dialog, IDOK), 1);
   EXPECT_TRUE(samePicture());
 }
@@ -332,12 +336,12 @@ TEST_F(PlotControl, TicksChooseTheFamiliesThePlotShows) {
   EXPECT_EQ(gModalFlagSeen.load(), 1);  // the keyboard shortcuts are off
   for (int family = 0; family < kCurveFamilyCount; ++family)
     EXPECT_EQ(program.checked(dialog, kCurveFamilyCheckIds[family]), family == kFamilyFilterSpl) << family;
-  program.clickControl(dialog, 4804);  // SPL "Corrected System"
+  program.clickControl(dialog, kSplCorrectedSystemCheck);
   EXPECT_EQ(families()[kFamilySystemSpl], 1);  // at once
-  EXPECT_TRUE(program.checked(dialog, 4804));
-  program.clickControl(dialog, 4806);  // phase "Selected Filter"
-  program.clickControl(dialog, 4801);  // SPL "Selected Filter" off
-  EXPECT_FALSE(program.checked(dialog, 4801));
+  EXPECT_TRUE(program.checked(dialog, kSplCorrectedSystemCheck));
+  program.clickControl(dialog, kPhaseFilterCheck);
+  program.clickControl(dialog, kSplFilterCheck);  // off
+  EXPECT_FALSE(program.checked(dialog, kSplFilterCheck));
   ASSERT_TRUE(program.writePng(dialog, kPictureDirectory / "plot_control_dialog.png"));
   EXPECT_EQ(end(dialog, IDOK), 1);
   EXPECT_EQ(onUi([] { return gModalDialogOpen; }), 0);
@@ -354,16 +358,16 @@ TEST_F(PlotControl, CancelBringsBackTheFamiliesAndTheCloseBoxKeepsThem) {
   const std::vector<int> opening = families();
   HWND dialog = open(kPlotSelection);
   ASSERT_NE(dialog, nullptr);
-  program.clickControl(dialog, 4809);
-  program.clickControl(dialog, 4801);
+  program.clickControl(dialog, kPhaseCorrectedSystemCheck);
+  program.clickControl(dialog, kSplFilterCheck);
   EXPECT_EQ(families(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
   EXPECT_EQ(end(dialog, IDCANCEL), 0);
   EXPECT_EQ(families(), opening);
 
   dialog = open(kPlotSelection);
   ASSERT_NE(dialog, nullptr);
-  program.clickControl(dialog, 4812);
-  program.clickControl(dialog, 4811);
+  program.clickControl(dialog, kPhaseHbtErrorFilterCheck);
+  program.clickControl(dialog, kSplHbtErrorFilterCheck);
   EXPECT_EQ(end(dialog, SC_CLOSE), 1);
   EXPECT_EQ(families(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
 

@@ -27,6 +27,7 @@
 namespace playlisttest {
 
 namespace fs = std::filesystem;
+using namespace playlist_dialog;
 
 // What a WAV file says about itself; `fmtBytes` below 16 writes a cut "fmt " chunk.
 struct WavLayout {

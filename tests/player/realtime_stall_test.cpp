@@ -103,7 +103,7 @@ TEST_F(RealTimeStall, TheEnginePlaysOnWhileTheInterfaceThreadIsBusy) {
     const std::uint64_t shown = std::stoull(frame.substr(3));
     EXPECT_GE(shown + 1 + 5, doneBefore) << frame;
     EXPECT_LE(shown + 1, doneAfter) << frame;
-    EXPECT_EQ(program.text(dialog, 50).substr(0, 3), "Pt=");
+    EXPECT_EQ(program.text(dialog, kPtReadout).substr(0, 3), "Pt=");
     EXPECT_EQ(program.text(dialog, kClipReadout), "Clip=0");
     if (c.rateIndex == kRate48000) {
       const auto picture = std::filesystem::canonical("/proc/self/exe").parent_path() / "player_playing_readouts.png";

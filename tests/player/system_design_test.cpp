@@ -18,6 +18,7 @@
 #include "testkit/testkit.h"
 
 using namespace programtest;
+using namespace system_design_dialog;
 
 namespace {
 
@@ -90,8 +91,9 @@ TEST_F(SystemDesignTest, EachChannelButtonSolvesItsOwnChannelAndShowsThePlot) {
   };
   // The buttons in template order do not run in channel order: Centre is channel 2, Front Right 3,
   // Sub 5 and Rear Right 6.
-  const Case cases[] = {{20001, 1}, {20003, 2}, {20002, 3}, {20004, 4}, {20006, 5},
-                        {20005, 6}, {20007, 7}, {20008, 8}, {20009, 9}};
+  const Case cases[] = {{kFrontLeftButton, 1}, {kCentreButton, 2},   {kFrontRightButton, 3},
+                        {kRearLeftButton, 4},  {kSubButton, 5},      {kRearRightButton, 6},
+                        {kSub2Button, 7},      {kSideLeftButton, 8}, {kSideRightButton, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     press(kClearPlotsButton);
@@ -120,7 +122,7 @@ TEST_F(SystemDesignTest, AChannelThatFailsValidationIsNeitherSolvedNorPlotted) {
   press(kClearPlotsButton);
   program.run([] { mdiDestroy(gSplPlottingWindow); });
   program.expectMessageBox(IDOK, "");
-  press(20001);
+  press(kFrontLeftButton);
   EXPECT_EQ(program.messageBoxes().size(), 2u);
   EXPECT_EQ(onUi([] { return gCurrentPane; }), 1);
   EXPECT_EQ(onUi([] { return gSplPlottingWindow; }), nullptr);
@@ -129,7 +131,7 @@ TEST_F(SystemDesignTest, AChannelThatFailsValidationIsNeitherSolvedNorPlotted) {
 
 TEST_F(SystemDesignTest, ClearPlotsEmptiesEveryCurveAndTarget) {
   chooseAllChannelPreset();
-  press(20001);
+  press(kFrontLeftButton);
   ASSERT_GT(targetMagnitude(1), 0.0f);
   press(kClearPlotsButton);
   EXPECT_TRUE(onUi([] {
@@ -174,7 +176,7 @@ TEST_F(SystemDesignTest, ModeButtonsSetEveryChannelAndMoveClearsTheMarks) {
     });
     EXPECT_EQ(marks, c.clearsMarks ? 0 : kMaxComponents + 3 * kMaxWires);
   }
-  // Command 1011 has no button: mode 7 in the working network only, no check mark.
+  // kEditMode7Command has no button: mode 7 in the working network only, no check mark.
   program.send(dialog(), WM_COMMAND, kEditMode7Command, 0);
   EXPECT_EQ(onUi([] { return gEditorMode; }), 7);
   EXPECT_EQ(onUi([] { return gChannelNetworks[0]->editorMode; }), kModeDraw);
@@ -226,8 +228,8 @@ TEST_F(SystemDesignTest, WhileAudioRunsOnlyWideWindowActs) {
   });
   const int wide = onUi([] { return gWideWindow; });
   const int switches = onUi([] { return gShowNodes * 10 + gShowRaster; });
-  for (int id : {kMoveButton, kShowNodesButton, kShowRasterButton, kSplOnlyEqCheck, 20001, 20009, kClearPlotsButton,
-                 kCopySpeakerButton, kCurveSelectionButton, kTestTonesButton, kEditMode7Command})
+  for (int id : {kMoveButton, kShowNodesButton, kShowRasterButton, kSplOnlyEqCheck, kFrontLeftButton, kSideRightButton,
+                 kClearPlotsButton, kCopySpeakerButton, kCurveSelectionButton, kTestTonesButton, kEditMode7Command})
     program.send(dialog(), WM_COMMAND, id, 0);
   program.click(dialog(), 20, 100);
   EXPECT_EQ(onUi([] { return gEditorMode; }), kModeDraw);
@@ -300,7 +302,7 @@ TEST_F(SystemDesignTest, PlacingTheArmedKindClearsTheHighlight) {
 }
 
 TEST_F(SystemDesignTest, ToolDialogsAndTheShortcutsWhileTheyAreOpen) {
-  press(20001);  // a valid channel in the working network
+  press(kFrontLeftButton);  // a valid channel in the working network
   // Copy Speaker leaves the shortcuts active: Up raises the volume inside it.
   program.expectDialog("Kestrane_Copy_Speaker");
   press(kCopySpeakerButton);
@@ -384,9 +386,9 @@ TEST_F(SystemDesignTest, TheCloseBoxEndsTheDialogOnceAndItOpensAgain) {
 
 TEST(SystemDesignMaps, ChannelButtonsAndPaletteBands) {
   const std::array<int, 9> channels = {1, 3, 2, 4, 6, 5, 7, 8, 9};
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(channelOfButton(20001 + i), channels[i]);
-  EXPECT_EQ(channelOfButton(20000), 0);
-  EXPECT_EQ(channelOfButton(20010), 0);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(channelOfButton(kFirstChannelButton + i), channels[i]);
+  EXPECT_EQ(channelOfButton(kFirstChannelButton - 1), 0);
+  EXPECT_EQ(channelOfButton(kLastChannelButton + 1), 0);
   for (int y : {0, 40, 80, 120, 160, 200, 240, 300}) EXPECT_EQ(paletteKindAt(y, 9), 9) << y;
   for (int kind = 1; kind <= 6; ++kind) {
     EXPECT_EQ(paletteKindAt(40 * kind - 39, 0), kind);
@@ -473,7 +475,7 @@ class SystemDesignPlaying : public SystemDesignTest {
 };
 
 TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWithTheLiveLevels) {
-  for (int button : {20001, 20002, 20006, 20007}) press(button);
+  for (int button : {kFrontLeftButton, kFrontRightButton, kSubButton, kSub2Button}) press(button);
   ASSERT_EQ(program.messageBoxes().size(), 1u);  // every channel valid
   // The solved responses the filters must follow, on the linear grid (bin k at k fs / 8N, the
   // same bins as a transform of the 8N taps).
@@ -600,7 +602,7 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
 }
 
 TEST_F(SystemDesignPlaying, AfterClearPlotsPlayIsSilentAndOnlyStopActsWhileRunning) {
-  press(20001);
+  press(kFrontLeftButton);
   press(kClearPlotsButton);
   setVolumeBar(66);
   const int n = gBlockSize;
@@ -623,7 +625,7 @@ TEST_F(SystemDesignPlaying, AfterClearPlotsPlayIsSilentAndOnlyStopActsWhileRunni
   // Play, the channel buttons and a close do nothing while the engine runs (the close says why).
   const int threads = engineThreadsAlive();
   press(kPlayCommand);
-  press(20002);
+  press(kFrontRightButton);
   program.expectMessageBox(IDOK, "STOP");
   program.post(dialog(), WM_CLOSE);
   program.waitIdle();

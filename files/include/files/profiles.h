@@ -4,9 +4,9 @@
 
 #include "core/preferences_record.h"
 #include "platform/win32.h"
+#include "resources/profile_list_dialog.h"
 
-inline constexpr int kProfileEditFirst = 10500;    // edits 10500..10509: profiles 1..10
-inline constexpr int kProfileBrowseFirst = 10510;  // "Browse" 10510..10519: profiles 1..10
+static_assert(profile_list_dialog::kProfileRows == kProfileCount, "one row of the dialog per profile");
 
 // Each profile slot's open dialog and its path and title buffers, kept for the program's
 // lifetime so that a slot's dialog reopens on the file last chosen in it. Index 0 is profile 1.

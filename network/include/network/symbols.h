@@ -31,8 +31,8 @@ void drawRoomEqOutline(HDC dc, int x, int y);   // the same pixels as drawFilter
 // The palette: six 40 x 40 cells from the DC's origin down, one filled symbol per kind.
 void drawComponentPalette(HDC dc);
 
-// Checks the one of the dialog's buttons 1002 "Draw", 1007 "Move", 1008 "Wipe Comp" and
-// 1016 "Wipe Wire" that matches gEditorMode and clears the others; any other mode clears all four.
+// Checks the one of the dialog's buttons "Draw", "Move", "Wipe Comp" and "Wipe Wire" that
+// matches gEditorMode and clears the others; any other mode clears all four.
 void updateEditModeButtons(HWND dialog);
 
 // Every working-network wire with a positive attach flag (as an L) and the outline of every

@@ -21,13 +21,10 @@
 #include <cstdint>
 
 #include "platform/win32.h"
-#include "resources/play_controls.h"
+#include "resources/file_player_dialog.h"
 
-// ---- Controls of "WAVE_Player_OV" besides those of every player dialog -------------------------
-
-inline constexpr int kFilePlayerProfileName = 35;   // gProfileName, beside "Profile Loaded:" (190)
-inline constexpr int kCurrentSongTitle = 36;        // title of the song playing, beside "Current Song:" (37)
-// Its read-outs are those of resources/play_controls.h, with the file player's own meanings.
+// Its controls are those of resources/file_player_dialog.h; its read-outs those of
+// resources/play_controls.h, with the file player's own meanings.
 
 // ---- Timers (each is killed first thing when it fires) -----------------------------------------
 

@@ -5,16 +5,14 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "resources/kestrane_dialogs.h"
 
 // ---- Copy Speaker ------------------------------------------------------------------------------
 
 inline constexpr int kCopySpeakerFlagCount = 18;
-// Check boxes: source group 4950..4958, destination group 4960..4968, box i of a group standing
-// for channel kCopySpeakerChannels[i] ("Front Left", "Center", "Front Right", "Rear Left",
+// The channel of box i of either group ("Front Left", "Center", "Front Right", "Rear Left",
 // "Subwoofer", "Subwoofer 2", "Rear Right", "Side Left", "Side Right").
-inline constexpr int kCopySourceFirstId = 4950;
-inline constexpr int kCopyDestinationFirstId = 4960;
-inline constexpr int kCopySpeakerChannels[9] = {1, 2, 3, 4, 5, 7, 6, 8, 9};
+inline constexpr int kCopySpeakerChannels[copy_speaker_dialog::kSpeakerBoxes] = {1, 2, 3, 4, 5, 7, 6, 8, 9};
 
 // 1 = the box carries its check mark: elements 0..8 the source boxes, 9..17 the destination
 // boxes, in box order. Not saved.
@@ -31,18 +29,12 @@ INT_PTR CALLBACK copySpeakerDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
 
 // ---- Plot Control -------------------------------------------------------------------------------
 
-// Check box of each `CurveFamily` 0..11 (SPL group 4800..4804, 4811; phase group 4805..4809, 4812).
-inline constexpr int kCurveFamilyCheckIds[12] = {4801, 4800, 4802, 4803, 4806, 4805,
-                                                 4807, 4808, 4804, 4809, 4811, 4812};
-
+// Each `CurveFamily` 0..11 has its check box (plot_control_dialog::kCurveFamilyCheckIds).
 // A click toggles its family in `gCurveFamilyVisible` at once. Result 1 for Done and the close
 // box, 0 for Cancel (the families restored as they were at the opening).
 INT_PTR CALLBACK plotSelectionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- Test Tones ---------------------------------------------------------------------------------
-
-inline constexpr int kTestTonePortCombo = 5037;     // "NONE", "Port 1".."Port 16", "ALL"
-inline constexpr int kTestToneFrequencyEdit = 5038;
 
 // The frequency as typed (at most 9 characters; initially "1000.0"). `gTestToneFrequency` and
 // `gTestTonePort` (engine/test_tone.h) follow the dialog's controls at once while audio is stopped.

@@ -82,8 +82,8 @@ float masterGainForPosition(int position);
 // Writes ProjectSettings.volumePosition (limited to 0..66) and gMasterGain by the rule, each with
 // one store.
 void setVolumePosition(int position);
-// setVolumePosition, then moves the dialog's volume bar (5020) to it and blanks the gain read-out
-// (30) so that the control repaints and the dialog draws the read-out anew.
+// setVolumePosition, then moves the dialog's volume bar to it and blanks the gain read-out so
+// that the control repaints and the dialog draws the read-out anew.
 void setDialogVolume(HWND dialog, int position);
 // All 16 gOutputTrims to 1.0 (0 dB).
 void resetOutputTrims();

@@ -17,9 +17,8 @@
 #include <cstdint>
 
 #include "platform/win32.h"
+#include "resources/play_controls.h"  // kInputMeterControl, kOutputMeterControl
 
-inline constexpr int kInputMeterControl = 10128;   // static, 37 x 99 dialog units
-inline constexpr int kOutputMeterControl = 10129;  // static, 74 x 99 dialog units
 inline constexpr int kInputMeterBars = 8;
 inline constexpr int kOutputMeterBars = 16;
 // A last value equal to this asks the meter to erase its control first (and is drawn as 0).

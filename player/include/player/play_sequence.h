@@ -7,10 +7,7 @@
 #include "platform/win32.h"
 #include "resources/play_controls.h"
 
-// ---- Controls and timers ----------------------------------------------------------------------
-
-inline constexpr int kFirstChannelLabel = 60;      // labels 60..68 of the Player dialog
-inline constexpr int kChannelLabelCount = 9;
+// ---- Timers -----------------------------------------------------------------------------------
 
 inline constexpr UINT_PTR kStartTimerId = 5040;               // start timer of all three dialogs
 inline constexpr UINT_PTR kEngineStartTimerId = 5044;         // the Player's engine start
@@ -54,7 +51,7 @@ bool passPlayCheck(const PlayCheckVariant& variant);
 // Subwoofer 2, Rear-Right, Side-Left, Side-Right.
 struct ChannelBuildStep {
   int channel;               // 1..9
-  int labelControl;          // 60..68
+  int labelControl;          // kFirstChannelLabel + 0..8
   const char* label;         // template text, "FL"
   const char* builtLabel;    // text after the build, "FL OK"
   unsigned configurations;   // bit c set: built in `SystemConfiguration` c
@@ -70,14 +67,14 @@ bool channelBuiltInConfiguration(int step, int configuration);
 // message) and returns false then; true after the last channel.
 bool buildConfigurationChannels(HWND labelDialog);
 
-// Labels 60..68 of `dialog` back to "FL", "CC", "FR", "RL", "SB", "SB2", "RR", "SL", "SR".
+// The channel labels of `dialog` back to "FL", "CC", "FR", "RL", "SB", "SB2", "RR", "SL", "SR".
 void resetChannelLabels(HWND dialog);
 
 // ---- Synthesis, clearing, engine start --------------------------------------------------------
 
 // The single FIR synthesis of every output port, then the clearing of the DSP state.
 void synthesizeAndClear();
-// Engine start: static 5036 = "Del=0", then the sound-card engine with `dialog` as its threads'
+// Engine start: kDelayReadout = "Del=0", then the sound-card engine with `dialog` as its threads'
 // parameter. Does nothing (false) while `gAudioRunning` is 1 or an earlier run is still ending.
 bool startPlayerEngine(HWND dialog);
 
@@ -87,7 +84,7 @@ bool startPlayerEngine(HWND dialog);
 // engine (its threads end by themselves). Nothing while stopped, also with a start pending.
 void stopPlaying(HWND dialog, UINT_PTR finishTimerId);
 // What the STOP finish and a profile load share: volume position 9 in the project and on the
-// bar 5020, the master gain from it, the gain read-out repainted.
+// bar, the master gain from it, the gain read-out repainted.
 void resetVolumeToStopPosition(HWND dialog);
 // The STOP finish both sound-card dialogs make: the volume reset, then both meters erased.
 // (The dialog adds its own: labels, configuration windows.)

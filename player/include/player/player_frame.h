@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "resources/play_controls.h"
 
 enum class PlayerKind { SystemDesign, Player, FilePlayer };
 
-inline constexpr int kProfileNameStatic = 35;   // the Player's profile name beside "Profile Loaded:"
 inline constexpr int kMaxVolumePosition = 66;
 
 // The file-name part of the last project path, shown by the Player dialog.
@@ -19,7 +19,7 @@ extern char gProfileName[256];
 // lists, the running flag, N, the linear grid, the three engine buffers, the QLM title, "Del=0",
 // then `beforeHook` (the dialog's own labels; may be null), the keyboard hook of `kind`, the
 // trims and the role lists. The file player enumerates the render endpoints only and leaves
-// 5036 alone (its second "Lt" read-out there). When the buffers cannot be allocated it says so in
+// kDelayReadout alone (its second "Lt" read-out there). When the buffers cannot be allocated it says so in
 // a message box and returns false (nothing is hooked; the dialog should end itself).
 bool startPlayerFrame(HWND dialog, PlayerKind kind, void (*beforeHook)(HWND dialog) = nullptr);
 
@@ -29,17 +29,17 @@ void setQlmTitle(HWND dialog);
 // N from OV_Buffer_Size and gLinearFreqGrid from the project's rate (dialog start, profile load).
 void deriveBlockSizeAndGrid();
 
-// Volume bar (WM_HSCROLL from 5020): moves the position by the scroll code, stores it in the
+// Volume bar (WM_HSCROLL from kVolumeBar): moves the position by the scroll code, stores it in the
 // project, sets the master gain and repaints the read-out. Returns TRUE for the dialog procedure.
 INT_PTR handleVolumeBar(HWND dialog, WPARAM wParam);
 // Puts the volume at `position` (0..66): project, thumb, master gain, read-out (the same as
 // setDialogVolume of the live controls).
 void setVolumePosition(HWND dialog, int position);
 
-// WM_CTLCOLORSTATIC: for static 30 draws "Gain = %ddB (%.3f)    " and returns the cyan brush;
+// WM_CTLCOLORSTATIC: for kGainReadout draws "Gain = %ddB (%.3f)    " and returns the cyan brush;
 // 0 (default handling) for every other static.
 INT_PTR drawGainReadout(HWND dialog, PlayerKind kind, HDC dc, HWND control);
-// WM_DRAWITEM for 5000 and 5010: the yellow/cyan faces, orange while pressed. TRUE when drawn.
+// WM_DRAWITEM for Play and STOP: the yellow/cyan faces, orange while pressed. TRUE when drawn.
 INT_PTR drawPlayStopFace(PlayerKind kind, const DRAWITEMSTRUCT* item);
 
 // The dialog's part in a profile load; each may be null.

@@ -5,13 +5,8 @@
 
 #include "core/playlist_record.h"
 #include "platform/win32.h"
+#include "resources/playlist_dialog.h"
 
-inline constexpr int kPlaylistViewId = 2000;
-inline constexpr int kAddSongCommand = 2001;
-inline constexpr int kDeleteSongCommand = 2002;
-inline constexpr int kSavePlaylistCommand = 2003;
-inline constexpr int kLoadPlaylistCommand = 2004;
-inline constexpr int kClearPlaylistCommand = 2006;
 inline constexpr int kPlaylistEditorRectSlot = 22;  // gWindowRects entry of the editor
 inline constexpr int kMaxEditedSongs = 127;         // Add Song keeps one entry free
 

@@ -1,7 +1,8 @@
 // Control ids of the play block the three player dialogs share ("ComponentCADSelection",
-// "Player_OV" and "WAVE_Player_OV"): the two faces, the volume bar with its gain read-out and the
-// read-outs the engine's threads write. Used by the templates, the dialog procedures, the engine's
-// read-outs and the tests.
+// "Player_OV" and "WAVE_Player_OV"): the two faces, the volume bar with its gain read-out, the
+// read-outs the engine's threads write and the level meters; and the profile name and channel
+// labels of the two players. Used by the templates, the dialog procedures, the engine's read-outs
+// and the tests.
 #pragma once
 
 // The owner-drawn faces and the volume.
@@ -24,3 +25,13 @@ inline constexpr int kPlayedReadout = kD1EvenReadout;     // "Played=%u.%u%%"
 inline constexpr int kSongBytesReadout = kD1OddReadout;   // "%d Bytes" of the song's "data" chunk
 inline constexpr int kFirstLtReadout = kLtReadout;        // "Lt=" render wake to wake, odd blocks
 inline constexpr int kSecondLtReadout = kDelayReadout;    // "Lt=", even blocks
+
+// The level meters (statics the meters draw into).
+inline constexpr int kInputMeterControl = 10128;   // 37 x 99 dialog units
+inline constexpr int kOutputMeterControl = 10129;  // 74 x 99 dialog units
+
+// "Player_OV" and "WAVE_Player_OV": the profile loaded and the channel labels "FL", "CC", "FR",
+// "RL", "SB", "SB2", "RR", "SL", "SR", top to bottom in the order Play builds the channels.
+inline constexpr int kProfileNameStatic = 35;  // gProfileName, beside "Profile Loaded:"
+inline constexpr int kFirstChannelLabel = 60;  // 60..68
+inline constexpr int kChannelLabelCount = 9;
