@@ -60,6 +60,16 @@ DWORD WINAPI engineRenderThread(LPVOID) {
 
     BYTE* data = nullptr;
     HRESULT hr = render->GetBuffer(side.bufferFrames, &data);
+    if (hr == AUDCLNT_E_BUFFER_TOO_LARGE) {
+      // A wake that found the buffer still full: a period the device played short (an underrun)
+      // wakes the thread without freeing a block. Nothing to write until the next wake.
+      if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
+      if (WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) {
+        why = kRenderStalledText;
+        break;
+      }
+      continue;
+    }
     if (FAILED(hr)) {
       side.last = hr;
       why = streamFailureText(true, false, hr);
