@@ -324,6 +324,12 @@ int waitingOn(Object& object) {
 
 DWORD waitObjects(Object* const* objects, size_t count, bool waitAll, DWORD milliseconds) {
   const bool infinite = milliseconds == INFINITE;
+  // The timeout runs on the platform clock from the moment of the call, read before the waiter
+  // is linked: whoever sees it waiting and then moves the clock moves it past a deadline already
+  // set. When the clock switches between real and virtual the time still left is carried over.
+  bool onVirtual = clockIsVirtual();
+  int64_t lastNow = clockNowNs();
+  int64_t deadline = lastNow + static_cast<int64_t>(milliseconds) * 1000000;
   Waiter& w = thisThreadWaiter();
   w.count = count;
   w.waitAll = waitAll;
@@ -345,12 +351,6 @@ DWORD waitObjects(Object* const* objects, size_t count, bool waitAll, DWORD mill
   unlockAll(w);
   detail::noteBlockingCall(detail::BlockingKind::Wait);
   w.timed.store(!infinite, std::memory_order_release);
-
-  // The timeout runs on the platform clock. When the clock switches between real and virtual the
-  // time still left is carried over to the new clock.
-  bool onVirtual = clockIsVirtual();
-  int64_t lastNow = clockNowNs();
-  int64_t deadline = lastNow + static_cast<int64_t>(milliseconds) * 1000000;
   DWORD outcome = WAIT_TIMEOUT;
   for (;;) {
     const uint32_t seen = w.waker.current();
