@@ -277,7 +277,8 @@ TEST_F(ComboTest, SetCurSelShowsTheTextWithoutNotifying) {
 }
 
 // WS_VSCROLL on a combo box is its drop-down list's: the closed combo is drawn the same with or
-// without it, and its open list shows a scroll bar once the items outrun it.
+// without it, and its open list shows a scroll bar once the items outrun it; without it the open
+// list has none, its rows keep the whole width, and the keys still reach every item.
 TEST_F(ComboTest, AVerticalScrollStyleBelongsToTheDroppedList) {
   HWND plain = make("combobox", "", CBS_DROPDOWNLIST, {10, 10, 160, 200}, 5038);
   HWND scrolled = make("combobox", "", CBS_DROPDOWNLIST | WS_VSCROLL, {200, 10, 350, 200}, 5039);
@@ -303,10 +304,17 @@ TEST_F(ComboTest, AVerticalScrollStyleBelongsToTheDroppedList) {
   GetClientRect(scrolled, &client);
   EXPECT_EQ(client.right, window.right - window.left);
 
+  const auto droppedList = [] {  // the one open list
+    HWND list = nullptr;
+    while ((list = FindWindowExA(nullptr, list, "ComboLBox", nullptr)) != nullptr)
+      if (IsWindowVisible(list)) return list;
+    return list;
+  };
+
   // Open, its list holds fewer rows than items: the list has the scroll bar, beside its rows.
   SendMessageA(scrolled, CB_SHOWDROPDOWN, TRUE, 0);
   pump();
-  HWND list = FindWindowA("ComboLBox", nullptr);
+  HWND list = droppedList();
   ASSERT_NE(list, nullptr);
   EXPECT_NE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL, 0);
   GetWindowRect(list, &window);
@@ -316,6 +324,20 @@ TEST_F(ComboTest, AVerticalScrollStyleBelongsToTheDroppedList) {
   SendMessageA(scrolled, CB_SHOWDROPDOWN, FALSE, 0);
   pump();
   EXPECT_TRUE(picture(scrolled) == shown) << "closed again, nothing of the list is left on the combo";
+
+  SetFocus(plain);
+  SendMessageA(plain, CB_SHOWDROPDOWN, TRUE, 0);
+  pump();
+  list = droppedList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL, 0);
+  GetWindowRect(list, &window);
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, window.right - window.left - 2 * GetSystemMetrics(SM_CXBORDER));
+  for (int row = 2; row < 15; ++row) key(VK_DOWN);  // past the rows the list shows
+  key(VK_RETURN);
+  EXPECT_FALSE(SendMessageA(plain, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessageA(plain, CB_GETCURSEL, 0, 0), 15);
 }
 
 TEST_F(ComboTest, ChoosingFromTheDroppedListNotifiesInOrder) {

@@ -29,6 +29,7 @@ struct ComboState {
   bool extendedUi = false;
   int droppedWidth = 0;
   bool created = false;
+  bool listScrollBar = false;  // created with WS_VSCROLL: the open list shows a scroll bar
 };
 
 DWORD comboStyle(ComboState* st) { return styleOf(st->hwnd); }
@@ -93,7 +94,8 @@ void updateListScroll(ComboState* st) {
   if (!st->list) return;
   int rows = visibleListRows(st);
   st->listTop = std::clamp(st->listTop, 0, std::max(0, st->model.count() - rows));
-  setItemScrollBar(st->list, SB_VERT, st->model.count(), rows, st->listTop, true);
+  // Without WS_VSCROLL the list keeps its rows' full width and scrolls by keys and wheel only.
+  if (st->listScrollBar) setItemScrollBar(st->list, SB_VERT, st->model.count(), rows, st->listTop, true);
 }
 
 void listEnsureVisible(ComboState* st, int index) {
@@ -570,6 +572,7 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE:
       if (auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam)) st->droppedHeight = cs->cy;
+      st->listScrollBar = (styleOf(hwnd) & WS_VSCROLL) != 0;
       // WS_VSCROLL and WS_HSCROLL ask for the drop-down list's scroll bars; the combo itself
       // has none, so they leave its own style before its frame is measured.
       SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(styleOf(hwnd) & ~(WS_VSCROLL | WS_HSCROLL)));
