@@ -42,6 +42,7 @@ constexpr int kDestroyWaitMs = 3000;                // real time a forced close 
 // The selection has been moved past the song that is (or was last) opened in this run; the STOP
 // finish takes it back so that the next Play begins with that song again.
 bool sSelectionAdvanced = false;
+char sSongTitle[256] = "";  // the song the start timer will play, for its start line
 
 void warn(const char* text, UINT icon) { MessageBoxA(gFrameWindow, text, kMessageCaption, icon); }
 
@@ -229,6 +230,7 @@ void onNextSong(HWND dialog) {
   // Every test passed: the song's format becomes the project's.
   applySongFormat(format);
   SetDlgItemTextA(dialog, kCurrentSongTitle, title);
+  std::snprintf(sSongTitle, sizeof sSongTitle, "%s", title);
   showSelectionInEditor(selection, selection + 1, false);
   gPlaylistSelection = selection + 1;
   sSelectionAdvanced = true;
@@ -255,6 +257,7 @@ void onSongStart(HWND dialog) {
     SetWindowTextA(dialog, kRenderingErrorTitle);
     return;
   }
+  platform::report(platform::ReportLevel::Normal, "song started: %s", sSongTitle);
   reportEngineStreams(false);
 }
 

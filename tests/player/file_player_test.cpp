@@ -221,6 +221,7 @@ TEST_F(FilePlayer, PlaysTwoSongsOneAfterTheOtherThroughTheSolvedFilters) {
               1)
         << said.text();
     EXPECT_EQ(said.countStarting("engine render: endpoint 1 \"Virtual Output\""), s + 1) << said.text();
+    EXPECT_EQ(said.count(s == 0 ? "song started: first.wav" : "song started: second.WAV"), 1) << said.text();
     playSongToTheEnd(blocks[s]);
     EXPECT_EQ(program.text(dialog, kPlayedReadout), "Played=100.0%");
     EXPECT_TRUE(running());
