@@ -60,44 +60,38 @@ DWORD WINAPI engineRenderThread(LPVOID) {
 
     BYTE* data = nullptr;
     HRESULT hr = render->GetBuffer(side.bufferFrames, &data);
-    if (hr == AUDCLNT_E_BUFFER_TOO_LARGE) {
-      // A wake that found the buffer still full: a period the device played short (an underrun)
-      // wakes the thread without freeing a block. Nothing to write until the next wake.
-      if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
-      if (WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) {
-        why = kRenderStalledText;
+    // A wake that finds the buffer still full has nothing to write until the next one: a period
+    // the device played short (an underrun) wakes the thread without freeing a block.
+    if (hr != AUDCLNT_E_BUFFER_TOO_LARGE) {
+      if (FAILED(hr)) {
+        side.last = hr;
+        why = streamFailureText(true, false, hr);
         break;
       }
-      continue;
-    }
-    if (FAILED(hr)) {
-      side.last = hr;
-      why = streamFailureText(true, false, hr);
-      break;
-    }
-    int queued = 0;
-    if (queueBlocks <= 0) {
-      copyNewestOutputBlock(data, blockBytes);
-    } else {
-      queued = takeOutputBlock(data, blockBytes);
-      if (queued < 0) {
-        endEngineRun(kQueueRanDryText, S_OK);
+      int queued = 0;
+      if (queueBlocks <= 0) {
+        copyNewestOutputBlock(data, blockBytes);
+      } else {
+        queued = takeOutputBlock(data, blockBytes);
+        if (queued < 0) {
+          endEngineRun(kQueueRanDryText, S_OK);
+          break;
+        }
+      }
+      hr = render->ReleaseBuffer(side.bufferFrames, 0);
+      if (FAILED(hr)) {
+        side.last = hr;
+        why = streamFailureText(true, false, hr);
         break;
       }
+      publishRenderReadouts(pass, d1, queued);
+      if (pass >= 2) {
+        LARGE_INTEGER done;
+        QueryPerformanceCounter(&done);
+        noteBlockWork(done.QuadPart - now.QuadPart, periodTicks);
+      }
+      gRenderPassesDone.fetch_add(1, std::memory_order_release);
     }
-    hr = render->ReleaseBuffer(side.bufferFrames, 0);
-    if (FAILED(hr)) {
-      side.last = hr;
-      why = streamFailureText(true, false, hr);
-      break;
-    }
-    publishRenderReadouts(pass, d1, queued);
-    if (pass >= 2) {
-      LARGE_INTEGER done;
-      QueryPerformanceCounter(&done);
-      noteBlockWork(done.QuadPart - now.QuadPart, periodTicks);
-    }
-    gRenderPassesDone.fetch_add(1, std::memory_order_release);
 
     if (gAudioRunning.load(std::memory_order_acquire) == 0) break;
     if (WaitForSingleObject(side.event, kEngineWaitMs) != WAIT_OBJECT_0) {

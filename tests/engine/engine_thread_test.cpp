@@ -10,6 +10,7 @@
 #include "core/window_handles.h"
 #include "engine_fixture.h"
 #include "platform/gdi_debug.h"
+#include "platform/kernel_automation.h"
 #include "resources/play_controls.h"
 #include "testkit/testkit.h"
 
@@ -444,6 +445,33 @@ TEST_F(EngineFailures, ARenderFailureLeavesTheCaptureSideRunningUntilStop) {
     EXPECT_EQ(printed(said, "engine stopped"), 1) << said.text();
     EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
   }
+}
+
+// A period the device played short wakes the render thread without freeing a block: that wake
+// finds the buffer full, writes nothing and waits for the next, which plays on.
+TEST_F(EngineFailures, AWakeThatFindsTheRenderBufferFullWaitsForTheNext) {
+  testkit::ReportCapture said;
+  ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
+  platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 2, AUDCLNT_E_BUFFER_TOO_LARGE);
+  startAndWaitForStreams();
+  play(1, 0);
+  const auto passes = gRenderPassesDone.load();
+  tickCapture();
+  const HANDLE wake = platform::audioStreamStatus(kVirtualRenderId).event;
+  ASSERT_TRUE(waitUntil([&] { return platform::threadsWaitingOn(wake) == 1; }));
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);  // its wake finds the buffer full
+  ASSERT_TRUE(waitUntil([&] { return platform::threadsWaitingOn(wake) == 1; })) << "waiting again";
+  EXPECT_EQ(gRenderPassesDone.load(), passes);
+  tickCapture();
+  tickRender();
+  tickCapture();
+  tickRender();
+  EXPECT_EQ(gRenderPassesDone.load(), passes + 2);
+  EXPECT_EQ(gAudioRunning.load(), 1);
+  EXPECT_EQ(title(), "Player Control");
+  EXPECT_EQ(said.countStarting("engine output stopped"), 0) << said.text();
+  stopAndWait();
+  EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
 }
 
 TEST_F(EngineFailures, ARenderClockThatStopsEndsTheOutputAndSaysSo) {
