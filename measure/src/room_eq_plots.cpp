@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/curve_buffer.h"
 #include "core/frame_gdi.h"
@@ -175,11 +176,14 @@ void legendBox(HDC dc, const Plot& p, int bottom) {
   RoundRect(dc, p.w - 133, 20, p.w - 22, bottom, 5, 5);
 }
 
-void label4(HDC dc, int x, int y, double value) {
+// The text a scale label shows: the value's whole number, at most four characters.
+std::string labelText(double value) {
   char s[32];
   std::snprintf(s, sizeof s, "%.0f", value);
-  text(dc, x, y, s, 4);
+  return std::string(s, std::min<std::size_t>(std::strlen(s), 4));
 }
+
+void label4(HDC dc, int x, int y, double value) { text(dc, x, y, labelText(value).c_str()); }
 
 // Every how many grid lines `spacing` apart a scale in the selected font is labelled so that
 // the labels' cells stand clear of each other.
@@ -191,10 +195,9 @@ int labelStride(HDC dc, double spacing) {
 
 // Whether a label of `value` at x keeps its cell and a small gap left of `rightLimit`.
 bool clearsRight(HDC dc, int x, double value, int rightLimit) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%.0f", value);
+  const std::string s = labelText(value);
   SIZE extent{};
-  GetTextExtentPoint32A(dc, s, static_cast<int>(std::min<std::size_t>(std::strlen(s), 4)), &extent);
+  GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &extent);
   return x + extent.cx + 4 <= rightLimit;
 }
 
