@@ -125,32 +125,30 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
 }
 
 // Waits until every engine thread has ended, moving things along meanwhile: both streams tick (a
-// thread waiting for its stream sees the running flag), and the virtual clock, when in use, runs
-// out the 1000 ms waits.
-inline bool waitForEngineEnd(int ms = 30000) {
+// thread waiting for its stream sees the running flag), and `advance` moves the clock on, so the
+// 1000 ms waits run out.
+template <class Advance>
+bool waitForEngineEndAdvancing(Advance advance, int ms) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (engineThreadsAlive() != 0) {
     if (std::chrono::steady_clock::now() > limit) return false;
     platform::tickAudioEndpoint(platform::kVirtualCaptureId);
     platform::tickAudioEndpoint(platform::kVirtualRenderId);
-    if (platform::clockIsVirtual()) platform::advanceVirtualClockMs(50);
+    advance();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
 
-// The same wait for the whole program under the testkit: its clock moves on by the program's
-// own steps, so its timers run meanwhile.
+// The virtual clock, when in use, moves on by itself.
+inline bool waitForEngineEnd(int ms = 30000) {
+  return waitForEngineEndAdvancing([] { if (platform::clockIsVirtual()) platform::advanceVirtualClockMs(50); }, ms);
+}
+
+// The whole program under the testkit: its clock moves on by the program's own steps, so its
+// timers run meanwhile.
 inline bool waitForProgramEngineEnd(testkit::Program& program) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (engineThreadsAlive() != 0) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    platform::tickAudioEndpoint(platform::kVirtualCaptureId);
-    platform::tickAudioEndpoint(platform::kVirtualRenderId);
-    program.advance(50);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+  return waitForEngineEndAdvancing([&] { program.advance(50); }, 30000);
 }
 
 // The started program set for the virtual card (8 outputs, inputs 1-2, standard bass, 24-bit
