@@ -73,6 +73,7 @@ TEST_F(DeviceAllocations, JackStreamingAllocatesNothing) {
 }
 
 TEST_F(DeviceAllocations, AlsaStreamingAllocatesNothing) {
+  if (std::string missing = testkit::alsaJackPluginMissing(); !missing.empty()) GTEST_FAIL() << missing;
   std::string why;
   if (!server.start(48000, 512, 16, &why)) GTEST_SKIP() << "no JACK server for the test card: " << why;
   dir = std::filesystem::temp_directory_path() / ("orvanta-alloc-" + server.name());

@@ -37,6 +37,7 @@ constexpr REFERENCE_TIME kDuration = 106667;
 class AlsaBackend : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::string missing = testkit::alsaJackPluginMissing(); !missing.empty()) GTEST_FAIL() << missing;
     std::string why;
     if (!server.start(kRate, kPeriod, 2, &why)) GTEST_SKIP() << "no JACK server for the test card: " << why;
     ASSERT_TRUE(harness.open(server.name(), 2, 2, 1 << 20));

@@ -8,6 +8,7 @@
 
 #include <jack/jack.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -263,6 +265,30 @@ inline std::string writeJackSettings(const std::string& path, const std::string&
                       << "jack.capture.connect = " << JackHarness::ports("feed:out_", captureChannels) << "\n"
                       << "jack.playback.connect = " << JackHarness::ports("tap:in_", playbackChannels) << "\n";
   return path;
+}
+
+// ALSA's JACK plugin, which the test cards of the ALSA backend's tests stand on, is a package of
+// its own. Empty when it is installed; otherwise what is missing, for the test's first line (ALSA
+// itself would only say so when a stream opens, and a test would wait for periods that never
+// come). The plugin lies in "alsa-lib" beside the ALSA library the process has loaded.
+inline std::string alsaJackPluginMissing() {
+  std::vector<std::filesystem::path> dirs;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        std::filesystem::path object = info->dlpi_name ? info->dlpi_name : "";
+        if (object.filename().string().rfind("libasound.so", 0) == 0)
+          static_cast<std::vector<std::filesystem::path>*>(data)->push_back(object.parent_path() / "alsa-lib");
+        return 0;
+      },
+      &dirs);
+  for (const char* d : {"/usr/lib/x86_64-linux-gnu/alsa-lib", "/usr/lib/aarch64-linux-gnu/alsa-lib",
+                        "/usr/lib64/alsa-lib", "/usr/lib/alsa-lib"})
+    dirs.push_back(d);
+  std::error_code ec;
+  for (const auto& d : dirs)
+    if (std::filesystem::exists(d / "libasound_module_pcm_jack.so", ec)) return {};
+  return "ALSA's JACK plugin (libasound_module_pcm_jack.so) is not installed: the Debian package "
+         "libasound2-plugins is missing (tools/deps installs it)";
 }
 
 }  // namespace testkit
