@@ -218,7 +218,7 @@ class PrintService : public DialogTest {
     fs::remove_all(gRoot);
   }
   void SetUp() override {
-    if (gCupsd <= 0) GTEST_SKIP() << "no print scheduler (cupsd) here";
+    if (gCupsd <= 0) GTEST_SKIP() << "no print scheduler: " << kCupsd << " is missing (Debian package cups-daemon, which tools/deps installs)";
     DialogTest::SetUp();
     platform::resetPrinter();
     platform::usePrintService(true);
