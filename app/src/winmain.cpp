@@ -12,6 +12,7 @@
 
 #include "analysis/plot_window.h"
 #include "core/channel_network.h"
+#include "core/file_image.h"
 #include "app/frame.h"
 #include "core/frame_gdi.h"
 #include "core/paths.h"
@@ -251,11 +252,16 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     releaseProgramResources();
     return 1;
   }
-  if (loadPreferencesFile() == 1) {
+  const int preferences = loadPreferencesFile();
+  if (preferences == 1) {
     platform::report(platform::ReportLevel::Normal, "preferences read from %s%s", gBasePath, kPreferencesFileName);
-  } else {
+  } else if (preferences == 0) {
     platform::report(platform::ReportLevel::Normal, "no preferences in %s: defaults, written at exit", gBasePath);
   }
+  // What saves killed before this start left behind, beside the files they were saving.
+  if (buildFullPath(kPreferencesFileName)) removeStaleSaveTemporariesBeside(gFullPath);
+  removeStaleSaveTemporariesBeside(gPreferences->lastProjectPath);
+  removeStaleSaveTemporariesBeside(gPreferences->lastDriverPath);
   buildStartupGrids();
   gMainMenu = LoadMenuA(gInstance, "Main_Menu");
   gFileMenu = GetSubMenu(gMainMenu, 0);

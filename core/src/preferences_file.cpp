@@ -1,26 +1,124 @@
 // The preferences file of the start directory.
 #include "core/preferences_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/file_image.h"
 #include "core/paths.h"
 #include "core/preferences.h"
 #include "core/shared.h"
+#include "platform/run_mode.h"
 
 namespace {
+
 constexpr const char* kMessageCaption = "OV Message";
+constexpr const char* kDamagedSuffix = ".damaged";
+constexpr int kDamagedNames = 99;  // .damaged, then .damaged-2 up to .damaged-99
+
+// True while the file at the preferences path is a damaged one that could not be moved aside:
+// the exit then writes nothing over it.
+bool sKeepDamagedFile = false;
+
+// "63432" as "63,432".
+std::string groupedDigits(unsigned long long value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
+// Why the file at the preferences path cannot be the record's image ("" when it can), from what
+// stat says of it.
+std::string damageOf(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return "a folder, not a file";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (static_cast<unsigned long long>(status.st_size) == sizeof(PreferencesRecord)) return "";
+  return groupedDigits(static_cast<unsigned long long>(status.st_size)) + " bytes, " +
+         groupedDigits(sizeof(PreferencesRecord)) + " expected";
+}
+
+// Renames the damaged file at `path` to a name of its own beside it, never over another file;
+// returns that name's file part, or "" when no name could be taken.
+std::string moveDamagedAside(const char* path) {
+  for (int n = 1; n <= kDamagedNames; ++n) {
+    std::string aside = std::string(path) + kDamagedSuffix;
+    if (n > 1) aside.append(1, '-').append(std::to_string(n));
+    if (::renameat2(AT_FDCWD, path, AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return fileNamePart(aside.c_str());
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    // A file system without the no-replace rename: look first, then rename.
+    struct stat taken{};
+    if (::lstat(aside.c_str(), &taken) == 0) continue;
+    if (errno == ENOENT && std::rename(path, aside.c_str()) == 0) return fileNamePart(aside.c_str());
+    return "";
+  }
+  return "";
+}
+
+// Tells the person about the damaged file at `path` and keeps it: moved aside under a name of its
+// own, or, when that fails, left where it is and not written over at exit.
+void keepDamagedFile(const char* path, const std::string& damage) {
+  const std::string aside = moveDamagedAside(path);
+  sKeepDamagedFile = aside.empty();
+  const std::string text =
+      "preferences file damaged: " + damage + "; starting with defaults; " +
+      (aside.empty() ? std::string("the damaged file is left as it is and not written over at exit")
+                     : "the damaged file is kept as " + aside);
+  MessageBoxA(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 int loadPreferencesFile() {
+  sKeepDamagedFile = false;
+  struct stat status{};
   const bool pathFits = buildFullPath(kPreferencesFileName);
-  if (!pathFits || readPreferencesImage(gFullPath, *gPreferences) == ImageReadResult::NotOpened) {
+  if (!pathFits || ::stat(gFullPath, &status) != 0) {
     MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;
   }
+  // Read into a scratch record first: a file that proves damaged changes nothing.
+  auto read = std::make_unique<PreferencesRecord>(*gPreferences);
+  std::string damage = damageOf(status);
+  if (damage.empty()) {
+    switch (readPreferencesImage(gFullPath, *read)) {
+      case ImageReadResult::NotOpened:
+        MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
+        return 0;
+      case ImageReadResult::Complete:
+        break;
+      default:  // it changed size while it was read
+        damage = "its size changed while it was read";
+        break;
+    }
+  }
+  if (!damage.empty()) {
+    keepDamagedFile(gFullPath, damage);
+    applyPreferences();
+    return -1;
+  }
+  *gPreferences = *read;
   applyPreferences();
   return 1;
 }
 
 int savePreferencesFile(HWND owner) {
   const bool pathFits = buildFullPath(kPreferencesFileName);
+  if (pathFits && sKeepDamagedFile) {
+    platform::report(platform::ReportLevel::Normal, "preferences not written: %s is the damaged file, kept as it is",
+                     gFullPath);
+    return 0;
+  }
   if (!pathFits || !writePreferencesImage(gFullPath, *gPreferences)) {
     MessageBoxA(owner, "Unable To SAVE Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;

@@ -155,8 +155,8 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
     return 0;
   }
   // The file is built under a fresh name beside the chosen one and renamed over it when complete.
-  std::string temporary = std::string(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  std::string temporary;
+  const int fd = createSaveTemporary(path, temporary);
   HMMIO file = nullptr;
   if (fd >= 0) {
     ::close(fd);
@@ -169,8 +169,7 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
   }
   bool written = writeWavChunks(file, data, channels, sampleRate);
   written = mmioClose(file, 0) == MMSYSERR_NOERROR && written;
-  // mkstemp makes the file private to its owner; an exported impulse is an ordinary document.
-  written = written && ::chmod(temporary.c_str(), 0644) == 0 && std::rename(temporary.c_str(), path) == 0;
+  written = written && std::rename(temporary.c_str(), path) == 0;
   if (!written) {
     ::unlink(temporary.c_str());
     warn(owner, path);

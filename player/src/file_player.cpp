@@ -5,8 +5,9 @@
 // its "data" chunk); timer 5040 a second later starts the four workers and wavRenderThread; the
 // thread's end sets 2005 again for the next song; after the last song the dialog sends itself
 // STOP. User-interface thread only, except wavRenderThread (wav_render_thread.cpp).
+#include <algorithm>
 #include <chrono>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@ constexpr int kFilePlayerRect = 21;                 // gWindowRects entry
 constexpr const char* kSongOpenFailureText = "Failed to open WAV file 2";
 constexpr const char* kNotWavText = "%s file is not a WAV file";
 constexpr const char* kNoSongMemoryText = "Unable to Allocate 'data' chunk";
+constexpr std::int64_t kSongReadPieceBytes = 1 << 30;  // one read of a song's "data" chunk at most
 constexpr const char* kCloseWhilePlayingText = "Please Press STOP Before Closing The Player";
 constexpr UINT kStartRetryMs = 50;                  // the last song's threads are still ending
 constexpr int kDestroyWaitMs = 3000;                // real time a forced close waits for the threads
@@ -134,22 +136,25 @@ bool readSongData(HWND dialog, const char* path) {
     warn("Unable to locate 'data' chunk", 0);
     return false;
   }
-  // The read and the play position count in int: a chunk beyond that cannot be held either.
-  auto* block = data.cksize <= static_cast<DWORD>(INT_MAX - 2)
-                    ? static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(data.cksize) + 2))
-                    : nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(data.cksize) + 2));
   if (block == nullptr) {
     warn(kNoSongMemoryText, 0);
     mmioClose(file, 0);
     return false;
   }
-  // Only what the read delivers is played.
-  const LONG read = mmioRead(file, reinterpret_cast<HPSTR>(block), static_cast<LONG>(data.cksize));
+  // A chunk may hold up to 4 GiB, more than one read can take; only what the reads deliver plays.
+  std::int64_t read = 0;
+  while (read < data.cksize) {
+    const auto piece = static_cast<LONG>(std::min<std::int64_t>(data.cksize - read, kSongReadPieceBytes));
+    const LONG got = mmioRead(file, reinterpret_cast<HPSTR>(block + read), piece);
+    if (got <= 0) break;
+    read += got;
+  }
   mmioClose(file, 0);
-  gSongDataSize = read > 0 ? static_cast<int>(read) : 0;
+  gSongDataSize = read;
   std::free(gSongData.exchange(block, std::memory_order_acq_rel));
   char text[32];
-  std::snprintf(text, sizeof text, "%d Bytes", gSongDataSize);
+  std::snprintf(text, sizeof text, "%lld Bytes", static_cast<long long>(gSongDataSize));
   SetDlgItemTextA(dialog, kSongBytesReadout, text);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -188,11 +189,18 @@ void onClick(HWND dialog) {
 }
 
 // Playing time of the whole file at the layout's byte rate, as the players assume it.
-void lengthText(char (&text)[48], std::uint32_t bytes) {
+void lengthText(char (&text)[48], std::uint64_t bytes) {
   std::uint32_t perSecond = 176400;
   if (gSong24Bit == 1) perSecond = gInputMode == kInputs1To6 ? 1728000 : 576000;
-  const std::uint32_t s = bytes / perSecond;
+  const auto s = static_cast<std::uint32_t>(bytes / perSecond);
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", s / 3600, (s % 3600) / 60, s % 60);
+}
+
+// The size as the playlist file keeps it: through a float, in an int32, so a file over 2 GiB is
+// kept as the largest int32.
+std::int32_t byteCountOf(std::uint64_t bytes) {
+  const float size = static_cast<float>(bytes);
+  return size < 2147483648.0f ? static_cast<std::int32_t>(size) : INT32_MAX;
 }
 
 const char* typeText() {
@@ -217,7 +225,7 @@ void onAddSong(HWND dialog) {
   const int slot = std::clamp(gPlaylist->nextFreeSlot, 0, kMaxEditedSongs - 1);
   SongRecord& song = gPlaylist->songs[slot];
   std::memset(&song, 0, sizeof song);
-  song.byteCount = static_cast<std::int32_t>(static_cast<float>(format.fileBytes));
+  song.byteCount = byteCountOf(format.fileBytes);
   copyText(song.title, sWaveOpen.title);
   lengthText(song.length, format.fileBytes);
   std::snprintf(song.size, sizeof song.size, "%.2fMb", format.fileBytes / 1000000.0);

@@ -1,8 +1,11 @@
 #include "player/song_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/frame_globals.h"
@@ -24,15 +27,25 @@ bool isPcm(const std::vector<char>& fmt) {
   return std::memcmp(&sub, &KSDATAFORMAT_SUBTYPE_PCM, sizeof sub) == 0;
 }
 
-// The checks after the file is open; the caller closes it.
-bool checkOpenSong(HMMIO file, SongFormat* format) {
+// "3000000044" as "3,000,000,044".
+std::string groupedDigits(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// The checks after the file of `fileBytes` bytes is open; the caller closes it.
+bool checkOpenSong(HMMIO file, std::uint64_t fileBytes, SongFormat* format) {
   char text[160];
-  const LONG fileBytes = mmioSeek(file, 0, SEEK_END);
-  if (fileBytes < 0 || mmioSeek(file, 0, SEEK_SET) != 0) {
+  if (mmioSeek(file, 0, SEEK_SET) != 0) {
     showSongMessage("Not a WAV-audio file", 0);
     return false;
   }
-  format->fileBytes = static_cast<std::uint32_t>(fileBytes);
+  format->fileBytes = fileBytes;
 
   MMCKINFO riff{};
   riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
@@ -110,11 +123,21 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
   *format = {};
   std::vector<char> name(path, path + std::strlen(path) + 1);
   HMMIO file = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
-  if (file == nullptr) {
+  struct stat status{};
+  if (file == nullptr || ::stat(path, &status) != 0) {
+    if (file != nullptr) mmioClose(file, 0);
     showSongMessage(openFailureText, MB_ICONWARNING);
     return false;
   }
-  const bool passed = checkOpenSong(file, format);
+  const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+  if (fileBytes > kLargestWavFileBytes) {
+    mmioClose(file, 0);
+    const std::string text =
+        std::string(path) + " is " + groupedDigits(fileBytes) + " bytes: larger than a WAV file can be (4 GiB)";
+    showSongMessage(text.c_str(), 0);
+    return false;
+  }
+  const bool passed = checkOpenSong(file, fileBytes, format);
   mmioClose(file, 0);
   return passed;
 }

@@ -18,7 +18,7 @@
 #include "player/song_check.h"
 
 std::atomic<unsigned char*> gSongData{nullptr};
-int gSongDataSize = 0;
+std::int64_t gSongDataSize = 0;
 int gSolvedSampleRateIndex = -1;
 std::atomic<std::uint64_t> gWavBlocksDone{0};
 

@@ -107,6 +107,7 @@ struct PreferencesFileCase {
   std::size_t size;    // bytes of the default record written (more: zero bytes appended)
   bool damage;         // indices out of range, texts without NUL, absurd rectangles
   int capture24Bit;    // gCapture24Bit after start-up
+  const char* told;    // a file of the wrong size: what the start says of it (it starts with defaults)
 };
 
 class PreferencesFileCases : public ProgramTest, public ::testing::WithParamInterface<PreferencesFileCase> {};
@@ -128,8 +129,12 @@ TEST_P(PreferencesFileCases, StartWithSaneValues) {
   writeBytes(directory.path() / kPreferencesFileName, bytes.data(), bytes.size());
 
   gCapture24Bit = 1;  // the value a fresh process starts with
+  if (c.told != nullptr) program.expectMessageBox(IDOK, c.told);
   program.start();
-  EXPECT_TRUE(program.messageBoxes().empty());
+  EXPECT_EQ(program.messageBoxes().size(), c.told != nullptr ? 1u : 0u);
+  if (c.told != nullptr) {
+    EXPECT_EQ(fileBytes(directory.path() / "OV_Preferences.pre.damaged"), bytes);
+  }
   EXPECT_EQ(gCapture24Bit, c.capture24Bit);
   EXPECT_GE(gOutputMode, 0);
   EXPECT_LE(gOutputMode, 2);
@@ -147,11 +152,17 @@ TEST_P(PreferencesFileCases, StartWithSaneValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Start, PreferencesFileCases,
-    ::testing::Values(PreferencesFileCase{"Empty", 0, false, 0},
-                      PreferencesFileCase{"Short", 4000, false, 0},
-                      PreferencesFileCase{"Exact", sizeof(PreferencesRecord), false, 1},
-                      PreferencesFileCase{"Long", sizeof(PreferencesRecord) + 5000, false, 1},
-                      PreferencesFileCase{"Damaged", sizeof(PreferencesRecord), true, 1}),
+    ::testing::Values(PreferencesFileCase{"Empty", 0, false, 0,
+                                          "preferences file damaged: 0 bytes, 63,432 expected; starting with defaults; "
+                                          "the damaged file is kept as OV_Preferences.pre.damaged"},
+                      PreferencesFileCase{"Short", 4000, false, 0,
+                                          "preferences file damaged: 4,000 bytes, 63,432 expected; starting with "
+                                          "defaults; the damaged file is kept as OV_Preferences.pre.damaged"},
+                      PreferencesFileCase{"Exact", sizeof(PreferencesRecord), false, 1, nullptr},
+                      PreferencesFileCase{"Long", sizeof(PreferencesRecord) + 5000, false, 0,
+                                          "preferences file damaged: 68,432 bytes, 63,432 expected; starting with "
+                                          "defaults; the damaged file is kept as OV_Preferences.pre.damaged"},
+                      PreferencesFileCase{"Damaged", sizeof(PreferencesRecord), true, 1, nullptr}),
     [](const ::testing::TestParamInfo<PreferencesFileCase>& info) { return std::string(info.param.name); });
 
 TEST(LongStartDirectory, PreferencesStillGoToTheStartDirectory) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -57,6 +58,35 @@ TEST_F(FirstRun, StartsSaysWhatItCannotAskEndsOnCtrlCAndKeepsItsPreferences) {
   EXPECT_NE(text(again).find("preferences read from"), std::string::npos) << text(again);
   EXPECT_EQ(text(again).find("Unable To OPEN"), std::string::npos) << text(again);
   EXPECT_EQ(endWith(second, SIGTERM), 0) << text(again);
+}
+
+// A start directory as faults leave it: half a preferences file (a disk that filled up under
+// another program) and a save temporary of a run that was killed while it saved. The person is
+// told, the half file survives the start and the exit byte for byte, and the temporary is gone.
+TEST_F(FirstRun, KeepsADamagedPreferencesFileAndRemovesWhatAKilledSaveLeft) {
+  std::string half(31716, '\0');
+  for (std::size_t i = 0; i < half.size(); ++i) half[i] = static_cast<char>(i * 7 + 3);
+  std::ofstream(folder / "OV_Preferences.pre", std::ios::binary) << half;
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = "two-way.hif.orvanta-save-" + std::to_string(ended) + "-q7Zx0a";
+  std::ofstream(folder / stale) << "part of a project";
+  std::ofstream(folder / "two-way.hif.q7Zx0a") << "not the program's";
+
+  const fs::path errors = folder / "damaged.txt";
+  const pid_t pid = startProgram(folder, errors);
+  ASSERT_TRUE(waitFor(errors, "running in")) << text(errors);
+  EXPECT_NE(text(errors).find("orvanta: message box \"OV Message\": preferences file damaged: 31,716 bytes, 63,432 "
+                              "expected; starting with defaults; the damaged file is kept as "
+                              "OV_Preferences.pre.damaged [OK]"),
+            std::string::npos)
+      << text(errors);
+  EXPECT_FALSE(fs::exists(folder / stale));
+  EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
+  EXPECT_EQ(text(folder / "OV_Preferences.pre.damaged"), half);
+  EXPECT_EQ(fs::file_size(folder / "OV_Preferences.pre"), 63432u);
+  EXPECT_EQ(text(folder / "two-way.hif.q7Zx0a"), "not the program's");
 }
 
 // Lines of `said` that read "orvanta: <line>" in full (`prefix`: that start so).

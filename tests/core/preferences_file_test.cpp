@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,10 +42,29 @@ class PreferencesFile : public ::testing::Test {
     fs::remove_all(directory_);
   }
 
+  fs::path file() const { return directory_ / "OV_Preferences.pre"; }
+
   fs::path directory_;
   std::unique_ptr<PreferencesRecord> record_;
   std::vector<platform::MessageBoxRequest> boxes_;
 };
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Bytes no record would hold, of the given length.
+std::string noise(std::size_t length) {
+  std::string bytes(length, '\0');
+  unsigned state = 12345;
+  for (char& b : bytes) b = static_cast<char>((state = state * 1103515245u + 12345u) >> 23);
+  return bytes;
+}
 
 }  // namespace
 
@@ -113,4 +134,82 @@ TEST(Paths, FullPathIsBuiltOnlyWhenItFits) {
   EXPECT_STREQ(small, "0123456");
   EXPECT_TRUE(copyBounded(small, sizeof(small), "short"));
   EXPECT_STREQ(small, "short");
+}
+
+// A file that cannot be the record is named with its fault, kept aside byte for byte, and the
+// defaults are applied; the exit then writes a fresh file and leaves the kept one alone.
+TEST_F(PreferencesFile, DamagedFileIsReportedKeptAsideAndNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    const char* damage;
+  };
+  const Case kCases[] = {
+      {"empty", 0, "0 bytes, 63,432 expected"},
+      {"half", 31716, "31,716 bytes, 63,432 expected"},
+      {"1,000 bytes over", 64432, "64,432 bytes, 63,432 expected"},
+  };
+  const HWND owner = reinterpret_cast<HWND>(0x1234);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string damaged = noise(c.bytes);
+    writeFile(file(), damaged);
+    setDefaultPreferences(gPreferences);
+    gCapture24Bit = 1;
+    gPreferences->capture24Bit = 0;
+    boxes_.clear();
+    EXPECT_EQ(loadPreferencesFile(), -1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, std::string("preferences file damaged: ") + c.damage +
+                                  "; starting with defaults; the damaged file is kept as OV_Preferences.pre.damaged");
+    EXPECT_EQ(boxes_[0].caption, "OV Message");
+    EXPECT_EQ(boxes_[0].owner, nullptr);
+    EXPECT_EQ(gCapture24Bit, 0);  // the defaults were applied, not the file
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_EQ(bytesOf(directory_ / "OV_Preferences.pre.damaged"), damaged);
+
+    ASSERT_EQ(savePreferencesFile(owner), 1);
+    EXPECT_EQ(fs::file_size(file()), sizeof(PreferencesRecord));
+    EXPECT_EQ(bytesOf(directory_ / "OV_Preferences.pre.damaged"), damaged);
+    fs::remove(directory_ / "OV_Preferences.pre.damaged");
+  }
+  gCapture24Bit = 1;
+}
+
+// A folder in the file's place, with a file kept from an earlier start already under the first
+// name: the folder gets a name of its own and keeps what it holds.
+TEST_F(PreferencesFile, DamageKeptEarlierIsNotReplacedAndAFolderIsMovedWhole) {
+  writeFile(directory_ / "OV_Preferences.pre.damaged", "kept from before");
+  fs::create_directory(file());
+  writeFile(file() / "note.txt", "the person's");
+  EXPECT_EQ(loadPreferencesFile(), -1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "preferences file damaged: a folder, not a file; starting with defaults; the damaged file is kept as "
+            "OV_Preferences.pre.damaged-2");
+  EXPECT_EQ(bytesOf(directory_ / "OV_Preferences.pre.damaged"), "kept from before");
+  EXPECT_EQ(bytesOf(directory_ / "OV_Preferences.pre.damaged-2" / "note.txt"), "the person's");
+  ASSERT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
+  EXPECT_TRUE(fs::is_regular_file(file()));
+}
+
+// When no name is free to keep it under, the damaged file stays in place and the exit leaves it.
+TEST_F(PreferencesFile, DamagedFileThatCannotBeMovedIsNotWrittenOver) {
+  writeFile(directory_ / "OV_Preferences.pre.damaged", "1");
+  for (int n = 2; n <= 99; ++n) writeFile(directory_ / ("OV_Preferences.pre.damaged-" + std::to_string(n)), "n");
+  const std::string damaged = noise(100);
+  writeFile(file(), damaged);
+  EXPECT_EQ(loadPreferencesFile(), -1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "preferences file damaged: 100 bytes, 63,432 expected; starting with defaults; the damaged file is left as "
+            "it is and not written over at exit");
+  EXPECT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 0);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(bytesOf(file()), damaged);
+
+  // A later start that finds a good file writes it again.
+  fs::remove(file());
+  EXPECT_EQ(loadPreferencesFile(), 0);
+  EXPECT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
 }

@@ -62,6 +62,7 @@ TEST_F(FilesTest, DriverFileOfAnyOtherSizeIsRefusedAndNothingChanges) {
     EXPECT_EQ(lastBox().caption, "OV Message");
     EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(recordImage(*gCurrentDriver), before);
+    EXPECT_EQ(fs::file_size(path), size);  // refused, never replaced
   }
   const std::string missing = (directory.path() / "missing.WFR").string();
   ui.expectMessageBox(IDOK, missing);

@@ -167,6 +167,7 @@ TEST_F(FilesTest, ProjectFileOfAnyOtherSizeIsRefused) {
     EXPECT_EQ(lastBox().caption, "OV Message");
     EXPECT_EQ(liveHashes(), live);
     EXPECT_EQ(std::memcmp(&pr_file->settings, &tail, sizeof(tail)), 0);
+    EXPECT_EQ(fs::file_size(path), size);  // refused, never replaced
   }
   const std::string missing = (directory.path() / "gone.HIF").string();
   ui.expectMessageBox(IDOK, missing);

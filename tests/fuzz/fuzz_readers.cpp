@@ -45,8 +45,11 @@ void readPlaylist(const char* path) { readPlaylistFile(nullptr, path); }
 void readPreferences(const char* path) {
   // The preferences are read from the start directory under their fixed name.
   std::error_code ignored;
-  fs::copy_file(path, std::string(gBasePath) + kPreferencesFileName, fs::copy_options::overwrite_existing, ignored);
+  const std::string file = std::string(gBasePath) + kPreferencesFileName;
+  fs::copy_file(path, file, fs::copy_options::overwrite_existing, ignored);
   loadPreferencesFile();
+  // A damaged file is moved aside under a name of its own: the next input finds no earlier one.
+  fs::remove(file + ".damaged", ignored);
 }
 void readTarget(const char* path) { readTargetFile(nullptr, path, gMikeCalibration); }
 void readImp(const char* path) { importImpFile(nullptr, path); }

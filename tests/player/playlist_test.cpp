@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "playlist_fixture.h"
+#include "song_file.h"
 
 #include <optional>
 
@@ -178,6 +179,41 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
     EXPECT_EQ(gInputMode, kInputs1To2);
     EXPECT_EQ(gSong24Bit, 0);
     EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 1, Selected = 1");
+  }
+}
+
+// Sizes count in 64 bits: a song over 2 GiB is added with its own length and size, up to the
+// largest file a RIFF header describes (8 + 0xFFFFFFFF bytes); a larger one is refused by name.
+TEST_F(PlaylistEditor, SongsUpToTheRiffLimitAreAddedAndLargerOnesRefusedByName) {
+  openEditor();
+  const fs::path big = folder.path() / "three-gigabytes.wav";
+  playertest::writeSparseSong(big, 2, 44100, 16, 3000000044u);
+  addSong(big);
+  EXPECT_EQ(row(0), (std::vector<std::string>{"three-gigabytes.wav", "04:43:26", "3000.00Mb", "2CH 16/44.1 WAV",
+                                              "1411.2kbps", big.string()}));
+  EXPECT_EQ(gPlaylist->songs[0].byteCount, INT32_MAX);  // the playlist file keeps an int32
+  EXPECT_EQ(pr_file->settings.OV_Sampling, kRate44100);
+
+  const fs::path largest = folder.path() / "largest.wav";
+  playertest::writeSparseSong(largest, 2, 96000, 24, 4294967300u);
+  addSong(largest);
+  EXPECT_EQ(row(1), (std::vector<std::string>{"largest.wav", "02:04:16", "4294.97Mb", "2CH 24/96 WAV", "4608.0kbps",
+                                              largest.string()}));
+  EXPECT_EQ(gPlaylist->songCount, 2);
+
+  const std::vector<char> before = playlistBytes();
+  for (std::uint64_t bytes : {std::uint64_t{4294967304u}, std::uint64_t{5000000000u}}) {
+    SCOPED_TRACE(bytes);
+    const fs::path over = folder.path() / "over.wav";
+    playertest::writeSparseSong(over, 2, 44100, 16, bytes);
+    const std::string text = over.string() + " is " + (bytes == 5000000000u ? "5,000,000,000" : "4,294,967,304") +
+                             " bytes: larger than a WAV file can be (4 GiB)";
+    ui.expectMessageBox(IDOK, text);
+    addSong(over);
+    ASSERT_FALSE(ui.messageBoxes().empty());
+    EXPECT_EQ(ui.messageBoxes().back().text, text);
+    EXPECT_EQ(playlistBytes(), before);
+    EXPECT_EQ(gSong24Bit, 1);
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,24 @@ inline void writeSong(const std::filesystem::path& path, const Song& song) {
   ASSERT_EQ(mmioAscend(file, &data, 0), MMSYSERR_NOERROR);
   ASSERT_EQ(mmioAscend(file, &riff, 0), MMSYSERR_NOERROR);
   ASSERT_EQ(mmioClose(file, 0), MMSYSERR_NOERROR);
+}
+
+// A PCM WAV file of `fileBytes` bytes whose "data" chunk fills all but its 44-byte header, made
+// sparse (the samples are zero unless the caller writes some), so files of gigabytes cost no disk.
+// Sizes a RIFF header cannot hold are written as 0xFFFFFFFF.
+inline void writeSparseSong(const std::filesystem::path& path, int channels, DWORD rate, int bits,
+                            std::uint64_t fileBytes) {
+  const auto field = [](std::uint64_t value) { return static_cast<DWORD>(std::min<std::uint64_t>(value, 0xFFFFFFFFu)); };
+  const WORD blockAlign = static_cast<WORD>(channels * bits / 8);
+  const DWORD header[11] = {mmioFOURCC('R', 'I', 'F', 'F'), field(fileBytes - 8), mmioFOURCC('W', 'A', 'V', 'E'),
+                            mmioFOURCC('f', 'm', 't', ' '), 16,
+                            static_cast<DWORD>(WAVE_FORMAT_PCM | channels << 16), rate, rate * blockAlign,
+                            static_cast<DWORD>(blockAlign | bits << 16), mmioFOURCC('d', 'a', 't', 'a'),
+                            field(fileBytes - 44)};
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  out.close();
+  std::filesystem::resize_file(path, fileBytes);
 }
 
 }  // namespace playertest

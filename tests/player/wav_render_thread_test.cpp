@@ -308,6 +308,30 @@ TEST_F(WavRenderThread, ReadOutsOfASixteenBitSongAt44100) {
   EXPECT_EQ(gNextSongTimers.load(), 1);
 }
 
+// A song of 3,000,000,000 bytes (past what an int counts) plays from its start block after block,
+// its progress a fraction of a percent. Only its first blocks are ever touched, so the block costs
+// address space, not memory.
+TEST_F(WavRenderThread, ASongOverTwoGigabytesPlaysBlockAfterBlock) {
+  setBlock(kBlock1024, kRate44100);
+  constexpr std::int64_t kSongBytes = 3000000000;
+  auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(kSongBytes) + 2));
+  ASSERT_NE(data, nullptr);
+  std::free(gSongData.exchange(data));
+  gSongDataSize = kSongBytes;
+  gSong24Bit = 0;
+  gInputMode = kInputs1To2;
+  start();
+  ASSERT_TRUE(streamStarted());
+  EXPECT_TRUE(showsText(kFrameReadout, "Fr=0"));
+  for (int b = 1; b <= 3; ++b) {
+    tick();
+    EXPECT_TRUE(showsText(kFrameReadout, "Fr=" + std::to_string(b)));
+    EXPECT_EQ(text(kPlayedReadout), "Played=0.0%");
+  }
+  EXPECT_EQ(gWavBlocksDone.load(), 3u);
+  EXPECT_EQ(wavRenderThreadAlive(), 1);
+}
+
 TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning) {
   const struct {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 enum class ImageReadResult {
   NotOpened,  // the file does not exist or cannot be read
@@ -16,10 +17,23 @@ enum class ImageReadResult {
 // Reads at most image.size() bytes of `path` into the start of `image`.
 [[nodiscard]] ImageReadResult readFileImagePrefix(const char* path, std::span<std::byte> image);
 
-// Writes `image` to a temporary file beside `path`, checks every write, flushes and closes it,
-// then renames it over `path`. On failure the temporary file is removed, `path` is untouched and
-// the result is false.
+// Writes `image` to `path` so that `path` holds either its old bytes or all the new ones: the
+// bytes go to an unnamed file in the same folder (or, where the file system has none, to a named
+// save temporary), are flushed, and the file is renamed over `path`. On failure the temporary is
+// removed, `path` is untouched and the result is false. A save that is killed leaves at most a
+// named save temporary, which the next save beside it or the next start removes.
 [[nodiscard]] bool writeFileImageAtomically(const char* path, std::span<const std::byte> image);
+
+// Creates a named save temporary beside `path`, "<path>.orvanta-save-<pid>-<6 letters or digits>",
+// mode 0644, for a writer that must write by name; returns its descriptor (open for writing) and
+// sets `temporary` to its name, or returns -1. The caller renames it over `path` or removes it.
+// Stale save temporaries beside `path` are removed first.
+[[nodiscard]] int createSaveTemporary(const char* path, std::string& temporary);
+
+// Removes the save temporaries in the folder of `path` that processes no longer running left
+// behind (a save that was killed). Only regular files of this user that have exactly the save
+// temporaries' name pattern are touched.
+void removeStaleSaveTemporariesBeside(const char* path);
 
 template <class Record>
 std::span<std::byte> recordBytes(Record& record) {

@@ -3,11 +3,19 @@
 
 #include "platform/win32.h"
 
-// Start-up: reads the file over `gPreferences` and applies it. When the file cannot be opened,
-// shows "Unable To OPEN Preferences File" (no owner) and leaves the defaults and the mirrors as
-// they are. Returns 1 when the file was read and applied, 0 otherwise.
+// Start-up: reads the file over `gPreferences` and applies it. Returns
+//   1 when the file was read and applied;
+//   0 when there is none or it cannot be opened: shows "Unable To OPEN Preferences File" (no
+//     owner) and leaves the defaults and the mirrors as they are;
+//  -1 when it is damaged (not a regular file, or not exactly one record long): the defaults are
+//     applied, and the file is moved aside unchanged to "OV_Preferences.pre.damaged" (or
+//     ".damaged-2" and on, never over another file). The message box (no owner) says why and under
+//     which name it is kept; when it cannot be moved it stays where it is and the exit's write
+//     leaves it alone.
 int loadPreferencesFile();
 
 // Exit: writes `gPreferences` (gather it first) safely over the file. On failure shows
-// "Unable To SAVE Preferences File" owned by `owner` and returns 0; the previous file stays.
+// "Unable To SAVE Preferences File" owned by `owner` and returns 0; the previous file stays. Over
+// a damaged file that could not be moved aside it writes nothing, says so on standard error and
+// returns 0.
 int savePreferencesFile(HWND owner);

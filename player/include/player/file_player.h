@@ -42,7 +42,7 @@ inline constexpr const char* kRenderingErrorTitle = "RENDERING ERROR - RESTART";
 // The song's "data" chunk as read, null while there is none.
 extern std::atomic<unsigned char*> gSongData;
 // Bytes of gSongData that hold the song: the bytes actually read from the file.
-extern int gSongDataSize;
+extern std::int64_t gSongDataSize;
 // Sample-rate index (0..2) the channels were solved for at the last Play; -1 before any.
 extern int gSolvedSampleRateIndex;
 

@@ -15,12 +15,16 @@ struct SongFormat {
   std::uint32_t sampleRate = 0;
   int bitsPerSample = 0;
   std::uint32_t dataBytes = 0;  // size of the "data" chunk
-  std::uint32_t fileBytes = 0;  // size of the whole file
+  std::uint64_t fileBytes = 0;  // size of the whole file
 };
+
+// The largest file a RIFF header can describe: its 8 bytes and a chunk of 4 GiB less one byte.
+inline constexpr std::uint64_t kLargestWavFileBytes = 8 + 0xFFFFFFFFull;
 
 // Checks the WAV file at `path`. On a failure it shows its message (caption "OV Message", owner
 // the frame window) and returns false; `openFailureText` is the text shown, with a warning icon,
-// when the file cannot be opened. Nothing global changes here.
+// when the file cannot be opened. A file larger than kLargestWavFileBytes is refused with its
+// path and size. Nothing global changes here.
 bool checkSong(const char* path, const char* openFailureText, SongFormat* format);
 
 // Sets the project's sample-rate index, gInputMode and gSong24Bit from a checked song.
