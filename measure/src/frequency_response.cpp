@@ -134,6 +134,14 @@ void smoothInPasses(float* values, float* work, int count, int passes) {
   }
 }
 
+// The same passes for phases in degrees (movingPhaseMean): a wrap changes nothing.
+void smoothPhaseInPasses(float* degrees, float* work, int count, int passes) {
+  for (int p = 0; p < passes; ++p) {
+    std::memcpy(work, degrees, sizeof(float) * static_cast<std::size_t>(count));
+    movingPhaseMean(work, degrees, count, p);
+  }
+}
+
 int splPasses(int count) { return std::clamp(gSplSmoothingPasses, 0, (count - 1) / 2); }
 
 void clearSpectra(int n) {
@@ -276,6 +284,33 @@ void movingMean(const float* from, float* to, int count, int half) {
   for (int j = half; j < count - half; ++j) {
     to[j] = static_cast<float>(sum / width);
     if (j + half + 1 < count) sum += static_cast<double>(from[j + half + 1]) - from[j - half];
+  }
+}
+
+namespace {
+// A turn in the curves' degrees: they are radians x kDegreesPerRadian, so a turn is 359.95 of them.
+constexpr double kTurnDegrees = 2.0 * kPi * kDegreesPerRadian;
+
+// An angle in the curves' degrees moved into (-turn/2, turn/2] by whole turns.
+double wrapDegrees(double d) {
+  constexpr double half = kTurnDegrees / 2;
+  if (d > -half && d <= half) return d;
+  d = std::fmod(d, kTurnDegrees);
+  if (d > half) return d - kTurnDegrees;
+  if (d <= -half) return d + kTurnDegrees;
+  return d;
+}
+}  // namespace
+
+void movingPhaseMean(const float* from, float* to, int count, int half) {
+  if (half < 0 || 2 * half >= count) return;
+  const double width = 2 * half + 1;
+  for (int j = half; j < count - half; ++j) {
+    // The window unwrapped outwards from its middle, each step between neighbours the short way.
+    double sum = 0, up = 0, down = 0;
+    for (int i = j + 1; i <= j + half; ++i) sum += up += wrapDegrees(static_cast<double>(from[i]) - from[i - 1]);
+    for (int i = j - 1; i >= j - half; --i) sum += down += wrapDegrees(static_cast<double>(from[i]) - from[i + 1]);
+    to[j] = static_cast<float>(wrapDegrees(from[j] + sum / width));
   }
 }
 
@@ -487,7 +522,7 @@ int calculateMlsSpl(HWND owner) {
   smoothInPasses(dr.logSplDb, work, kLogPoints, passes);
   for (int j = 0; j < kLogPoints; ++j) logMeas[2 * j] = dr.logSplDb[j];
   std::memcpy(unsmoothed, dr.logPhaseDeg, sizeof dr.logPhaseDeg);
-  movingMean(unsmoothed, dr.logPhaseDeg, kLogPoints, passes);
+  movingPhaseMean(unsmoothed, dr.logPhaseDeg, kLogPoints, passes);
 
   // C14
   for (const CalibrationCurve* cal : cals) {
@@ -496,7 +531,7 @@ int calculateMlsSpl(HWND owner) {
   }
   passes = splPasses(kLinBins);
   smoothInPasses(dr.linSplDb, work, kLinBins, passes);
-  smoothInPasses(dr.linPhaseDeg, work, kLinBins, passes);
+  smoothPhaseInPasses(dr.linPhaseDeg, work, kLinBins, passes);
 
   if (gMlsSplSlot < 0 || gMlsSplSlot >= kSplRingSlots) gMlsSplSlot = 0;
   if (gMlsPhaseSlot < 0 || gMlsPhaseSlot >= kSplRingSlots) gMlsPhaseSlot = 0;

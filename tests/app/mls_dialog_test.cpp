@@ -326,6 +326,39 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 0);
 }
 
+// With the default smoothing ("Level 1", "1/24 oct") and the window at the reference's time zero, the loudspeaker's 37 samples of delay stay in the phase, which wraps several times between
+// 150 Hz and 5 kHz: the smoothed phase keeps to the closed form through every wrap.
+TEST_F(MlsDialogTest, DefaultSmoothingKeepsThePhaseThroughItsWraps) {
+  setUpMeasurement();
+  program.chooseComboItem(program.control(page(), id::kComplexSmoothing), 1);
+  program.chooseComboItem(program.control(page(), id::kSplSmoothing), 2);
+  ASSERT_EQ(program.text(page(), id::kComplexSmoothing), "Level 1");
+  ASSERT_EQ(program.text(page(), id::kSplSmoothing), "1/24 oct");
+  ASSERT_EQ(onUi([] { return gSplSmoothingPasses; }), 4);
+  runMeasurement();
+  placeMarker(50);
+  press(id::kCalculateSpl);
+
+  const std::vector<float> phase = driverPhase();
+  const float step = onUi([] { return gLinearFreqGrid[1]; });
+  int compared = 0, wraps = 0;
+  double worst = 0, previous = 0;
+  for (int q = 1; q < kLinearFreqBins; ++q) {
+    const double f = q * static_cast<double>(step);
+    if (f < 150) continue;
+    if (f > 5000) break;
+    const double expected =
+        std::arg(loudspeaker(f) * std::polar(1.0, -2 * std::numbers::pi * f * kDelay / kRate)) * 57.288;
+    wraps += compared > 0 && std::fabs(expected - previous) > 180;
+    previous = expected;
+    worst = std::max(worst, std::fabs(wrapDegrees(phase[q] - expected)));
+    ++compared;
+  }
+  EXPECT_GT(compared, 800);
+  EXPECT_GE(wraps, 4);
+  EXPECT_LT(worst, 1.0);
+}
+
 TEST_F(MlsDialogTest, FrequencyViewReadsOutAndCopiesCurvesUntilTheSlotsRunOut) {
   setUpMeasurement();
   runMeasurement();

@@ -71,6 +71,11 @@ void fillLevelGaps(float* values, int points, int stride);
 void fillPhaseGaps(float* values, int points, int stride);
 // Moving mean over 2 half + 1 values for half <= j < count - half, from `from` into `to`.
 void movingMean(const float* from, float* to, int count, int half);
+// The same mean for phases in the curves' degrees (radians x kDegreesPerRadian), taken over the
+// window unwrapped outwards from its middle (each step between neighbours the short way round,
+// within half a turn), then wrapped back into the half-open turn around 0: a wrap inside the
+// window changes nothing. Where no wrap lies within the window it is the plain mean of movingMean.
+void movingPhaseMean(const float* from, float* to, int count, int half);
 
 // ---- Operations on the shared buffers -------------------------------------------------------------
 
