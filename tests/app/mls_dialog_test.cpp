@@ -22,6 +22,7 @@
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
 #include "measure/measurement_threads.h"
+#include "measure/mls.h"
 #include "measure/mls_acquire_page.h"
 #include "measure/mls_frequency_plot.h"
 #include "measure/mls_impulse_view.h"
@@ -448,7 +449,30 @@ TEST_F(MlsDialogTest, StoredCaptureReplaysWithoutTheLiveShiftAndKeepsItsFormat) 
   press(id::kRunMls);
   EXPECT_EQ(impulse(true), ref);
   EXPECT_EQ(impulse(false), in);
+
+  // A capture made at 44.1 kHz with 65535 points: the page shows what the next run will use.
+  const fs::path other = directory.path() / "other.res";
+  {
+    std::vector<char> bytes(kResSize32, 0);
+    std::memcpy(bytes.data() + kResSize32 - 8, "0\0\0\0" "3\0\0\0", 8);
+    std::FILE* file = std::fopen(other.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  program.expectFileDialog(other.string());
+  press(id::kRunMls);
+  EXPECT_EQ(onUi([] { return gMlsRateIndex; }), 0);
+  EXPECT_EQ(onUi([] { return gMlsOrder; }), 16);
+  EXPECT_EQ(program.text(page(), id::kRate), "44100");
+  EXPECT_EQ(program.text(page(), id::kLengthText), "= 65535");
   press(id::kUseSavedBuffer);
+  // A page opened again measures with 262143 points once more, and says so.
+  HWND controlTab = onUi([] { return gMlsControlTab; });
+  program.chooseTab(controlTab, 1);
+  program.chooseTab(controlTab, 0);
+  EXPECT_EQ(onUi([] { return gMlsOrder; }), 18);
+  EXPECT_EQ(program.text(page(), id::kLengthText), "= 262143");
 }
 
 // A run that does not complete shows a box and leaves everything as it was.
