@@ -19,6 +19,8 @@
 #include "resources/main_menu.h"
 #include "resources/mls_dialogs.h"
 #include "engine/engine.h"
+#include "files/calibration_files.h"
+#include "files/spl_phase_export.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
 #include "measure/measurement_threads.h"
@@ -358,6 +360,47 @@ TEST_F(MlsDialogTest, DefaultSmoothingKeepsThePhaseThroughItsWraps) {
   EXPECT_GT(compared, 800);
   EXPECT_GE(wraps, 4);
   EXPECT_LT(worst, 1.0);
+}
+
+// "Export SPL/Phase At 0.0dB" writes the measured response: refused before a calculation made
+// one, and after it read back by the target reader as the driver's curve to two decimals,
+// normalised at the first bin above 1 kHz.
+TEST_F(MlsDialogTest, SplPhaseExportWritesTheMeasuredResponse) {
+  setUpMeasurement();
+  runMeasurement();
+  const fs::path exported = directory.path() / "measured.trg";
+  program.expectMessageBox(IDOK, kNoDriverResponseText);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdExportSplPhase));
+  EXPECT_FALSE(fs::exists(exported));
+
+  placeMarker(50 + kDelay);
+  press(id::kCalculateSpl);
+  program.expectFileDialog(exported.string());
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdExportSplPhase));
+  ASSERT_TRUE(fs::exists(exported));
+  const std::vector<float> spl = driverSpl(), phase = driverPhase();
+  const std::vector<CalibrationPoint> read = onUi([&] {
+    readTargetFile(nullptr, exported.string().c_str(), gPreampCalibration);
+    return std::vector<CalibrationPoint>(gPreampCalibration->points, gPreampCalibration->points + kCalibrationPoints);
+  });
+  const auto twoDecimals = [](float v) {
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.2f", static_cast<double>(v));
+    return std::strtod(printed, nullptr);
+  };
+  const int reference = onUi([] {
+    int bin = 0;
+    while (gLinearFreqGrid[bin] <= 1000.0f) ++bin;
+    return bin;
+  });
+  ASSERT_GT(spl[reference], 0.0f);   // the measured curve, not the presets
+  int curveBins = 0;
+  for (int bin = 0; bin < kCalibrationPoints - 1; ++bin) {
+    ASSERT_NEAR(read[bin].db, twoDecimals(spl[bin]) - twoDecimals(spl[reference]), 1e-4) << bin;
+    ASSERT_NEAR(read[bin].degrees, twoDecimals(phase[bin]), 1e-4) << bin;
+    curveBins += spl[bin] > -160.0f;
+  }
+  EXPECT_GE(curveBins, 4000);
 }
 
 TEST_F(MlsDialogTest, FrequencyViewReadsOutAndCopiesCurvesUntilTheSlotsRunOut) {
