@@ -83,7 +83,9 @@ void movingPhaseMean(const float* from, float* to, int count, int half);
 // gMlsWindowType. Returns 0.
 int buildTimeWindows();
 
-// "Calculate SPL": steps C1 to C14 on the current driver; the boxes are owned by `owner`. The
+// "Calculate SPL" on the current driver: the reference's spectrum and corrections, the measured
+// spectrum, the driver's curves on both grids, calibration and smoothing, the display ring; the
+// boxes are owned by `owner`. The
 // measurement bins go onto the project's linear grid every D-th bin, D from the step table or,
 // beyond it, the ratio of the grid step to the bin step when that is a power of two; any other
 // combination is refused with a box before a curve changes, as is a window narrower than 2
