@@ -382,7 +382,8 @@ void repaintRoomPlots() {
 }
 
 void showRoomMeasurementSettings(HWND dialog) {
-  SendDlgItemMessageA(dialog, kRate, CB_SETCURSEL, static_cast<WPARAM>(std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1)), 0);
+  SendDlgItemMessageA(dialog, kRate, CB_SETCURSEL,
+                      static_cast<WPARAM>(std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1)), 0);
   SendDlgItemMessageA(dialog, kMlsLength, CB_SETCURSEL,
                       static_cast<WPARAM>(std::clamp(gMlsLengthIndex, 0, kMlsMaxOrder - kMlsMinOrder)), 0);
 }

@@ -329,7 +329,8 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 0);
 }
 
-// With the default smoothing ("Level 1", "1/24 oct") and the window at the reference's time zero, the loudspeaker's 37 samples of delay stay in the phase, which wraps several times between
+// With the default smoothing ("Level 1", "1/24 oct") and the window at the reference's time zero,
+// the loudspeaker's 37 samples of delay stay in the phase, which wraps several times between
 // 150 Hz and 5 kHz: the smoothed phase keeps to the closed form through every wrap.
 TEST_F(MlsDialogTest, DefaultSmoothingKeepsThePhaseThroughItsWraps) {
   setUpMeasurement();

@@ -176,8 +176,8 @@ double degreesApart(double a, double b) { return std::abs(wrapDegrees(a - b)); }
 
 // A phase that falls by 13 degrees a bin and bends (a delay and a filter's curvature), stored
 // wrapped as the calculation stores it: its moving mean is the mean of the unwrapped phase,
-// wrapped again, also for windows that hold a wrap or span more than half a turn; and whole turns added to any value change
-// nothing.
+// wrapped again, also for windows that hold a wrap or span more than half a turn; and whole
+// turns added to any value change nothing.
 TEST(PhaseSmoothing, AWrapInsideTheWindowChangesNothing) {
   constexpr int kCount = 400;
   std::vector<double> unwrapped(kCount);

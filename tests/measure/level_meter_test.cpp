@@ -27,7 +27,7 @@ constexpr uint32_t kSegmentColours[18] = {0x00E400, 0x40FF00, 0x60FF00, 0x80FF00
 // The meter in each of the two dialogs that show it, built from their own templates: the
 // control's size and the captions' places are the dialogs' own.
 struct MeterDialog {
-  const char* name;
+  const char* testName;
   const char* templateName;
   bool child;   // the MLS page is a child of the control dialog's tab
   int captionIds[2];
@@ -35,8 +35,8 @@ struct MeterDialog {
   const char* picture;
 };
 constexpr MeterDialog kDialogs[] = {
-    {"Room EQ", "Room_EQ", false, {101, 102}, {"Ri", "Li"}, "level_meter_room_eq.png"},
-    {"MLS page", "TAB_MLS_Acquire", true, {83, 84}, {"In", "Ref"}, "level_meter_mls_page.png"},
+    {"RoomEq", "Room_EQ", false, {101, 102}, {"Ri", "Li"}, "level_meter_room_eq.png"},
+    {"MlsPage", "TAB_MLS_Acquire", true, {83, 84}, {"In", "Ref"}, "level_meter_mls_page.png"},
 };
 
 INT_PTR CALLBACK quietDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
@@ -192,7 +192,7 @@ TEST_P(LevelMeter, FullScaleShowsEverySegmentAndTheRuleInsideTheControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialogs, LevelMeter, ::testing::ValuesIn(kDialogs),
-                         [](const auto& info) { return std::string(info.param.templateName[0] == 'R' ? "RoomEq" : "MlsPage"); });
+                         [](const auto& info) { return std::string(info.param.testName); });
 
 TEST(ImpulseFileDialog, OffersTheFourKindsAndSavesCapturesAsRes) {
   testkit::UiThread ui;
