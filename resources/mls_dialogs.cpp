@@ -23,7 +23,7 @@ platform::ResourceRegistrar registrar{[] {
        {// The stimulus and the run.
         groupBox("MLS Signal Generator Controls", 20, 2, 0, 184, 110),
         ltext("MLS Length", 70, 8, 11, 44, 8),
-        ltext("= 262143", 71, 56, 11, 44, 8),
+        ltext("= 262143", kLengthText, 56, 11, 44, 8),
         ltext("Sampling Rate", 72, 8, 25, 50, 8),
         comboBox(kRate, 60, 23, 56, 60, kDropDown),
         ltext("Output Level", 73, 8, 40, 50, 8),

@@ -14,8 +14,6 @@ constexpr char kExportFilter[] =
     "Export SPL/Phase (*.TXT)\0*.txt\0"
     "All Files (*.*)\0*.*\0";
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
-
 // The one save dialog description of both exports.
 OPENFILENAMEA sSplPhaseExportDialog{};
 
@@ -56,12 +54,28 @@ int writeTextFile(HWND owner, const char* path, Write write) {
   return 1;
 }
 
-CalibrationPoint hbtPoint(const DriverRecord& driver, int bin) {
-  const double re = driver.linHbtRe[bin];
-  const double im = driver.linHbtIm[bin];
-  const double db = 10.0 * std::log10(re * re + im * im + 1e-16);
-  const double degrees = std::atan2(im, re == 0.0 ? 1e-12 : re) * kDegreesPerRadian;
-  return {static_cast<float>(db), static_cast<float>(degrees)};
+// Measurements and imports leave a level of 1 dB or less where they have no value; a driver made
+// new or reset holds 90 dB and 0 degrees in every bin.
+constexpr float kHoleLevelDb = 1.0f;
+constexpr float kResetLevelDb = 90.0f;
+
+// Whether the driver's linear grid holds a response of its own (measured, imported or made by
+// the processing page): some level above the hole level, and not the reset curve.
+bool hasLinearResponse(const DriverRecord& driver) {
+  bool anyLevel = false;
+  bool reset = true;
+  for (int bin = 0; bin < kLinearFreqBins; ++bin) {
+    anyLevel = anyLevel || driver.linSplDb[bin] > kHoleLevelDb;
+    reset = reset && driver.linSplDb[bin] == kResetLevelDb && driver.linPhaseDeg[bin] == 0.0f;
+  }
+  return anyLevel && !reset;
+}
+
+// The driver's response, or the box saying there is none to write.
+const DriverRecord* exportableDriver(HWND owner) {
+  if (gCurrentDriver != nullptr && hasLinearResponse(*gCurrentDriver)) return gCurrentDriver;
+  warnFileProblem(owner, kNoDriverResponseText);
+  return nullptr;
 }
 
 // The calibration in use that the export writes: the microphone's (gUseMikeCal) or the
@@ -81,6 +95,7 @@ const CalibrationCurve* selectedCalibration(HWND owner) {
 void initSplPhaseExportDialog(HWND owner) { initFileDialog(sSplPhaseExportDialog, owner, kExportFilter, "*.*"); }
 
 int exportDriverSplPhase(HWND owner, char* path, char* title) {
+  if (exportableDriver(owner) == nullptr) return 0;
   if (!runFileDialog(sSplPhaseExportDialog, FileDialogKind::Save, owner, path, title)) return 0;
   return writeDriverSplPhase(owner, path);
 }
@@ -92,9 +107,11 @@ int exportTargetSplPhase(HWND owner, char* path, char* title) {
 }
 
 int writeDriverSplPhase(HWND owner, const char* path) {
-  const DriverRecord& driver = *gCurrentDriver;
-  return writeTextFile(owner, path,
-                       [&](std::FILE* file) { return writeLines(file, [&](int bin) { return hbtPoint(driver, bin); }); });
+  const DriverRecord* driver = exportableDriver(owner);
+  if (driver == nullptr) return 0;
+  return writeTextFile(owner, path, [&](std::FILE* file) {
+    return writeLines(file, [&](int bin) { return CalibrationPoint{driver->linSplDb[bin], driver->linPhaseDeg[bin]}; });
+  });
 }
 
 int writeTargetSplPhase(HWND owner, const char* path) {

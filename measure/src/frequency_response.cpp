@@ -134,6 +134,14 @@ void smoothInPasses(float* values, float* work, int count, int passes) {
   }
 }
 
+// The same passes for phases in degrees (movingPhaseMean): a wrap changes nothing.
+void smoothPhaseInPasses(float* degrees, float* work, int count, int passes) {
+  for (int p = 0; p < passes; ++p) {
+    std::memcpy(work, degrees, sizeof(float) * static_cast<std::size_t>(count));
+    movingPhaseMean(work, degrees, count, p);
+  }
+}
+
 int splPasses(int count) { return std::clamp(gSplSmoothingPasses, 0, (count - 1) / 2); }
 
 void clearSpectra(int n) {
@@ -279,6 +287,33 @@ void movingMean(const float* from, float* to, int count, int half) {
   }
 }
 
+namespace {
+// A turn in the curves' degrees: they are radians x kDegreesPerRadian, so a turn is 359.95 of them.
+constexpr double kTurnDegrees = 2.0 * kPi * kDegreesPerRadian;
+
+// An angle in the curves' degrees moved into (-turn/2, turn/2] by whole turns.
+double wrapDegrees(double d) {
+  constexpr double half = kTurnDegrees / 2;
+  if (d > -half && d <= half) return d;
+  d = std::fmod(d, kTurnDegrees);
+  if (d > half) return d - kTurnDegrees;
+  if (d <= -half) return d + kTurnDegrees;
+  return d;
+}
+}  // namespace
+
+void movingPhaseMean(const float* from, float* to, int count, int half) {
+  if (half < 0 || 2 * half >= count) return;
+  const double width = 2 * half + 1;
+  for (int j = half; j < count - half; ++j) {
+    // The window unwrapped outwards from its middle, each step between neighbours the short way.
+    double sum = 0, up = 0, down = 0;
+    for (int i = j + 1; i <= j + half; ++i) sum += up += wrapDegrees(static_cast<double>(from[i]) - from[i - 1]);
+    for (int i = j - 1; i >= j - half; --i) sum += down += wrapDegrees(static_cast<double>(from[i]) - from[i + 1]);
+    to[j] = static_cast<float>(wrapDegrees(from[j] + sum / width));
+  }
+}
+
 // The step of the linear grid in measurement bins: the table's row, or beyond the table the
 // ratio of the two steps when it is a power of two. False when no step fits.
 static bool linearGridStep(double g, double df, int& step, double& epsilon) {
@@ -306,8 +341,220 @@ int buildTimeWindows() {
   return 0;
 }
 
+namespace {
+
+// What every step of one calculation reads.
+struct Measurement {
+  int n;            // transform length 2^order, bins
+  double fs;        // MLS sampling rate, Hz
+  double df;        // bin step, Hz
+  double nyquist;   // Hz: log points at or above it take no bin
+  bool symm;        // a two-sided measurement window ("Symm" types)
+  int smoothing;    // complex-smoothing level 0..8
+};
+
+// (re, im) times e^(-jt): the phase less t radians, the level unchanged.
+void turnBack(double re, double im, double t, double& outRe, double& outIm) {
+  outRe = re * std::cos(t) + im * std::sin(t);
+  outIm = -re * std::sin(t) + im * std::cos(t);
+}
+
+// The phase of bin (re, im) less `radians`, in the curves' degrees (a real part of 0 as 1e-12).
+float degreesLess(double re, double im, double radians) {
+  double r = 0, i = 0;
+  turnBack(re, im, radians, r, i);
+  return static_cast<float>(kDegreesPerRadian * phaseOf(r, i, 1e-12));
+}
+
+// The spectrum of an impulse of n samples read through `at`, windowed, in gFftWork.
+template <class SampleAt>
+void transformWindowed(int n, const float* window, SampleAt at) {
+  for (int i = 0; i < n; ++i) gFftWork[2 * i] = at(i) * window[i];
+  complexFft(2 * n, -1, gFftWork, gFftBitReverseTable, gFftTwiddleTable);
+}
+
+// Every curve the calculation writes, preset: -160 dB and 0 degrees, no reference correction.
+void presetCurves(DriverRecord& dr, float* logRef, float* logMeas) {
+  for (int j = 0; j < kLogPoints; ++j) {
+    dr.logSplDb[j] = kFloorDb;
+    dr.logPhaseDeg[j] = 0;
+    logRef[2 * j] = logMeas[2 * j] = kFloorDb;
+    logRef[2 * j + 1] = logMeas[2 * j + 1] = 0;
+    gRefLogCorrectionDb[j] = 0;
+  }
+  for (int l = 0; l < kLinBins; ++l) {
+    dr.linSplDb[l] = kFloorDb;
+    dr.linPhaseDeg[l] = 0;
+    gRefCorrectionDb[l] = 0;
+    gRefPhaseRad[l] = 0;
+  }
+}
+
+// The reference impulse's spectrum under window A, complex-smoothed, into gMlsSpectrumRe/Im; the
+// "Symm" types advance it by 9.86 samples. Bins the smoothing does not reach are 0.
+void referenceSpectrum(const Measurement& m) {
+  transformWindowed(m.n, gWindowWorkA, [](int i) { return gRefImpulse[kImpulseLead + i]; });
+  for (int k = 0; k < m.n; ++k) {
+    double re = gFftWork[2 * k], im = gFftWork[2 * k + 1];
+    if (m.symm) turnBack(re, im, -kSymmAdvanceSamples / m.fs * 2.0 * kPi * k * m.df, re, im);
+    gMlsSpectrumRe[k] = static_cast<float>(re);
+    gMlsSpectrumIm[k] = static_cast<float>(im);
+  }
+  const int end = complexSmoothing(m.smoothing, m.n, gMlsSpectrumRe, gMlsSmoothScratch);
+  complexSmoothing(m.smoothing, m.n, gMlsSpectrumIm, gMlsSmoothScratch);
+  std::fill(gMlsSpectrumRe + end, gMlsSpectrumRe + m.n, 0.0f);
+  std::fill(gMlsSpectrumIm + end, gMlsSpectrumIm + m.n, 0.0f);
+}
+
+// A correction per point: how far each level (floored at 0.0001 dB) lies below the largest.
+void belowLargest(float* correction, int count, const float* levels, int stride) {
+  float largest = 0;
+  for (int j = 0; j < count; ++j) {
+    correction[j] = std::max(levels[static_cast<std::size_t>(j) * stride], 0.0001f);
+    largest = j == 0 ? correction[j] : std::max(largest, correction[j]);
+  }
+  for (int j = 0; j < count; ++j) correction[j] = largest - correction[j];
+}
+
+// From the reference spectrum: its level and phase on the log grid (log work curve 0), the level
+// corrections on both grids, the phase per bin (gMlsSpectrumPhase, for the log grid) and per
+// linear bin (gRefPhaseRad).
+void referenceCorrections(const Measurement& m, float* logRef) {
+  float* perBin = gMlsSmoothScratch;
+  for (int k = 0; k < m.n; ++k) perBin[k] = static_cast<float>(levelDb(gMlsSpectrumRe[k], gMlsSpectrumIm[k]));
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, m.n, m.df, m.nyquist, logRef, 2);
+  fillLevelGaps(logRef, kLogPoints, 2);
+  belowLargest(gRefLogCorrectionDb, kLogPoints, logRef, 2);
+  for (int j = 0; j < kLogPoints; ++j)
+    if (gLogFreqGrid[j] >= m.nyquist) gRefLogCorrectionDb[j] = 0.0f;
+
+  for (int k = 0; k < m.n; ++k) {
+    gMlsSpectrumPhase[k] = static_cast<float>(phaseOf(gMlsSpectrumRe[k], gMlsSpectrumIm[k], 1e-10));
+    perBin[k] = static_cast<float>(gMlsSpectrumPhase[k] * kDegreesPerRadian);
+  }
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, m.n, m.df, m.nyquist, logRef + 1, 2);
+  fillPhaseGaps(logRef + 1, kLogPoints, 2);
+
+  for (int l = 0; l < kLinBins; ++l) {
+    perBin[l] = static_cast<float>(levelDb(gMlsSpectrumRe[l], gMlsSpectrumIm[l]));
+    gRefPhaseRad[l] = static_cast<float>(phaseOf(gMlsSpectrumRe[l], gMlsSpectrumIm[l], 1e-10));
+  }
+  belowLargest(gRefCorrectionDb, kLinBins, perBin, 1);
+}
+
+// The measured impulse's spectrum under window B from the window start (a "Symm" window from the
+// width + 1 samples before it), less the pulse delay, complex-smoothed, into gMlsSpectrumRe/Im;
+// the bins the smoothing does not reach take the last smoothed bin. False when a "Symm" window
+// would start before the impulse. Samples outside the impulse array count as 0.
+bool measuredSpectrum(const Measurement& m, double width) {
+  std::memset(gMlsSpectrumRe, 0, sizeof(float) * kMlsSpectrumEntries);
+  std::memset(gMlsSpectrumIm, 0, sizeof(float) * kMlsSpectrumEntries);
+  std::memset(gMlsSmoothScratch, 0, sizeof(float) * kMlsSpectrumEntries);
+  std::memset(gFftWork, 0, sizeof(float) * 2 * static_cast<std::size_t>(m.n));
+  long long first = gTimeWindowStart;
+  if (m.symm) {
+    const long long e = static_cast<long long>(widthInteger(width)) + 1;
+    if (gTimeWindowStart < e) return false;
+    first -= e;
+  }
+  transformWindowed(m.n, gWindowWorkB, [first](int f) {
+    const long long at = first + f;
+    return at >= 0 && at < kImpulseFloats ? gInImpulse[at] : 0.0f;
+  });
+  const double delayMs = slotValue(gPulseDelayText);
+  for (int k = 0; k < m.n; ++k) {
+    double re = 0, im = 0;
+    turnBack(gFftWork[2 * k], gFftWork[2 * k + 1], delayMs * 0.001 * 2.0 * kPi * k * m.df, re, im);
+    gMlsSpectrumRe[k] = static_cast<float>(re);
+    gMlsSpectrumIm[k] = static_cast<float>(im);
+  }
+  const int end = complexSmoothing(m.smoothing, m.n, gMlsSpectrumRe, gMlsSmoothScratch);
+  complexSmoothing(m.smoothing, m.n, gMlsSpectrumIm, gMlsSmoothScratch);
+  if (end > 0) {
+    std::fill(gMlsSpectrumRe + end, gMlsSpectrumRe + m.n, gMlsSpectrumRe[end - 1]);
+    std::fill(gMlsSpectrumIm + end, gMlsSpectrumIm + m.n, gMlsSpectrumIm[end - 1]);
+  }
+  return true;
+}
+
+// The driver's linear curves from every gridStep-th measured bin: level with the reference's
+// correction and the added dB, phase less the reference's.
+void linearCurves(DriverRecord& dr, int gridStep, double gridEpsilon, double addDb) {
+  for (int q = 0, b = 0; b < kLinBins; ++q, b = gridStep * q) {
+    dr.linSplDb[q] = static_cast<float>(levelDb(gMlsSpectrumRe[b], gMlsSpectrumIm[b], gridEpsilon) +
+                                        gRefCorrectionDb[b] + addDb);
+    dr.linPhaseDeg[q] = degreesLess(gMlsSpectrumRe[b], gMlsSpectrumIm[b], gRefPhaseRad[b]);
+  }
+}
+
+// The driver's log curves (and log work curve 2) from the measured bins, the same way.
+void logCurves(DriverRecord& dr, const Measurement& m, float* logMeas, double addDb) {
+  float* perBin = gMlsSmoothScratch;
+  for (int k = 0; k < m.n; ++k) perBin[k] = static_cast<float>(levelDb(gMlsSpectrumRe[k], gMlsSpectrumIm[k]));
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, m.n, m.df, m.nyquist, logMeas, 2);
+  fillLevelGaps(logMeas, kLogPoints, 2);
+  for (int j = 0; j < kLogPoints; ++j)
+    dr.logSplDb[j] = static_cast<float>(addDb + logMeas[2 * j] + gRefLogCorrectionDb[j]);
+
+  for (int k = 0; k < m.n; ++k) perBin[k] = degreesLess(gMlsSpectrumRe[k], gMlsSpectrumIm[k], gMlsSpectrumPhase[k]);
+  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, m.n, m.df, m.nyquist, logMeas + 1, 2);
+  fillPhaseGaps(logMeas + 1, kLogPoints, 2);
+  for (int j = 0; j < kLogPoints; ++j) dr.logPhaseDeg[j] = logMeas[2 * j + 1];
+}
+
+// The calibrations in use divided out of both grids' curves (a log point takes the linear bin
+// nearest its frequency), then the SPL smoothing: P passes on each level, on the linear phase
+// P passes and on the log phase one of half width P, each phase mean taken so a wrap changes
+// nothing. Log work curve 2 keeps the smoothed log level.
+void calibrateAndSmooth(DriverRecord& dr, float* logMeas) {
+  const CalibrationCurve* cals[2] = {gUseMikeCal == 1 ? gMikeCalibration : nullptr,
+                                     gUsePreampCal == 1 ? gPreampCalibration : nullptr};
+  for (const CalibrationCurve* cal : cals) {
+    if (!cal) continue;
+    for (int j = 0; j < kLogPoints; ++j)
+      divideByCalibration(dr.logSplDb[j], dr.logPhaseDeg[j], cal->points[calibrationBinOf(gLogFreqGrid[j])]);
+  }
+  float* work = gMlsSmoothScratch;
+  float* unsmoothed = gMlsSmoothScratch + kLinBins;
+  int passes = splPasses(kLogPoints);
+  smoothInPasses(dr.logSplDb, work, kLogPoints, passes);
+  for (int j = 0; j < kLogPoints; ++j) logMeas[2 * j] = dr.logSplDb[j];
+  std::memcpy(unsmoothed, dr.logPhaseDeg, sizeof dr.logPhaseDeg);
+  movingPhaseMean(unsmoothed, dr.logPhaseDeg, kLogPoints, passes);
+
+  for (const CalibrationCurve* cal : cals) {
+    if (!cal) continue;
+    for (int l = 0; l < kLinBins; ++l) divideByCalibration(dr.linSplDb[l], dr.linPhaseDeg[l], cal->points[l]);
+  }
+  passes = splPasses(kLinBins);
+  smoothInPasses(dr.linSplDb, work, kLinBins, passes);
+  smoothPhaseInPasses(dr.linPhaseDeg, work, kLinBins, passes);
+}
+
+// The new curves into the next SPL and phase ring slots (the SPL less the efficiency), shown
+// with the pens of their ring positions; both positions advance.
+void showInRing(const DriverRecord& dr) {
+  if (gMlsSplSlot < 0 || gMlsSplSlot >= kSplRingSlots) gMlsSplSlot = 0;
+  if (gMlsPhaseSlot < 0 || gMlsPhaseSlot >= kSplRingSlots) gMlsPhaseSlot = 0;
+  float* splCurve = gMlsCurves[gMlsSplSlot];
+  float* phaseCurve = gMlsCurves[kSplPhaseRingFirst + gMlsPhaseSlot];
+  if (splCurve && phaseCurve) {
+    const float efficiency = static_cast<float>(slotValue(dr.efficiencyText));
+    for (int k = 0; k < kLinBins; ++k) {
+      splCurve[k] = dr.linSplDb[k] - efficiency;
+      phaseCurve[k] = dr.linPhaseDeg[k];
+    }
+    writeCurveTrailer({splCurve, kCurveSlotFloats}, kLinearCurvePoints, gPenTable[kSplRingPens[gMlsSplSlot]], 1.0f);
+    writeCurveTrailer({phaseCurve, kCurveSlotFloats}, kLinearCurvePoints, gPenTable[kPhaseRingPens[gMlsPhaseSlot]],
+                      1.0f);
+  }
+  gMlsSplSlot = (gMlsSplSlot + 1) % kSplRingSlots;
+  gMlsPhaseSlot = (gMlsPhaseSlot + 1) % kSplRingSlots;
+}
+
+}  // namespace
+
 int calculateMlsSpl(HWND owner) {
-  // C1
   if (gRefPeakIndex == 0 || gInPeakIndex == 0) {
     warn(owner, "Please Generate Impulse Response First");
     return 1;
@@ -325,21 +572,7 @@ int calculateMlsSpl(HWND owner) {
   DriverRecord& dr = *gCurrentDriver;
   float* logRef = gMlsLogWorkCurves[0];
   float* logMeas = gMlsLogWorkCurves[2];
-
-  // C2
-  for (int j = 0; j < kLogPoints; ++j) {
-    dr.logSplDb[j] = kFloorDb;
-    dr.logPhaseDeg[j] = 0;
-    logRef[2 * j] = logMeas[2 * j] = kFloorDb;
-    logRef[2 * j + 1] = logMeas[2 * j + 1] = 0;
-    gRefLogCorrectionDb[j] = 0;
-  }
-  for (int l = 0; l < kLinBins; ++l) {
-    dr.linSplDb[l] = kFloorDb;
-    dr.linPhaseDeg[l] = 0;
-    gRefCorrectionDb[l] = 0;
-    gRefPhaseRad[l] = 0;
-  }
+  presetCurves(dr, logRef, logMeas);
   const int n = 1 << gMlsOrder;
   const double width = windowWidth();
   if (width > n - 1 || !(width >= kMinTimeWindowWidth)) {
@@ -351,169 +584,23 @@ int calculateMlsSpl(HWND owner) {
   HCURSOR previousCursor = SetCursor(waitCursor);
   buildTimeWindows();
   const double fs = mlsSampleRateHz();
-  const double df = fs / n;
-  const double nyquist = nyquistHz(fs);
-  const bool symm = gMlsWindowType >= kWindowBlackmanHarrisSymm && gMlsWindowType < kMlsWindowTypeCount;
-  const int smoothing = gComplexSmoothingLevel;
+  const Measurement m{n, fs, fs / n, nyquistHz(fs),
+                      gMlsWindowType >= kWindowBlackmanHarrisSymm && gMlsWindowType < kMlsWindowTypeCount,
+                      gComplexSmoothingLevel};
   clearSpectra(n);
 
-  // C3
-  for (int i = 0; i < n; ++i) gFftWork[2 * i] = gRefImpulse[kImpulseLead + i] * gWindowWorkA[i];
-  complexFft(2 * n, -1, gFftWork, gFftBitReverseTable, gFftTwiddleTable);
-  if (symm) {
-    for (int k = 0; k < n; ++k) {
-      const double t = -kSymmAdvanceSamples / fs * 2.0 * kPi * k * df;
-      const double re = gFftWork[2 * k], im = gFftWork[2 * k + 1];
-      gFftWork[2 * k] = static_cast<float>(re * std::cos(t) + im * std::sin(t));
-      gFftWork[2 * k + 1] = static_cast<float>(-re * std::sin(t) + im * std::cos(t));
-    }
+  referenceSpectrum(m);
+  referenceCorrections(m, logRef);
+  if (!measuredSpectrum(m, width)) {
+    SetCursor(previousCursor);
+    warn(owner, "Please reduce Time Window Length\n OR Re-position the Time Window");
+    return 1;
   }
-  for (int k = 0; k < n; ++k) {
-    gMlsSpectrumRe[k] = gFftWork[2 * k];
-    gMlsSpectrumIm[k] = gFftWork[2 * k + 1];
-  }
-  int end = complexSmoothing(smoothing, n, gMlsSpectrumRe, gMlsSmoothScratch);
-  complexSmoothing(smoothing, n, gMlsSpectrumIm, gMlsSmoothScratch);
-  std::fill(gMlsSpectrumRe + end, gMlsSpectrumRe + n, 0.0f);
-  std::fill(gMlsSpectrumIm + end, gMlsSpectrumIm + n, 0.0f);
-
-  // C4: the level per bin goes through the scratch array.
-  float* perBin = gMlsSmoothScratch;
-  for (int k = 0; k < n; ++k) perBin[k] = static_cast<float>(levelDb(gMlsSpectrumRe[k], gMlsSpectrumIm[k]));
-  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logRef, 2);
-  fillLevelGaps(logRef, kLogPoints, 2);
-  float largest = 0;
-  for (int j = 0; j < kLogPoints; ++j) {
-    gRefLogCorrectionDb[j] = std::max(logRef[2 * j], 0.0001f);
-    largest = j == 0 ? gRefLogCorrectionDb[j] : std::max(largest, gRefLogCorrectionDb[j]);
-  }
-  for (int j = 0; j < kLogPoints; ++j)
-    gRefLogCorrectionDb[j] = gLogFreqGrid[j] >= nyquist ? 0.0f : largest - gRefLogCorrectionDb[j];
-
-  // C5
-  for (int k = 0; k < n; ++k) {
-    gMlsSpectrumPhase[k] = static_cast<float>(phaseOf(gMlsSpectrumRe[k], gMlsSpectrumIm[k], 1e-10));
-    perBin[k] = static_cast<float>(gMlsSpectrumPhase[k] * kDegreesPerRadian);
-  }
-  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logRef + 1, 2);
-  fillPhaseGaps(logRef + 1, kLogPoints, 2);
-
-  // C6
-  largest = 0;
-  for (int l = 0; l < kLinBins; ++l) {
-    gRefCorrectionDb[l] = std::max(static_cast<float>(levelDb(gMlsSpectrumRe[l], gMlsSpectrumIm[l])), 0.0001f);
-    largest = l == 0 ? gRefCorrectionDb[l] : std::max(largest, gRefCorrectionDb[l]);
-    gRefPhaseRad[l] = static_cast<float>(phaseOf(gMlsSpectrumRe[l], gMlsSpectrumIm[l], 1e-10));
-  }
-  for (int l = 0; l < kLinBins; ++l) gRefCorrectionDb[l] = largest - gRefCorrectionDb[l];
-
-  // C7 keeps the reference phase per bin: C12 needs it.
-  std::memset(gMlsSpectrumRe, 0, sizeof(float) * kMlsSpectrumEntries);
-  std::memset(gMlsSpectrumIm, 0, sizeof(float) * kMlsSpectrumEntries);
-  std::memset(gMlsSmoothScratch, 0, sizeof(float) * kMlsSpectrumEntries);
-  std::memset(gFftWork, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
-
-  // C8: samples outside the impulse array count as 0.
-  long long first = gTimeWindowStart;
-  if (symm) {
-    const long long e = static_cast<long long>(widthInteger(width)) + 1;
-    if (gTimeWindowStart < e) {
-      SetCursor(previousCursor);
-      warn(owner, "Please reduce Time Window Length\n OR Re-position the Time Window");
-      return 1;
-    }
-    first -= e;
-  }
-  for (int f = 0; f < n; ++f) {
-    const long long at = first + f;
-    const float x = at >= 0 && at < kImpulseFloats ? gInImpulse[at] : 0.0f;
-    gFftWork[2 * f] = x * gWindowWorkB[f];
-  }
-  complexFft(2 * n, -1, gFftWork, gFftBitReverseTable, gFftTwiddleTable);
-  const double delayMs = slotValue(gPulseDelayText);
-  for (int k = 0; k < n; ++k) {
-    const double t = delayMs * 0.001 * 2.0 * kPi * k * df;
-    const double re = gFftWork[2 * k], im = gFftWork[2 * k + 1];
-    gMlsSpectrumRe[k] = static_cast<float>(re * std::cos(t) + im * std::sin(t));
-    gMlsSpectrumIm[k] = static_cast<float>(-re * std::sin(t) + im * std::cos(t));
-  }
-
-  // C9
-  end = complexSmoothing(smoothing, n, gMlsSpectrumRe, gMlsSmoothScratch);
-  complexSmoothing(smoothing, n, gMlsSpectrumIm, gMlsSmoothScratch);
-  if (end > 0) {
-    std::fill(gMlsSpectrumRe + end, gMlsSpectrumRe + n, gMlsSpectrumRe[end - 1]);
-    std::fill(gMlsSpectrumIm + end, gMlsSpectrumIm + n, gMlsSpectrumIm[end - 1]);
-  }
-
-  // C10
   const double addDb = slotValue(gMlsAddDbText);
-  for (int q = 0, b = 0; b < kLinBins; ++q, b = gridStep * q) {
-    const double re = gMlsSpectrumRe[b], im = gMlsSpectrumIm[b], a = gRefPhaseRad[b];
-    dr.linSplDb[q] = static_cast<float>(levelDb(gMlsSpectrumRe[b], gMlsSpectrumIm[b], gridEpsilon) +
-                                        gRefCorrectionDb[b] + addDb);
-    const double r = re * std::cos(a) + im * std::sin(a), i = im * std::cos(a) - re * std::sin(a);
-    dr.linPhaseDeg[q] = static_cast<float>(kDegreesPerRadian * phaseOf(r, i, 1e-12));
-  }
-
-  // C11
-  for (int k = 0; k < n; ++k) perBin[k] = static_cast<float>(levelDb(gMlsSpectrumRe[k], gMlsSpectrumIm[k]));
-  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logMeas, 2);
-  fillLevelGaps(logMeas, kLogPoints, 2);
-  for (int j = 0; j < kLogPoints; ++j)
-    dr.logSplDb[j] = static_cast<float>(addDb + logMeas[2 * j] + gRefLogCorrectionDb[j]);
-
-  // C12
-  for (int k = 0; k < n; ++k) {
-    const double re = gMlsSpectrumRe[k], im = gMlsSpectrumIm[k], a = gMlsSpectrumPhase[k];
-    const double r = re * std::cos(a) + im * std::sin(a), i = im * std::cos(a) - re * std::sin(a);
-    perBin[k] = static_cast<float>(kDegreesPerRadian * phaseOf(r, i, 1e-12));
-  }
-  mapBinsToLogGrid(gLogFreqGrid, kLogPoints, perBin, n, df, nyquist, logMeas + 1, 2);
-  fillPhaseGaps(logMeas + 1, kLogPoints, 2);
-  for (int j = 0; j < kLogPoints; ++j) dr.logPhaseDeg[j] = logMeas[2 * j + 1];
-
-  // C13: a log point takes the calibration of the linear bin nearest its frequency.
-  const CalibrationCurve* cals[2] = {gUseMikeCal == 1 ? gMikeCalibration : nullptr,
-                                     gUsePreampCal == 1 ? gPreampCalibration : nullptr};
-  for (const CalibrationCurve* cal : cals) {
-    if (!cal) continue;
-    for (int j = 0; j < kLogPoints; ++j)
-      divideByCalibration(dr.logSplDb[j], dr.logPhaseDeg[j], cal->points[calibrationBinOf(gLogFreqGrid[j])]);
-  }
-  float* work = gMlsSmoothScratch;
-  float* unsmoothed = gMlsSmoothScratch + kLinBins;
-  int passes = splPasses(kLogPoints);
-  smoothInPasses(dr.logSplDb, work, kLogPoints, passes);
-  for (int j = 0; j < kLogPoints; ++j) logMeas[2 * j] = dr.logSplDb[j];
-  std::memcpy(unsmoothed, dr.logPhaseDeg, sizeof dr.logPhaseDeg);
-  movingMean(unsmoothed, dr.logPhaseDeg, kLogPoints, passes);
-
-  // C14
-  for (const CalibrationCurve* cal : cals) {
-    if (!cal) continue;
-    for (int l = 0; l < kLinBins; ++l) divideByCalibration(dr.linSplDb[l], dr.linPhaseDeg[l], cal->points[l]);
-  }
-  passes = splPasses(kLinBins);
-  smoothInPasses(dr.linSplDb, work, kLinBins, passes);
-  smoothInPasses(dr.linPhaseDeg, work, kLinBins, passes);
-
-  if (gMlsSplSlot < 0 || gMlsSplSlot >= kSplRingSlots) gMlsSplSlot = 0;
-  if (gMlsPhaseSlot < 0 || gMlsPhaseSlot >= kSplRingSlots) gMlsPhaseSlot = 0;
-  float* splCurve = gMlsCurves[gMlsSplSlot];
-  float* phaseCurve = gMlsCurves[kSplPhaseRingFirst + gMlsPhaseSlot];
-  if (splCurve && phaseCurve) {
-    const float efficiency = static_cast<float>(slotValue(dr.efficiencyText));
-    for (int k = 0; k < kLinBins; ++k) {
-      splCurve[k] = dr.linSplDb[k] - efficiency;
-      phaseCurve[k] = dr.linPhaseDeg[k];
-    }
-    writeCurveTrailer({splCurve, kCurveSlotFloats}, kLinearCurvePoints, gPenTable[kSplRingPens[gMlsSplSlot]], 1.0f);
-    writeCurveTrailer({phaseCurve, kCurveSlotFloats}, kLinearCurvePoints, gPenTable[kPhaseRingPens[gMlsPhaseSlot]],
-                      1.0f);
-  }
-  gMlsSplSlot = (gMlsSplSlot + 1) % kSplRingSlots;
-  gMlsPhaseSlot = (gMlsPhaseSlot + 1) % kSplRingSlots;
+  linearCurves(dr, gridStep, gridEpsilon, addDb);
+  logCurves(dr, m, logMeas, addDb);
+  calibrateAndSmooth(dr, logMeas);
+  showInRing(dr);
   if (gMlsSplWindow) selectMlsSplPage(0);   // the new curves on "SPL + Phase"
   SetCursor(arrowCursor);
   return 0;

@@ -162,6 +162,15 @@ void onMsEdit(HWND page) {
   windowChanged();
 }
 
+// The rate combo and the length read-out show what the next measurement uses: a loaded capture
+// sets both from its file.
+void showMeasurementSettings(HWND page) {
+  SendDlgItemMessageA(page, kRate, CB_SETCURSEL, static_cast<WPARAM>(std::clamp(gMlsRateIndex, 0, 2)), 0);
+  char text[16];
+  std::snprintf(text, sizeof text, "= %d", (1 << std::clamp(gMlsOrder, kMlsMinOrder, kMlsMaxOrder)) - 1);
+  SetDlgItemTextA(page, kLengthText, text);
+}
+
 // ---- Opening ----------------------------------------------------------------------------------------
 
 void onInit(HWND page) {
@@ -214,6 +223,7 @@ void onInit(HWND page) {
   gSplSmoothingPasses = (1 << (5 - std::clamp(gSplSmoothingIndex, 0, 5))) / 2;
   gMlsLengthIndex = kPageLengthIndex;
   gMlsOrder = kPageOrder;
+  showMeasurementSettings(page);
   for (float* curve : gMlsLogWorkCurves) std::memset(curve, 0, sizeof(float) * 2 * kLogFreqPoints);
   if (!gSavedCapture) gSavedCapture = static_cast<unsigned char*>(std::calloc(kRawCaptureBytes, 1));
   if (!gRawCapture) gRawCapture = static_cast<unsigned char*>(std::calloc(kRawCaptureBytes, 1));
@@ -353,6 +363,7 @@ void onRunMls(HWND page) {
                   static_cast<float>(loaded.refPeak * kMeterScaleSixteenBitFile));
         break;
       case ImpulseFileLoad::Capture: {
+        showMeasurementSettings(page);
         clearForNewMeasurement(false);
         // Only the file's data are a capture: nothing of an earlier run may follow them.
         const int dataBytes = gCapture24Bit == 1 ? kResData32Bytes : kResData16Bytes;

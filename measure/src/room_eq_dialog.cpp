@@ -381,6 +381,13 @@ void repaintRoomPlots() {
   repaintRoomControl(gRoomEqDialogState.lamps);
 }
 
+void showRoomMeasurementSettings(HWND dialog) {
+  SendDlgItemMessageA(dialog, kRate, CB_SETCURSEL,
+                      static_cast<WPARAM>(std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1)), 0);
+  SendDlgItemMessageA(dialog, kMlsLength, CB_SETCURSEL,
+                      static_cast<WPARAM>(std::clamp(gMlsLengthIndex, 0, kMlsMaxOrder - kMlsMinOrder)), 0);
+}
+
 INT_PTR CALLBACK roomEqDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: return onInitDialog(dialog);

@@ -10,6 +10,9 @@ void measureRoomLocation(HWND dialog);
 void recalculateRoomEqualiser();
 // Slot 34, the time-window shape x 145 over the first 2,000 impulse samples.
 void rebuildRoomWindowSlot();
+// Selects the rate and MLS-length combos by gMlsRateIndex and gMlsLengthIndex: what the next
+// measurement uses (after a saved capture set them from its file).
+void showRoomMeasurementSettings(HWND dialog);
 // Redraws one display control of the open dialog at once.
 void repaintRoomControl(HWND control);
 void repaintRoomPlots();

@@ -294,6 +294,7 @@ void measureRoomLocation(HWND dialog) {
 
   const bool live = gUseSavedBuffer != 1;
   if (live ? !runMeasurement(dialog) : !loadMeasurement()) return;
+  if (!live) showRoomMeasurementSettings(dialog);   // the file set the rate and the length
   const bool thirtyTwoBit = gCapture24Bit != 0;
   std::memcpy(gSavedCapture, gRawCapture, static_cast<std::size_t>(dataBytes(thirtyTwoBit)) + 1);
   const MlsCaptureLevels levels = convertMlsCapture(gRawCapture, thirtyTwoBit, 0);

@@ -19,9 +19,12 @@
 #include "resources/main_menu.h"
 #include "resources/mls_dialogs.h"
 #include "engine/engine.h"
+#include "files/calibration_files.h"
+#include "files/spl_phase_export.h"
 #include "measure/frequency_response.h"
 #include "measure/impulse_files.h"
 #include "measure/measurement_threads.h"
+#include "measure/mls.h"
 #include "measure/mls_acquire_page.h"
 #include "measure/mls_frequency_plot.h"
 #include "measure/mls_impulse_view.h"
@@ -326,6 +329,81 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 0);
 }
 
+// With the default smoothing ("Level 1", "1/24 oct") and the window at the reference's time zero,
+// the loudspeaker's 37 samples of delay stay in the phase, which wraps several times between
+// 150 Hz and 5 kHz: the smoothed phase keeps to the closed form through every wrap.
+TEST_F(MlsDialogTest, DefaultSmoothingKeepsThePhaseThroughItsWraps) {
+  setUpMeasurement();
+  program.chooseComboItem(program.control(page(), id::kComplexSmoothing), 1);
+  program.chooseComboItem(program.control(page(), id::kSplSmoothing), 2);
+  ASSERT_EQ(program.text(page(), id::kComplexSmoothing), "Level 1");
+  ASSERT_EQ(program.text(page(), id::kSplSmoothing), "1/24 oct");
+  ASSERT_EQ(onUi([] { return gSplSmoothingPasses; }), 4);
+  runMeasurement();
+  placeMarker(50);
+  press(id::kCalculateSpl);
+
+  const std::vector<float> phase = driverPhase();
+  const float step = onUi([] { return gLinearFreqGrid[1]; });
+  int compared = 0, wraps = 0;
+  double worst = 0, previous = 0;
+  for (int q = 1; q < kLinearFreqBins; ++q) {
+    const double f = q * static_cast<double>(step);
+    if (f < 150) continue;
+    if (f > 5000) break;
+    const double expected =
+        std::arg(loudspeaker(f) * std::polar(1.0, -2 * std::numbers::pi * f * kDelay / kRate)) * 57.288;
+    wraps += compared > 0 && std::fabs(expected - previous) > 180;
+    previous = expected;
+    worst = std::max(worst, std::fabs(wrapDegrees(phase[q] - expected)));
+    ++compared;
+  }
+  EXPECT_GT(compared, 800);
+  EXPECT_GE(wraps, 4);
+  EXPECT_LT(worst, 1.0);
+}
+
+// "Export SPL/Phase At 0.0dB" writes the measured response: refused before a calculation made
+// one, and after it read back by the target reader as the driver's curve to two decimals,
+// normalised at the first bin above 1 kHz.
+TEST_F(MlsDialogTest, SplPhaseExportWritesTheMeasuredResponse) {
+  setUpMeasurement();
+  runMeasurement();
+  const fs::path exported = directory.path() / "measured.trg";
+  program.expectMessageBox(IDOK, kNoDriverResponseText);
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdExportSplPhase));
+  EXPECT_FALSE(fs::exists(exported));
+
+  placeMarker(50 + kDelay);
+  press(id::kCalculateSpl);
+  program.expectFileDialog(exported.string());
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdExportSplPhase));
+  ASSERT_TRUE(fs::exists(exported));
+  const std::vector<float> spl = driverSpl(), phase = driverPhase();
+  const std::vector<CalibrationPoint> read = onUi([&] {
+    readTargetFile(nullptr, exported.string().c_str(), gPreampCalibration);
+    return std::vector<CalibrationPoint>(gPreampCalibration->points, gPreampCalibration->points + kCalibrationPoints);
+  });
+  const auto twoDecimals = [](float v) {
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.2f", static_cast<double>(v));
+    return std::strtod(printed, nullptr);
+  };
+  const int reference = onUi([] {
+    int bin = 0;
+    while (gLinearFreqGrid[bin] <= 1000.0f) ++bin;
+    return bin;
+  });
+  ASSERT_GT(spl[reference], 0.0f);   // the measured curve, not the presets
+  int curveBins = 0;
+  for (int bin = 0; bin < kCalibrationPoints - 1; ++bin) {
+    ASSERT_NEAR(read[bin].db, twoDecimals(spl[bin]) - twoDecimals(spl[reference]), 1e-4) << bin;
+    ASSERT_NEAR(read[bin].degrees, twoDecimals(phase[bin]), 1e-4) << bin;
+    curveBins += spl[bin] > -160.0f;
+  }
+  EXPECT_GE(curveBins, 4000);
+}
+
 TEST_F(MlsDialogTest, FrequencyViewReadsOutAndCopiesCurvesUntilTheSlotsRunOut) {
   setUpMeasurement();
   runMeasurement();
@@ -415,7 +493,30 @@ TEST_F(MlsDialogTest, StoredCaptureReplaysWithoutTheLiveShiftAndKeepsItsFormat) 
   press(id::kRunMls);
   EXPECT_EQ(impulse(true), ref);
   EXPECT_EQ(impulse(false), in);
+
+  // A capture made at 44.1 kHz with 65535 points: the page shows what the next run will use.
+  const fs::path other = directory.path() / "other.res";
+  {
+    std::vector<char> bytes(kResSize32, 0);
+    std::memcpy(bytes.data() + kResSize32 - 8, "0\0\0\0" "3\0\0\0", 8);
+    std::FILE* file = std::fopen(other.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  program.expectFileDialog(other.string());
+  press(id::kRunMls);
+  EXPECT_EQ(onUi([] { return gMlsRateIndex; }), 0);
+  EXPECT_EQ(onUi([] { return gMlsOrder; }), 16);
+  EXPECT_EQ(program.text(page(), id::kRate), "44100");
+  EXPECT_EQ(program.text(page(), id::kLengthText), "= 65535");
   press(id::kUseSavedBuffer);
+  // A page opened again measures with 262143 points once more, and says so.
+  HWND controlTab = onUi([] { return gMlsControlTab; });
+  program.chooseTab(controlTab, 1);
+  program.chooseTab(controlTab, 0);
+  EXPECT_EQ(onUi([] { return gMlsOrder; }), 18);
+  EXPECT_EQ(program.text(page(), id::kLengthText), "= 262143");
 }
 
 // A run that does not complete shows a box and leaves everything as it was.

@@ -1,13 +1,15 @@
 // SPL/phase text files: the driver export and the calibration export line by line against texts
-// built from closed-form curves, and the calibration (target) reader, alone and on what the
-// export wrote.
+// built from closed-form curves, the driver export's refusal, and the calibration (target) reader
+// and the converters' row averaging, alone and on what the exports wrote.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <algorithm>
 #include <string>
 
 #include "files/calibration_files.h"
+#include "files/import_converters.h"
 #include "files/spl_phase_export.h"
 #include "files_fixture.h"
 
@@ -50,25 +52,23 @@ double closedFormDegrees(int bin) { return 0.25 * ((bin * 7) % 1400) - 175.0; }
 
 }  // namespace
 
-TEST_F(SplPhaseTest, DriverExportWritesTheMinimumPhaseResponseLineByLine) {
+// The driver's own linear-grid response (its measured or imported SPL and phase), as it holds it.
+TEST_F(SplPhaseTest, DriverExportWritesTheDriversOwnResponseLineByLine) {
   ui.run([] {
     for (int bin = 0; bin < kLinearGridBins; ++bin) {
-      const double magnitude = std::pow(10.0, closedFormDb(bin) / 20.0);
-      const double radians = closedFormDegrees(bin) / 57.29577951308232;
-      gCurrentDriver->linHbtRe[bin] = static_cast<float>(magnitude * std::cos(radians));
-      gCurrentDriver->linHbtIm[bin] = static_cast<float>(magnitude * std::sin(radians));
+      gCurrentDriver->linSplDb[bin] = static_cast<float>(closedFormDb(bin) + 90.0);
+      gCurrentDriver->linPhaseDeg[bin] = static_cast<float>(closedFormDegrees(bin));
     }
-    gCurrentDriver->linHbtRe[5] = 0.0f;  // silence: the floor of 1e-16 in power, phase 0
-    gCurrentDriver->linHbtIm[5] = 0.0f;
-    gCurrentDriver->linHbtRe[6] = 0.0f;  // on the imaginary axis: 0 dB at +90 degrees
-    gCurrentDriver->linHbtIm[6] = 1.0f;
+    gCurrentDriver->linSplDb[5] = -160.0f;  // a bin a measurement left without a value
+    gCurrentDriver->linPhaseDeg[5] = 0.0f;
+    // The minimum-phase response is not what the export writes.
+    std::fill(std::begin(gCurrentDriver->linHbtRe), std::end(gCurrentDriver->linHbtRe), 0.0f);
   });
   std::string expected;
   expected.reserve(kLinearGridBins * 40);
   for (int bin = 0; bin < kLinearGridBins; ++bin) {
-    double db = closedFormDb(bin), degrees = closedFormDegrees(bin);
+    double db = closedFormDb(bin) + 90.0, degrees = closedFormDegrees(bin);
     if (bin == 5) db = -160.0, degrees = 0.0;
-    if (bin == 6) db = 0.0, degrees = 90.0;
     expected += exportLine(gLinearFreqGrid[bin], db, degrees);
   }
   const std::string path = pathOf("driver.TRG");
@@ -92,6 +92,99 @@ TEST_F(SplPhaseTest, DriverExportWritesTheMinimumPhaseResponseLineByLine) {
                                << " instead of "
                                << ::testing::PrintToString(expected.substr(std::max<std::ptrdiff_t>(at - written.begin() - 40, 0), 80));
   EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+// A driver that was never measured or imported (the reset curve, or nothing but holes) has
+// nothing to export: a box, no save dialog, no file, and an earlier file keeps its bytes.
+TEST_F(SplPhaseTest, DriverExportRefusesADriverWithoutAResponse) {
+  const std::string fresh = pathOf("fresh.trg");
+  const std::string earlier = pathOf("earlier.trg");
+  writeBytes(earlier, "earlier file");
+  static char pathBuffer[kPathSize] = "";
+  static char titleBuffer[kPathSize] = "";
+  const struct {
+    const char* name;
+    float db, degrees;
+  } cases[] = {{"reset curve", 90.0f, 0.0f}, {"holes of a refused calculation", -160.0f, 0.0f},
+               {"holes of an import", 1.0f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.run([&] {
+      std::fill(std::begin(gCurrentDriver->linSplDb), std::end(gCurrentDriver->linSplDb), c.db);
+      std::fill(std::begin(gCurrentDriver->linPhaseDeg), std::end(gCurrentDriver->linPhaseDeg), c.degrees);
+    });
+    for (const std::string& path : {fresh, earlier}) {
+      ui.expectMessageBox(IDOK, kNoDriverResponseText);
+      EXPECT_EQ(onUi([&] { return writeDriverSplPhase(nullptr, path.c_str()); }), 0);
+      EXPECT_EQ(lastBox().caption, "OV Message");
+      EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    }
+    ui.expectMessageBox(IDOK, kNoDriverResponseText);
+    EXPECT_EQ(onUi([] {
+                initSplPhaseExportDialog(nullptr);
+                return exportDriverSplPhase(nullptr, pathBuffer, titleBuffer);
+              }),
+              0);
+    EXPECT_TRUE(ui.fileDialogs().empty());
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(text(earlier), "earlier file");
+  }
+  // One bin with a value of its own is a response.
+  ui.run([] { gCurrentDriver->linSplDb[100] = 75.0f; });
+  EXPECT_EQ(onUi([&] { return writeDriverSplPhase(nullptr, fresh.c_str()); }), 1);
+}
+
+// What the driver export writes, read back: the target reader gives the curve to two decimals,
+// normalised at the first bin above 1 kHz; the converters' row averaging gives each point the mean
+// of the printed rows on its edges (the point's own row alone wherever only that one lies there).
+TEST_F(SplPhaseTest, DriverExportReadsBackThroughTheTargetReaderAndTheConverters) {
+  ui.run([] {
+    for (int bin = 0; bin < kLinearGridBins; ++bin) {
+      gCurrentDriver->linSplDb[bin] = static_cast<float>(85.0 + 6.0 * std::sin(bin / 300.0));
+      gCurrentDriver->linPhaseDeg[bin] = static_cast<float>(std::remainder(-2.3 * bin, 359.95));
+    }
+  });
+  const std::string path = pathOf("driver.txt");
+  ASSERT_EQ(onUi([&] { return writeDriverSplPhase(nullptr, path.c_str()); }), 1);
+  auto twoDecimals = [](double v) {
+    char printed[64];
+    std::snprintf(printed, sizeof(printed), "%.2f", v);
+    return std::strtod(printed, nullptr);
+  };
+  const DriverRecord& driver = *gCurrentDriver;
+
+  ASSERT_EQ(readTarget(path, gMikeCalibration), 1);
+  const double referenceDb = twoDecimals(driver.linSplDb[referenceBin()]);
+  for (int bin = 0; bin < kCalibrationPoints - 1; ++bin) {
+    ASSERT_NEAR(gMikeCalibration->points[bin].db, twoDecimals(driver.linSplDb[bin]) - referenceDb, 1e-4) << bin;
+    ASSERT_NEAR(gMikeCalibration->points[bin].degrees, twoDecimals(driver.linPhaseDeg[bin]), 1e-4) << bin;
+  }
+
+  const std::vector<char> bytes = fileBytes(path);
+  constexpr int kPoints = 4096;   // the 8N linear points a converter fills for a 512-frame block
+  std::vector<float> db(kPoints), degrees(kPoints);
+  averageImportRows(bytes, ImportColumns{3, 0, 1, 2}, std::span<const float>(gLinearFreqGrid, kPoints + 1),
+                    ImportCorrections{0.0f, 0.0f}, db, degrees);
+  int ownRowOnly = 0;
+  for (int k = 0; k < kPoints; ++k) {
+    double sum = 0;
+    int rows = 0, last = -1;
+    for (int row = std::max(k - 2, 0); row <= k + 2; ++row) {
+      const float hz = static_cast<float>(twoDecimals(gLinearFreqGrid[row]));   // as the converters parse it
+      if (hz < gLinearFreqGrid[k] || hz > gLinearFreqGrid[k + 1]) continue;
+      sum += twoDecimals(driver.linSplDb[row]);
+      ++rows;
+      last = row;
+    }
+    ASSERT_GT(rows, 0) << k;
+    ASSERT_NEAR(db[k], sum / rows, 1e-4) << k;
+    // The converters take a file's phase in degrees and keep it as radians x 57.288, as every
+    // curve of the program does.
+    const double radians = std::remainder(twoDecimals(driver.linPhaseDeg[last]), 360.0) * std::numbers::pi / 180;
+    ASSERT_NEAR(degrees[k], radians * 57.288, 1e-3) << k;
+    ownRowOnly += rows == 1 && last == k;
+  }
+  EXPECT_GT(ownRowOnly, kPoints / 3);
 }
 
 // The export writes the calibration in use (the curve last read or built), not the driver
@@ -152,6 +245,7 @@ TEST_F(SplPhaseTest, CalibrationExportRefusesBothOrNeitherBeforeCreatingAnything
 }
 
 TEST_F(SplPhaseTest, ExportFailuresShowThePathAndReturnZero) {
+  ui.run([] { gCurrentDriver->linSplDb[10] = 70.0f; });   // a response to write
   const std::string nowhere = pathOf("no_such_folder/x.trg");
   ui.expectMessageBox(IDOK, nowhere);
   EXPECT_EQ(onUi([&] { return writeDriverSplPhase(nullptr, nowhere.c_str()); }), 0);
@@ -161,8 +255,8 @@ TEST_F(SplPhaseTest, ExportFailuresShowThePathAndReturnZero) {
   EXPECT_EQ(withFullDisk(1 << 16, [&] { return onUi([&] { return writeDriverSplPhase(nullptr, path.c_str()); }); }), 0);
   // A corrupt response value is written as 0 so the columns stay readable.
   ui.run([] {
-    gCurrentDriver->linHbtRe[3] = NAN;
-    gCurrentDriver->linHbtIm[3] = INFINITY;
+    gCurrentDriver->linSplDb[3] = NAN;
+    gCurrentDriver->linPhaseDeg[3] = INFINITY;
   });
   ASSERT_EQ(onUi([&] { return writeDriverSplPhase(nullptr, path.c_str()); }), 1);
   const std::string written = text(path);

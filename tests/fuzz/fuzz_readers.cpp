@@ -1,6 +1,7 @@
 #include "fuzz_readers.h"
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,13 @@ bool writeText(const std::string& path, const std::string& text) {
 // it is some 4 MB (the fuzzer takes its first 1 MB), which makes every input from it slow to read;
 // every 512th of its lines make a second seed that spans the same frequencies and is quick.
 bool splPhaseSeeds(const std::string& folder) {
+  // The export writes a measured or imported response only: a closed box's 50 Hz high pass.
+  for (int bin = 0; bin < kLinearFreqBins; ++bin) {
+    const std::complex<double> s(0.0, gLinearFreqGrid[bin] / 50.0);
+    const std::complex<double> h = s * s / (s * s + 1.414 * s + 1.0);
+    gCurrentDriver->linSplDb[bin] = static_cast<float>(90.0 + 20.0 * std::log10(std::abs(h)));
+    gCurrentDriver->linPhaseDeg[bin] = static_cast<float>(std::arg(h) * 57.288);
+  }
   const std::string whole = folder + "/spl.txt";
   if (writeDriverSplPhase(nullptr, whole.c_str()) != 1) return false;
   std::ifstream in(whole, std::ios::binary);

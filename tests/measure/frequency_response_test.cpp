@@ -163,8 +163,6 @@ TEST(LogGridMapping, LastBinBelowEachPointAndGapsInterpolated) {
   EXPECT_FLOAT_EQ(phase[4], 0);
 }
 
-// ---- The calculation --------------------------------------------------------------------------------
-
 // Phases are radians x 57.288, so a full turn is 2 pi x 57.288 of these degrees.
 constexpr double kTurn = 2 * kPi * 57.288;
 double wrapDegrees(double d) {
@@ -175,6 +173,43 @@ double wrapDegrees(double d) {
 }
 
 double degreesApart(double a, double b) { return std::abs(wrapDegrees(a - b)); }
+
+// A phase that falls by 13 degrees a bin and bends (a delay and a filter's curvature), stored
+// wrapped as the calculation stores it: its moving mean is the mean of the unwrapped phase,
+// wrapped again, also for windows that hold a wrap or span more than half a turn; and whole
+// turns added to any value change nothing.
+TEST(PhaseSmoothing, AWrapInsideTheWindowChangesNothing) {
+  constexpr int kCount = 400;
+  std::vector<double> unwrapped(kCount);
+  std::vector<float> wrapped(kCount), turned(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    unwrapped[i] = 170.0 - 13.0 * i + 0.01 * i * i;
+    wrapped[i] = static_cast<float>(wrapDegrees(unwrapped[i]));
+    turned[i] = wrapped[i] + static_cast<float>(kTurn * ((i % 3) - 1));
+  }
+  for (int half : {0, 1, 4, 16}) {
+    SCOPED_TRACE(half);
+    std::vector<float> smoothed(kCount, 999.0f), fromTurned(kCount, 999.0f);
+    movingPhaseMean(wrapped.data(), smoothed.data(), kCount, half);
+    movingPhaseMean(turned.data(), fromTurned.data(), kCount, half);
+    int windowsWithAWrap = 0;
+    for (int j = half; j < kCount - half; ++j) {
+      double sum = 0;
+      for (int i = j - half; i <= j + half; ++i) sum += unwrapped[i];
+      ASSERT_NEAR(degreesApart(smoothed[j], sum / (2 * half + 1)), 0, 1e-3) << j;
+      ASSERT_LE(std::fabs(smoothed[j]), kTurn / 2 + 1e-3) << j;
+      ASSERT_NEAR(degreesApart(fromTurned[j], smoothed[j]), 0, 1e-3) << j;
+      windowsWithAWrap += std::fabs(wrapped[j + half] - wrapped[j - half]) > 180;
+    }
+    if (half > 0) {
+      EXPECT_GT(windowsWithAWrap, 10);
+      // The ends keep what the target held, as the level's moving mean does.
+      EXPECT_EQ(smoothed[half - 1], 999.0f);
+    }
+  }
+}
+
+// ---- The calculation --------------------------------------------------------------------------------
 
 class SplCalculation : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "platform/gdi_debug.h"
 #include "platform/ui_thread.h"
 #include "measure/measurement_threads.h"
+#include "measure/mls.h"
 #include "measure/room_eq_dialog.h"
 #include "measure/room_eq_plots.h"
 #include "measure/room_equaliser.h"
@@ -222,6 +223,18 @@ TEST_F(RoomEqDialog, SavedFilesLoadBackThroughUseSavedIr) {
   pressAndPlay(dialog, kLocationButtons[0], 0);
   ASSERT_TRUE(measured(0));
   for (int k = 0; k < kLinearFreqBins; k += 7) ASSERT_EQ(gRoomEqCurves[12][k], level[k]) << k;
+
+  // A capture made at 44.1 kHz with 65535 points: the combos show what the next run will use.
+  std::vector<char> other(2108007, 0);
+  std::memcpy(other.data() + 2107999, "0\0\0\0" "3\0\0\0", 8);
+  std::ofstream(file("other.res"), std::ios::binary).write(other.data(), static_cast<std::streamsize>(other.size()));
+  ui.expectFileDialog(file("other.res").string());
+  ui.expectMessageBox(IDOK, "Please Generate Impulse Response First");   // its capture is silent
+  press(dialog, kLocationButtons[1]);
+  EXPECT_EQ(gMlsRateIndex, kRate44100);
+  EXPECT_EQ(gMlsOrder, 16);
+  EXPECT_EQ(ui.text(dialog, kRate), "44100");
+  EXPECT_EQ(ui.text(dialog, kMlsLength), "65535");
 
   std::vector<char> sixteen(1054007, 0);
   std::memcpy(sixteen.data() + 1053999, "1\0\0\0" "5\0\0\0", 8);

@@ -12,8 +12,13 @@ void initSplPhaseExportDialog(HWND owner);
 int exportDriverSplPhase(HWND owner, char* path, char* title);
 int exportTargetSplPhase(HWND owner, char* path, char* title);
 
-// The driver's minimum-phase response on the linear grid, in dB (1.0 = 0 dB) and degrees.
-// Returns 1, or 0 when the file cannot be written (a box with its path).
+// The current driver's own response on the linear grid as measured or imported
+// (DriverRecord.linSplDb in dB, linPhaseDeg in degrees), as the driver holds it; the readers
+// normalise it at 1 kHz. A driver with no such response (every level at the 1 dB hole level or
+// below, or the reset curve of 90 dB and 0 degrees) is refused with the box
+// kNoDriverResponseText and no file is created (exportDriverSplPhase refuses before its save
+// dialog). Returns 1 when written, 0 after a box (the path's when the file cannot be written).
+inline constexpr const char* kNoDriverResponseText = "Please Measure Or Import The Driver's SPL/Phase First";
 int writeDriverSplPhase(HWND owner, const char* path);
 // The calibration in use: the microphone's (gMikeCalibration, when gUseMikeCal) or the
 // preamplifier's (gPreampCalibration, when gUsePreampCal). Exactly one of the two must be

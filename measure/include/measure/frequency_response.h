@@ -71,6 +71,11 @@ void fillLevelGaps(float* values, int points, int stride);
 void fillPhaseGaps(float* values, int points, int stride);
 // Moving mean over 2 half + 1 values for half <= j < count - half, from `from` into `to`.
 void movingMean(const float* from, float* to, int count, int half);
+// The same mean for phases in the curves' degrees (radians x kDegreesPerRadian), taken over the
+// window unwrapped outwards from its middle (each step between neighbours the short way round,
+// within half a turn), then wrapped back into the half-open turn around 0: a wrap inside the
+// window changes nothing. Where no wrap lies within the window it is the plain mean of movingMean.
+void movingPhaseMean(const float* from, float* to, int count, int half);
 
 // ---- Operations on the shared buffers -------------------------------------------------------------
 
@@ -78,7 +83,9 @@ void movingMean(const float* from, float* to, int count, int half);
 // gMlsWindowType. Returns 0.
 int buildTimeWindows();
 
-// "Calculate SPL": steps C1 to C14 on the current driver; the boxes are owned by `owner`. The
+// "Calculate SPL" on the current driver: the reference's spectrum and corrections, the measured
+// spectrum, the driver's curves on both grids, calibration and smoothing, the display ring; the
+// boxes are owned by `owner`. The
 // measurement bins go onto the project's linear grid every D-th bin, D from the step table or,
 // beyond it, the ratio of the grid step to the bin step when that is a power of two; any other
 // combination is refused with a box before a curve changes, as is a window narrower than 2

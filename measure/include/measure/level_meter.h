@@ -15,7 +15,9 @@ inline constexpr float kLevelMeterStep = 2.0f;   // segment k lights from a leve
 // Draws both columns from scratch on the meter control: the measured level ("In" on the MLS
 // page, "Ri" in the room equaliser) in the left column, the reference level in the right one.
 // Segment k (0 at the bottom) is lit when the level is at least 2k; a negative level lights
-// nothing. No peak hold, no other state. A null window draws nothing.
+// nothing. The segments' pitch (at most 10 pixels) comes from the control's height, so all 18
+// and the rule above them lie inside the control. No peak hold, no other state. A null window
+// draws nothing.
 void drawRefInLevelMeter(HWND meter, float inLevel, float refLevel);
 // The same drawing without first repainting the control blank: for the paint of the meter's
 // parent, which must not invalidate anything (its own paint would follow again).

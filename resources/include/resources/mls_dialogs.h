@@ -6,6 +6,7 @@
 namespace mls_acquire {
 
 // "MLS Signal Generator Controls": the stimulus and the run.
+inline constexpr int kLengthText = 71;      // "= 262143": the length of the next measurement
 inline constexpr int kRate = 10120;
 inline constexpr int kOutputLevelText = 30;  // "Output = n%"
 inline constexpr int kOutputLevel = 10125;
