@@ -203,8 +203,8 @@ DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)()) {
   }
   const int driverCount = driver.diffractionDriverCount;
   if (driverCount < 0 || driverCount > 2) {
-    showError(owner, "Driver 1 Geometry Data Error");
-    return DiffractionRunResult::kDriver1Error;
+    showError(owner, kDriverCountErrorText);
+    return DiffractionRunResult::kDriverCountError;
   }
   const bool two = driverCount != 0;
   double d = 0.0;

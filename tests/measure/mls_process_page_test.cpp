@@ -290,6 +290,8 @@ TEST_F(ProcessPage, DiffractionOnBufferAndDriverAgree) {
   std::strcpy(gBaffleSetup->rasterText, "1");
   gBaffleSetup->drivers[0].x = 1.0f;
   gBaffleSetup->drivers[0].y = 20.0f;
+  gCurrentDriver->diffractionDriverCount = 3;   // only a damaged driver file holds this
+  operate(kAddDiffractionTargetEdit, "2", kAddDiffraction, "Number Of Drivers Data Error");
   gCurrentDriver->diffractionDriverCount = 0;
   operate(kAddDiffractionTargetEdit, "2", kAddDiffraction, "Driver 1 Geometry Data Error");
   gBaffleSetup->drivers[0].x = 15.0f;
@@ -304,6 +306,42 @@ TEST_F(ProcessPage, DiffractionOnBufferAndDriverAgree) {
     changed = changed || std::abs(gCurrentDriver->linSplDb[k] - splAt(k)) > 0.01f;
   }
   EXPECT_TRUE(changed);
+}
+
+// Target 0 rewrites the driver display pair the latest SPL calculation wrote, the position before
+// the ring's next one, also when the ring has just wrapped to 0 (positions 9 and 19); with nothing
+// written since the curves were cleared the pair is 0 and 10. "Show Driver" switches that pair.
+TEST_F(ProcessPage, DriverDisplayIsThePairTheLatestCalculationWrote) {
+  struct Case {
+    const char* name;
+    int next;
+    bool ringWrapped;   // positions 9 and 19 carry a calculation's pens
+    int shown;          // the SPL slot expected; the phase slot is 10 more
+  };
+  const Case cases[] = {{"after the fourth calculation", 4, false, 3},
+                        {"after the tenth, wrapped", 0, true, 9},
+                        {"nothing calculated", 0, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int s = 0; s < 20; ++s) std::fill(gMlsCurves[s], gMlsCurves[s] + kCurveSlotFloats, 0.0f);
+    if (c.ringWrapped)
+      for (int s : {9, 19}) writeCurveTrailer({gMlsCurves[s], kCurveSlotFloats}, kLinearCurvePoints, gPenTable[10], 1.0f);
+    gMlsSplSlot = gMlsPhaseSlot = c.next;
+    type(page, kAddDbAmountEdit, "6");
+    operate(kAddDbTargetEdit, "0", kAddDb);
+    for (int s = 0; s < 20; ++s) {
+      const int k = 4321;
+      const bool written = s == c.shown || s == c.shown + 10;
+      const float expected = s < 10 ? gCurrentDriver->linSplDb[k] - 90.0f : gCurrentDriver->linPhaseDeg[k];
+      EXPECT_EQ(gMlsCurves[s][k], written ? expected : 0.0f) << s;
+    }
+    const float before = gMlsCurves[c.shown][kLinearCurvePoints + kCurveVisible];
+    press(page, kShowDriverBox);
+    const float after = before == 1.0f ? 0.0f : 1.0f;
+    EXPECT_EQ(gMlsCurves[c.shown][kLinearCurvePoints + kCurveVisible], after);
+    EXPECT_EQ(gMlsCurves[c.shown + 10][kLinearCurvePoints + kCurveVisible], after);
+    EXPECT_EQ(ui.checked(page, kShowDriverBox), after == 1.0f);
+  }
 }
 
 TEST_F(ProcessPage, ThumbnailsDrawTheBufferLevelAndThePageIsTidy) {
