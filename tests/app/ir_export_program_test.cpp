@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -19,6 +20,7 @@
 #include "files/ir_synthesis.h"
 #include "files/ir_windows.h"
 #include "measure/frequency_response.h"
+#include "platform/gdi_debug.h"
 #include "player/player_dialogs.h"
 #include "player/system_design.h"
 #include "resources/export_impulse_response.h"
@@ -34,6 +36,8 @@ const fs::path kPictureDirectory = testkit::pictureFolder();
 constexpr double kPi = 3.141592653589793;
 constexpr int kNuttall = 7;
 constexpr uint32_t kRed2 = 0xC00000;  // gPenRed2
+// Blank pixels between two labels' glyphs below which they read as one ("0.6.7.8.9").
+constexpr int kLabelGap = 3;
 
 using Cd = std::complex<double>;
 
@@ -143,6 +147,29 @@ class IrExportProgram : public ProgramTest {
     return path;
   }
 
+  // The legend rows the last optimisation drew into the SPL window (recorded since the caller
+  // cleared the text log): all 49 "Opt = " rows inside the plot frame, above its bottom and so
+  // above the frequency labels, and no row running into another.
+  void expectLegendRowsApart() {
+    const std::vector<platform::TextRecord> texts = onUi([] { return platform::recordedTexts(gIrSplWindow); });
+    const auto [w, h] = onUi([] { return std::pair{gIrSplClientWidth, gIrSplClientHeight}; });
+    std::map<std::string, RECT> rows;
+    for (const platform::TextRecord& t : texts)
+      if (t.text.rfind("Opt = ", 0) == 0) rows[t.text] = t.ink;
+    ASSERT_EQ(rows.size(), 49u);
+    for (auto a = rows.begin(); a != rows.end(); ++a) {
+      SCOPED_TRACE(a->first);
+      EXPECT_GE(a->second.top, 20);
+      EXPECT_LE(a->second.bottom, h - 22);
+      EXPECT_GE(a->second.left, 61);
+      EXPECT_LE(a->second.right, w - 21);
+      RECT spaced = a->second, common{};
+      InflateRect(&spaced, 1, 1);
+      for (auto b = std::next(a); b != rows.end(); ++b)
+        EXPECT_FALSE(IntersectRect(&common, &spaced, &b->second)) << "runs into " << b->first;
+    }
+  }
+
   int n = 0;
 };
 
@@ -161,7 +188,9 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
   EXPECT_EQ(opt.front(), "Opt = 256");
   EXPECT_EQ(opt.back(), "Opt = 1024");
 
+  program.run([] { platform::clearRecordedTexts(); });
   optimise(dialog);
+  expectLegendRowsApart();
   // Every pass analysed and drawn: 49 visible SPL curves of the low pass, pens 1..18 in turn.
   for (int p = 0; p < 49; ++p) {
     SCOPED_TRACE(p);
@@ -273,6 +302,41 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
   program.clickControl(dialog, IDCANCEL);
   EXPECT_EQ(program.modalDialog(), nullptr);
   EXPECT_EQ(onUi([] { return gModalDialogOpen; }), 0);
+}
+
+// At their default sizes (the remembered rectangles of a fresh start) both windows keep every
+// label apart and inside: the SPL window's 49 legend rows after an optimisation stand above its
+// frequency labels, and its lowest decade's labels keep apart from each other; the time window's
+// block labels stop at its frame, also while it shows the sum of outputs 1 and 2.
+TEST_F(IrExportProgram, DefaultSizedWindowsKeepTheirLabelsApart) {
+  program.run([] {
+    gWindowRects[58] = kDefaultWindowRects[58];
+    gWindowRects[59] = kDefaultWindowRects[59];
+  });
+  HWND dialog = openExport();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(onUi([] { return gIrSplClientWidth; }) + 2 * GetSystemMetrics(SM_CXFRAME), kDefaultWindowRects[58].width);
+  program.run([] { platform::clearRecordedTexts(); });
+  optimise(dialog);
+  expectLegendRowsApart();
+  const auto picture = [&](HWND window, const char* name) {
+    program.run([dialog, window] {
+      ShowWindow(dialog, SW_HIDE);  // the dialog stands over the windows, and they over each other
+      BringWindowToTop(window);
+    });
+    program.writePng(window, kPictureDirectory / name);
+    program.run([dialog] { ShowWindow(dialog, SW_SHOW); });
+  };
+  picture(gIrSplWindow, "ir_export_spl_default.png");
+  EXPECT_EQ(program.textFitProblems(gIrSplWindow, kLabelGap), std::vector<std::string>{});
+
+  program.typeText(program.control(dialog, kIrOffsetEdit), "0");
+  program.clickControl(dialog, kIrSumButton);
+  picture(gIrWindow, "ir_export_sum_default.png");
+  EXPECT_EQ(program.textFitProblems(gIrWindow, kLabelGap), std::vector<std::string>{});
+  // Wider, the same labels: the last block label that fits stands inside the frame.
+  program.run([] { MoveWindow(gIrWindow, 0, 0, 1000, 430, TRUE); });
+  EXPECT_EQ(program.textFitProblems(gIrWindow, kLabelGap), std::vector<std::string>{});
 }
 
 // Counts the pixels of one colour in a window's client area.

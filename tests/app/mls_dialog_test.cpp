@@ -41,6 +41,8 @@ namespace id = mls_acquire;
 const fs::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr double kRate = 48000;
+// Blank pixels between two labels' glyphs below which they read as one ("300400").
+constexpr int kLabelGap = 3;
 constexpr int kDelay = 37;
 constexpr double kGain = 0.5;
 constexpr int kTaps = 1500;
@@ -245,17 +247,10 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   placeMarker(50 + kDelay);
   EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), kDelay / kRate * 344.0 * 100, 1e-3);
   EXPECT_NE(program.text(impulseView()).find("Bin=87, Scroll[0 - 2000]"), std::string::npos);
-  // Wide enough for a time label every 50 samples, as a person would size it to read them.
-  const WindowRect place = onUi([] { return gWindowRects[33]; });
-  program.run([this] {
-    ShowWindow(gMlsControlDialog, SW_HIDE);   // the dialog floats over the views
-    MoveWindow(impulseView(), 0, 0, 1500, 420, TRUE);
-  });
+  // At its default size every label stands apart: the time axis keeps the labels that fit.
+  EXPECT_EQ(onUi([] { return gWindowRects[33].width; }), kDefaultWindowRects[33].width);
+  EXPECT_EQ(program.textFitProblems(impulseView(), kLabelGap), std::vector<std::string>{});
   picture(impulseView(), "mls_impulse_view.png");
-  program.run([this, place] {
-    MoveWindow(impulseView(), place.x, place.y, place.width, place.height, TRUE);
-    ShowWindow(gMlsControlDialog, SW_SHOW);
-  });
 
   press(id::kCalculateSpl);
   const std::vector<float> spl = driverSpl(), phase = driverPhase();
@@ -311,9 +306,12 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   HWND tab = onUi([] { return gMlsSplTab; });
   const char* names[4] = {"mls_frequency_spl_phase.png", "mls_frequency_mike_preamp.png",
                           "mls_frequency_post_processing.png", "mls_frequency_overlapped.png"};
+  // At the view's default size no label runs into another.
+  EXPECT_EQ(onUi([] { return gWindowRects[34].width; }), kDefaultWindowRects[34].width);
   for (int p = 0; p < 4; ++p) {
     program.chooseTab(tab, p);
     EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), p);
+    EXPECT_EQ(program.textFitProblems(frequencyView(), kLabelGap), std::vector<std::string>{}) << names[p];
     picture(frequencyView(), names[p]);
   }
   // The control dialog on both of its pages.
