@@ -62,7 +62,6 @@ float* gOutputAccumulators[kOutputPorts] = {};
 float* gFirPartitionSpectra[kFirPartitionTable] = {};
 float* gFirWorkA = nullptr;
 float* gFirWorkB = nullptr;
-float* gFirWorkC = nullptr;
 float* gHbtWork = nullptr;
 OutputDelayLine* gOutputDelayLines = nullptr;
 
@@ -251,7 +250,6 @@ int allocateDspAndMeasurementBuffers() {
   if (!allocateTable(g, gFirPartitionSpectra, kSpectrumFloats)) return 1;
   if (!allocateArray(g, gFirWorkA, kFirWorkFloats)) return 1;
   if (!allocateArray(g, gFirWorkB, kFirWorkFloats)) return 1;
-  if (!allocateArray(g, gFirWorkC, kFirWorkFloats)) return 1;
   if (!allocateArray(g, gHbtWork, kHbtWorkFloats)) return 1;
   if (!allocateArray(g, gOutputDelayLines, kOutputPorts)) return 1;
   return 0;

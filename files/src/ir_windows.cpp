@@ -421,13 +421,22 @@ void onIrMouseMove(HWND hwnd, LPARAM lParam)
   SetWindowTextA(hwnd, title);
 }
 
+// "DR" of the arrow-key read-out: the level of the selected output's export impulse response (the
+// curve the view draws) at the read-out's sample, in dB as the logarithmic scale shows it (0 dB on
+// its first row). A bin counts floats, so its sample is bin / 2.
+double readoutLevelDb(int bin)
+{
+  const float v = gIrBuffers[std::clamp(gIrSelectedOutput, 0, kOutputPorts - 1)][bin - bin % 2];
+  return 20.0 * std::log10(std::fabs(v) + 1e-17);
+}
+
 void onIrKey(HWND hwnd, WPARAM key)
 {
   if ((key != VK_LEFT && key != VK_RIGHT) || gBlockSize <= 0) return;
   const int last = 16 * gBlockSize + 30;
   gIrReadoutBin = std::clamp(gIrReadoutBin + (key == VK_LEFT ? -1 : 1), 0, last);
   setIrTitle(hwnd, "%s, Window = %f, Bin = %d, DR = %f", gWindowWorkA[gIrReadoutBin], gIrReadoutBin,
-             gFirWorkC[gIrReadoutBin]);
+             readoutLevelDb(gIrReadoutBin));
 }
 
 }  // namespace

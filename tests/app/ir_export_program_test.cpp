@@ -220,17 +220,32 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
   EXPECT_NEAR(levelAt(10000.0), targetDb(10000.0), 0.5);
   EXPECT_LT(levelAt(10000.0), -30.0);
 
-  // The Opt entry of 512: the stored window of output 1 and its summary line.
+  // The Opt entry of 768 for output 2, then of 512 for output 1: their stored windows, and output
+  // 1's summary line.
+  choose(dialog, kIrOutputList, 1);
+  doubleClickItem(dialog, kIrOptList, 32);
+  EXPECT_EQ(onUi([] { return pr_file->settings.irWindows[1].windowLength; }), 768);
+  choose(dialog, kIrOutputList, 0);
   doubleClickItem(dialog, kIrOptList, 16);
   EXPECT_EQ(onUi([] { return pr_file->settings.irWindows[0].windowLength; }), 512);
   EXPECT_EQ(onUi([] { return pr_file->settings.irWindows[0].windowType; }), kNuttall);
   EXPECT_EQ(program.listItems(program.control(dialog, kIrSummaryList))[0], "Out1, Met1, 512,  Nuttall");
   EXPECT_EQ(onUi([] { return gIrOptLength; }), 512);
 
-  // Every file holds the export IR with the current settings; output 2 (the high pass) is
-  // synthesised for the right channel without ever having been shown.
+  // The preset's two outputs share one target (both low passes from the builder's defaults), so a
+  // right channel that took output 1's data could not be told from output 2's: output 2 gets the
+  // complementary target 1 - H here, as if its filter were the matching high pass.
+  program.run([] {
+    for (int k = 0; k < 2 * kResponseBins; ++k)
+      gOutputTargetResponses[1][k] = (k % 2 == 0 ? 1.0f : 0.0f) - gOutputTargetResponses[0][k];
+  });
+  // Every file holds the export IR of the selected output with the current settings; output 2 is
+  // synthesised for the right channel with its own stored window without ever having been shown.
   const std::vector<double> out1 = expectedIr(0, 512, kNuttall);
-  const std::vector<double> out2 = expectedIr(1, 512, kNuttall);
+  const std::vector<double> out2 = expectedIr(1, 768, kNuttall);
+  double apart = 0;
+  for (int k = 0; k < 8 * n; ++k) apart = std::max(apart, std::fabs(out1[k] - out2[k]));
+  ASSERT_GT(apart, 0.1);
   {
     const std::vector<std::string> lines = crlfLines(fileBytes(save(dialog, kIrExportRawText, "raw.txt")));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(4 * n));  // SPL only: the first half
@@ -416,6 +431,23 @@ TEST_F(IrExportProgram, TimeViewReadOutMasksAndMeasuredImpulse) {
   EXPECT_NE(tenPixels.find(", X = 10"), std::string::npos);
   program.mouseMove(gIrWindow, 59, 100);  // left of the axis: nothing new
   EXPECT_EQ(program.text(gIrWindow), tenPixels);
+  // The arrow keys step the read-out by one float; "DR" is the level in dB of the drawn impulse
+  // response at that sample, here near its peak.
+  const auto [w, scale, peak] = onUi([this] {
+    const float* ir = gIrBuffers[gIrSelectedOutput];
+    int at = 0;
+    for (int k = 0; k < 8 * n; ++k)
+      if (std::fabs(ir[2 * k]) > std::fabs(ir[2 * at])) at = k;
+    return std::tuple{gIrWindowClientWidth, gIrTimeScale, at};
+  });
+  program.mouseMove(gIrWindow, 60 + (2 * peak) * (w - 80) / (2 * scale), 100);
+  program.send(gIrWindow, WM_KEYDOWN, VK_RIGHT, 0);
+  const int bin = onUi([] { return gIrReadoutBin; });
+  const float sample = onUi([bin] { return gIrBuffers[gIrSelectedOutput][bin - bin % 2]; });
+  ASSERT_GT(std::fabs(sample), 1e-3f);
+  char dr[32];
+  std::snprintf(dr, sizeof dr, "DR = %f", 20.0 * std::log10(std::fabs(sample) + 1e-17));
+  EXPECT_NE(program.text(gIrWindow).find(dr), std::string::npos) << program.text(gIrWindow) << " bin " << bin;
 
   // A plot 80 pixels wide or less has no time axis: the mouse reads nothing out.
   program.run([] { MoveWindow(gIrWindow, 0, 0, 80, 200, TRUE); });
@@ -446,13 +478,17 @@ TEST_F(IrExportProgram, ScrollBarsMethodsReferenceAndLinearPhase) {
   EXPECT_EQ(onUi([] { return gIrMagnitudeGain; }), 10000);
   EXPECT_EQ(program.text(dialog, kIrGainText), "IR Mag. Gain = 10000");
 
+  // Each method starts its length from its own base, whatever length the other one left.
+  program.run([] { gIrOptLength = 1792; });
   program.clickControl(dialog, kIrMethod2Check);
+  EXPECT_EQ(onUi([] { return gIrOptLength; }), n / 2);
   std::vector<std::string> opt = program.listItems(program.control(dialog, kIrOptList));
   EXPECT_EQ(opt.front(), "Opt = " + std::to_string(n / 2));
   EXPECT_EQ(opt[1], "Opt = " + std::to_string(n / 2 + n / 32));
   EXPECT_EQ(opt.back(), "Opt = " + std::to_string(2 * n));
   EXPECT_EQ(onUi([] { return gIrOptimizationMethod; }), 1);
   program.clickControl(dialog, kIrMethod1Check);
+  EXPECT_EQ(onUi([] { return gIrOptLength; }), 256);
 
   doubleClickItem(dialog, kIrSummaryList, 1);
   EXPECT_EQ(onUi([] { return gIrSummaryOutput; }), 1);

@@ -83,7 +83,7 @@ TEST_F(SharedAllocation, EveryBufferExistsWithItsInitialContent) {
   expectZeroEnds(gFftTwiddleTable, 1310720, "gFftTwiddleTable");
   for (auto& history : gInputSpectrumHistory) expectContiguousSlots(history, 32768, "gInputSpectrumHistory");
   expectContiguousSlots(gFirPartitionSpectra, 32768, "gFirPartitionSpectra");
-  expectZeroEnds(gFirWorkC, 532480, "gFirWorkC");
+  expectZeroEnds(gFirWorkB, 532480, "gFirWorkB");
   expectZeroEnds(gHbtWork, 131073, "gHbtWork");
   expectZeroEnds(gOutputDelayLines, 16, "gOutputDelayLines");
 
