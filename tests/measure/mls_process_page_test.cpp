@@ -308,6 +308,37 @@ TEST_F(ProcessPage, DiffractionOnBufferAndDriverAgree) {
   EXPECT_TRUE(changed);
 }
 
+// Two drivers: the factor is 0.525 times the sum of the two drivers' own piston averages, each
+// found here by the page itself with that driver alone on the same baffle.
+TEST_F(ProcessPage, TwoDriverFactorIsTheWeightedSumOfTheSingleDriverFactors) {
+  setRectangleOutline(30, 40);
+  std::strcpy(gCurrentDriver->diameterText, "10");
+  std::strcpy(gCurrentDriver->enclosureTexts[0], "30");
+  std::strcpy(gCurrentDriver->enclosureTexts[1], "40");
+  std::strcpy(gBaffleSetup->rasterText, "1");
+  const auto place = [](int driver, float x, float y) {
+    gBaffleSetup->drivers[driver].x = x;
+    gBaffleSetup->drivers[driver].y = y;
+  };
+  for (int n : {2, 3, 4}) setBuffer(n, [](int) { return Complex(1, 0); });
+  gCurrentDriver->diffractionDriverCount = 0;
+  place(0, 15.0f, 12.0f);
+  operate(kAddDiffractionTargetEdit, "2", kAddDiffraction);   // B2 = the first driver's factor
+  place(0, 9.0f, 28.0f);
+  operate(kAddDiffractionTargetEdit, "3", kAddDiffraction);   // B3 = the second driver's factor
+  gCurrentDriver->diffractionDriverCount = 1;
+  place(0, 15.0f, 12.0f);
+  place(1, 9.0f, 28.0f);
+  operate(kAddDiffractionTargetEdit, "4", kAddDiffraction);
+  int compared = 0;
+  for (int k = 1; k < kBins; k += 1013) {
+    const Complex expected = 0.525 * (buffer(2, k) + buffer(3, k));
+    ASSERT_NEAR(std::abs(buffer(4, k) - expected), 0.0, 1e-5 * std::abs(expected) + 1e-7) << k;
+    compared += std::abs(buffer(2, k) - buffer(3, k)) > 1e-3 * std::abs(buffer(2, k));
+  }
+  EXPECT_GT(compared, 10);   // the two places give different factors: the sum is not a doubling
+}
+
 // Target 0 rewrites the driver display pair the latest SPL calculation wrote, the position before
 // the ring's next one, also when the ring has just wrapped to 0 (positions 9 and 19); with nothing
 // written since the curves were cleared the pair is 0 and 10. "Show Driver" switches that pair.
