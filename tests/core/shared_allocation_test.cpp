@@ -110,7 +110,7 @@ TEST_F(SharedAllocation, ProcessBuffersStartAsUnitComplexBuffersWithWhitePens) {
   }
 }
 
-// The 1.2 GB stay untouched zero pages: only the arrays with nonzero initial contents (about
+// The 1.1 GB stay untouched zero pages: only the arrays with nonzero initial contents (about
 // 70 MB of solved responses and 3 MB of process buffers) are written. The bound leaves room for
 // a sanitizer's shadow memory.
 TEST_F(SharedAllocation, AllocationTouchesOnlyTheInitialisedArrays) {
