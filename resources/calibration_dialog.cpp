@@ -15,6 +15,8 @@ constexpr const char* kSectionLabels[] = {"High-Pass Section", "Low-Pass Section
                                           "Low-Pass Section 3", "Low-Pass Section 4"};
 constexpr int kColumnWidth = 214;
 constexpr int kSectionHeight = 112;
+// Six whole rows of the template font: a list shows no half-cut row under its last whole one.
+constexpr int kListHeight = 49;
 
 // One section's frame at (x, y): label, the two lists, the three edits with their labels. The
 // static ids 8000 + 10 s + n are only captions.
@@ -25,8 +27,8 @@ void addSection(std::vector<platform::DialogItem>& items, int s, int x, int y) {
   items.push_back(ltext(kSectionLabels[s], label, x + 4, y, 120, 9));
   items.push_back(groupBox("Filter Configuration --------------------- Filter Type", label + 1, x, y + 10,
                            kColumnWidth - 8, kSectionHeight - 12));
-  items.push_back(listBox(c.slopeList, x + 6, y + 22, 92, 52, kListStyle));
-  items.push_back(listBox(c.typeList, x + 106, y + 22, 92, 52, kListStyle));
+  items.push_back(listBox(c.slopeList, x + 6, y + 22, 92, kListHeight, kListStyle));
+  items.push_back(listBox(c.typeList, x + 106, y + 22, 92, kListHeight, kListStyle));
   items.push_back(ltext("Cut-off frequency", label + 2, x + 6, y + 80, 64, 9));
   items.push_back(editText(c.cutoffEdit, x + 70, y + 78, 46, 12));
   items.push_back(ltext("Hz", label + 3, x + 119, y + 80, 12, 9));

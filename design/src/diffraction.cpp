@@ -17,6 +17,7 @@
 #include "core/curve_buffer.h"
 #include "core/frame_globals.h"
 #include "core/frame_gdi.h"
+#include "core/plot_labels.h"
 #include "core/frequency_grids.h"
 #include "core/preferences.h"
 #include "core/shared.h"
@@ -203,8 +204,8 @@ DiffractionRunResult computeDiffractionCurves(HWND owner, void (*checked)()) {
   }
   const int driverCount = driver.diffractionDriverCount;
   if (driverCount < 0 || driverCount > 2) {
-    showError(owner, "Driver 1 Geometry Data Error");
-    return DiffractionRunResult::kDriver1Error;
+    showError(owner, kDriverCountErrorText);
+    return DiffractionRunResult::kDriverCountError;
   }
   const bool two = driverCount != 0;
   double d = 0.0;
@@ -331,21 +332,13 @@ void paintDiffractionPlot(HDC dc) {
   char label[32];
   // A label is drawn only where it clears the one before it and the unit at the right end, so
   // the decades' crowded top never runs together on a narrow window.
-  constexpr int kLabelGap = 4;
   const int unitX = w - 20;
-  int freeX = 0;
+  LabelRow row(dc, unitX);
   frequency_axis::forEachGridFrequency([&](double f) {
     const double xf = axisX(g, f);
     if (xf > w - 20) return false;
-    if (xf >= 60.0 && frequency_axis::gridFrequencyLabel(f, label, sizeof label)) {
-      const int x = static_cast<int>(xf) - 1;
-      SIZE extent{};
-      GetTextExtentPoint32A(dc, label, static_cast<int>(std::strlen(label)), &extent);
-      if (x >= freeX && x + extent.cx + kLabelGap <= unitX) {
-        text(dc, x, h - 15, label);
-        freeX = x + extent.cx + kLabelGap;
-      }
-    }
+    if (xf >= 60.0 && frequency_axis::gridFrequencyLabel(f, label, sizeof label))
+      row.draw(static_cast<int>(xf) - 1, h - 15, label);
     return true;
   });
   text(dc, unitX, h - 15, "Hz");

@@ -296,7 +296,6 @@ void clearEngineDspState() {
   for (int o = 0; o < kOutputPorts; ++o) {
     // The accumulators hold each output's current and previous block, so its overlap tail too.
     std::memset(gOutputAccumulators[o], 0, sizeof(float) * (4 * n + 32 * kOutputPorts));
-    std::memset(gOutputOverlapTails[o], 0, sizeof(float) * 131072);
     sCurrentBlock[o] = 0;
     sDelayBase[o] = 0;
   }

@@ -224,6 +224,9 @@ void chooseMethod(HWND dialog, int method)
   gIrOptimizationMethod = method;
   check(dialog, kIrMethod1Check, method == 0);
   check(dialog, kIrMethod2Check, method == 1);
+  // The length starts again from the new method's base, as when the dialog opens, so no length
+  // of the other method's scale reaches the view, the optimisation or a save.
+  gIrOptLength = irOptBase();
   gIrOptStep = irOptStep();
   fillOptList(dialog);
   repaintIrWindow();
@@ -330,12 +333,14 @@ void drawSumOfOutputs(HWND dialog)
   ReleaseDC(gIrWindow, dc);
 }
 
-// "Save Impulse Response": every output the file takes is synthesised with the current settings
-// first, so the file holds what the dialog shows, never an older or empty buffer.
+// "Save Impulse Response": every output the file takes is synthesised first, so the file never
+// holds an older or empty buffer: the selected output with the dialog's current window, as the view
+// shows it; the second output of "WAV 24bit Stereo, Different Data" with its own stored window.
+// The second is made first, so the same output chosen twice gives two equal channels.
 void saveImpulseResponse(HWND dialog)
 {
+  if (gIrExportFormat == kIrExportWavStereoDifferent) synthesizeOutputIr(gIrSecondOutput, IrSynthesis::kExportStored);
   synthesizeOutputIr(gIrSelectedOutput, IrSynthesis::kExport);
-  if (gIrExportFormat == kIrExportWavStereoDifferent) synthesizeOutputIr(gIrSecondOutput, IrSynthesis::kExport);
   initIrSaveDialog(dialog);
   chooseIrSaveFile(dialog, gIrSavePath, gIrSaveFileTitle);
   repaintIrWindow();

@@ -207,7 +207,7 @@ bool synthesizeOutputIr(int output, IrSynthesis variant)
 
   int length = gIrOptLength;
   int type = gIrWindowType;
-  if (variant == IrSynthesis::kSummary) {
+  if (variant == IrSynthesis::kSummary || variant == IrSynthesis::kExportStored) {
     length = pr_file->settings.irWindows[output].windowLength;
     type = pr_file->settings.irWindows[output].windowType;
   }
@@ -217,7 +217,7 @@ bool synthesizeOutputIr(int output, IrSynthesis variant)
   const float* window = gOutputWindows[output];
   for (int j = 0; j < floats; ++j) gFirWorkA[j] = gFftWork[j] * gWindowWorkA[j] * window[j];
   for (int k = 0; k < 32 * n; ++k) gFirWorkA[2 * k + 1] = 0.0f;
-  if (variant == IrSynthesis::kExport) {
+  if (variant == IrSynthesis::kExport || variant == IrSynthesis::kExportStored) {
     float* buffer = gIrBuffers[output];
     std::copy_n(gFirWorkA, floats, buffer);
     for (int k = 0; k < 32 * n; ++k) buffer[2 * k + 1] = 0.0f;

@@ -9,6 +9,7 @@
 
 #include "core/curve_buffer.h"
 #include "core/frame_gdi.h"
+#include "core/plot_labels.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
 #include "files/ir_file_writer.h"
@@ -155,7 +156,9 @@ void drawIrBackground(HDC dc, const IrPlot& p, int blocks, bool bothLabels)
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, gFontHelv6);
   char label[32];
-  for (int k = 0; k <= 18; ++k) {
+  // On a low window every so many rows is labelled, counted from the middle row both ways.
+  const int stride = labelStride(dc, p.dy);
+  for (int k = 9 % stride; k <= 18; k += stride) {
     const int y = static_cast<int>(10 + k * p.dy);
     std::snprintf(label, sizeof label, "%.0f", 90.0 - 10 * k);
     text(dc, bothLabels ? 30 : 20, y, label);
@@ -165,16 +168,25 @@ void drawIrBackground(HDC dc, const IrPlot& p, int blocks, bool bothLabels)
   }
   if (bothLabels) text(dc, 5, p.h - 18, "dB");
 
+  // The block markers' labels stand inside the plot frame: a label that would reach past its
+  // right edge, or run into the one before it, is left out; the first time label keeps clear of
+  // the frame's left edge.
   const double fs = sampleRateHz();
+  const int frameRight = p.w - 19;
+  SelectObject(dc, gFontHelv6);
+  LabelRow blockLabels(dc, frameRight);
+  SelectObject(dc, gFontArial12);
+  LabelRow timeLabels(dc, frameRight);
   for (int b = 0; b <= blocks; ++b) {
     const double xk = p.x(static_cast<double>(b) * p.n);
+    if (!(xk < frameRight)) break;
     if (p.inside(xk)) dottedColumn(dc, static_cast<int>(xk), 19, p.h - 21, kGrey);
     SelectObject(dc, gFontHelv6);
     std::snprintf(label, sizeof label, "P%d", b);
-    text(dc, static_cast<int>(xk) + 2, 20, label);
+    blockLabels.draw(static_cast<int>(xk) + 2, 20, label);
     SelectObject(dc, gFontArial12);
     std::snprintf(label, sizeof label, "%.1fms", static_cast<double>(b) * p.n * 1000.0 / fs);
-    text(dc, static_cast<int>(xk) - 2, p.h - 40, label);
+    timeLabels.draw(std::max(static_cast<int>(xk) - 2, 62), p.h - 40, label);
   }
   if (bothLabels && gOptions[kIrOptionFineTimeScale] == 1) {
     const int step = std::max(p.n / 10, 1);
@@ -245,6 +257,24 @@ struct SplPlot {
 SplPlot splPlot() { return {gIrSplClientWidth, gIrSplClientHeight, (gIrSplClientHeight - 40) / 18.0}; }
 
 bool drawable(const SplPlot& p) { return p.w > 80 && p.h > 40; }
+
+// Where the legend row of optimisation pass s stands: the text at (x, y), its stroke from x + 55
+// to x + 85 at y + 5. The 49 rows start at y = 25, 11 pixels apart while they all fit above the
+// plot's bottom, closer where they do not but never closer than a line of the selected font; rows
+// that still do not fit continue in further columns, each 110 pixels left of the one before.
+struct PassLegendRow {
+  int x, y;
+};
+PassLegendRow passLegendRow(HDC dc, const SplPlot& p, int s)
+{
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  const int line = std::max(1, static_cast<int>(tm.tmHeight));
+  const int room = std::max(0, p.h - 22 - 25 - line);  // from the first row's top to the last row's
+  const int pitch = std::clamp(room / (kOptPasses - 1), line, 11);
+  const int perColumn = room / pitch + 1;
+  return {p.w - 110 - 110 * (s / perColumn), 25 + pitch * (s % perColumn)};
+}
 
 // x of frequency f on the axis where the log grid's points lie.
 double axisX(const SplPlot& p, double f)
@@ -391,13 +421,22 @@ void onIrMouseMove(HWND hwnd, LPARAM lParam)
   SetWindowTextA(hwnd, title);
 }
 
+// "DR" of the arrow-key read-out: the level of the selected output's export impulse response (the
+// curve the view draws) at the read-out's sample, in dB as the logarithmic scale shows it (0 dB on
+// its first row). A bin counts floats, so its sample is bin / 2.
+double readoutLevelDb(int bin)
+{
+  const float v = gIrBuffers[std::clamp(gIrSelectedOutput, 0, kOutputPorts - 1)][bin - bin % 2];
+  return 20.0 * std::log10(std::fabs(v) + 1e-17);
+}
+
 void onIrKey(HWND hwnd, WPARAM key)
 {
   if ((key != VK_LEFT && key != VK_RIGHT) || gBlockSize <= 0) return;
   const int last = 16 * gBlockSize + 30;
   gIrReadoutBin = std::clamp(gIrReadoutBin + (key == VK_LEFT ? -1 : 1), 0, last);
   setIrTitle(hwnd, "%s, Window = %f, Bin = %d, DR = %f", gWindowWorkA[gIrReadoutBin], gIrReadoutBin,
-             gFirWorkC[gIrReadoutBin]);
+             readoutLevelDb(gIrReadoutBin));
 }
 
 }  // namespace
@@ -503,12 +542,16 @@ void paintIrSplGrid(HDC dc)
   text(dc, p.w / 2 - 80, 2, "SPL / Phase vs. Frequency");
   SelectObject(dc, gFontHelv6);
   char label[32];
+  // Where the decades crowd (the lowest, below 1 Hz, on any width) a label that would run into
+  // the one before it or into "Hz" is left out.
+  LabelRow labels(dc, p.w - 20);
   forEachGridFrequency([&](float f) {
     const double x = axisX(p, f);
-    if (x >= 60.0 && x <= p.w - 20 && frequencyLabel(f, label, sizeof label)) text(dc, static_cast<int>(x) - 1, p.h - 15, label);
+    if (x >= 60.0 && x <= p.w - 20 && frequencyLabel(f, label, sizeof label)) labels.draw(static_cast<int>(x) - 1, p.h - 15, label);
   });
   text(dc, p.w - 20, p.h - 15, "Hz");
-  for (int k = 0; k <= 18; ++k) {
+  const int stride = labelStride(dc, p.dy);
+  for (int k = 9 % stride; k <= 18; k += stride) {
     const int y = static_cast<int>(10 + k * p.dy);
     std::snprintf(label, 5, "%.0f", 20.0 - 10 * k);
     text(dc, 3, y, label);
@@ -537,9 +580,10 @@ void paintIrSplCurve(HDC dc, int slot)
     char label[160];
     if (slot < kOptPasses) {
       std::snprintf(label, sizeof label, "Opt = %d ", irOptBase() + slot * irOptStep());
-      text(dc, p.w - 110, 25 + 11 * slot, label);
-      MoveToEx(dc, p.w - 55, 30 + 11 * slot, nullptr);
-      LineTo(dc, p.w - 25, 30 + 11 * slot);
+      const PassLegendRow row = passLegendRow(dc, p, slot);
+      text(dc, row.x, row.y, label);
+      MoveToEx(dc, row.x + 55, row.y + 5, nullptr);
+      LineTo(dc, row.x + 85, row.y + 5);
     } else if (slot == kReferenceSlot) {
       const int output = std::clamp(gIrSummaryOutput, 0, kOutputPorts - 1);
       const IrWindowSetting& setting = pr_file->settings.irWindows[output];

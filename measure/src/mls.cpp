@@ -48,14 +48,15 @@ void setImpulseViewTitle(int order) {
 
 // The pre-emphasised sequence p[0..L-1]: the circular convolution of one period of the +-1
 // sequence with g, the half-spectrum impulse response of the first-order high-pass jx / (1 + jx)
-// of time constant tauMs. Work arrays: three engine overlap tails (2N floats each), gRefImpulse
-// and gHadamardWork. Returns where p[n] can be read as out[L - 1 - n].
+// of time constant tauMs. Work arrays: the three spectrum arrays of the frequency response (2N
+// floats each; each calculation clears them before use), gRefImpulse and gHadamardWork. Returns
+// where p[n] can be read as out[L - 1 - n].
 const float* preEmphasisedSequence(int order, double tauMs) {
   const int n = 1 << order;
   const int length = n - 1;
-  float* response = gOutputOverlapTails[0];
-  float* impulse = gOutputOverlapTails[1];
-  float* filtered = gOutputOverlapTails[2];
+  float* response = gMlsSpectrumRe;
+  float* impulse = gMlsSpectrumIm;
+  float* filtered = gMlsSpectrumPhase;
 
   const double df = static_cast<double>(mlsSampleRateHz()) / n;
   for (int k = 0; k < n; ++k) {
@@ -259,7 +260,7 @@ bool prepareMlsStimulus(int order) {
     writePlain(1, !thirtyTwo);
     return true;
   }
-  if (!gOutputOverlapTails[0] || !gOutputOverlapTails[1] || !gOutputOverlapTails[2] || !gRefImpulse ||
+  if (!gMlsSpectrumRe || !gMlsSpectrumIm || !gMlsSpectrumPhase || !gRefImpulse ||
       !gFftBitReverseTable || !gFftTwiddleTable)
     return false;
   const float* reversed = preEmphasisedSequence(order, tauMs);

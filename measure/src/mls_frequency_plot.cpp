@@ -9,6 +9,7 @@
 
 #include "core/frame_globals.h"
 #include "core/frame_gdi.h"
+#include "core/plot_labels.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
 #include "measure/frequency_response.h"
@@ -346,9 +347,12 @@ void drawMlsFrequencyPlot(HDC dc, int mode) {
   }
   HGDIOBJ font = SelectObject(dc, gFontHelv6);
   char label[32];
+  // A label is drawn where it clears the one before it and "Hz": on a narrow view the decades'
+  // crowded tops lose some labels rather than run together.
+  LabelRow labels(dc, g.w - 20);
   for (double f = g.fmin; f < g.fmax; f = nextGridFrequency(f))
     if (frequencyLabelDecimals(f, label, sizeof label) > 0)
-      text(dc, static_cast<int>(std::log10(f) * g.scale + g.x0) - 1, g.h - 15, label);
+      labels.draw(static_cast<int>(std::log10(f) * g.scale + g.x0) - 1, g.h - 15, label);
   text(dc, g.w - 20, g.h - 15, "Hz");
   SelectObject(dc, gPenDarkRed1);
   line(dc, 60, static_cast<int>(20 + 9 * g.ys), g.w - 20, static_cast<int>(20 + 9 * g.ys));
@@ -361,7 +365,9 @@ void drawMlsFrequencyPlot(HDC dc, int mode) {
   text(dc, g.w / 2 - 80, 2, kPageTitles[std::clamp(mode, 0, 3)]);
 
   SelectObject(dc, gFontHelv6);
-  for (int i = 0; i <= 18; ++i) {
+  // On a low view every so many grid lines is labelled, counted from the 0-degree line both ways.
+  const int stride = labelStride(dc, g.ys);
+  for (int i = 9 % stride; i <= 18; i += stride) {
     const int y = static_cast<int>(10 + i * g.ys);
     std::snprintf(label, sizeof label, "%.0f", g.top + 7 * g.step - i * g.step);
     label[4] = '\0';

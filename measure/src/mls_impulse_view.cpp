@@ -8,6 +8,7 @@
 
 #include "core/frame_globals.h"
 #include "core/frame_gdi.h"
+#include "core/plot_labels.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
 #include "measure/frequency_response.h"
@@ -211,15 +212,21 @@ void drawImpulsePlot(HDC dc) {
 
   SelectObject(dc, gFontHelv6);
   char label[32];
-  for (int i = 0; i <= 18; ++i) {
+  // Where the grid lines lie closer than a text line, every so many is labelled, counted from the
+  // zero line (the ninth) both ways.
+  const int stride = labelStride(dc, ys);
+  for (int i = 9 % stride; i <= 18; i += stride) {
     std::snprintf(label, sizeof label, "%.0f", 180.0 - 20.0 * i);
     label[4] = '\0';
     text(dc, 30, static_cast<int>(10 + i * ys), label);
   }
   text(dc, 3, (h - 15) / 2, "DAC");
+  // A time label every 50 samples where it clears the one before it; on a narrow view some are
+  // left out rather than run together. "ms" stands above the row, at its right end.
+  LabelRow times(dc, w);
   for (int j = 0; j < kImpulseViewSamples; j += 50) {
     std::snprintf(label, sizeof label, "%.1f", (gImpulseScrollPos + j - kTimeZeroSample) * 1000.0 / rate);
-    text(dc, static_cast<int>(50 + (j + 1) * xs * 0.0005), h - 15, label);
+    times.draw(static_cast<int>(50 + (j + 1) * xs * 0.0005), h - 15, label);
   }
   text(dc, w - 16, h - 28, "ms");
   SelectObject(dc, pen);

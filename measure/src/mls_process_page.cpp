@@ -96,10 +96,21 @@ void redrawThumbnails() {
   for (int n = 1; n <= 5; ++n) redrawThumbnail(n);
 }
 
+// The ring position the latest SPL calculation wrote, given the next one: the one before it, also
+// across the wrap (position 9 when the next is 0). A next position of 0 with nothing written at
+// 9 (no calculation since the curves were cleared; a calculation leaves its pen in the trailer)
+// gives position 0.
+int lastRingPosition(int next, int firstSlot) {
+  if (next >= 1 && next < kSplRingSlots) return next - 1;
+  const float* t = trailer(gMlsCurves[firstSlot + kSplRingSlots - 1]);
+  const bool written = std::any_of(t + kCurveRed, t + kCurveStyle + 1, [](float word) { return word != 0.0f; });
+  return written ? kSplRingSlots - 1 : 0;
+}
+
 // The gMlsCurves pair that shows the driver's measured SPL and phase: the one the latest SPL
 // calculation wrote.
-float* driverSplSlot() { return gMlsCurves[gMlsSplSlot < 1 ? 0 : gMlsSplSlot - 1]; }
-float* driverPhaseSlot() { return gMlsCurves[gMlsSplSlot < 1 || gMlsPhaseSlot < 1 ? 10 : 10 + gMlsPhaseSlot - 1]; }
+float* driverSplSlot() { return gMlsCurves[lastRingPosition(gMlsSplSlot, 0)]; }
+float* driverPhaseSlot() { return gMlsCurves[kSplPhaseRingFirst + lastRingPosition(gMlsPhaseSlot, kSplPhaseRingFirst)]; }
 
 void rewriteDriverDisplay() {
   const DriverRecord& d = *gCurrentDriver;
@@ -280,9 +291,8 @@ bool diffractionReady(int n, int& drivers, float& r, double& raster) {
     if (!(size >= kSmallestEnclosureCm && size <= kLargestEnclosureCm))
       return refuse("Enclosure Geometry Data Error"), false;
   raster = baffleRasterCm();
-  // A count no driver file writes: refused as a geometry fault rather than computed without a
-  // factor.
-  if (d.diffractionDriverCount < 0 || d.diffractionDriverCount > 2) return refuse("Driver 1 Geometry Data Error"), false;
+  // A count no driver file writes: refused rather than computed without a factor.
+  if (d.diffractionDriverCount < 0 || d.diffractionDriverCount > 2) return refuse(kDriverCountErrorText), false;
   drivers = d.diffractionDriverCount == 0 ? 1 : 2;
   if (drivers == 2) {
     const double dx = gDiffractionDriverPos[0][0] - gDiffractionDriverPos[1][0];

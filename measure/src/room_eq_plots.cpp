@@ -9,6 +9,7 @@
 
 #include "core/curve_buffer.h"
 #include "core/frame_gdi.h"
+#include "core/plot_labels.h"
 #include "core/shared.h"
 #include "mls_plot_support.h"
 #include "measure/mls.h"
@@ -185,22 +186,6 @@ std::string labelText(double value) {
 
 void label4(HDC dc, int x, int y, double value) { text(dc, x, y, labelText(value).c_str()); }
 
-// Every how many grid lines `spacing` apart a scale in the selected font is labelled so that
-// the labels' cells stand clear of each other.
-int labelStride(HDC dc, double spacing) {
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  return std::max(1, static_cast<int>(std::ceil(tm.tmHeight / spacing)));
-}
-
-// Whether a label of `value` at x keeps its cell and a small gap left of `rightLimit`.
-bool clearsRight(HDC dc, int x, double value, int rightLimit) {
-  const std::string s = labelText(value);
-  SIZE extent{};
-  GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &extent);
-  return x + extent.cx + 4 <= rightLimit;
-}
-
 }  // namespace
 
 void buildRoomPlotFrequencies() {
@@ -231,10 +216,10 @@ int paintRoomImpulsePlot(HDC dc) {
     text(dc, 3, (p.h - 15) / 2, "DAC");
     const double rate = mlsSampleRateHz();
     const int unitX = p.w - 30;
+    LabelRow row(dc, unitX);
     for (int o = -150; o <= 2000; o += 50) {
       const int x = static_cast<int>(23 + (o + 50) * xs * 0.0005);
-      const double ms = (o - 50) * 1000.0 / rate;
-      if (x > 50 && clearsRight(dc, x, ms, unitX)) label4(dc, x, p.h - 20, ms);
+      if (x > 50) row.draw(x, p.h - 20, labelText((o - 50) * 1000.0 / rate).c_str());
     }
     text(dc, unitX, p.h - 20, "ms");
   }

@@ -104,6 +104,7 @@ int lineHeightOf(HWND hwnd) {
 
 struct Checker {
   std::vector<std::string> problems;
+  int textGap = 0;  // blank pixels two texts of a drawn window keep between their glyphs
 
   void report(const std::string& what) { problems.push_back(what); }
 
@@ -182,10 +183,12 @@ struct Checker {
           const Drawn& d = texts[i];
           if (!inside(d.ink, client))
             report(describe(hwnd) + ": \"" + d.text + "\" " + boxText(d.ink) + " outside " + boxText(client));
+          RECT spaced = d.ink;
+          InflateRect(&spaced, textGap, textGap);
           for (std::size_t j = i + 1; j < texts.size(); ++j)
-            if (overlap(d.ink, texts[j].ink))
+            if (overlap(spaced, texts[j].ink))
               report(describe(hwnd) + ": \"" + d.text + "\" " + boxText(d.ink) + " and \"" + texts[j].text + "\" " +
-                     boxText(texts[j].ink) + " overlap");
+                     boxText(texts[j].ink) + (textGap > 0 ? " run together" : " overlap"));
           // A text drawn beside a control keeps at least a pixel clear of it.
           RECT around = d.ink;
           InflateRect(&around, 1, 1);
@@ -205,13 +208,14 @@ struct Checker {
 
 }  // namespace
 
-std::vector<std::string> UiThread::textFitProblems(HWND window) {
+std::vector<std::string> UiThread::textFitProblems(HWND window, int textGap) {
   std::vector<std::string> problems;
   run([&] {
     platform::clearRecordedTexts();
     platform::clearRecordedFrames();
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Checker checker;
+    checker.textGap = textGap;
     checker.check(window);
     problems = std::move(checker.problems);
   });

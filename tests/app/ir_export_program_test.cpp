@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -19,6 +20,7 @@
 #include "files/ir_synthesis.h"
 #include "files/ir_windows.h"
 #include "measure/frequency_response.h"
+#include "platform/gdi_debug.h"
 #include "player/player_dialogs.h"
 #include "player/system_design.h"
 #include "resources/export_impulse_response.h"
@@ -34,6 +36,8 @@ const fs::path kPictureDirectory = testkit::pictureFolder();
 constexpr double kPi = 3.141592653589793;
 constexpr int kNuttall = 7;
 constexpr uint32_t kRed2 = 0xC00000;  // gPenRed2
+// Blank pixels between two labels' glyphs below which they read as one ("0.6.7.8.9").
+constexpr int kLabelGap = 3;
 
 using Cd = std::complex<double>;
 
@@ -143,6 +147,29 @@ class IrExportProgram : public ProgramTest {
     return path;
   }
 
+  // The legend rows the last optimisation drew into the SPL window (recorded since the caller
+  // cleared the text log): all 49 "Opt = " rows inside the plot frame, above its bottom and so
+  // above the frequency labels, and no row running into another.
+  void expectLegendRowsApart() {
+    const std::vector<platform::TextRecord> texts = onUi([] { return platform::recordedTexts(gIrSplWindow); });
+    const auto [w, h] = onUi([] { return std::pair{gIrSplClientWidth, gIrSplClientHeight}; });
+    std::map<std::string, RECT> rows;
+    for (const platform::TextRecord& t : texts)
+      if (t.text.rfind("Opt = ", 0) == 0) rows[t.text] = t.ink;
+    ASSERT_EQ(rows.size(), 49u);
+    for (auto a = rows.begin(); a != rows.end(); ++a) {
+      SCOPED_TRACE(a->first);
+      EXPECT_GE(a->second.top, 20);
+      EXPECT_LE(a->second.bottom, h - 22);
+      EXPECT_GE(a->second.left, 61);
+      EXPECT_LE(a->second.right, w - 21);
+      RECT spaced = a->second, common{};
+      InflateRect(&spaced, 1, 1);
+      for (auto b = std::next(a); b != rows.end(); ++b)
+        EXPECT_FALSE(IntersectRect(&common, &spaced, &b->second)) << "runs into " << b->first;
+    }
+  }
+
   int n = 0;
 };
 
@@ -161,7 +188,9 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
   EXPECT_EQ(opt.front(), "Opt = 256");
   EXPECT_EQ(opt.back(), "Opt = 1024");
 
+  program.run([] { platform::clearRecordedTexts(); });
   optimise(dialog);
+  expectLegendRowsApart();
   // Every pass analysed and drawn: 49 visible SPL curves of the low pass, pens 1..18 in turn.
   for (int p = 0; p < 49; ++p) {
     SCOPED_TRACE(p);
@@ -191,17 +220,32 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
   EXPECT_NEAR(levelAt(10000.0), targetDb(10000.0), 0.5);
   EXPECT_LT(levelAt(10000.0), -30.0);
 
-  // The Opt entry of 512: the stored window of output 1 and its summary line.
+  // The Opt entry of 768 for output 2, then of 512 for output 1: their stored windows, and output
+  // 1's summary line.
+  choose(dialog, kIrOutputList, 1);
+  doubleClickItem(dialog, kIrOptList, 32);
+  EXPECT_EQ(onUi([] { return pr_file->settings.irWindows[1].windowLength; }), 768);
+  choose(dialog, kIrOutputList, 0);
   doubleClickItem(dialog, kIrOptList, 16);
   EXPECT_EQ(onUi([] { return pr_file->settings.irWindows[0].windowLength; }), 512);
   EXPECT_EQ(onUi([] { return pr_file->settings.irWindows[0].windowType; }), kNuttall);
   EXPECT_EQ(program.listItems(program.control(dialog, kIrSummaryList))[0], "Out1, Met1, 512,  Nuttall");
   EXPECT_EQ(onUi([] { return gIrOptLength; }), 512);
 
-  // Every file holds the export IR with the current settings; output 2 (the high pass) is
-  // synthesised for the right channel without ever having been shown.
+  // The preset's two outputs share one target (both low passes from the builder's defaults), so a
+  // right channel that took output 1's data could not be told from output 2's: output 2 gets the
+  // complementary target 1 - H here, as if its filter were the matching high pass.
+  program.run([] {
+    for (int k = 0; k < 2 * kResponseBins; ++k)
+      gOutputTargetResponses[1][k] = (k % 2 == 0 ? 1.0f : 0.0f) - gOutputTargetResponses[0][k];
+  });
+  // Every file holds the export IR of the selected output with the current settings; output 2 is
+  // synthesised for the right channel with its own stored window without ever having been shown.
   const std::vector<double> out1 = expectedIr(0, 512, kNuttall);
-  const std::vector<double> out2 = expectedIr(1, 512, kNuttall);
+  const std::vector<double> out2 = expectedIr(1, 768, kNuttall);
+  double apart = 0;
+  for (int k = 0; k < 8 * n; ++k) apart = std::max(apart, std::fabs(out1[k] - out2[k]));
+  ASSERT_GT(apart, 0.1);
   {
     const std::vector<std::string> lines = crlfLines(fileBytes(save(dialog, kIrExportRawText, "raw.txt")));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(4 * n));  // SPL only: the first half
@@ -273,6 +317,41 @@ TEST_F(IrExportProgram, OptimiseChooseSaveAndSumThroughTheDialog) {
   program.clickControl(dialog, IDCANCEL);
   EXPECT_EQ(program.modalDialog(), nullptr);
   EXPECT_EQ(onUi([] { return gModalDialogOpen; }), 0);
+}
+
+// At their default sizes (the remembered rectangles of a fresh start) both windows keep every
+// label apart and inside: the SPL window's 49 legend rows after an optimisation stand above its
+// frequency labels, and its lowest decade's labels keep apart from each other; the time window's
+// block labels stop at its frame, also while it shows the sum of outputs 1 and 2.
+TEST_F(IrExportProgram, DefaultSizedWindowsKeepTheirLabelsApart) {
+  program.run([] {
+    gWindowRects[58] = kDefaultWindowRects[58];
+    gWindowRects[59] = kDefaultWindowRects[59];
+  });
+  HWND dialog = openExport();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(onUi([] { return gIrSplClientWidth; }) + 2 * GetSystemMetrics(SM_CXFRAME), kDefaultWindowRects[58].width);
+  program.run([] { platform::clearRecordedTexts(); });
+  optimise(dialog);
+  expectLegendRowsApart();
+  const auto picture = [&](HWND window, const char* name) {
+    program.run([dialog, window] {
+      ShowWindow(dialog, SW_HIDE);  // the dialog stands over the windows, and they over each other
+      BringWindowToTop(window);
+    });
+    program.writePng(window, kPictureDirectory / name);
+    program.run([dialog] { ShowWindow(dialog, SW_SHOW); });
+  };
+  picture(gIrSplWindow, "ir_export_spl_default.png");
+  EXPECT_EQ(program.textFitProblems(gIrSplWindow, kLabelGap), std::vector<std::string>{});
+
+  program.typeText(program.control(dialog, kIrOffsetEdit), "0");
+  program.clickControl(dialog, kIrSumButton);
+  picture(gIrWindow, "ir_export_sum_default.png");
+  EXPECT_EQ(program.textFitProblems(gIrWindow, kLabelGap), std::vector<std::string>{});
+  // Wider, the same labels: the last block label that fits stands inside the frame.
+  program.run([] { MoveWindow(gIrWindow, 0, 0, 1000, 430, TRUE); });
+  EXPECT_EQ(program.textFitProblems(gIrWindow, kLabelGap), std::vector<std::string>{});
 }
 
 // Counts the pixels of one colour in a window's client area.
@@ -352,6 +431,23 @@ TEST_F(IrExportProgram, TimeViewReadOutMasksAndMeasuredImpulse) {
   EXPECT_NE(tenPixels.find(", X = 10"), std::string::npos);
   program.mouseMove(gIrWindow, 59, 100);  // left of the axis: nothing new
   EXPECT_EQ(program.text(gIrWindow), tenPixels);
+  // The arrow keys step the read-out by one float; "DR" is the level in dB of the drawn impulse
+  // response at that sample, here near its peak.
+  const auto [w, scale, peak] = onUi([this] {
+    const float* ir = gIrBuffers[gIrSelectedOutput];
+    int at = 0;
+    for (int k = 0; k < 8 * n; ++k)
+      if (std::fabs(ir[2 * k]) > std::fabs(ir[2 * at])) at = k;
+    return std::tuple{gIrWindowClientWidth, gIrTimeScale, at};
+  });
+  program.mouseMove(gIrWindow, 60 + (2 * peak) * (w - 80) / (2 * scale), 100);
+  program.send(gIrWindow, WM_KEYDOWN, VK_RIGHT, 0);
+  const int bin = onUi([] { return gIrReadoutBin; });
+  const float sample = onUi([bin] { return gIrBuffers[gIrSelectedOutput][bin - bin % 2]; });
+  ASSERT_GT(std::fabs(sample), 1e-3f);
+  char dr[32];
+  std::snprintf(dr, sizeof dr, "DR = %f", 20.0 * std::log10(std::fabs(sample) + 1e-17));
+  EXPECT_NE(program.text(gIrWindow).find(dr), std::string::npos) << program.text(gIrWindow) << " bin " << bin;
 
   // A plot 80 pixels wide or less has no time axis: the mouse reads nothing out.
   program.run([] { MoveWindow(gIrWindow, 0, 0, 80, 200, TRUE); });
@@ -382,13 +478,17 @@ TEST_F(IrExportProgram, ScrollBarsMethodsReferenceAndLinearPhase) {
   EXPECT_EQ(onUi([] { return gIrMagnitudeGain; }), 10000);
   EXPECT_EQ(program.text(dialog, kIrGainText), "IR Mag. Gain = 10000");
 
+  // Each method starts its length from its own base, whatever length the other one left.
+  program.run([] { gIrOptLength = 1792; });
   program.clickControl(dialog, kIrMethod2Check);
+  EXPECT_EQ(onUi([] { return gIrOptLength; }), n / 2);
   std::vector<std::string> opt = program.listItems(program.control(dialog, kIrOptList));
   EXPECT_EQ(opt.front(), "Opt = " + std::to_string(n / 2));
   EXPECT_EQ(opt[1], "Opt = " + std::to_string(n / 2 + n / 32));
   EXPECT_EQ(opt.back(), "Opt = " + std::to_string(2 * n));
   EXPECT_EQ(onUi([] { return gIrOptimizationMethod; }), 1);
   program.clickControl(dialog, kIrMethod1Check);
+  EXPECT_EQ(onUi([] { return gIrOptLength; }), 256);
 
   doubleClickItem(dialog, kIrSummaryList, 1);
   EXPECT_EQ(onUi([] { return gIrSummaryOutput; }), 1);

@@ -44,6 +44,8 @@ namespace id = mls_acquire;
 const fs::path kPictureDirectory = testkit::pictureFolder();
 
 constexpr double kRate = 48000;
+// Blank pixels between two labels' glyphs below which they read as one ("300400").
+constexpr int kLabelGap = 3;
 constexpr int kDelay = 37;
 constexpr double kGain = 0.5;
 constexpr int kTaps = 1500;
@@ -248,17 +250,10 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   placeMarker(50 + kDelay);
   EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), kDelay / kRate * 344.0 * 100, 1e-3);
   EXPECT_NE(program.text(impulseView()).find("Bin=87, Scroll[0 - 2000]"), std::string::npos);
-  // Wide enough for a time label every 50 samples, as a person would size it to read them.
-  const WindowRect place = onUi([] { return gWindowRects[33]; });
-  program.run([this] {
-    ShowWindow(gMlsControlDialog, SW_HIDE);   // the dialog floats over the views
-    MoveWindow(impulseView(), 0, 0, 1500, 420, TRUE);
-  });
+  // At its default size every label stands apart: the time axis keeps the labels that fit.
+  EXPECT_EQ(onUi([] { return gWindowRects[33].width; }), kDefaultWindowRects[33].width);
+  EXPECT_EQ(program.textFitProblems(impulseView(), kLabelGap), std::vector<std::string>{});
   picture(impulseView(), "mls_impulse_view.png");
-  program.run([this, place] {
-    MoveWindow(impulseView(), place.x, place.y, place.width, place.height, TRUE);
-    ShowWindow(gMlsControlDialog, SW_SHOW);
-  });
 
   press(id::kCalculateSpl);
   const std::vector<float> spl = driverSpl(), phase = driverPhase();
@@ -314,9 +309,12 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   HWND tab = onUi([] { return gMlsSplTab; });
   const char* names[4] = {"mls_frequency_spl_phase.png", "mls_frequency_mike_preamp.png",
                           "mls_frequency_post_processing.png", "mls_frequency_overlapped.png"};
+  // At the view's default size no label runs into another.
+  EXPECT_EQ(onUi([] { return gWindowRects[34].width; }), kDefaultWindowRects[34].width);
   for (int p = 0; p < 4; ++p) {
     program.chooseTab(tab, p);
     EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), p);
+    EXPECT_EQ(program.textFitProblems(frequencyView(), kLabelGap), std::vector<std::string>{}) << names[p];
     picture(frequencyView(), names[p]);
   }
   // The control dialog on both of its pages.
@@ -494,20 +492,41 @@ TEST_F(MlsDialogTest, StoredCaptureReplaysWithoutTheLiveShiftAndKeepsItsFormat) 
   EXPECT_EQ(impulse(true), ref);
   EXPECT_EQ(impulse(false), in);
 
-  // A capture made at 44.1 kHz with 65535 points: the page shows what the next run will use.
-  const fs::path other = directory.path() / "other.res";
+  // The same capture as if made at 44.1 kHz (its rate field says index 0), loaded while the page
+  // is set to 48 kHz: the file's rate is what the next calculation, the distance and the next
+  // measurement use; the data replays unchanged.
   {
-    std::vector<char> bytes(kResSize32, 0);
-    std::memcpy(bytes.data() + kResSize32 - 8, "0\0\0\0" "3\0\0\0", 8);
-    std::FILE* file = std::fopen(other.string().c_str(), "wb");
+    std::vector<char> bytes = fileBytes(saved);
+    bytes[kResData32Bytes] = '0';
+    std::FILE* file = std::fopen(saved.string().c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     std::fclose(file);
   }
-  program.expectFileDialog(other.string());
+  ASSERT_EQ(onUi([] { return gMlsRateIndex; }), kRate48000);
+  program.expectFileDialog(saved.string());
   press(id::kRunMls);
-  EXPECT_EQ(onUi([] { return gMlsRateIndex; }), 0);
-  EXPECT_EQ(onUi([] { return gMlsOrder; }), 16);
+  EXPECT_EQ(onUi([] { return gMlsRateIndex; }), kRate44100);
+  EXPECT_EQ(onUi([] { return mlsSampleRateHz(); }), 44100);
+  EXPECT_EQ(impulse(true), ref);
+  EXPECT_EQ(impulse(false), in);
+  program.run([] { gTimeWindowStart = 50 + 441; });
+  EXPECT_NEAR(onUi([] { return acousticDistanceCm(); }), 0.01 * 344.0 * 100, 1e-9);   // 441 samples: 10 ms
+
+  // A file whose length field says index 3: the sequence of order 16 is what the next run uses.
+  {
+    std::vector<char> bytes = fileBytes(saved);
+    bytes[kResData32Bytes + kResFieldBytes] = '3';
+    std::FILE* file = std::fopen(saved.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+  }
+  program.expectFileDialog(saved.string());
+  press(id::kRunMls);
+  EXPECT_EQ(onUi([] { return gMlsLengthIndex; }), 3);
+  EXPECT_EQ(onUi([] { return gMlsOrder; }), 3 + kMlsMinOrder);
+  // The page shows what the next run will use.
   EXPECT_EQ(program.text(page(), id::kRate), "44100");
   EXPECT_EQ(program.text(page(), id::kLengthText), "= 65535");
   press(id::kUseSavedBuffer);
@@ -517,6 +536,176 @@ TEST_F(MlsDialogTest, StoredCaptureReplaysWithoutTheLiveShiftAndKeepsItsFormat) 
   program.chooseTab(controlTab, 0);
   EXPECT_EQ(onUi([] { return gMlsOrder; }), 18);
   EXPECT_EQ(program.text(page(), id::kLengthText), "= 262143");
+}
+
+// "Template", the calibration buttons and "Delay Read" through the page. The template is the
+// driver's measured response mirrored about 90 dB, drawn on "Mike + Preamp". "Show Cal." puts the
+// calibration in use into the view's slots, "Export Cal." writes it as text that reads back to
+// two decimals (refused with both calibrations in use), and "Reset Cal." empties it, so a later
+// calculation divides nothing out. "Delay Read" of 0.5 ms reads the measured channel 24 frames
+// later: its impulse comes 24 samples earlier, the reference's stays.
+TEST_F(MlsDialogTest, TemplateCalibrationButtonsAndDelayReadThroughThePage) {
+  setUpMeasurement();
+  runMeasurement();
+  placeMarker(50 + kDelay);
+  press(id::kCalculateSpl);
+  const std::vector<float> spl = driverSpl(), phase = driverPhase();
+
+  press(id::kTemplate);
+  EXPECT_TRUE(program.checked(page(), id::kTemplate));
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 1);
+  for (int k = 0; k < kLinearFreqBins; k += 997) {
+    ASSERT_EQ(onUi([k] { return gMlsCurves[51][k]; }), 90.0f - spl[k]) << k;
+    ASSERT_EQ(onUi([k] { return gMlsCurves[52][k]; }), phase[k]) << k;
+  }
+  {
+    // The template's pen where the mirrored level of the first bin drawn at axis point 1000 or
+    // beyond lies (a bin goes to the first axis point above its frequency).
+    program.waitIdle();
+    HWND calibrationPage = onUi([] { return gMlsSplPage; });
+    const auto [w, h] = onUi([] { return std::pair{gMlsPlotWidth, gMlsPlotHeight}; });
+    const auto [bin, point] = onUi([] {
+      for (int k = 0;; ++k) {
+        int j = 0;
+        while (j < 2000 && !(gPlotFreqAxis[j] > gLinearFreqGrid[k])) ++j;
+        if (j >= 1000) return std::pair{k, j};
+      }
+    });
+    const double ys = (h - 40) / 18.0;
+    const int x = static_cast<int>(60 + point * (w - 80) * 0.0005);
+    const int y = static_cast<int>(std::clamp(20 + 7 * ys + ys / 5 * (90.0 - spl[bin]), 19.0, h - 21.0));
+    const PenStyle pen = onUi([] { return gPenTable[3]; });
+    const uint32_t colour = static_cast<uint32_t>(pen.red) << 16 | pen.green << 8 | pen.blue;
+    bool drawn = false;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -2; dy <= 2; ++dy) drawn |= (program.pixel(calibrationPage, x + dx, y + dy) & 0xFFFFFF) == colour;
+    EXPECT_TRUE(drawn) << "x " << x << " y " << y;
+  }
+  press(id::kTemplate);
+  EXPECT_FALSE(program.checked(page(), id::kTemplate));
+  EXPECT_EQ(onUi([] { return gShowTemplate; }), 0);
+
+  // A microphone calibration imported, in use, shown with pens 1 and 2.
+  const float step = onUi([] { return gLinearFreqGrid[1]; });
+  const fs::path calibration = directory.path() / "mike.trg";
+  {
+    std::FILE* file = std::fopen(calibration.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    for (int k = 0; k < kLinearFreqBins; ++k)
+      std::fprintf(file, "%.2f    %.2f    %.2f  \r\n", k * step, 2 * std::cos(k / 500.0), 5 * std::sin(k / 800.0));
+    std::fclose(file);
+  }
+  program.expectFileDialog(calibration.string());
+  press(id::kImportMikeCal);
+  if (!program.checked(page(), id::kUseMikeCal)) press(id::kUseMikeCal);
+  if (program.checked(page(), id::kUsePreampCal)) press(id::kUsePreampCal);
+  ASSERT_EQ(onUi([] { return gUsePreampCal; }), 0);
+  press(id::kShowCal);
+  const PenStyle pen1 = onUi([] { return gPenTable[1]; });
+  EXPECT_EQ(onUi([] { return gMlsCurves[25][kLinearCurvePoints + kCurveRed]; }), static_cast<float>(pen1.red));
+  for (int k = 0; k < kLinearFreqBins; k += 1009) {
+    const CalibrationPoint c = onUi([k] { return gMikeCalibration->points[k]; });
+    ASSERT_EQ(onUi([k] { return gMlsCurves[25][k]; }), c.db) << k;
+    ASSERT_EQ(onUi([k] { return gMlsCurves[26][k]; }), c.degrees) << k;
+  }
+
+  const fs::path exported = directory.path() / "mike_export.trg";
+  program.expectFileDialog(exported.string());
+  press(id::kExportCal);
+  {
+    std::FILE* file = std::fopen(exported.string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    int lines = 0;
+    double hz = 0, db = 0, degrees = 0;
+    while (std::fscanf(file, "%lf %lf %lf", &hz, &db, &degrees) == 3) {
+      const CalibrationPoint c = onUi([lines] { return gMikeCalibration->points[lines]; });
+      ASSERT_NEAR(db, c.db, 0.0051) << lines;
+      ASSERT_NEAR(degrees, c.degrees, 0.0051) << lines;
+      ++lines;
+    }
+    std::fclose(file);
+    EXPECT_EQ(lines, kLinearFreqBins);
+  }
+  press(id::kUsePreampCal);
+  program.expectMessageBox(IDOK, "Please Select Either Mike File Or Preamp File For Saving");
+  const std::size_t dialogs = program.fileDialogs().size();
+  press(id::kExportCal);
+  EXPECT_EQ(program.fileDialogs().size(), dialogs);
+  press(id::kUsePreampCal);
+
+  press(id::kResetCal);
+  EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 1);
+  for (int k = 0; k < kLinearFreqBins; k += 1009) {
+    ASSERT_EQ(onUi([k] { return gMikeCalibration->points[k].db; }), 0.0f) << k;
+    ASSERT_EQ(onUi([k] { return gCurrentDriver->mikeCalibration.points[k].degrees; }), 0.0f) << k;
+    ASSERT_EQ(onUi([k] { return gMlsCurves[25][k]; }), 0.0f) << k;
+  }
+  ASSERT_EQ(onUi([] { return gUseMikeCal; }), 1);
+  press(id::kCalculateSpl);
+  const std::vector<float> after = driverSpl();
+  for (int k = 1; k < 4096; k += 7) ASSERT_NEAR(after[k], spl[k], 1e-4) << k;
+  press(id::kUseMikeCal);
+
+  // Delay Read: the live run again with the measured channel read 0.5 ms (24 frames) later.
+  const std::vector<float> ref = impulse(true), in = impulse(false);
+  program.typeText(program.control(page(), id::kDelayReadMs), "0.5");
+  if (!program.checked(page(), id::kDelayRead)) press(id::kDelayRead);
+  ASSERT_EQ(onUi([] { return gDelayRead; }), 1);
+  runMeasurement();
+  const std::vector<float> ref2 = impulse(true), in2 = impulse(false);
+  double worstRef = 0, worstIn = 0;
+  for (int i = 0; i < 1900; ++i) {
+    worstRef = std::max(worstRef, static_cast<double>(std::fabs(ref2[i] - ref[i])));
+    worstIn = std::max(worstIn, static_cast<double>(std::fabs(in2[i] - in[i + 24])));
+  }
+  EXPECT_LT(worstRef, 2e-3 * kAmplitude);
+  EXPECT_LT(worstIn, 2e-3 * kAmplitude);
+  press(id::kDelayRead);
+}
+
+// The windows remember their outer rectangles as a person leaves them, kept on the usable
+// screen: a place beyond its right or bottom edge is remembered as 0, a size larger than it as
+// the screen's size. The frequency view's plot takes its client size less the tab strip.
+TEST_F(MlsDialogTest, WindowsRememberTheirPlacesWithinTheScreen) {
+  program.run([] { ShowWindow(gMlsControlDialog, SW_HIDE); });
+  const auto [usableW, usableH] = onUi([] { return std::pair{gUsableScreenWidth, gUsableScreenHeight}; });
+  struct Case {
+    const char* name;
+    int entry;
+    int x, y, w, h;
+    WindowRect expected;
+  };
+  const Case cases[] = {
+      {"frequency view on the screen", 34, 40, 30, 700, 380, {40, 30, 700, 380}},
+      {"frequency view right of the screen", 34, usableW + 20, 30, 700, 380, {0, 30, 700, 380}},
+      {"frequency view wider than the screen", 34, 0, 10, usableW + 300, 380, {0, 10, usableW, 380}},
+      {"impulse view on the screen", 33, 10, 300, 640, 330, {10, 300, 640, 330}},
+      {"impulse view below the screen", 33, 10, usableH + 20, 640, 330, {10, 0, 640, 330}},
+      {"impulse view taller than the screen", 33, 10, 0, 640, usableH + 200, {10, 0, 640, usableH}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND view = c.entry == 34 ? frequencyView() : impulseView();
+    program.run([&] { MoveWindow(view, c.x, c.y, c.w, c.h, TRUE); });
+    program.waitIdle();
+    const WindowRect r = onUi([&] { return gWindowRects[c.entry]; });
+    EXPECT_EQ(r.x, c.expected.x);
+    EXPECT_EQ(r.y, c.expected.y);
+    EXPECT_EQ(r.width, c.expected.width);
+    EXPECT_EQ(r.height, c.expected.height);
+    RECT client{};
+    program.run([&] { GetClientRect(view, &client); });
+    if (c.entry == 34) {
+      EXPECT_EQ(onUi([] { return gMlsPlotWidth; }), client.right - 5);
+      EXPECT_EQ(onUi([] { return gMlsPlotHeight; }), client.bottom - 33);
+    } else {
+      EXPECT_EQ(onUi([] { return gImpulseViewWidth; }), client.right);
+      EXPECT_EQ(onUi([] { return gImpulseViewHeight; }), client.bottom);
+    }
+  }
+  // The control dialog keeps only its place; one beyond the screen's right is remembered as 0.
+  program.run([&] { MoveWindow(gMlsControlDialog, usableW + 50, 40, 300, 770, TRUE); });
+  EXPECT_EQ(onUi([] { return gWindowRects[35].x; }), 0);
 }
 
 // A run that does not complete shows a box and leaves everything as it was.

@@ -64,10 +64,6 @@ TEST_F(SharedAllocation, EveryBufferExistsWithItsInitialContent) {
   expectZeroEnds(gMinimumPhaseScratch, 2 * 262144, "gMinimumPhaseScratch");
   expectContiguousSlots(gOutputWindows, 262144, "gOutputWindows");
   expectContiguousSlots(gPlotCurves, kCurveSlotFloats, "gPlotCurves");
-  expectContiguousSlots(gIncidence, 64, "gIncidence");
-  expectContiguousSlots(gSolverWorkB, 64, "gSolverWorkB");
-  expectZeroEnds(gNodeCurrents, 256, "gNodeCurrents");
-  expectZeroEnds(gSourceVector, 256, "gSourceVector");
   expectContiguousSlots(gFinalResponses, 131074, "gFinalResponses");
   expectContiguousSlots(gDiffractionCurves, kCurveSlotFloats, "gDiffractionCurves");
   expectContiguousSlots(gMlsCurves, kCurveSlotFloats, "gMlsCurves");
@@ -83,11 +79,11 @@ TEST_F(SharedAllocation, EveryBufferExistsWithItsInitialContent) {
   expectZeroEnds(gResampleScratch, 4289024, "gResampleScratch");
   expectZeroEnds(gMlsBits, 2144000, "gMlsBits");
   expectZeroEnds(gMlsStimulus, 4288000, "gMlsStimulus");
-  expectContiguousSlots(gOutputOverlapTails, 1048576, "gOutputOverlapTails");
+  expectZeroEnds(gMlsSpectrumPhase, 1072000, "gMlsSpectrumPhase");
   expectZeroEnds(gFftTwiddleTable, 1310720, "gFftTwiddleTable");
   for (auto& history : gInputSpectrumHistory) expectContiguousSlots(history, 32768, "gInputSpectrumHistory");
   expectContiguousSlots(gFirPartitionSpectra, 32768, "gFirPartitionSpectra");
-  expectZeroEnds(gFirWorkC, 532480, "gFirWorkC");
+  expectZeroEnds(gFirWorkB, 532480, "gFirWorkB");
   expectZeroEnds(gHbtWork, 131073, "gHbtWork");
   expectZeroEnds(gOutputDelayLines, 16, "gOutputDelayLines");
 
@@ -114,7 +110,7 @@ TEST_F(SharedAllocation, ProcessBuffersStartAsUnitComplexBuffersWithWhitePens) {
   }
 }
 
-// The 1.2 GB stay untouched zero pages: only the arrays with nonzero initial contents (about
+// The 1.1 GB stay untouched zero pages: only the arrays with nonzero initial contents (about
 // 70 MB of solved responses and 3 MB of process buffers) are written. The bound leaves room for
 // a sanitizer's shadow memory.
 TEST_F(SharedAllocation, AllocationTouchesOnlyTheInitialisedArrays) {
@@ -131,8 +127,7 @@ TEST_F(SharedAllocation, ReleaseClearsEveryPointerAndRunsOnce) {
   EXPECT_EQ(pr_file, nullptr);
   EXPECT_EQ(gChannelNetworks[8], nullptr);
   EXPECT_EQ(gPlotCurves[169], nullptr);
-  EXPECT_EQ(gIncidence[63], nullptr);
-  EXPECT_EQ(gNodeVoltages, nullptr);
+  EXPECT_EQ(gFinalResponses[15], nullptr);
   EXPECT_EQ(gPreferences, nullptr);
   EXPECT_EQ(gProcessBuffers[0], nullptr);
   EXPECT_EQ(gInputSpectrumHistory[8][15], nullptr);

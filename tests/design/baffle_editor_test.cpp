@@ -320,7 +320,7 @@ TEST_F(BaffleEditor, ChecksRefuseWithTheirMessages) {
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
   dialog = gDiffractionDialog;
   for (const DriverSlot& slot : gBaffleSetup->drivers) EXPECT_EQ(slot.enabled, 1);
-  plotExpecting("Driver 1 Geometry Data Error");
+  plotExpecting("Number Of Drivers Data Error");
   EXPECT_NE(gDiffractionCurves[0][kLinearCurvePoints + kCurveVisible], 1.0f);
 
   // A raster of 0 is kept as 0.01; 2 cm per unit doubles the lengths shown.

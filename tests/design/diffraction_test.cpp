@@ -366,13 +366,13 @@ TEST_F(Diffraction, AxisPlacesThePlotRangeOnLogPoints699And2699) {
   buildLogFreqGrid();
 }
 
-// A driver count only a driver file can hold is refused as a driver placement error and changes
-// no curve.
+// A driver count only a driver file can hold is refused with a message that names the count, and
+// changes no curve.
 TEST_F(Diffraction, UnknownDriverCountIsRefused) {
   for (int count : {3, -1}) {
     gCurrentDriver->diffractionDriverCount = count;
-    ui.expectMessageBox(IDOK, "Driver 1 Geometry Data Error");
-    EXPECT_EQ(plot(), DiffractionRunResult::kDriver1Error);
+    ui.expectMessageBox(IDOK, "Number Of Drivers Data Error");
+    EXPECT_EQ(plot(), DiffractionRunResult::kDriverCountError);
   }
   for (int s = 0; s < kDiffractionCurveSlots; ++s) EXPECT_NE(visible(s), 1.0f);
   EXPECT_EQ(gDiffractionSplSlot, 0);

@@ -245,6 +245,17 @@ TEST_F(CalibrationBuilder, DefaultSetAndFlatSet) {
 TEST_F(CalibrationBuilder, DialogLayoutIsTidy) {
   HWND dialog = open();
   expectTidyLayout(dialog);
+  // Every list shows whole rows: no row is cut at the bottom.
+  for (const auto& section : kSectionControls)
+    for (int id : {section.slopeList, section.typeList}) {
+      HWND list = ui.control(dialog, id);
+      RECT client{};
+      ui.run([&] { GetClientRect(list, &client); });
+      const int row = static_cast<int>(ui.send(list, LB_GETITEMHEIGHT));
+      ASSERT_GT(row, 0);
+      EXPECT_EQ(client.bottom % row, 0) << "list " << id << ": " << client.bottom << " pixels, rows of " << row;
+      EXPECT_GE(client.bottom / row, 5) << "list " << id;
+    }
   EXPECT_EQ(ui.textFitProblems(dialog), std::vector<std::string>{});
   EXPECT_TRUE(ui.writePng(dialog, measuretest::pictureDirectory() / "calibration_builder.png"));
   press(dialog, IDCANCEL);

@@ -290,6 +290,8 @@ TEST_F(ProcessPage, DiffractionOnBufferAndDriverAgree) {
   std::strcpy(gBaffleSetup->rasterText, "1");
   gBaffleSetup->drivers[0].x = 1.0f;
   gBaffleSetup->drivers[0].y = 20.0f;
+  gCurrentDriver->diffractionDriverCount = 3;   // only a damaged driver file holds this
+  operate(kAddDiffractionTargetEdit, "2", kAddDiffraction, "Number Of Drivers Data Error");
   gCurrentDriver->diffractionDriverCount = 0;
   operate(kAddDiffractionTargetEdit, "2", kAddDiffraction, "Driver 1 Geometry Data Error");
   gBaffleSetup->drivers[0].x = 15.0f;
@@ -304,6 +306,73 @@ TEST_F(ProcessPage, DiffractionOnBufferAndDriverAgree) {
     changed = changed || std::abs(gCurrentDriver->linSplDb[k] - splAt(k)) > 0.01f;
   }
   EXPECT_TRUE(changed);
+}
+
+// Two drivers: the factor is 0.525 times the sum of the two drivers' own piston averages, each
+// found here by the page itself with that driver alone on the same baffle.
+TEST_F(ProcessPage, TwoDriverFactorIsTheWeightedSumOfTheSingleDriverFactors) {
+  setRectangleOutline(30, 40);
+  std::strcpy(gCurrentDriver->diameterText, "10");
+  std::strcpy(gCurrentDriver->enclosureTexts[0], "30");
+  std::strcpy(gCurrentDriver->enclosureTexts[1], "40");
+  std::strcpy(gBaffleSetup->rasterText, "1");
+  const auto place = [](int driver, float x, float y) {
+    gBaffleSetup->drivers[driver].x = x;
+    gBaffleSetup->drivers[driver].y = y;
+  };
+  for (int n : {2, 3, 4}) setBuffer(n, [](int) { return Complex(1, 0); });
+  gCurrentDriver->diffractionDriverCount = 0;
+  place(0, 15.0f, 12.0f);
+  operate(kAddDiffractionTargetEdit, "2", kAddDiffraction);   // B2 = the first driver's factor
+  place(0, 9.0f, 28.0f);
+  operate(kAddDiffractionTargetEdit, "3", kAddDiffraction);   // B3 = the second driver's factor
+  gCurrentDriver->diffractionDriverCount = 1;
+  place(0, 15.0f, 12.0f);
+  place(1, 9.0f, 28.0f);
+  operate(kAddDiffractionTargetEdit, "4", kAddDiffraction);
+  int compared = 0;
+  for (int k = 1; k < kBins; k += 1013) {
+    const Complex expected = 0.525 * (buffer(2, k) + buffer(3, k));
+    ASSERT_NEAR(std::abs(buffer(4, k) - expected), 0.0, 1e-5 * std::abs(expected) + 1e-7) << k;
+    compared += std::abs(buffer(2, k) - buffer(3, k)) > 1e-3 * std::abs(buffer(2, k));
+  }
+  EXPECT_GT(compared, 10);   // the two places give different factors: the sum is not a doubling
+}
+
+// Target 0 rewrites the driver display pair the latest SPL calculation wrote, the position before
+// the ring's next one, also when the ring has just wrapped to 0 (positions 9 and 19); with nothing
+// written since the curves were cleared the pair is 0 and 10. "Show Driver" switches that pair.
+TEST_F(ProcessPage, DriverDisplayIsThePairTheLatestCalculationWrote) {
+  struct Case {
+    const char* name;
+    int next;
+    bool ringWrapped;   // positions 9 and 19 carry a calculation's pens
+    int shown;          // the SPL slot expected; the phase slot is 10 more
+  };
+  const Case cases[] = {{"after the fourth calculation", 4, false, 3},
+                        {"after the tenth, wrapped", 0, true, 9},
+                        {"nothing calculated", 0, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int s = 0; s < 20; ++s) std::fill(gMlsCurves[s], gMlsCurves[s] + kCurveSlotFloats, 0.0f);
+    if (c.ringWrapped)
+      for (int s : {9, 19}) writeCurveTrailer({gMlsCurves[s], kCurveSlotFloats}, kLinearCurvePoints, gPenTable[10], 1.0f);
+    gMlsSplSlot = gMlsPhaseSlot = c.next;
+    type(page, kAddDbAmountEdit, "6");
+    operate(kAddDbTargetEdit, "0", kAddDb);
+    for (int s = 0; s < 20; ++s) {
+      const int k = 4321;
+      const bool written = s == c.shown || s == c.shown + 10;
+      const float expected = s < 10 ? gCurrentDriver->linSplDb[k] - 90.0f : gCurrentDriver->linPhaseDeg[k];
+      EXPECT_EQ(gMlsCurves[s][k], written ? expected : 0.0f) << s;
+    }
+    const float before = gMlsCurves[c.shown][kLinearCurvePoints + kCurveVisible];
+    press(page, kShowDriverBox);
+    const float after = before == 1.0f ? 0.0f : 1.0f;
+    EXPECT_EQ(gMlsCurves[c.shown][kLinearCurvePoints + kCurveVisible], after);
+    EXPECT_EQ(gMlsCurves[c.shown + 10][kLinearCurvePoints + kCurveVisible], after);
+    EXPECT_EQ(ui.checked(page, kShowDriverBox), after == 1.0f);
+  }
 }
 
 TEST_F(ProcessPage, ThumbnailsDrawTheBufferLevelAndThePageIsTidy) {

@@ -24,7 +24,3 @@ extern float* gInputSpectrumHistory[kInputPorts][kSpectrumHistorySlots];  // kSp
 // (engine/engine_dsp.cpp), cleared when the engine starts.
 extern float* gOutputAccumulators[kOutputPorts];  // kSpectrumFloats each
 extern OutputDelayLine* gOutputDelayLines;        // kOutputPorts lines
-
-// Cleared when the engine starts, which keeps its overlap in gOutputAccumulators instead; the MLS
-// stimulus builder (measure/mls.cpp) borrows the first three as work for its pre-emphasis.
-extern float* gOutputOverlapTails[kOutputPorts];  // kOverlapTailFloats each

@@ -20,8 +20,6 @@ extern float* gIrScratchSpectrum;  // kResponseBins complex
 extern float* gFirWorkA;  // kFirWorkFloats, complex interleaved
 // Filled by the driver convolution (files/ir_synthesis.cpp); drawn by the IR window.
 extern float* gFirWorkB;  // kFirWorkFloats, complex interleaved
-// Written by no one (stays zero); the IR window's arrow-key read-out shows it as "DR".
-extern float* gFirWorkC;  // kFirWorkFloats
 
 // Filled by synthesizeOutputIr for the export; cleared when a project is loaded
 // (files/project_file.cpp) or the buffer size changes (core/frequency_grids.cpp); read by the

@@ -39,7 +39,8 @@ extern float* gResampleScratch;  // kResampleScratchFloats
 // ---- Spectra ------------------------------------------------------------------------------------
 
 // Filled and read by the frequency response (measure/frequency_response.cpp); cleared by the
-// acquire page and the room measurement.
+// acquire page and the room measurement. The stimulus builder (measure/mls.cpp) borrows all three
+// as work for its pre-emphasis.
 extern float* gMlsSpectrumRe;     // kImpulseFloats
 extern float* gMlsSpectrumIm;     // kImpulseFloats
 extern float* gMlsSpectrumPhase;  // kImpulseFloats, radians

@@ -45,26 +45,10 @@ extern Playlist* gPlaylist;
 // by the plot window (analysis/plot_window.cpp).
 extern float* gPlotCurves[kPlotCurveSlots];  // slots of kCurveSlotFloats
 
-// The nodal solver's matrices and vectors, allocated with the solver's group. The solver
-// (analysis/solver.cpp) keeps its own state, so no code reads or writes these.
-extern int* gIncidence[kSolverSize];  // rows of 64 ints
-extern int* gIncidenceT[kSolverSize];
-extern int* gSourceIncidence[kSolverSize];
-extern int* gSourceIncidenceT[kSolverSize];
-extern std::complex<float>* gBranchImpedance[kSolverSize];  // rows of 64 complex
-extern std::complex<float>* gControlledSources[kSolverSize];
-extern std::complex<float>* gNodalMatrix[kSolverSize];
-extern std::complex<float>* gSolverWorkA[kSolverSize];
-extern std::complex<float>* gSolverWorkB[kSolverSize];
-extern std::complex<float>* gNodeVoltages;        // 64 entries
-extern std::complex<float>* gLoadBranchVoltages;  // 64 entries
-extern std::complex<float>* gNodeCurrents;        // 256 entries
-extern float* gSourceVector;                      // 256 entries
-
 // ---- Allocation -------------------------------------------------------------------------------
 
 // The buffers are allocated in three groups (core/shared.cpp): project and solver (pr_file,
-// OV_Driver_Data, the networks, the solver's matrices and hand-over, gPlotCurves, gOutputWindows,
+// OV_Driver_Data, the networks, the solver's hand-over, gPlotCurves, gOutputWindows,
 // gIrScratchSpectrum, gMinimumPhaseScratch); curves and records (the other curve tables and
 // records, gMlsLogWorkCurves, gRoomMeasuredLinear); DSP and measurement (all the rest).
 // Each allocates its group in a fixed order and writes the initial contents. Returns 0, or

@@ -30,11 +30,15 @@ enum class DiffractionRunResult {
   kDriver1Error,          // "Driver 1 Geometry Data Error"
   kDriver2Error,          // "Driver 2 Geometry Data Error"
   kDriverDistanceError,   // "Driver's Distance Data Error"
+  kDriverCountError,      // kDriverCountErrorText
 };
 
+// The refusal of a driver count other than 0 (one driver), 1 or 2 (two drivers), which only a
+// damaged driver file can bring; the Processing page's "Add Diffraction To " says the same.
+inline constexpr const char* kDriverCountErrorText = "Number Of Drivers Data Error";
+
 // The computation of "Plot" on the edge elements as the baffle preparation left them: checks
-// (a failed one shows its message box owned by `owner` and leaves the curves unchanged; a driver
-// count other than 0, 1 or 2, which only a driver file can bring, fails as driver 1), then
+// (a failed one shows its message box owned by `owner` and leaves the curves unchanged), then
 // `checked` (may be null), the piston averages over all bins, the trailers, the coupling and the
 // ring positions. Progress goes to the plot window's title while it is open. Does not prepare the
 // baffle.

@@ -70,12 +70,13 @@ void buildIrWindows(int output, int windowLength, int windowType);
 
 enum class IrSynthesis {
   kExport,         // gIrOptLength / gIrWindowType; result in gFirWorkA and gIrBuffers[output]
+  kExportStored,   // the output's stored `IrWindowSetting`; result in gFirWorkA and gIrBuffers[output]
   kSummary,        // the output's stored `IrWindowSetting`; result in gFirWorkA only
   kMinimumPhase,   // no reference phase removed, pulse at sample 1, default global window only
 };
 
 // Synthesises the impulse response of `output` (0..15): the real floats 2k of gFirWorkA for
-// k < 8N, odd floats 0 over the first 32N samples. The export variant copies it to
+// k < 8N, odd floats 0 over the first 32N samples. The export variants copy it to
 // gIrBuffers[output]. Returns false, touching nothing, for an output outside 0..15 or when no
 // block size has been derived.
 bool synthesizeOutputIr(int output, IrSynthesis variant);

@@ -132,8 +132,10 @@ class UiThread {
   // box's label past its frame, a control or text that stands on a group box without lying
   // inside its frame, and in every other window (drawn by the program) a text whose glyphs lie
   // outside the client area, overlap another text's or touch a control, and a text or control
-  // that crosses a frame the program drew (a Rectangle or RoundRect outline).
-  std::vector<std::string> textFitProblems(HWND window);
+  // that crosses a frame the program drew (a Rectangle or RoundRect outline). With a `textGap`,
+  // two texts of a drawn window whose glyphs come closer than that many blank pixels (labels that
+  // read as one, "300400") count as overlapping too.
+  std::vector<std::string> textFitProblems(HWND window, int textGap = 0);
 
  protected:
   virtual int defaultBody();
