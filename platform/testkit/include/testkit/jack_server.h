@@ -191,6 +191,8 @@ class JackHarness {
     gains_ = std::move(gains);
     looping_.store(true, std::memory_order_release);
   }
+  // Asks the server for another period, as jack_bufsize does; true when it took it.
+  bool setPeriod(jack_nframes_t frames) { return feed_ && jack_set_buffer_size(feed_, frames) == 0; }
   // Frames recorded since play() took effect.
   size_t recordedFrames() const { return recordedCount_.load(std::memory_order_acquire); }
   const std::vector<float>& recorded(unsigned channel) const { return recorded_[channel]; }
