@@ -4,15 +4,17 @@
 // check boxes, "Show Nodes" / "Show Raster", the nine channel buttons (load, validate,
 // solve one channel, then show its curves), the tool dialogs, "Clear Plots", "SPL Only EQ" and
 // "Wide Window"; and the player: Play plays whatever channels were solved last (check, clear,
-// synthesise, engine start 2000 ms later), STOP, the volume bar and the read-outs, with the frame
-// and the sequence the player dialogs share (player_frame.h, play_sequence.h).
+// synthesise, engine start 2000 ms later; channels of the configuration never solved are named on
+// standard error and in the title while it plays), STOP, the volume bar and the read-outs, with the
+// frame and the sequence the player dialogs share (player_frame.h, play_sequence.h).
 //
 // While `gAudioRunning` is 1 only STOP, the volume bar, "Wide Window" and the key hook act:
 // every editing, plot, channel and tool command and the palette pick are ignored.
 // Globals changed: gEditorMode and the nine blocks' editorMode, gPaletteKind, gDragActive,
 // gWireDrawing, the working selection and attach flags, gShowNodes, gShowRaster,
-// ProjectSettings.splOnlyEq, gWideWindow, gCurrentPane, gCopySpeakerFlags, the plot curves and the
-// output targets and references (Clear Plots), and those of the shared frame and sequence.
+// ProjectSettings.splOnlyEq, gWideWindow, gCurrentPane, gCopySpeakerFlags, the plot curves, the
+// output targets and references and gSolvedChannels (Clear Plots), and those of the shared frame
+// and sequence.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
