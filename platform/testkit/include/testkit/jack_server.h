@@ -110,7 +110,7 @@ class PrivateJackServer {
   // Ends the server: politely (its clients are told), then by force.
   void stop() {
     if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     for (int i = 0; i < 100; ++i) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -119,7 +119,15 @@ class PrivateJackServer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  // Ends the server at once, as a crash or `kill -9` does: its clients are told nothing.
+  void kill() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = 0;
   }
