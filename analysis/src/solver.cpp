@@ -306,6 +306,7 @@ int solveChannelNetwork()
 
   std::memset(gMinimumPhaseScratch, 0, 2 * kSolvedBins * sizeof(float));
   handOver(s);
+  if (gCurrentPane >= 1 && gCurrentPane <= kChannelCount) gSolvedChannels |= 1u << (gCurrentPane - 1);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
   platform::report(platform::ReportLevel::Verbose, "channel %d solved in %.0f ms", gCurrentPane, took.count());
   return 0;

@@ -69,6 +69,7 @@ bool buildLinearFreqGrid() {
 }
 
 void resetSolvedResults() {
+  gSolvedChannels = 0;
   for (float* slot : gPlotCurves)
     if (slot != nullptr) std::memset(slot, 0, kCurveSlotFloats * sizeof(float));
   for (int port = 0; port < kOutputPorts; ++port) {

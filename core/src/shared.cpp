@@ -85,6 +85,7 @@ int gWideWindow = 1;
 int gIrOptimizationMethod = 0;
 int gOutputPolarity[kOutputPorts] = {};
 float gOutputFirDelayMs[kOutputPorts] = {};
+unsigned gSolvedChannels = 0;
 char gPrintScaleText[12] = "80 %";
 int gPrintScalePercent = 80;
 int gPrintLandscape = 0;

@@ -22,6 +22,7 @@ int initialiseSharedRecords() {
   gCurrentPane = 0;
   std::fill(std::begin(gOutputPolarity), std::end(gOutputPolarity), 0);
   std::fill(std::begin(gOutputFirDelayMs), std::end(gOutputFirDelayMs), 0.0f);
+  gSolvedChannels = 0;
   // The resets copy the current settings, so they run before the preferences file is read.
   resetDriverRecord(OV_Driver_Data);
   resetDriverRecord(gCurrentDriver);

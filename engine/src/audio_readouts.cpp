@@ -78,10 +78,20 @@ bool EndingNote::note(const char* text, HRESULT hr) {
   return true;
 }
 
+bool EndingNote::take(const char** text, HRESULT* hr) {
+  *text = why.exchange(nullptr, std::memory_order_acq_rel);
+  if (!*text) return false;
+  *hr = result.load(std::memory_order_relaxed);
+  return true;
+}
+
 void EndingNote::report(const char* subject) {
-  const char* text = why.exchange(nullptr, std::memory_order_acq_rel);
-  if (!text) return;
-  const HRESULT hr = result.load(std::memory_order_relaxed);
+  const char* text = nullptr;
+  HRESULT hr = S_OK;
+  if (take(&text, &hr)) print(subject, text, hr);
+}
+
+void EndingNote::print(const char* subject, const char* text, HRESULT hr) {
   if (!FAILED(hr)) {
     platform::report(platform::ReportLevel::Normal, "%s: %s", subject, text);
   } else if (const char* name = resultName(hr)) {

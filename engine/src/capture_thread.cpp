@@ -106,6 +106,7 @@ void readouts(std::uint32_t start, std::uint32_t end, int block) {
   const double pt = static_cast<std::int32_t>(end - start) * gMsPerTick;
   const double lt = static_cast<std::int32_t>(start - sPreviousBlockStart) * gMsPerTick;
   sPreviousBlockStart = start;
+  if (block == 0) noteRunPlaying();
   publishBlockReadouts(pt, lt, block);
 }
 
@@ -148,6 +149,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   // Why the thread ends the run, when it ends it by itself (static texts only).
   const char* why = nullptr;
   bool ready = openStream(side, format, static_cast<UINT32>(n));
+  if (ready) noteOpenedPeriod(false, side.period);
   if (ready) {
     DWORD taskIndex = 0;
     side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", &taskIndex);
@@ -166,7 +168,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
       ready = startStream(side);
       if (ready) ready = renderReady = WaitForSingleObject(gRenderReadyEvent, kEngineWaitMs) == WAIT_OBJECT_0;
     }
-    if (!renderReady) why = "the render stream did not get ready";
+    if (!renderReady) why = kRenderNotReadyText;
   }
   if (!ready && !why) why = streamFailureText(false, true, side.last);
 
@@ -229,7 +231,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
       break;
     } else if (!gRenderThreadEnded.load(std::memory_order_acquire)) {
       if (!appendOutputBlock(blockBytes)) {
-        why = "the render queue overflowed";
+        why = kQueueOverflowText;
         break;
       }
       if (block == queueBlocks + 1) SetEvent(gOutputPrimedEvent);
@@ -248,7 +250,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     }
     gCaptureBlocksDone.fetch_add(1, std::memory_order_release);
     if (!workersOk) {
-      why = "an engine worker ended";
+      why = kWorkerEndedText;
       break;
     }
     if (++block == kEngineBlockLimit) why = kBlockLimitText;

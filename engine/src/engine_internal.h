@@ -73,15 +73,26 @@ void noteEngineOutputEnded(const char* why, HRESULT result);
 void reportEngineEndings();
 // Starter, before the threads start: forgets the last run's notes.
 void clearEngineEndings();
-// Reasons both stream threads give.
+// Reasons both stream threads give, and the capture thread's own (the interface thread titles the
+// dialogs after them: engine_readouts.cpp).
 inline constexpr const char* kQueueRanDryText = "the render queue ran dry";
 inline constexpr const char* kBlockLimitText = "it reached its block limit";
+inline constexpr const char* kQueueOverflowText = "the render queue overflowed";
+inline constexpr const char* kWorkerEndedText = "an engine worker ended";
+inline constexpr const char* kRenderNotReadyText = "the render stream did not get ready";
+inline constexpr const char* kCaptureNotReadyText = "the capture stream did not get ready";
+inline constexpr const char* kFirstBlockMissingText = "the first output block did not come";
+// Stream thread, once its stream is open: the device's minimum period then (100-ns units), which
+// tells, when the device is later lost, whether it came back at another period.
+void noteOpenedPeriod(bool render, REFERENCE_TIME period);
+// Capture thread, after the run's first block: the run plays.
+void noteRunPlaying();
 
 // ---- Read-outs (engine_readouts.cpp) ----
 
-// Starter: forgets the last run's set-up texts and error title and aims the wake-ups at the
-// thread of the open player dialog (or the frame).
-void aimEngineReadouts();
+// Starter: forgets the last run's set-up texts, titles and periods and aims the wake-ups at the
+// thread of the open player dialog (or the frame); `dialog` started the run (its playing title).
+void aimEngineReadouts(HWND dialog);
 // Audio side: each stores its values and posts the wake-up; nothing waits.
 void publishBlockReadouts(double ptMs, double ltMs, int block);   // with the meters, the clips
 void publishRenderReadouts(int pass, double d1Ms, int queued);

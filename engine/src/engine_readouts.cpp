@@ -1,14 +1,41 @@
 // The engine's read-outs on their way to the player dialogs: the block clock's Pt, Lt and Fr, the
 // render side's D1 (alternately to the even and odd D1 read-outs) and queue count, the clipped samples, both level
-// meters, the set-up texts on the frame and the error titles. The audio threads store and post
+// meters, the set-up texts on the frame and the run's titles. The audio threads store and post
 // (audio side below); `showEngineReadouts` formats and draws on the user-interface thread.
+//
+// The titles of a run: once its first block is through, the player's playing title (a failed
+// run's title goes); when it ends by itself, why. A stream's failure code gives the stream's error
+// title ("CAPTURING ERROR - RESTART", "RENDERING ERROR - RESTART"); an end without one gives the
+// title of its reason below, unless an error title of the same run already tells it; a device
+// that comes back at another period than the stream opened with gives that period, which no later
+// title of the run replaces.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/audio_readouts.h"
+#include "engine/endpoints.h"
 #include "engine_internal.h"
+#include "platform/run_mode.h"
 #include "resources/play_controls.h"
 
+PlayingTitleFunction gEnginePlayingTitle = nullptr;
+
 namespace {
+
+// The title of each reason a run ends for without a failure code.
+struct EndingTitle {
+  const char* why;
+  const char* title;
+};
+constexpr EndingTitle kEndingTitles[] = {
+    {kCaptureStalledText, "CAPTURE STOPPED - RESTART"}, {kRenderStalledText, "OUTPUT STOPPED - RESTART"},
+    {kQueueRanDryText, "QUEUE RAN DRY - RESTART"},      {kQueueOverflowText, "QUEUE OVERFLOW - RESTART"},
+    {kWorkerEndedText, "ENGINE ERROR - RESTART"},       {kBlockLimitText, "BLOCK LIMIT - RESTART"},
+    {kRenderNotReadyText, "NOT READY - RESTART"},       {kCaptureNotReadyText, "NOT READY - RESTART"},
+    {kFirstBlockMissingText, "NOT READY - RESTART"},
+};
+constexpr const char* kOtherEndingTitle = "ENGINE STOPPED - RESTART";
 
 enum Readout { kPt, kLt, kFrame, kD1Even, kD1Odd, kQueued, kClips, kReadoutCount };
 constexpr int kControls[kReadoutCount] = {kPtReadout,     kLtReadout,    kFrameReadout, kD1EvenReadout,
@@ -22,11 +49,17 @@ SetupTexts sSetupTexts;
 std::atomic<const char*> sErrorTitle{nullptr};
 EndingNote sRunEnding;      // "engine stopped: ..."
 EndingNote sOutputEnding;   // "engine output stopped: ..."
+std::atomic<int> sRunPlaying{0};                       // capture thread: the first block is through
+std::atomic<REFERENCE_TIME> sOpenedPeriod[2] = {};     // capture, render: at open; 0 not open
 ReadoutWake sWake(showEngineReadouts);
 
-// User-interface side: what was shown last.
+// User-interface side: what was shown last, and the titles of this run.
 std::uint32_t sShown[kReadoutCount] = {};
 std::uint32_t sMetersShown = 0;
+HWND sRunDialog = nullptr;        // the dialog that started the run
+bool sErrorTitled = false;        // a stream's error title was shown
+bool sPeriodTitled = false;       // the period change was shown: the run's title is settled
+char sPeriodTitle[48] = {};
 
 void formatReadout(int r, double v, char* text, int size) {
   switch (r) {
@@ -45,6 +78,66 @@ void setInPlayerDialogs(int control, const char* text) {
   if (gPlayerDialog) SetDlgItemTextA(gPlayerDialog, control, text);
 }
 
+void setPlayerTitles(const char* title) {
+  if (gSystemDesignDialog) SetWindowTextA(gSystemDesignDialog, title);
+  if (gPlayerDialog) SetWindowTextA(gPlayerDialog, title);
+}
+
+const char* titleOfEnding(const char* why) {
+  for (const EndingTitle& e : kEndingTitles)
+    if (std::strcmp(e.why, why) == 0) return e.title;
+  return kOtherEndingTitle;
+}
+
+// Frames of a device period (100-ns units) at the project's rate.
+int periodFrames(REFERENCE_TIME period) {
+  return static_cast<int>(std::lround(static_cast<double>(period) * sampleRateOfProject() / 1e7));
+}
+
+// Whether the endpoint of a side that was lost is there again at another minimum period than its
+// stream opened with (a JACK server whose period was changed under the stream): then the periods
+// in frames, from and to. False when the stream never opened or the endpoint is gone.
+bool periodChanged(bool render, int* fromFrames, int* toFrames) {
+  const REFERENCE_TIME opened = sOpenedPeriod[render ? 1 : 0].load(std::memory_order_acquire);
+  const wchar_t* id = (render ? gRenderEndpointId : gCaptureEndpointId).load(std::memory_order_acquire);
+  if (opened <= 0 || !id) return false;
+  IMMDeviceEnumerator* enumerator = nullptr;
+  IMMDevice* device = nullptr;
+  IAudioClient* client = nullptr;
+  REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
+  const bool asked = SUCCEEDED(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
+                                                reinterpret_cast<void**>(&enumerator))) &&
+                     SUCCEEDED(enumerator->GetDevice(id, &device)) &&
+                     SUCCEEDED(device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client))) &&
+                     SUCCEEDED(client->GetDevicePeriod(&defaultPeriod, &minimumPeriod));
+  if (client) client->Release();
+  if (device) device->Release();
+  if (enumerator) enumerator->Release();
+  if (!asked || minimumPeriod <= 0 || minimumPeriod == opened) return false;
+  *fromFrames = periodFrames(opened);
+  *toFrames = periodFrames(minimumPeriod);
+  return *fromFrames != *toFrames;
+}
+
+// One ending note: its line, and the run's title from it.
+void reportEnding(EndingNote& note, const char* subject, bool render) {
+  const char* why = nullptr;
+  HRESULT result = S_OK;
+  if (!note.take(&why, &result)) return;
+  int from = 0, to = 0;
+  if (result == AUDCLNT_E_DEVICE_INVALIDATED && periodChanged(render, &from, &to)) {
+    platform::report(platform::ReportLevel::Normal,
+                     "%s: the server's period changed from %d to %d frames; the project's block size must match it",
+                     subject, from, to);
+    std::snprintf(sPeriodTitle, sizeof sPeriodTitle, "PERIOD CHANGED TO %d", to);
+    setPlayerTitles(sPeriodTitle);
+    sPeriodTitled = true;
+    return;
+  }
+  EndingNote::print(subject, why, result);
+  if (!FAILED(result) && !sErrorTitled && !sPeriodTitled) setPlayerTitles(titleOfEnding(why));
+}
+
 void showEngineReadouts() {
   char text[48];
   for (int r = 0; r < kReadoutCount; ++r) {
@@ -59,18 +152,25 @@ void showEngineReadouts() {
     if (gOutputMeterDraw) gOutputMeterDraw(gOutputMeterWindow, output);
   }
   sSetupTexts.draw(gFrameWindow);
+  if (sRunPlaying.exchange(0, std::memory_order_acq_rel) && gEnginePlayingTitle && sRunDialog && IsWindow(sRunDialog))
+    gEnginePlayingTitle(sRunDialog);
   reportEngineEndings();
   if (const char* title = sErrorTitle.exchange(nullptr, std::memory_order_acq_rel)) {
-    if (gSystemDesignDialog) SetWindowTextA(gSystemDesignDialog, title);
-    if (gPlayerDialog) SetWindowTextA(gPlayerDialog, title);
+    if (!sPeriodTitled) setPlayerTitles(title);
+    sErrorTitled = true;
   }
 }
 
 }  // namespace
 
-void aimEngineReadouts() {
+void aimEngineReadouts(HWND dialog) {
   sSetupTexts.clear();
   sErrorTitle.store(nullptr, std::memory_order_relaxed);
+  sRunPlaying.store(0, std::memory_order_relaxed);
+  for (auto& period : sOpenedPeriod) period.store(0, std::memory_order_relaxed);
+  sRunDialog = dialog;
+  sErrorTitled = false;
+  sPeriodTitled = false;
   HWND target = gPlayerDialog ? gPlayerDialog : gSystemDesignDialog ? gSystemDesignDialog : gFrameWindow;
   sWake.aim(target);
 }
@@ -108,9 +208,15 @@ void noteEngineOutputEnded(const char* why, HRESULT result) {
 }
 
 void reportEngineEndings() {
-  sOutputEnding.report("engine output stopped");
-  sRunEnding.report("engine stopped");
+  reportEnding(sOutputEnding, "engine output stopped", true);
+  reportEnding(sRunEnding, "engine stopped", false);
 }
+
+void noteOpenedPeriod(bool render, REFERENCE_TIME period) {
+  sOpenedPeriod[render ? 1 : 0].store(period, std::memory_order_release);
+}
+
+void noteRunPlaying() { sRunPlaying.store(1, std::memory_order_release); }
 
 void clearEngineEndings() {
   sRunEnding.clear();

@@ -182,7 +182,7 @@ bool startWorkersLocked(HWND dialog) {
 }
 
 // Common to both starters: nothing while running or while the last run is still ending.
-bool beginRun() {
+bool beginRun(HWND dialog) {
   if (gAudioRunning.load(std::memory_order_acquire) != 0) return false;
   if (sThreadsAlive.load(std::memory_order_acquire) != 0) return false;
   if (!gOutputFrames || !gCaptureBlock || !gOutputFifo) return false;
@@ -196,7 +196,7 @@ bool beginRun() {
   gLongestBlockTicks.store(0, std::memory_order_relaxed);
   gLateBlocks.store(0, std::memory_order_relaxed);
   gClippedSamples.store(0, std::memory_order_relaxed);
-  aimEngineReadouts();
+  aimEngineReadouts(dialog);
   gAudioRunning.store(1, std::memory_order_release);
   return true;
 }
@@ -259,7 +259,7 @@ void freeEngineDialogBuffers() {
 }
 
 bool startSoundCardEngine(HWND dialog) {
-  if (!beginRun()) return false;
+  if (!beginRun(dialog)) return false;
   clearEngineDspState();
   SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
   gRenderReadyEvent = makeEvent();
@@ -291,7 +291,7 @@ void reportEngineStreams(bool withCapture) {
 }
 
 bool startEngineWorkers(HWND dialog) {
-  if (!beginRun()) return false;
+  if (!beginRun(dialog)) return false;
   SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
   if (startWorkersLocked(dialog)) return true;
   gAudioRunning.store(0, std::memory_order_release);

@@ -8,7 +8,7 @@
 DWORD WINAPI engineRenderThread(LPVOID) {
   enableDenormalFlush();
   if (WaitForSingleObject(gCaptureReadyEvent, kEngineWaitMs) != WAIT_OBJECT_0) {
-    noteEngineOutputEnded("the capture stream did not get ready", S_OK);
+    noteEngineOutputEnded(kCaptureNotReadyText, S_OK);
     gRenderThreadEnded.store(1, std::memory_order_release);
     engineThreadEnded();
     return 0;
@@ -28,6 +28,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
   // Why the thread ends by itself (static texts only); the queue running dry ends the whole run.
   const char* why = nullptr;
   bool ready = openStream(side, renderStreamFormat(), static_cast<UINT32>(n));
+  if (ready) noteOpenedPeriod(true, side.period);
   if (ready) {
     DWORD taskIndex = 0;
     side.mmcss = AvSetMmThreadCharacteristicsA("Pro Audio", &taskIndex);
@@ -45,7 +46,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
       ready = startStream(side);
       if (ready) ready = primed = WaitForSingleObject(gOutputPrimedEvent, kEngineWaitMs) == WAIT_OBJECT_0;
     }
-    if (!primed) why = "the first output block did not come";
+    if (!primed) why = kFirstBlockMissingText;
   }
   if (!ready && !why) why = streamFailureText(true, true, side.last);
 

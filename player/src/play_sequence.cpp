@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "player/live_controls.h"
 #include "player/meters.h"
+#include "player/player_frame.h"
 
 const ChannelBuildStep kChannelBuildOrder[kChannelLabelCount] = {
     {1, kFirstChannelLabel, "FL", "FL OK", 0b1111111},     {2, kFirstChannelLabel + 1, "CC", "CC OK", 0b0111010},
@@ -103,15 +104,22 @@ bool channelBuiltInConfiguration(int step, int configuration) {
          (kChannelBuildOrder[step].configurations >> configuration & 1u) != 0;
 }
 
+bool solveChannel(int channel) {
+  gCurrentPane = channel;
+  kLoadChannel[channel - 1]();
+  if (validateNetworkAndRouting() != 0) return false;   // it has shown its own message
+  solveChannelNetwork();
+  return true;
+}
+
+bool channelSolved(int channel) { return channel >= 1 && channel <= kChannelCount && (gSolvedChannels >> (channel - 1) & 1u); }
+
 bool buildConfigurationChannels(HWND labelDialog) {
   const int configuration = pr_file->settings.systemConfiguration;
   for (int step = 0; step < kChannelLabelCount; ++step) {
     if (!channelBuiltInConfiguration(step, configuration)) continue;
     const ChannelBuildStep& row = kChannelBuildOrder[step];
-    gCurrentPane = row.channel;
-    kLoadChannel[row.channel - 1]();
-    if (validateNetworkAndRouting() != 0) return false;   // it has shown its own message
-    solveChannelNetwork();
+    if (!solveChannel(row.channel)) return false;
     if (labelDialog != nullptr) SetDlgItemTextA(labelDialog, row.labelControl, row.builtLabel);
   }
   return true;
@@ -126,11 +134,12 @@ void synthesizeAndClear() {
   clearEngineDspState();
 }
 
-bool startPlayerEngine(HWND dialog) {
+bool startPlayerEngine(HWND dialog, void (*playingTitle)(HWND dialog)) {
   if (gAudioRunning.load() != 0) return false;
   SetDlgItemTextA(dialog, kDelayReadout, "Del=0");
   gInputMeterDraw = drawInputMeterForEngine;
   gOutputMeterDraw = drawOutputMeterForEngine;
+  gEnginePlayingTitle = playingTitle != nullptr ? playingTitle : setQlmTitle;
   // Takes the filters and the delays (limited to 0..4N) into the engine, clears, starts.
   return startSoundCardEngine(dialog);
 }

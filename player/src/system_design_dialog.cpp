@@ -4,17 +4,22 @@
 // check boxes, "Show Nodes" / "Show Raster", the nine channel buttons (load, validate,
 // solve one channel, then show its curves), the tool dialogs, "Clear Plots", "SPL Only EQ" and
 // "Wide Window"; and the player: Play plays whatever channels were solved last (check, clear,
-// synthesise, engine start 2000 ms later), STOP, the volume bar and the read-outs, with the frame
-// and the sequence the player dialogs share (player_frame.h, play_sequence.h).
+// synthesise, engine start 2000 ms later; channels of the configuration never solved are named on
+// standard error and in the title while it plays), STOP, the volume bar and the read-outs, with the
+// frame and the sequence the player dialogs share (player_frame.h, play_sequence.h).
 //
 // While `gAudioRunning` is 1 only STOP, the volume bar, "Wide Window" and the key hook act:
 // every editing, plot, channel and tool command and the palette pick are ignored.
 // Globals changed: gEditorMode and the nine blocks' editorMode, gPaletteKind, gDragActive,
 // gWireDrawing, the working selection and attach flags, gShowNodes, gShowRaster,
-// ProjectSettings.splOnlyEq, gWideWindow, gCurrentPane, gCopySpeakerFlags, the plot curves and the
-// output targets and references (Clear Plots), and those of the shared frame and sequence.
+// ProjectSettings.splOnlyEq, gWideWindow, gCurrentPane, gCopySpeakerFlags, the plot curves, the
+// output targets and references and gSolvedChannels (Clear Plots), and those of the shared frame
+// and sequence.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "analysis/plot_window.h"
 #include "analysis/solver.h"
@@ -32,6 +37,7 @@
 #include "player/player_dialogs.h"
 #include "player/player_frame.h"
 #include "player/system_design.h"
+#include "platform/run_mode.h"
 
 using namespace system_design_dialog;
 
@@ -56,10 +62,6 @@ constexpr float kClearedReference = 1e-7f;
 bool audioRunning() { return gAudioRunning.load(std::memory_order_acquire) == 1; }
 
 void setCheck(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
-int (*const kLoadChannel[kChannelCount])() = {loadChannelNetwork1, loadChannelNetwork2, loadChannelNetwork3,
-                                              loadChannelNetwork4, loadChannelNetwork5, loadChannelNetwork6,
-                                              loadChannelNetwork7, loadChannelNetwork8, loadChannelNetwork9};
 
 void invalidatePanes() {
   for (HWND pane : gPaneWindows)
@@ -160,10 +162,7 @@ void onPaint(HWND dialog) {
 
 // One channel: current pane, load, validate (a failure has shown its message: stop), solve, show.
 void onChannelButton(int channel) {
-  gCurrentPane = channel;
-  kLoadChannel[channel - 1]();
-  if (validateNetworkAndRouting() != 0) return;
-  solveChannelNetwork();
+  if (!solveChannel(channel)) return;
   showFrequencyPlot();
   invalidatePanes();
 }
@@ -182,6 +181,7 @@ void onClearPlots() {
       reference[2 * bin + 1] = 0.0f;
     }
   }
+  gSolvedChannels = 0;   // every output plays silence until its channel is solved again
   if (gSplPlottingWindow != nullptr) InvalidateRect(gSplPlottingWindow, nullptr, TRUE);
 }
 
@@ -197,9 +197,60 @@ void onTestTones(HWND dialog) {
 
 // ---- Player -----------------------------------------------------------------------------------
 
+// The title while the run plays when channels of the configuration were never solved (their
+// outputs play silence); empty: the QLM title of the dialog start.
+char sUnsolvedTitle[48] = {};
+
+int buttonOfChannel(int channel) {
+  for (int id = kFirstChannelButton; id <= kLastChannelButton; ++id)
+    if (channelOfButton(id) == channel) return id;
+  return 0;
+}
+
+// Play: the channels of the configuration that no solve has reached are said once, on standard
+// error by their buttons' names and in the title while the run plays. The run plays all the same.
+void noteUnsolvedChannels(HWND dialog) {
+  sUnsolvedTitle[0] = '\0';
+  std::string names;
+  char name[32] = {};
+  int configured = 0, unsolved = 0;
+  for (int step = 0; step < kChannelLabelCount; ++step) {
+    if (!channelBuiltInConfiguration(step, pr_file->settings.systemConfiguration)) continue;
+    ++configured;
+    const int channel = kChannelBuildOrder[step].channel;
+    if (channelSolved(channel)) continue;
+    ++unsolved;
+    GetDlgItemTextA(dialog, buttonOfChannel(channel), name, sizeof name);
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  if (unsolved == 0) return;
+  if (unsolved == configured) {
+    platform::report(platform::ReportLevel::Normal, "nothing solved yet: press a channel button to solve it");
+    std::snprintf(sUnsolvedTitle, sizeof sUnsolvedTitle, "SILENT: PRESS A CHANNEL");
+  } else if (unsolved == 1) {
+    platform::report(platform::ReportLevel::Normal, "%s not solved yet: press its channel button to solve it",
+                     names.c_str());
+    std::transform(names.begin(), names.end(), names.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::snprintf(sUnsolvedTitle, sizeof sUnsolvedTitle, "NOT SOLVED: %s", names.c_str());
+  } else {
+    platform::report(platform::ReportLevel::Normal, "%s not solved yet: press their channel buttons to solve them",
+                     names.c_str());
+    std::snprintf(sUnsolvedTitle, sizeof sUnsolvedTitle, "NOT SOLVED: %d CHANNELS", unsolved);
+  }
+}
+
+// Once the run plays: what is unsolved, or the QLM title (a failed run's title goes).
+void showPlayingTitle(HWND dialog) {
+  if (sUnsolvedTitle[0] != '\0')
+    SetWindowTextA(dialog, sUnsolvedTitle);
+  else
+    setQlmTitle(dialog);
+}
+
 // Play: no channel is built here; the channels solved last are synthesised and played.
 void onPlay(HWND dialog) {
   if (!passPlayCheck(kSystemDesignPlayCheck)) return;
+  noteUnsolvedChannels(dialog);
   synthesizeAndClear();
   SetTimer(dialog, kStartTimerId, kSystemDesignStartDelayMs, nullptr);
 }
@@ -232,7 +283,7 @@ void onTimer(HWND dialog, UINT_PTR id) {
   switch (id) {
     case kStartTimerId:
       KillTimer(dialog, id);
-      if (!audioRunning()) startPlayerEngine(dialog);
+      if (!audioRunning()) startPlayerEngine(dialog, showPlayingTitle);
       break;
     case kSystemDesignStopFinishTimerId:
       KillTimer(dialog, id);

@@ -128,6 +128,20 @@ TEST_F(FirstRun, VerboseSaysTheBackendsTheirEndpointsTheSolvesAndTheStreams) {
   EXPECT_EQ(lines(said, "engine stopped", true), 1) << said;
 }
 
+// A settings file that is a directory is said to be one, and no stream starts until it is mended,
+// as for a settings file with an error.
+TEST_F(FirstRun, AnAudioSettingsFileThatIsADirectoryIsSaidToBeOne) {
+  fs::create_directory(folder / "orvanta-audio.conf");
+  const fs::path errors = folder / "directory.txt";
+  const pid_t pid = startProgram(folder, errors);
+  ASSERT_TRUE(waitFor(errors, "running in")) << text(errors);
+  EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
+  const std::string said = text(errors);
+  EXPECT_NE(said.find("audio settings: orvanta-audio.conf is a directory, not a settings file\n"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("audio settings read"), std::string::npos) << said;
+}
+
 TEST_F(FirstRun, QuietSaysOnlyTheBoxesAndVersionPrintsTheRelease) {
   const fs::path errors = folder / "quiet.txt";
   const pid_t pid = startProgram(folder, errors, "--quiet");

@@ -388,7 +388,7 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
        "CAPTURING ERROR - RESTART", "engine stopped: the capture stream failed (E_FAIL)"},
       {"invalidated", [] { platform::invalidateAudioAtTick(kVirtualCaptureId, 3); }, "CAPTURING ERROR - RESTART",
        "engine stopped: the input device was lost (AUDCLNT_E_DEVICE_INVALIDATED)"},
-      {"clock stops", [] { platform::stopAudioTicksAfter(kVirtualCaptureId, 3); }, "Player Control",
+      {"clock stops", [] { platform::stopAudioTicksAfter(kVirtualCaptureId, 3); }, "CAPTURE STOPPED - RESTART",
        "engine stopped: the capture stream stopped delivering"},
   };
   for (const auto& c : cases) {
@@ -412,7 +412,8 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
     }, 5000);
     waitForEnd();
     EXPECT_EQ(gAudioRunning.load(), 0);
-    EXPECT_EQ(title(), c.title);
+    // Every end of a run reaches the title, with or without a failure code.
+    EXPECT_TRUE(waitUntil([&] { return title() == c.title; })) << title();
     EXPECT_EQ(printed(said, c.line), 1) << said.text();
     EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
     EXPECT_EQ(said.countStarting("engine output stopped"), 0) << said.text();
@@ -486,7 +487,7 @@ TEST_F(EngineFailures, ARenderClockThatStopsEndsTheOutputAndSaysSo) {
   }
   EXPECT_EQ(printed(said, "engine output stopped: the render stream stopped asking for data"), 1) << said.text();
   EXPECT_EQ(gAudioRunning.load(), 1);
-  EXPECT_EQ(title(), "Player Control");
+  EXPECT_EQ(title(), "OUTPUT STOPPED - RESTART");
   stopAndWait();
   EXPECT_EQ(printed(said, "engine stopped"), 1) << said.text();
   EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
@@ -501,7 +502,7 @@ TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
   ASSERT_TRUE(waitUntil([] { return gAudioRunning.load() == 0; }));
   platform::tickAudioEndpoint(kVirtualCaptureId);
   waitForEnd();
-  EXPECT_EQ(title(), "Player Control");
+  EXPECT_TRUE(waitUntil([this] { return title() == "QUEUE RAN DRY - RESTART"; })) << title();
   EXPECT_EQ(printed(said, "engine stopped: the render queue ran dry"), 1) << said.text();
 
   // A capture clock far ahead of the render clock: the queue fills up and the engine stops.
@@ -515,7 +516,7 @@ TEST_F(EngineFailures, TheQueueStopsTheEngineWhenItRunsDryOrWouldOverflow) {
   ASSERT_TRUE(waitUntil([] { return gAudioRunning.load() == 0; }));
   EXPECT_LE(gCaptureBlocksDone.load(), static_cast<uint64_t>(capacity + 1));
   waitForEnd();
-  EXPECT_EQ(title(), "Player Control");
+  EXPECT_TRUE(waitUntil([this] { return title() == "QUEUE OVERFLOW - RESTART"; })) << title();
   EXPECT_EQ(printed(said, "engine stopped: the render queue overflowed"), 1) << said.text();
   EXPECT_EQ(said.countStarting("engine stopped"), 2) << said.text();
 }

@@ -597,6 +597,12 @@ TEST_F(AudioSettings, BadFilesAreRefusedWithTheLine) {
   EXPECT_NE(error.find(":3:"), std::string::npos) << error;
   EXPECT_FALSE(platform::loadAudioSettings(write("capture.wav = /nonexistent.wav\n"), &error));
   EXPECT_FALSE(platform::loadAudioSettings(write("just words\n"), &error));
+  // A directory of that name is no file of no lines.
+  char folder[] = "/tmp/orvanta-audio-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  EXPECT_FALSE(platform::loadAudioSettings(folder, &error));
+  EXPECT_EQ(error, std::string(folder) + " is a directory, not a settings file");
+  rmdir(folder);
 }
 
 // Numbers are checked to be finite and in range before any conversion; the message names the key,

@@ -341,4 +341,46 @@ TEST_F(JackPlayer, AServerThatStopsEndsTheEngineWithTheProgramsOwnTitle) {
   EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 0);
 }
 
+// A server killed outright (kill -9) while the engine plays: the run ends by itself, and the
+// dialog's title says so, not the QLM title it had while playing.
+TEST_F(JackPlayer, AServerKilledWhilePlayingEndsTheRunWithATitleThatSaysSo) {
+  openOnJack(0);
+  testkit::ReportCapture said;
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  ASSERT_EQ(program.text(dialog).rfind("QLM ", 0), 0u) << program.text(dialog);
+  server.kill();
+  ASSERT_TRUE(waitForEnd()) << "engine threads did not end";
+  enginetest::waitUntil([&] { return program.text(dialog).find("RESTART") != std::string::npos; }, 5000);
+  const std::string title = program.text(dialog);
+  EXPECT_TRUE(title == "CAPTURING ERROR - RESTART" || title == "RENDERING ERROR - RESTART" ||
+              title == "CAPTURE STOPPED - RESTART")
+      << title;
+  program.waitIdle();
+  EXPECT_EQ(said.countStarting("engine stopped: "), 1) << said.text();
+}
+
+// The server's period changed under the running engine (jack_bufsize): the run ends, and the
+// line and the title say to what, rather than that the device was lost.
+TEST_F(JackPlayer, APeriodChangeOfTheServerIsSaidAsSuch) {
+  openOnJack(0);
+  testkit::ReportCapture said;
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  const int half = n / 2;
+  ASSERT_TRUE(harness.setPeriod(static_cast<jack_nframes_t>(half)));
+  ASSERT_TRUE(waitForEnd()) << "engine threads did not end";
+  const std::string expected = "PERIOD CHANGED TO " + std::to_string(half);
+  enginetest::waitUntil([&] { return program.text(dialog) == expected; }, 5000);
+  EXPECT_EQ(program.text(dialog), expected);
+  program.waitIdle();
+  const std::string line = "the server's period changed from " + std::to_string(n) + " to " + std::to_string(half) +
+                           " frames; the project's block size must match it";
+  // Both streams see it; the side that ends first says it.
+  EXPECT_EQ(said.count("engine stopped: " + line) + said.count("engine output stopped: " + line) >= 1, true)
+      << said.text();
+  EXPECT_EQ(said.text().find("device was lost"), std::string::npos) << said.text();
+  ASSERT_TRUE(program.writePng(dialog, testkit::pictureFolder() / "player_period_changed.png"));
+}
+
 }  // namespace

@@ -472,7 +472,91 @@ class SystemDesignPlaying : public SystemDesignTest {
     HWND bar = program.control(dialog(), kVolumeBar);
     program.send(dialog(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(bar));
   }
+
+  // PLAY, its start timer, both streams, the first block through.
+  void playFirstBlock() {
+    press(kPlayCommand);
+    program.advance(2000);
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+    tickCapture();
+  }
+  void stopPlaying() {
+    press(kStopCommand);
+    ASSERT_TRUE(waitForThreadsToEnd());
+    program.advance(200);
+  }
+  // The dialog's title once it reads `expected`, or after 20 s whatever it reads.
+  std::string titleOnce(const std::string& expected) {
+    enginetest::waitUntil([&] { return program.text(dialog()) == expected; });
+    return program.text(dialog());
+  }
+  std::string qlmTitle() {
+    return onUi([] {
+      char title[64];
+      std::snprintf(title, sizeof title, "QLM %.1fdB ", 20.0 * std::log10(liveQlmGain() + 0.0001));
+      return std::string(title);
+    });
+  }
 };
+
+// The channels this dialog plays are those solved last: a PLAY before some channel of the
+// configuration was solved plays those outputs silent, and says so once, on standard error and
+// in the title while it plays. The 2.2 QLM preset builds Front Left, Front Right, Sub and Sub 2.
+TEST_F(SystemDesignPlaying, APlayWithChannelsNeverSolvedSaysWhichAndHowToSolveThem) {
+  const struct {
+    int solve;   // the button pressed before this PLAY (0: none)
+    const char* line;
+    const char* title;
+  } steps[] = {
+      {0, "nothing solved yet: press a channel button to solve it", "SILENT: PRESS A CHANNEL"},
+      {kFrontLeftButton, "Front Right, Sub, Sub 2 not solved yet: press their channel buttons to solve them",
+       "NOT SOLVED: 3 CHANNELS"},
+      {kFrontRightButton, "Sub, Sub 2 not solved yet: press their channel buttons to solve them",
+       "NOT SOLVED: 2 CHANNELS"},
+      {kSubButton, "Sub 2 not solved yet: press its channel button to solve it", "NOT SOLVED: SUB 2"},
+      {kSub2Button, nullptr, nullptr},
+      {kClearPlotsButton, "nothing solved yet: press a channel button to solve it", "SILENT: PRESS A CHANNEL"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.title ? step.title : "all solved");
+    if (step.solve) press(step.solve);
+    testkit::ReportCapture said;
+    playFirstBlock();
+    program.waitIdle();
+    const std::string expected = step.title ? step.title : qlmTitle();
+    EXPECT_EQ(titleOnce(expected), expected);
+    if (step.line) {
+      EXPECT_EQ(said.count(step.line), 1) << said.text();
+    } else {
+      EXPECT_EQ(said.text().find("solved yet"), std::string::npos) << said.text();
+    }
+    if (step.solve == 0) ASSERT_TRUE(program.writePng(dialog(), kPictureDirectory / "system_design_nothing_solved.png"));
+    stopPlaying();
+  }
+}
+
+// A PLAY that fails leaves its error title only until a PLAY succeeds; the end of that run, a
+// capture stream that stopped delivering, reaches the title too.
+TEST_F(SystemDesignPlaying, TheTitleFollowsEachRunFromItsFailureToItsEnd) {
+  for (int button : {kFrontLeftButton, kFrontRightButton, kSubButton, kSub2Button}) press(button);
+  platform::failAudioCall(platform::AudioCall::Initialize, AUDCLNT_E_DEVICE_IN_USE, kVirtualCaptureId);
+  press(kPlayCommand);
+  program.advance(2000);
+  ASSERT_TRUE(waitForThreadsToEnd());
+  EXPECT_EQ(titleOnce("CAPTURING ERROR - RESTART"), "CAPTURING ERROR - RESTART");
+
+  platform::stopAudioTicksAfter(kVirtualCaptureId, 2);
+  testkit::ReportCapture said;
+  playFirstBlock();
+  EXPECT_EQ(titleOnce(qlmTitle()), qlmTitle());
+  // The capture clock stops: after 1000 ms without a block the run ends by itself.
+  ASSERT_TRUE(waitForThreadsToEnd());
+  EXPECT_EQ(titleOnce("CAPTURE STOPPED - RESTART"), "CAPTURE STOPPED - RESTART");
+  program.waitIdle();
+  EXPECT_EQ(said.count("engine stopped: the capture stream stopped delivering"), 1) << said.text();
+  ASSERT_TRUE(program.writePng(dialog(), kPictureDirectory / "system_design_capture_stopped.png"));
+}
 
 TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWithTheLiveLevels) {
   for (int button : {kFrontLeftButton, kFrontRightButton, kSubButton, kSub2Button}) press(button);

@@ -22,3 +22,9 @@ extern std::complex<float>* gFinalResponses[kOutputPorts];
 // synthesis and the impulse-response synthesis.
 extern int gOutputPolarity[kOutputPorts];
 extern float gOutputFirDelayMs[kOutputPorts];
+
+// Channels whose solve completed (bit c - 1 for channel c) since start-up or since the solved
+// results were last reset: set by solveChannelNetwork; cleared at start-up, by resetSolvedResults
+// (core/frequency_grids.cpp) and by the System Design dialog's Clear; read by that dialog's Play,
+// which names the channels of the configuration it would play silent.
+extern unsigned gSolvedChannels;

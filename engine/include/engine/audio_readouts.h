@@ -95,9 +95,13 @@ struct EndingNote {
 
   // Audio side: `text` must be static. False when a note was already taken since the last clear.
   bool note(const char* text, HRESULT hr);
+  // Any thread: the note waiting (true), which is then taken; each note is taken once.
+  bool take(const char** text, HRESULT* hr);
   // Any thread: prints "<subject>: <why>", with the result's name after a failed call, when a
   // note is waiting; each note is printed once.
   void report(const char* subject);
+  // The line of `report` for a note taken.
+  static void print(const char* subject, const char* text, HRESULT hr);
   // Starter, no writer running.
   void clear();
 };

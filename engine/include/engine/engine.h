@@ -79,6 +79,12 @@ extern MeterDrawFunction gInputMeterDraw;
 extern MeterDrawFunction gOutputMeterDraw;
 extern HWND gInputMeterWindow;
 extern HWND gOutputMeterWindow;
+// The title of a run that plays: the interface thread calls it (when set) with the dialog that
+// started the run, once the run's first block is through, so a title left by an earlier run's
+// failure goes. The player sets it before Play. A run that ends by itself titles the open player
+// dialog with why (CAPTURING ERROR - RESTART, CAPTURE STOPPED - RESTART, ...).
+using PlayingTitleFunction = void (*)(HWND dialog);
+extern PlayingTitleFunction gEnginePlayingTitle;
 
 // ---- Live controls (written on the user-interface thread while the engine runs) ----------------
 

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -124,6 +125,12 @@ std::string checkNumber(const std::string& key, const std::string& text, const N
 }  // namespace
 
 bool loadAudioSettings(const std::string& path, std::string* error) {
+  // A directory opens as an empty stream on Linux and would read as a file of no lines.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    if (error) *error = path + " is a directory, not a settings file";
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     if (error) *error = "cannot open " + path;
@@ -191,6 +198,10 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
     } else {
       return bad("unknown key " + key);
     }
+  }
+  if (in.bad()) {
+    if (error) *error = "cannot read " + path + " after line " + std::to_string(number);
+    return false;
   }
 
   AudioClock clock;

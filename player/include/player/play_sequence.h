@@ -61,6 +61,14 @@ extern const ChannelBuildStep kChannelBuildOrder[kChannelLabelCount];
 // True when the channel of build step `step` (0..8) is built in `configuration`.
 bool channelBuiltInConfiguration(int step, int configuration);
 
+// Load, validate and solve of one channel 1..9, `gCurrentPane` = the channel: what a System Design
+// channel button and each step of a build do. False when the validation failed (it has shown its
+// own message).
+bool solveChannel(int channel);
+// Whether channel 1..9 was solved since the start, or since the solved results were last cleared
+// (gSolvedChannels).
+bool channelSolved(int channel);
+
 // Load, validate, solve of every channel of the project's configuration in the build order,
 // `gCurrentPane` following; each built channel's label on `labelDialog` (null: none) becomes its
 // "OK" text. Ends silently at the first channel that fails validation (which showed its own
@@ -75,8 +83,9 @@ void resetChannelLabels(HWND dialog);
 // The single FIR synthesis of every output port, then the clearing of the DSP state.
 void synthesizeAndClear();
 // Engine start: kDelayReadout = "Del=0", then the sound-card engine with `dialog` as its threads'
-// parameter. Does nothing (false) while `gAudioRunning` is 1 or an earlier run is still ending.
-bool startPlayerEngine(HWND dialog);
+// parameter; once the run plays, `playingTitle` titles the dialog (by default the QLM title of the
+// dialog start). Does nothing (false) while `gAudioRunning` is 1 or an earlier run is still ending.
+bool startPlayerEngine(HWND dialog, void (*playingTitle)(HWND dialog) = nullptr);
 
 // ---- STOP --------------------------------------------------------------------------------------
 

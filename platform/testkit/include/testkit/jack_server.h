@@ -112,7 +112,7 @@ class PrivateJackServer {
   // Ends the server: politely (its clients are told), then by force.
   void stop() {
     if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     for (int i = 0; i < 100; ++i) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -121,7 +121,15 @@ class PrivateJackServer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  // Ends the server at once, as a crash or `kill -9` does: its clients are told nothing.
+  void kill() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = 0;
   }
@@ -193,6 +201,8 @@ class JackHarness {
     gains_ = std::move(gains);
     looping_.store(true, std::memory_order_release);
   }
+  // Asks the server for another period, as jack_bufsize does; true when it took it.
+  bool setPeriod(jack_nframes_t frames) { return feed_ && jack_set_buffer_size(feed_, frames) == 0; }
   // Frames recorded since play() took effect.
   size_t recordedFrames() const { return recordedCount_.load(std::memory_order_acquire); }
   const std::vector<float>& recorded(unsigned channel) const { return recorded_[channel]; }
