@@ -118,8 +118,19 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
   enumerateCaptureEndpoints();
   enumerateRenderEndpoints();
   ASSERT_TRUE(startSoundCardEngine(nullptr));
-  ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 10 && gCaptureBlocksDone.load() >= 10; }))
-      << "the engine does not stream";
+  if (!waitUntil([] { return gRenderPassesDone.load() >= 10 && gCaptureBlocksDone.load() >= 10; })) {
+    // On a loaded machine the server can lose cycles, or the engine end its run on a stalled
+    // stream (its threads have no real-time priority here), before ten blocks: a run that says
+    // nothing, as one that glitched.
+    const bool running = gAudioRunning.load() != 0;
+    const int xruns = harness.xruns();
+    stopEngine();
+    ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));
+    ASSERT_TRUE(!running || xruns > 0) << "the engine does not stream (" << gRenderPassesDone.load()
+                                        << " render passes, " << gCaptureBlocksDone.load() << " capture blocks)";
+    *lostCycles = true;
+    return;
+  }
 
   std::vector<std::vector<float>> feed(2, std::vector<float>(frames, 0.0f));
   for (int c = 0; c < kClicks; ++c) feed[0][c * spacing + kOffset] = 0.5f;

@@ -127,11 +127,14 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
       for (size_t i = 0; i < signal[c].size(); ++i) signal[c][i] = static_cast<float>(value(i, c) / scale);
 
     harness.close();
-    // A run in which the server itself lost cycles (a loaded machine) proves nothing: again.
+    // A run in which the server itself lost cycles, or this thread came too late for the stream
+    // (a loaded machine), proves nothing: again.
     std::string mismatch;
     int xruns = 0;
+    bool late = false;
     auto attempt = [&] {
     mismatch.clear();
+    late = false;
     testkit::JackHarness h;
     ASSERT_TRUE(h.open(server.name(), 2, 2, 2 * kPackets * kPeriod));
     devicekit::EventStream in, out;
@@ -168,9 +171,14 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
         ASSERT_TRUE(SUCCEEDED(hr));
         if (hr == AUDCLNT_S_BUFFER_EMPTY) break;
         ASSERT_EQ(n, kPeriod);
-        EXPECT_EQ(flags, 0u);
-        if (!heard.empty()) {
-          EXPECT_EQ(position, lastPosition + kPeriod);
+        // A packet after a gap says so: this thread came too late and the stream dropped what
+        // it could not hold (a loaded machine). Only such a packet may skip positions.
+        if (flags == AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) {
+          late = true;
+          if (mismatch.empty()) mismatch = "capture packets dropped before position " + std::to_string(position);
+        } else {
+          EXPECT_EQ(flags, 0u);
+          if (!heard.empty()) EXPECT_EQ(position, lastPosition + kPeriod);
         }
         lastPosition = position;
         Packet packet{position, {}};
@@ -227,7 +235,7 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
     };
     for (int run = 0; run < 5; ++run) {
       attempt();
-      if (HasFatalFailure() || mismatch.empty() || xruns == 0) break;
+      if (HasFatalFailure() || mismatch.empty() || (xruns == 0 && !late)) break;
     }
     EXPECT_EQ(mismatch, "") << "server xruns in the last run: " << xruns;
   }
