@@ -527,6 +527,18 @@ int UiThread::listSelection(HWND list) const { return static_cast<int>(SendMessa
 
 std::vector<std::string> UiThread::listItems(HWND list) const {
   std::vector<std::string> items;
+  if (sameText(windowClass(list), WC_LISTVIEWA)) {
+    const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < rows; ++i) {
+      char text[1024] = "";
+      LVITEMA item{};
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      items.emplace_back(text);
+    }
+    return items;
+  }
   int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
     int length = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));

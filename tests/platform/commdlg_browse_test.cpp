@@ -201,8 +201,8 @@ TEST_F(BrowseTest, ListsFoldersThenTheFilesTheFilterMatchesSortedByNameWithSizeT
 
   // The filter list switches the listing; hidden entries never show.
   ui_.chooseComboItem(ui_.control(dialog, cmb1), 2);
-  EXPECT_EQ(rows(dialog), (std::vector<std::string>{"..", "drivers", "Projects", "B-System.HIF", "my3way.hif",
-                                                    "notes.txt"}));
+  EXPECT_EQ(rows(dialog),
+            (std::vector<std::string>{"..", "drivers", "Projects", "B-System.HIF", "my3way.hif", "notes.txt"}));
   ui_.chooseComboItem(ui_.control(dialog, cmb1), 1);
   EXPECT_EQ(rows(dialog), (std::vector<std::string>{"..", "drivers", "Projects"}));
 
@@ -268,7 +268,9 @@ TEST_F(BrowseTest, TheMouseAloneOpensFoldersGoesUpAndChoosesAFile) {
   EXPECT_EQ(ui_.text(dialog, stc1), path("drivers"));
   openRow(dialog, "..");
   EXPECT_EQ(ui_.text(dialog, stc1), root_);
-  openRow(dialog, "drivers");
+  chooseRow(dialog, "drivers");
+  ui_.clickControl(dialog, IDOK);  // the button opens the folder picked
+  EXPECT_EQ(ui_.text(dialog, stc1), path("drivers"));
 
   chooseRow(dialog, "woofer.wfr");
   EXPECT_EQ(ui_.text(nameField(dialog)), "woofer.wfr");

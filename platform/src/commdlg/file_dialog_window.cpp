@@ -41,6 +41,7 @@ struct BrowseSession {
   std::string folder;                          // the folder listed: absolute, no trailing '/' but "/"
   std::string typedPattern;                    // a pattern typed into edt1; "" lists by the filter
   std::vector<FolderEntry> entries;            // the rows of lst1, in order
+  bool folderPicked = false;                   // a folder row was selected after the last typing
   std::string chosen;                          // the accepted path
   int filterIndex = 0;                         // 1-based filter chosen; 0 without filters
   bool readOnly = false;                       // chx1 checked when the dialog ended
@@ -159,6 +160,7 @@ void insertRow(HWND list, int row, const FolderEntry& entry) {
 // Lists s.folder with the patterns in force.
 void refreshList(HWND hDlg, BrowseSession& s) {
   s.entries = listFolder(s.folder, selectedPatterns(hDlg, s));
+  s.folderPicked = false;
   if (s.folder != "/") {
     FolderEntry parent;
     parent.name = kParentEntry;
@@ -280,32 +282,34 @@ int selectedRow(HWND hDlg) {
   return static_cast<int>(SendDlgItemMessageA(hDlg, lst1, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
+// Enter, or the Open/Save button: the selected row when the list has the focus or a folder was
+// picked in it last (the button then opens the folder), else what edt1 holds.
 void onOk(HWND hDlg, BrowseSession& s) {
-  if (GetFocus() == GetDlgItem(hDlg, lst1) && selectedRow(hDlg) >= 0)
-    activateRow(hDlg, s, selectedRow(hDlg));
+  const int row = selectedRow(hDlg);
+  if (row >= 0 && (GetFocus() == GetDlgItem(hDlg, lst1) || s.folderPicked))
+    activateRow(hDlg, s, row);
   else
     followTypedName(hDlg, s);
 }
 
+// A file row that becomes selected puts its name into edt1; folders leave edt1 alone.
+void onRowChanged(HWND hDlg, BrowseSession& s, const NMLISTVIEW& change) {
+  const bool selected = (change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED);
+  if (!selected || change.iItem < 0 || static_cast<size_t>(change.iItem) >= s.entries.size()) return;
+  const FolderEntry& entry = s.entries[static_cast<size_t>(change.iItem)];
+  s.folderPicked = entry.folder;
+  if (!entry.folder) SetDlgItemTextA(hDlg, edt1, entry.name.c_str());
+}
+
 LRESULT onListNotify(HWND hDlg, BrowseSession& s, const NMHDR* nm) {
   switch (nm->code) {
-    case LVN_ITEMCHANGED: {
-      const auto* change = reinterpret_cast<const NMLISTVIEW*>(nm);
-      const bool selected = (change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED);
-      const int row = change->iItem;
-      if (selected && row >= 0 && static_cast<size_t>(row) < s.entries.size() && !s.entries[static_cast<size_t>(row)].folder)
-        SetDlgItemTextA(hDlg, edt1, s.entries[static_cast<size_t>(row)].name.c_str());
-      return 0;
-    }
-    case NM_DBLCLK:
-      activateRow(hDlg, s, reinterpret_cast<const NMITEMACTIVATE*>(nm)->iItem);
-      return 0;
+    case LVN_ITEMCHANGED: onRowChanged(hDlg, s, *reinterpret_cast<const NMLISTVIEW*>(nm)); return 0;
+    case NM_DBLCLK: activateRow(hDlg, s, reinterpret_cast<const NMITEMACTIVATE*>(nm)->iItem); return 0;
     case LVN_KEYDOWN:
       if (reinterpret_cast<const NMLVKEYDOWN*>(nm)->wVKey == VK_BACK && s.folder != "/")
         openFolder(hDlg, s, parentOf(s.folder));
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -343,8 +347,8 @@ INT_PTR onInitDialog(HWND hDlg, BrowseSession& s) {
   for (const FilterPair& pair : s.filters)
     SendDlgItemMessageA(hDlg, cmb1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pair.description.c_str()));
   if (!s.filters.empty()) {
-    const int last = static_cast<int>(s.filters.size()) - 1;
-    SendDlgItemMessageA(hDlg, cmb1, CB_SETCURSEL, static_cast<WPARAM>(std::clamp(s.request->filterIndex - 1, 0, last)), 0);
+    const int first = std::clamp(s.request->filterIndex - 1, 0, static_cast<int>(s.filters.size()) - 1);
+    SendDlgItemMessageA(hDlg, cmb1, CB_SETCURSEL, static_cast<WPARAM>(first), 0);
   }
   if (s.request->flags & OFN_READONLY) CheckDlgButton(hDlg, chx1, BST_CHECKED);
   SetDlgItemTextA(hDlg, edt1, startName(*s.request).c_str());
@@ -363,6 +367,10 @@ INT_PTR onCommand(HWND hDlg, BrowseSession& s, WPARAM wParam) {
         s.typedPattern.clear();
         refreshList(hDlg, s);
       }
+      return TRUE;
+    case edt1:
+      // Typing into the name field makes it, not the folder picked, what Open follows.
+      if (HIWORD(wParam) == EN_CHANGE && GetFocus() == GetDlgItem(hDlg, edt1)) s.folderPicked = false;
       return TRUE;
     default: return FALSE;
   }
@@ -396,8 +404,8 @@ DialogTemplate fileDialogTemplate(const FileDialogRequest& request) {
   t.items = {ltext("Look &in:", stc4, 7, 8, 42, 8),
              ltext("", stc1, 52, 8, 271, 8, SS_NOPREFIX),
              control("", lst1, WC_LISTVIEWA,
-                     WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                     7, 20, 316, 120),
+                     WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 7,
+                     20, 316, 120),
              ltext("File &name:", stc3, 7, 149, 52, 8),
              editText(edt1, 62, 147, 200, 12, ES_AUTOHSCROLL),
              ltext("Files of &type:", stc2, 7, 167, 52, 8),
@@ -416,8 +424,8 @@ FileDialogAnswer showFileDialogWindow(const FileDialogRequest& request, const OP
   session.ofn = &ofn;
   session.filters = filterPairs(ofn.lpstrFilter);
   FileDialogAnswer answer;
-  HWND hDlg = createDialogFromTemplate(nullptr, fileDialogTemplate(request), kFileDialogTemplateName,
-                                       ofn.hwndOwner, fileDialogProc, reinterpret_cast<LPARAM>(&session), true);
+  HWND hDlg = createDialogFromTemplate(nullptr, fileDialogTemplate(request), kFileDialogTemplateName, ofn.hwndOwner,
+                                       fileDialogProc, reinterpret_cast<LPARAM>(&session), true);
   if (!hDlg) return answer;
   answer.ok = runModalDialog(hDlg, ofn.hwndOwner, MSGF_DIALOGBOX, observed) == IDOK;
   answer.path = session.chosen;

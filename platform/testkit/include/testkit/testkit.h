@@ -124,7 +124,7 @@ class UiThread {
   bool checked(HWND button) const;
   bool checked(HWND dialog, int id) const { return checked(control(dialog, id)); }
   int listSelection(HWND list) const;
-  std::vector<std::string> listItems(HWND list) const;
+  std::vector<std::string> listItems(HWND list) const;  // a list view's: the first column
   std::string menuText(HMENU menu, UINT id) const;
   // What a person sees over a window's client area (or whole window), 0x00RRGGBB pixels.
   std::vector<uint32_t> pixels(HWND window, int& width, int& height, bool wholeWindow = false) const;
