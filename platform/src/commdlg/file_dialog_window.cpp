@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,19 +91,47 @@ std::string joinPath(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The folder of the file last chosen in an Open or Save As window of this process.
+struct LastFolder {
+  std::mutex lock;
+  std::string folder;
+};
+
+LastFolder& lastFolder() {
+  static LastFolder last;
+  return last;
+}
+
+void rememberFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(lastFolder().lock);
+  lastFolder().folder = folder;
+}
+
+// Where a dialog without an initial folder of its own opens: the folder last chosen in, as the
+// desktop remembers it for a program, else the current directory.
+std::string defaultFolder() {
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> hold(lastFolder().lock);
+    folder = lastFolder().folder;
+  }
+  return isFolder(folder) ? folder : currentDirectory();
+}
+
 // The folder the dialog opens in: the folder part of the initial file, else the initial
-// directory, else the current directory (the first of them that exists).
+// directory, else the default folder (the first of them that exists).
 std::string startFolder(const FileDialogRequest& r) {
-  const std::string base = isFolder(r.initialDir) ? normalPath(r.initialDir) : currentDirectory();
+  const std::string initialDir = isFolder(r.initialDir) ? normalPath(r.initialDir) : std::string();
   std::string file = r.initialFile;
   std::replace(file.begin(), file.end(), '\\', '/');
   const size_t at = nameOffset(file);
   if (at > 0) {
     std::string folder = file.substr(0, at);
-    folder = folder[0] == '/' ? normalPath(folder) : normalPath(base + "/" + folder);
+    if (folder[0] != '/') folder = (initialDir.empty() ? currentDirectory() : initialDir) + "/" + folder;
+    folder = normalPath(folder);
     if (isFolder(folder)) return folder;
   }
-  return base;
+  return initialDir.empty() ? defaultFolder() : initialDir;
 }
 
 // The name edt1 opens with: the initial file's name, unless it is a pattern (the program's "**"
@@ -221,6 +250,7 @@ void chooseFile(HWND hDlg, BrowseSession& s, const std::string& path) {
   const std::string final = completedName(hDlg, s, path);
   if (!confirmChoice(hDlg, s, final)) return;
   s.chosen = final;
+  rememberFolder(parentOf(final));
   if (!s.filters.empty()) s.filterIndex = static_cast<int>(SendDlgItemMessageA(hDlg, cmb1, CB_GETCURSEL, 0, 0)) + 1;
   s.readOnly = IsDlgButtonChecked(hDlg, chx1) == BST_CHECKED;
   EndDialog(hDlg, IDOK);
