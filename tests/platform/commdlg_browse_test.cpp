@@ -299,6 +299,19 @@ TEST_F(BrowseTest, TheKeyboardReachesEveryControl) {
   }
   EXPECT_EQ(order, (std::vector<int>{cmb1, IDOK, IDCANCEL, chx1, lst1, edt1}));
 
+  // The labels' mnemonics: Alt+I to the list, Alt+N back to the name, its text selected.
+  ui_.typeText(nameField(dialog), "draft");
+  for (UINT letter : {'I', 'N'}) {
+    ui_.keyDown(VK_MENU);
+    ui_.key(letter);
+    ui_.keyUp(VK_MENU);
+    EXPECT_EQ(focusId(), letter == 'I' ? lst1 : edt1);
+  }
+  DWORD start = 1, end = 0;
+  ui_.send(nameField(dialog), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 5u);
+
   tabTo(lst1);
   ui_.key(VK_DOWN);  // ".."
   ui_.key(VK_DOWN);  // "drivers"
