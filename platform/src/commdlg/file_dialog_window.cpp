@@ -219,14 +219,22 @@ std::string completedName(HWND hDlg, const BrowseSession& s, const std::string& 
   return extended;
 }
 
-// The checks the flags ask for before a name is accepted; false keeps the dialog open.
+const char* captionOf(const BrowseSession& s) { return s.request->save ? "Save As" : "Open"; }
+
+void warnMissingPath(HWND hDlg, const BrowseSession& s, const std::string& path) {
+  MessageBoxA(hDlg, (path + "\nPath does not exist.\nCheck the path and try again.").c_str(), captionOf(s),
+              MB_OK | MB_ICONWARNING);
+}
+
+// The checks the flags ask for before a name is accepted; false keeps the dialog open. A name in
+// a folder that does not exist is refused whatever the flags: nothing could be read or written
+// there.
 bool confirmChoice(HWND hDlg, const BrowseSession& s, const std::string& path) {
   const DWORD flags = s.request->flags;
   const bool save = s.request->save;
-  const char* caption = save ? "Save As" : "Open";
+  const char* caption = captionOf(s);
   if (!isFolder(parentOf(path))) {
-    MessageBoxA(hDlg, (path + "\nPath does not exist.\nCheck the path and try again.").c_str(), caption,
-                MB_OK | MB_ICONWARNING);
+    warnMissingPath(hDlg, s, path);
     return false;
   }
   const bool exists = isFile(path);
@@ -263,8 +271,7 @@ void followPattern(HWND hDlg, BrowseSession& s, const std::string& typed) {
   const size_t at = nameOffset(typed);
   const std::string folder = at > 0 ? resolveTyped(s, typed.substr(0, at)) : s.folder;
   if (!isFolder(folder)) {
-    MessageBoxA(hDlg, (folder + "\nPath does not exist.\nCheck the path and try again.").c_str(),
-                s.request->save ? "Save As" : "Open", MB_OK | MB_ICONWARNING);
+    warnMissingPath(hDlg, s, folder);
     return;
   }
   s.typedPattern = typed.substr(at);
