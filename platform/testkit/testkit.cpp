@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -194,7 +195,12 @@ void UiThread::expectMessageBox(int answer, std::string textContains) {
 
 void UiThread::expectFileDialog(std::optional<std::string> path) {
   std::lock_guard<std::mutex> hold(lock_);
-  fileAnswers_.push_back(std::move(path));
+  fileAnswers_.push_back({false, std::move(path)});
+}
+
+void UiThread::expectFileDialogWindow() {
+  std::lock_guard<std::mutex> hold(lock_);
+  fileAnswers_.push_back({true, std::nullopt});
 }
 
 void UiThread::expectPrintSetup(bool ok) {
@@ -251,6 +257,11 @@ void UiThread::onModal(HWND dialog, const std::string& templateName, bool opened
     std::erase(modalStack_, dialog);
     return;
   }
+  if (fileWindowOpening_ && templateName == platform::kFileDialogTemplateName) {
+    fileWindowOpening_ = false;
+    modalStack_.push_back(dialog);
+    return;
+  }
   if (!expectedDialogs_.empty() && sameText(expectedDialogs_.front(), templateName)) {
     expectedDialogs_.pop_front();
     modalStack_.push_back(dialog);
@@ -267,13 +278,14 @@ void UiThread::installAnswerers() {
   });
   platform::setFileDialogAnswerer([this](const platform::FileDialogRequest& r) {
     FileDialogRecord record{r.save, r.owner, r.initialFile, r.filter, r.defExt, r.flags, r.filterIndex};
-    std::optional<std::optional<std::string>> script;
+    std::optional<FileScript> script;
     {
       std::lock_guard<std::mutex> hold(lock_);
       fileDialogs_.push_back(record);
       if (!fileAnswers_.empty()) {
         script = fileAnswers_.front();
         fileAnswers_.pop_front();
+        fileWindowOpening_ = script->window;
       }
     }
     platform::FileDialogAnswer answer{};
@@ -282,9 +294,13 @@ void UiThread::installAnswerers() {
       answer.ok = false;
       return answer;
     }
-    answer.ok = script->has_value();
+    if (script->window) {
+      answer.showWindow = true;
+      return answer;
+    }
+    answer.ok = script->path.has_value();
     if (answer.ok) {
-      answer.path = **script;
+      answer.path = *script->path;
       answer.title = std::filesystem::path(answer.path).filename().string();
       answer.filterIndex = r.filterIndex;
     }
@@ -438,15 +454,32 @@ void UiThread::typeText(HWND edit, const std::string& text, bool replace) {
   waitIdle();
 }
 
-void UiThread::chooseListItem(HWND list, int index) {
+POINT UiThread::listItemPoint(HWND list, int index) {
   RECT item{}, client{};
   GetClientRect(list, &client);
+  if (sameText(windowClass(list), WC_LISTVIEWA)) {
+    send(list, LVM_ENSUREVISIBLE, index, FALSE);
+    item.left = LVIR_BOUNDS;
+    send(list, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    // The first column: a row is hit there whether or not the view selects whole rows.
+    return POINT{std::min<LONG>(item.left + 12, client.right - 1), (item.top + item.bottom) / 2};
+  }
   send(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
   if (item.top < client.top || item.bottom > client.bottom) {
     send(list, LB_SETTOPINDEX, index);
     send(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
   }
-  click(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  return POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+}
+
+void UiThread::chooseListItem(HWND list, int index) {
+  const POINT at = listItemPoint(list, index);
+  click(list, at.x, at.y);
+}
+
+void UiThread::openListItem(HWND list, int index) {
+  const POINT at = listItemPoint(list, index);
+  doubleClick(list, at.x, at.y);
 }
 
 void UiThread::chooseComboItem(HWND combo, int index) {
@@ -494,6 +527,18 @@ int UiThread::listSelection(HWND list) const { return static_cast<int>(SendMessa
 
 std::vector<std::string> UiThread::listItems(HWND list) const {
   std::vector<std::string> items;
+  if (sameText(windowClass(list), WC_LISTVIEWA)) {
+    const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < rows; ++i) {
+      char text[1024] = "";
+      LVITEMA item{};
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      items.emplace_back(text);
+    }
+    return items;
+  }
   int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
     int length = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));

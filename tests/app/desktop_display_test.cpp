@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "core/preferences.h"
 #include "core/channel_network.h"
 #include "files/project_file.h"
@@ -614,6 +615,54 @@ LRESULT CALLBACK plotProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DeleteObject(curve);
   EndPaint(hwnd, &ps);
   return 0;
+}
+
+// The Save As and Open windows on the display: a name typed at the display's keyboard, then the
+// mouse alone; the question before Open is answered with a click and a double click on the
+// project's row opens it.
+TEST_F(DesktopDisplay, AProjectIsSavedAndReopenedThroughTheFileDialogWindows) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  const std::string path = (program.startDirectory() / "my3way.hif").string();
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(frame, kCmdSaveProject));
+  settle();
+  HWND dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(byTitle(program.text(dialog)), 0u);
+  for (KeySym typed : {XK_m, XK_y, XK_3, XK_w, XK_a, XK_y}) press(typed);
+  EXPECT_EQ(program.text(dialog, edt1), "my3way");
+  EXPECT_EQ(differingPixels(dialog, "desktop_file_dialog_save_as.png"), 0);
+  click(centreOf(GetDlgItem(dialog, IDOK)));
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(frame, kCmdOpenProject));
+  settle();
+  HWND box = GetActiveWindow();
+  HWND yes = FindWindowExA(box, nullptr, "Button", "&Yes");
+  ASSERT_NE(yes, nullptr);
+  click(centreOf(yes));
+  dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND list = GetDlgItem(dialog, lst1);
+  const std::vector<std::string> names = program.listItems(list);
+  const auto row = std::find(names.begin(), names.end(), "my3way.hif");
+  ASSERT_NE(row, names.end());
+  RECT item{LVIR_BOUNDS, 0, 0, 0};
+  program.send(list, LVM_GETITEMRECT, static_cast<WPARAM>(row - names.begin()), reinterpret_cast<LPARAM>(&item));
+  POINT at{item.left + 20, (item.top + item.bottom) / 2};
+  ClientToScreen(list, &at);
+  EXPECT_EQ(differingPixels(dialog, "desktop_file_dialog_open.png"), 0);
+  moveTo(at);
+  for (int k = 0; k < 2; ++k) {
+    XTestFakeButtonEvent(x, 1, True, 0);
+    XTestFakeButtonEvent(x, 1, False, 0);
+  }
+  settle();
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  EXPECT_EQ(program.text(frame), "Orvanta V10.0 - DIGITAL - 8P - " + path);
 }
 
 TEST_F(DesktopDisplay, AFullScreenPlotRepaintReachesTheDisplayQuickly) {

@@ -1,6 +1,8 @@
 // The frame's driver and project commands as a person runs them: the questions, the file
 // dialogs, what opens and closes afterwards, the title and the remembered last paths.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 
 #include "../core/program_fixture.h"
@@ -192,4 +194,81 @@ TEST_F(ProgramTest, SaveProjectPutsThePathInTheTitleOnly) {
   EXPECT_EQ(program.text(program.frame()), titleWith(path));
   EXPECT_STREQ(gPreferences->lastProjectPath, "**");
   EXPECT_EQ(gModalDialogOpen, 0);
+}
+
+// The Save As and Open dialogs as a person uses them: a name typed once, then the mouse alone.
+// Open "my3way" finds the project saved as my3way.hif.
+TEST_F(ProgramTest, AProjectIsSavedAndReopenedThroughTheFileDialogs) {
+  startFresh();
+  const std::string path = (program.startDirectory() / "my3way.hif").string();
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+  HWND dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(program.text(dialog, stc1), program.startDirectory().string());
+  program.typeText(program.control(dialog, edt1), "my3way");
+  program.clickControl(dialog, IDOK);
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), sizeof(ProjectRecord));
+
+  program.expectMessageBox(IDYES, "LOAD NEW PROJECT");
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
+  dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<std::string> names = program.listItems(program.control(dialog, lst1));
+  const auto row = std::find(names.begin(), names.end(), "my3way.hif");
+  ASSERT_NE(row, names.end());
+  program.openListItem(program.control(dialog, lst1), static_cast<int>(row - names.begin()));
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  EXPECT_STREQ(gPreferences->lastProjectPath, path.c_str());
+
+  program.advance(1000);
+  program.expectMessageBox(IDYES, "LOAD NEW PROJECT");
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
+  dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  program.typeText(program.control(dialog, edt1), "my3way");
+  program.key(VK_RETURN);
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  for (const testkit::MessageBoxRecord& box : program.messageBoxes())
+    EXPECT_EQ(box.text.find("does not exist"), std::string::npos) << box.text;
+}
+
+// A driver saved under the name the program proposes and reopened, with the mouse alone.
+TEST_F(ProgramTest, ADriverIsSavedAndReopenedThroughTheFileDialogsWithTheMouse) {
+  startFresh();
+  program.run([] {
+    std::strcpy(gCurrentDriver->efficiencyText, "90.0");
+    std::strcpy(gDriverFilePath, "**");  // no driver file yet
+    gDriverFileTitle[0] = '\0';
+  });
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveDriver));
+  HWND dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  const std::string proposed = program.text(dialog, edt1);
+  EXPECT_EQ(proposed.find('.'), std::string::npos) << proposed;  // a name without an extension
+  program.clickControl(dialog, IDOK);
+  ASSERT_EQ(program.modalDialog(), nullptr);
+  const std::string path = (program.startDirectory() / (proposed + ".wfr")).string();
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), sizeof(DriverRecord));
+
+  program.expectMessageBox(IDYES, "LOAD NEW DRIVER");
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenDriver));
+  dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<std::string> names = program.listItems(program.control(dialog, lst1));
+  const auto row = std::find(names.begin(), names.end(), proposed + ".wfr");
+  ASSERT_NE(row, names.end());
+  program.openListItem(program.control(dialog, lst1), static_cast<int>(row - names.begin()));
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  EXPECT_EQ(program.text(program.frame()), titleWith(path));
+  EXPECT_STREQ(gPreferences->lastDriverPath, path.c_str());
 }

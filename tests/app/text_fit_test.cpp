@@ -1,8 +1,10 @@
 // Every dialog template of the program, laid out in its font's dialog units: each text fits its
 // control and each group box holds what stands on it. A picture of each goes to the pictures
-// folder.
+// folder. The platform's Open and Save As dialogs are checked as they open over a deep folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,30 @@ namespace {
 
 INT_PTR CALLBACK plainDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
+constexpr UINT kOpenFileDialog = WM_APP + 1;  // wParam: save; lParam: the OPENFILENAMEA flags
+std::string gFileDialogFolder;
+
 LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kOpenFileDialog) {
+    char file[1024] = "a-rather-long-project-name-for-a-three-way-system.hif";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd;
+    ofn.lpstrFilter =
+        "All Drivers (*.WFR;*.UBA;*.MRD;*.TWE,*.STW)\0*.wfr;*.uba;*.mrd;*.twe;*.stw\0All Files (*.*)\0*.*\0";
+    ofn.nFilterIndex = 2;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = gFileDialogFolder.c_str();
+    ofn.Flags = static_cast<DWORD>(lParam);
+    const BOOL chosen = wParam ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    EXPECT_FALSE(chosen);  // the test cancels
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-TEST(TextFit, EveryTemplateTextFitsItsControl) {
-  testkit::UiThread ui;
-  ui.start();
+HWND makeHost(testkit::UiThread& ui) {
   HWND host = nullptr;
   ui.run([&] {
     WNDCLASSA wc{};
@@ -31,6 +50,13 @@ TEST(TextFit, EveryTemplateTextFitsItsControl) {
     host = CreateWindowExA(0, "TextFitHost", "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1900,
                            1000, nullptr, nullptr, wc.hInstance, nullptr);
   });
+  return host;
+}
+
+TEST(TextFit, EveryTemplateTextFitsItsControl) {
+  testkit::UiThread ui;
+  ui.start();
+  HWND host = makeHost(ui);
   ASSERT_NE(host, nullptr);
 
   const std::vector<const platform::DialogTemplate*> templates = platform::dialogTemplates();
@@ -51,6 +77,47 @@ TEST(TextFit, EveryTemplateTextFitsItsControl) {
     EXPECT_TRUE(ui.writePng(dialog, testkit::pictureFolder() / ("template_" + std::string(t->name) + ".png")));
     ui.run([&] { DestroyWindow(dialog); });
   }
+  ui.run([&] { DestroyWindow(host); });
+  ui.stop();
+}
+
+// The Open dialog with its read-only box and the Save As dialog, listing a folder whose path is
+// wider than the dialog and names of every length.
+TEST(TextFit, TheFileDialogsFitTheirTexts) {
+  testkit::TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (const char* part : {"loudspeaker-projects", "three-way-systems", "measurements-and-drivers", "version-2"})
+    deep /= part;
+  std::filesystem::create_directories(deep / "a folder with a long name of its own, longer than the column");
+  for (const char* name : {"w.wfr", "a-driver-file-name-longer-than-the-name-column-of-the-list-view.wfr", "notes.txt",
+                           "Tweeter 25mm.TWE"})
+    std::ofstream(deep / name) << std::string(123456, 'x');
+  gFileDialogFolder = deep.string();
+
+  testkit::UiThread ui;
+  ui.start();
+  HWND host = makeHost(ui);
+  ASSERT_NE(host, nullptr);
+  const struct {
+    const char* picture;
+    bool save;
+    DWORD flags;
+  } cases[] = {{"file_dialog_open_read_only.png", false, OFN_CREATEPROMPT},
+               {"file_dialog_save_as_deep_folder.png", true, OFN_OVERWRITEPROMPT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ui.expectFileDialogWindow();
+    ui.post(host, kOpenFileDialog, c.save, static_cast<LPARAM>(c.flags));
+    ui.waitIdle();
+    HWND dialog = ui.modalDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ui.listItems(ui.control(dialog, lst1)).size(), 6u);  // "..", the folder, four files
+    EXPECT_EQ(ui.textFitProblems(dialog), std::vector<std::string>{});
+    EXPECT_TRUE(ui.writePng(dialog, testkit::pictureFolder() / c.picture));
+    ui.key(VK_ESCAPE);
+    EXPECT_EQ(ui.modalDialog(), nullptr);
+  }
+  ui.expectScriptsUsed();
   ui.run([&] { DestroyWindow(host); });
   ui.stop();
 }

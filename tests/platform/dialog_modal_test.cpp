@@ -398,6 +398,71 @@ TEST_F(ModelessDialogTest, InitDialogResultDecidesTheFocus) {
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK));
 }
 
+// The edit a dialog opens on holds the previous value; the person types a new one.
+std::string gTypedValue;
+INT_PTR CALLBACK previousValueProc(HWND hDlg, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    SetDlgItemTextA(hDlg, 101, "/home/run/p0.hif");
+    for (char c : {'p', '1'}) PostMessageA(GetDlgItem(hDlg, 101), WM_CHAR, static_cast<WPARAM>(c), 0);
+    PostMessageA(hDlg, WM_APP, 0, 0);
+    return TRUE;
+  }
+  if (msg == WM_APP) {
+    char text[64] = "";
+    GetDlgItemTextA(hDlg, 101, text, sizeof text);
+    gTypedValue = text;
+    EndDialog(hDlg, IDOK);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DialogModalTest, TypingIntoTheFirstFocusReplacesThePreviousValue) {
+  gTypedValue.clear();
+  EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), "ModalProbe", host(), previousValueProc, 0), IDOK);
+  EXPECT_EQ(gTypedValue, "p1");
+}
+
+// The dialog manager's focus (first focus, Tab, a mnemonic) selects an edit's whole text; a click
+// and the program's own SetFocus leave the caret where they put it.
+TEST_F(ModelessDialogTest, DialogFocusSelectsAnEditsTextAndAClickPlacesTheCaret) {
+  HWND dlg = CreateDialogParamA(nullptr, "KeysProbe", host(), recordingProc, 0);
+  ASSERT_TRUE(dlg);
+  ShowWindow(dlg, SW_SHOW);
+  HWND edit = GetDlgItem(dlg, 201), left = GetDlgItem(dlg, 202);
+  auto selection = [&] {
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return std::pair<DWORD, DWORD>{start, end};
+  };
+  const std::pair<DWORD, DWORD> whole{0, 6};
+  SetWindowTextA(edit, "-12 dB");
+  SendMessageA(edit, EM_SETSEL, 2, 2);
+
+  SetFocus(left);
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(key(dlg, GetFocus(), VK_TAB));  // Apply, OK, round to the edit
+  ASSERT_EQ(GetFocus(), edit);
+  EXPECT_EQ(selection(), whole);
+
+  SendMessageA(edit, EM_SETSEL, 2, 2);
+  SetFocus(left);
+  MSG mnemonic{left, WM_SYSCHAR, 'v', 0, 0, {0, 0}};
+  ASSERT_TRUE(IsDialogMessageA(dlg, &mnemonic));
+  ASSERT_EQ(GetFocus(), edit);
+  EXPECT_EQ(selection(), whole);
+
+  SetFocus(left);
+  SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+  SendMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(1, 5));
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>{0, 0}));
+
+  SendMessageA(edit, EM_SETSEL, 2, 2);
+  SetFocus(left);
+  SetFocus(edit);
+  EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>{2, 2}));
+}
+
 TEST_F(ModelessDialogTest, TabOrderSkipsControlsThatCannotTakeFocus) {
   HWND dlg = create();
   HWND edit = GetDlgItem(dlg, 101), memo = GetDlgItem(dlg, 102), apply = GetDlgItem(dlg, 103);

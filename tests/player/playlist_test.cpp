@@ -5,6 +5,7 @@
 #include "playlist_fixture.h"
 #include "song_file.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/ui_automation.h"
@@ -540,6 +541,69 @@ TEST_F(PlaylistEditor, MovingTheEditorRemembersItsPositionWhileStopped) {
   ui.run([] { SetWindowPos(gPlaylistDialog, nullptr, 2500, 1500, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
   EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].x, 0);
   EXPECT_EQ(gWindowRects[kPlaylistEditorRectSlot].y, 0);
+}
+
+// The file dialogs as a person uses them with the mouse: from wherever a dialog opens, up by ".."
+// to the root and down by double clicks to the folder of the WAV files; songs chosen there, the
+// playlist saved beside them under a typed name and loaded back by a double click.
+class PlaylistThroughFileDialogs : public PlaylistEditor {
+ protected:
+  void openRow(HWND dialog, const std::string& name) {
+    HWND list = ui.control(dialog, lst1);
+    const std::vector<std::string> names = ui.listItems(list);
+    const auto at = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(at, names.end()) << name << " is not listed in " << ui.text(dialog, stc1);
+    ui.openListItem(list, static_cast<int>(at - names.begin()));
+    ui.advance(1000);  // the next click stands alone
+  }
+  void browseTo(HWND dialog, const fs::path& target) {
+    for (int k = 0; k < 64 && ui.text(dialog, stc1) != "/"; ++k) openRow(dialog, "..");
+    for (const fs::path& part : target.relative_path()) openRow(dialog, part.string());
+    EXPECT_EQ(ui.text(dialog, stc1), target.string());
+  }
+  HWND openDialog(int command) {
+    ui.expectFileDialogWindow();
+    press(command);
+    HWND dialog = ui.modalDialog();
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+  }
+};
+
+TEST_F(PlaylistThroughFileDialogs, SongsAreChosenAndThePlaylistSavedAndLoadedWithTheMouse) {
+  openEditor();
+  wav("a.wav", {});
+  wav("b.wav", {WAVE_FORMAT_PCM, 2, 44100, 16});
+  HWND dialog = openDialog(kAddSongCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  openRow(dialog, "a.wav");
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  dialog = openDialog(kAddSongCommand);  // opens where the last song was found
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(ui.text(dialog, stc1), folder.path().string());
+  openRow(dialog, "b.wav");
+  ASSERT_EQ(gPlaylist->songCount, 2);
+  const std::vector<char> saved = playlistBytes();
+
+  dialog = openDialog(kSavePlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  ui.typeText(ui.control(dialog, edt1), "list");
+  ui.clickControl(dialog, IDOK);
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  ASSERT_TRUE(fs::exists(folder.path() / "list.ply"));
+
+  press(kClearPlaylistCommand);
+  ASSERT_EQ(gPlaylist->songCount, 0);
+  dialog = openDialog(kLoadPlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  openRow(dialog, "list.ply");
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  EXPECT_EQ(playlistBytes(), saved);
+  EXPECT_EQ(cell(0, 0), "a.wav");
+  EXPECT_EQ(cell(1, 0), "b.wav");
 }
 
 }  // namespace

@@ -36,7 +36,13 @@ struct FileDialogAnswer {
   std::string path;       // the chosen path; relative paths are taken from the initial folder
   std::string title;      // name without folder; "" to derive it from path
   int filterIndex = 0;    // the filter chosen; 0 keeps the caller's nFilterIndex
+  bool readOnly = false;  // "Open as read-only" was checked (OFN_READONLY on return)
+  bool showWindow = false;  // the platform's own dialog opens for the person to operate; the
+                            // other fields are not read. The modal dialog observer sees it as
+                            // kFileDialogTemplateName.
 };
+// The name the Open and Save As dialog windows report to the modal dialog observer.
+inline constexpr const char* kFileDialogTemplateName = "FILEOPENORD";
 void setFileDialogAnswerer(std::function<FileDialogAnswer(const FileDialogRequest&)> answerer);
 
 // Print set-up: true = OK, false = cancel.

@@ -72,6 +72,16 @@ static_assert(sizeof(OPENFILENAMEA) == 152, "OPENFILENAMEA has the 64-bit layout
 #define OFN_DONTADDTORECENT 0x02000000
 #define OFN_FORCESHOWHIDDEN 0x10000000
 
+// The controls of the Open and Save As dialogs (the ids of dlgs.h).
+#define chx1 0x0410  // "Open as read-only" (Open without OFN_HIDEREADONLY)
+#define stc1 0x0440  // the current folder
+#define stc2 0x0441  // "Files of type:"
+#define stc3 0x0442  // "File name:"
+#define stc4 0x0443  // "Look in:"
+#define lst1 0x0460  // the folder's entries (a report list view: Name, Size, Type, Modified)
+#define cmb1 0x0470  // the filters
+#define edt1 0x0480  // the file name
+
 // Nonzero when the person chose a file; 0 on cancel or error (CommDlgExtendedError tells which).
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn);

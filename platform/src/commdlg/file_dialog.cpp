@@ -1,8 +1,8 @@
 // GetOpenFileNameA / GetSaveFileNameA: the person's choice comes from the test's answerer or
-// from a small modal dialog of our own (a path edit with OK and Cancel); the result is written
-// back into the OPENFILENAMEA as the documented fields describe.
+// from the browsing dialog of our own (file_dialog_window.cpp); the result is written back into
+// the OPENFILENAMEA as the documented fields describe.
 
-#include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +13,10 @@
 #include "commdlg/commdlg_internal.h"
 #include "dialog/dialog_internal.h"
 #include "platform/win_commdlg.h"
-#include "platform/win_controls.h"
 
 namespace platform::detail {
 namespace {
 
-constexpr int kPathEditId = 1152;
-constexpr int kFilterComboId = 1136;
 constexpr size_t kMaxDefExtChars = 3;
 
 bool acceptedSize(DWORD size) {
@@ -44,47 +41,21 @@ std::string joinFilter(LPCSTR filter) {
 // The extension of the first pattern of filter pair `index` (1-based), if it names one
 // ("*.wav" -> "wav"; "*.*" -> "").
 std::string filterExtension(LPCSTR filter, DWORD index) {
-  if (!filter || index == 0) return {};
-  const char* p = filter;
-  for (DWORD pair = 1; *p; ++pair) {
-    const char* description = p;
-    p += std::strlen(description) + 1;
-    if (!*p) break;
-    const char* pattern = p;
-    p += std::strlen(pattern) + 1;
-    if (pair != index) continue;
-    std::string first(pattern, std::strcspn(pattern, ";"));
-    size_t dot = first.rfind('.');
-    if (dot == std::string::npos) return {};
-    std::string ext = first.substr(dot + 1);
-    if (ext.find_first_of("*?") != std::string::npos) return {};
-    return ext;
-  }
-  return {};
-}
-
-// The descriptions of the filter pairs, in order.
-std::vector<std::string> filterDescriptions(LPCSTR filter) {
-  std::vector<std::string> out;
-  if (!filter) return out;
-  for (const char* p = filter; *p;) {
-    out.emplace_back(p);
-    p += std::strlen(p) + 1;
-    if (!*p) break;
-    p += std::strlen(p) + 1;
-  }
-  return out;
+  const std::vector<FilterPair> pairs = filterPairs(filter);
+  if (index == 0 || index > pairs.size()) return {};
+  const std::string& patterns = pairs[index - 1].patterns;
+  std::string first = patterns.substr(0, patterns.find(';'));
+  size_t dot = first.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string ext = first.substr(dot + 1);
+  if (ext.find_first_of("*?") != std::string::npos) return {};
+  return ext;
 }
 
 bool isAbsolute(const std::string& path) {
   if (path.empty()) return false;
   if (path[0] == '/' || path[0] == '\\') return true;
   return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-}
-
-size_t nameOffset(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? 0 : slash + 1;
 }
 
 std::string completePath(const std::string& chosen, LPCSTR initialDir) {
@@ -100,15 +71,36 @@ std::string completePath(const std::string& chosen, LPCSTR initialDir) {
   return folder + chosen;
 }
 
-// A name typed without an extension gets the one of the chosen filter, or else lpstrDefExt
-// (its first three characters; a wildcard default adds nothing).
-std::string withDefaultExtension(const std::string& path, const OPENFILENAMEA& ofn) {
-  if (!ofn.lpstrDefExt) return path;
+}  // namespace
+
+std::vector<FilterPair> filterPairs(LPCSTR filter) {
+  std::vector<FilterPair> out;
+  if (!filter) return out;
+  for (const char* p = filter; *p;) {
+    FilterPair pair;
+    pair.description = p;
+    p += std::strlen(p) + 1;
+    if (*p) {
+      pair.patterns = p;
+      p += std::strlen(p) + 1;
+    }
+    out.push_back(std::move(pair));
+  }
+  return out;
+}
+
+size_t nameOffset(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string withDefaultExtension(const std::string& path, LPCSTR filter, DWORD filterIndex, LPCSTR defExt) {
+  if (!defExt) return path;
   const std::string name = path.substr(nameOffset(path));
   if (name.empty() || name.find('.') != std::string::npos) return path;
-  std::string ext = filterExtension(ofn.lpstrFilter, ofn.nFilterIndex);
+  std::string ext = filterExtension(filter, filterIndex);
   if (ext.empty()) {
-    ext = ofn.lpstrDefExt;
+    ext = defExt;
     if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
     if (ext.find_first_of("*?.") != std::string::npos) return path;
     ext = ext.substr(0, kMaxDefExtChars);
@@ -116,116 +108,7 @@ std::string withDefaultExtension(const std::string& path, const OPENFILENAMEA& o
   return ext.empty() ? path : path + "." + ext;
 }
 
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool folderExists(const std::string& path) {
-  size_t at = nameOffset(path);
-  if (at == 0) return true;
-  struct stat st {};
-  return stat(path.substr(0, at).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// ---- our own dialog -------------------------------------------------------------------
-
-struct FileDialogSession {
-  const FileDialogRequest* request = nullptr;
-  LPCSTR initialDir = nullptr;
-  std::vector<std::string> filters;  // descriptions shown in the "Files of type" list
-  std::string chosen;
-  int filterIndex = 0;  // 1-based; 0 when there is no filter
-};
-
-// The checks the flags ask for before a name is accepted; false keeps the dialog open.
-bool confirmChoice(HWND hDlg, const FileDialogSession& s, const std::string& path) {
-  const DWORD flags = s.request->flags;
-  const bool exists = fileExists(path);
-  if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !folderExists(path)) {
-    MessageBoxA(hDlg, (path + "\nPath does not exist.\nCheck the path and try again.").c_str(),
-                s.request->save ? "Save As" : "Open", MB_OK | MB_ICONWARNING);
-    return false;
-  }
-  if (!s.request->save && !exists) {
-    if (flags & OFN_CREATEPROMPT)
-      return MessageBoxA(hDlg, (path + "\nThis file does not exist.\nDo you want to create it?").c_str(), "Open",
-                         MB_YESNO | MB_ICONQUESTION) == IDYES;
-    if (flags & OFN_FILEMUSTEXIST) {
-      MessageBoxA(hDlg, (path + "\nFile not found.\nCheck the file name and try again.").c_str(), "Open",
-                  MB_OK | MB_ICONWARNING);
-      return false;
-    }
-  }
-  if (s.request->save && exists && (flags & OFN_OVERWRITEPROMPT))
-    return MessageBoxA(hDlg, (path + " already exists.\nDo you want to replace it?").c_str(), "Confirm Save As",
-                       MB_YESNO | MB_ICONWARNING) == IDYES;
-  return true;
-}
-
-INT_PTR CALLBACK fileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<FileDialogSession*>(GetWindowLongPtrA(hDlg, DWLP_USER));
-  switch (msg) {
-    case WM_INITDIALOG:
-      s = reinterpret_cast<FileDialogSession*>(lParam);
-      SetWindowLongPtrA(hDlg, DWLP_USER, lParam);
-      SetDlgItemTextA(hDlg, kPathEditId, s->request->initialFile.c_str());
-      for (const std::string& description : s->filters)
-        SendDlgItemMessageA(hDlg, kFilterComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(description.c_str()));
-      if (!s->filters.empty())
-        SendDlgItemMessageA(hDlg, kFilterComboId, CB_SETCURSEL,
-                            static_cast<WPARAM>(std::max(0, std::min<int>(s->request->filterIndex - 1,
-                                                                           static_cast<int>(s->filters.size()) - 1))),
-                            0);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK && s) {
-        char text[4096];
-        GetDlgItemTextA(hDlg, kPathEditId, text, static_cast<int>(sizeof text));
-        if (!*text) return TRUE;
-        std::string path = completePath(text, s->initialDir);
-        if (!confirmChoice(hDlg, *s, path)) return TRUE;
-        s->chosen = path;
-        if (!s->filters.empty())
-          s->filterIndex = static_cast<int>(SendDlgItemMessageA(hDlg, kFilterComboId, CB_GETCURSEL, 0, 0)) + 1;
-        EndDialog(hDlg, IDOK);
-      } else if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(hDlg, IDCANCEL);
-      }
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
-FileDialogAnswer showFileDialogWindow(const FileDialogRequest& request, const OPENFILENAMEA& ofn) {
-  DialogTemplate t;
-  t.name = "";
-  t.caption = ofn.lpstrTitle ? ofn.lpstrTitle : (request.save ? "Save As" : "Open");
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
-  t.cx = 260;
-  t.cy = 66;
-  t.fontFace = "MS Shell Dlg";
-  t.pointSize = 8;
-  t.items = {ltext("File &name:", -1, 7, 9, 40, 8),
-             editText(kPathEditId, 50, 7, 203, 12, ES_AUTOHSCROLL),
-             ltext("Files of type:", -1, 7, 27, 45, 8),
-             comboBox(kFilterComboId, 50, 25, 203, 60, CBS_DROPDOWNLIST | WS_VSCROLL),
-             defPushButton(request.save ? "&Save" : "&Open", IDOK, 149, 45, 50, 14),
-             pushButton("Cancel", IDCANCEL, 203, 45, 50, 14)};
-  FileDialogSession session;
-  session.request = &request;
-  session.initialDir = ofn.lpstrInitialDir;
-  session.filters = filterDescriptions(ofn.lpstrFilter);
-  FileDialogAnswer answer;
-  HWND hDlg = createDialogFromTemplate(nullptr, t, "", ofn.hwndOwner, fileDialogProc,
-                                       reinterpret_cast<LPARAM>(&session), true);
-  if (!hDlg) return answer;
-  answer.ok = runModalDialog(hDlg, ofn.hwndOwner, MSGF_DIALOGBOX, false) == IDOK;
-  answer.path = session.chosen;
-  answer.filterIndex = session.filterIndex;
-  return answer;
-}
+namespace {
 
 void copyBounded(char* out, DWORD capacity, const std::string& s) {
   if (!out || capacity == 0) return;
@@ -260,12 +143,19 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save) {
   request.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
   request.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
 
+  // The dialog window's answer is final; an answerer's is completed as a typed name would be.
   auto answerer = fileDialogAnswerer();
-  FileDialogAnswer answer = answerer ? answerer(request) : showFileDialogWindow(request, *ofn);
+  FileDialogAnswer answer;
+  if (answerer) answer = answerer(request);
+  const bool shown = !answerer || answer.showWindow;
+  if (shown) answer = showFileDialogWindow(request, *ofn, answerer != nullptr);
   if (!answer.ok || answer.path.empty()) return FALSE;
   if (answer.filterIndex > 0) ofn->nFilterIndex = static_cast<DWORD>(answer.filterIndex);
 
-  const std::string path = withDefaultExtension(completePath(answer.path, ofn->lpstrInitialDir), *ofn);
+  const std::string path =
+      shown ? answer.path
+            : withDefaultExtension(completePath(answer.path, ofn->lpstrInitialDir), ofn->lpstrFilter,
+                                   ofn->nFilterIndex, ofn->lpstrDefExt);
   if (path.size() + 1 > ofn->nMaxFile) {
     // The required size goes into the first two bytes of the buffer.
     if (ofn->nMaxFile >= 2) {
@@ -292,6 +182,7 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save) {
   copyBounded(ofn->lpstrFileTitle, ofn->nMaxFileTitle, ownTitle ? answer.title : name);
 
   ofn->Flags &= ~static_cast<DWORD>(OFN_READONLY | OFN_EXTENSIONDIFFERENT);
+  if (answer.readOnly) ofn->Flags |= OFN_READONLY;
   if (ofn->lpstrDefExt && dot != std::string::npos) {
     const std::string ext = name.substr(dot + 1);
     if (strcasecmp(ext.c_str(), ofn->lpstrDefExt) != 0) ofn->Flags |= OFN_EXTENSIONDIFFERENT;

@@ -80,12 +80,14 @@ void rememberDefaultButton(HWND hDlg) {
   }
 }
 
-// WM_INITDIALOG: TRUE asks the dialog manager to focus the candidate (the first tab stop);
-// FALSE keeps whatever focus the dialog procedure set.
+// WM_INITDIALOG: TRUE asks the dialog manager to focus the candidate (the first tab stop),
+// whose whole text is selected when it is an edit, so that typing replaces it; FALSE keeps
+// whatever focus (and selection) the dialog procedure set.
 void placeInitialFocus(HWND hDlg, HWND candidate, LRESULT initResult) {
   HWND focus = nullptr;
   if (initResult && candidate && IsWindow(candidate)) {
     focus = candidate;
+    selectWholeText(focus);
   } else {
     HWND current = GetFocus();
     if (current && IsChild(hDlg, current)) focus = current;

@@ -55,6 +55,11 @@ INT_PTR runModalDialog(HWND hDlg, HWND owner, int filterCode, bool observed);
 // message was a dialog key and has been acted on.
 bool handleDialogKey(HWND hDlg, const MSG& msg);
 
+// The focus the dialog manager gives a control (its first focus in a dialog, Tab, a mnemonic)
+// selects the control's whole text when the control keeps a selection (DLGC_HASSETSEL, an edit);
+// a click or the program's own SetFocus leaves the caret where it is.
+void selectWholeText(HWND control);
+
 // Dialog base units of a font (nullptr: the system font).
 void fontBaseUnits(HFONT font, int& baseUnitX, int& baseUnitY);
 int mulDiv(int number, int numerator, int denominator);

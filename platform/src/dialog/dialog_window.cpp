@@ -60,6 +60,7 @@ void saveFocus(HWND hDlg) {
   if (focus && IsChild(hDlg, focus)) withDialogState(hDlg, [&](DialogState& s) { s.savedFocus = focus; });
 }
 
+// Activation gives the focus back to the control that had it, caret and selection as they were.
 void restoreFocus(HWND hDlg) {
   HWND target = dialogFocusTarget(hDlg);
   if (target) SetFocus(target);
@@ -102,8 +103,8 @@ void setDefaultId(HWND hDlg, UINT id) {
 void moveToControl(HWND hDlg, HWND control) {
   if (!control) return;
   SetFocus(control);
+  selectWholeText(control);
   UINT code = dialogCode(control);
-  if (code & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
   if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
     showDefaultButton(hDlg, control);
   } else {
@@ -197,6 +198,10 @@ LRESULT defaultDialogHandling(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+void selectWholeText(HWND control) {
+  if (control && (dialogCode(control) & DLGC_HASSETSEL)) SendMessageA(control, EM_SETSEL, 0, -1);
+}
 
 bool withDialogState(HWND hDlg, const std::function<void(DialogState&)>& fn) {
   DialogTable& t = dialogTable();

@@ -76,6 +76,9 @@ class UiThread {
   void expectMessageBox(int answer, std::string textContains = {});
   // The next open/save dialog chooses path (title = its file name), or cancels for nullopt.
   void expectFileDialog(std::optional<std::string> path);
+  // The next open/save dialog opens as the platform's own window; while it is open (modalDialog())
+  // the test browses and chooses in it as a person does, with the controls of win_commdlg.h.
+  void expectFileDialogWindow();
   // The next print set-up is confirmed (true) or cancelled.
   void expectPrintSetup(bool ok);
   // The next modal dialog made from templateName is expected; while it is open the test
@@ -107,7 +110,9 @@ class UiThread {
   void keyDown(UINT vk);
   void keyUp(UINT vk);
   void typeText(HWND edit, const std::string& text, bool replace = true);
-  void chooseListItem(HWND list, int index);     // clicks the item (scrolls it into view first)
+  // A list box's or list view's item: clicked, or double-clicked (scrolled into view first).
+  void chooseListItem(HWND list, int index);
+  void openListItem(HWND list, int index);
   void chooseComboItem(HWND combo, int index);   // opens the drop-down and clicks the item
   void chooseTab(HWND tab, int index);
   LRESULT send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -119,7 +124,7 @@ class UiThread {
   bool checked(HWND button) const;
   bool checked(HWND dialog, int id) const { return checked(control(dialog, id)); }
   int listSelection(HWND list) const;
-  std::vector<std::string> listItems(HWND list) const;
+  std::vector<std::string> listItems(HWND list) const;  // a list view's: the first column
   std::string menuText(HMENU menu, UINT id) const;
   // What a person sees over a window's client area (or whole window), 0x00RRGGBB pixels.
   std::vector<uint32_t> pixels(HWND window, int& width, int& height, bool wholeWindow = false) const;
@@ -145,6 +150,7 @@ class UiThread {
   void installAnswerers();
   void clearAnswerers();
   int answerMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+  POINT listItemPoint(HWND list, int index);
   void onModal(HWND dialog, const std::string& templateName, bool opened);
 
   std::thread thread_;
@@ -154,7 +160,12 @@ class UiThread {
   std::optional<int> exitCode_;
   mutable std::mutex lock_;
   std::deque<std::pair<int, std::string>> boxAnswers_;
-  std::deque<std::optional<std::string>> fileAnswers_;
+  struct FileScript {
+    bool window = false;              // operated in the dialog window
+    std::optional<std::string> path;  // else the path chosen (nullopt: cancel)
+  };
+  std::deque<FileScript> fileAnswers_;
+  bool fileWindowOpening_ = false;  // a scripted dialog window is about to open
   std::deque<bool> printAnswers_;
   std::deque<std::string> expectedDialogs_;
   std::vector<HWND> modalStack_;
