@@ -142,9 +142,9 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
 
   // Where the song starts in the recording follows from when the two streams opened; found on
   // the loudest output, then every output must follow the convolution from there on. A block the
-  // machine made late repeats the one before on the real-time clock: such blocks are counted and
-  // allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a wrong filter, route, delay or
-  // gain spoils every block.
+  // machine made late repeats the one before on the real-time clock, and the song goes on a block
+  // later: such blocks are counted and allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a
+  // wrong filter, route, delay or gain spoils every block.
   size_t loudest = 0;
   double level = 0.0;
   for (size_t k = 0; k < outputs.size(); ++k)
@@ -157,24 +157,53 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   const int n = onUi([] { return gBlockSize; });
   const size_t blocks = (lag + frames) / n - lag / n;
   const size_t allowed = strictTiming ? 0 : blocks / 10;
+  long firstShift = 0;  // how far the first output's song moved on through repeated blocks
   for (size_t k = 0; k < outputs.size(); ++k) {
     const std::vector<double> heard = channel(*recording, outputs[k].number - 1);
     double tapSum = 0.0;
     for (double t : outputs[k].taps) tapSum += std::abs(t);
     const double tolerance = 2.0 + 6e-8 * tapSum * 32768.0 * 256.0 * outputs[k].gain * outputs[k].ports.size();
-    std::vector<bool> late(lag / n + blocks + 1, false);
+    // The song's frame i lies at recording frame lag + shift + i, where shift gathers the blocks
+    // the render side repeated (a late block: the song comes a block later from there on) or
+    // skipped. A recording block that matches only at the next shift is such a block.
     double peak = 0.0, worst = 0.0;
     size_t worstFrame = 0;
-    for (size_t i = 0; i < frames; ++i) {
-      peak = std::max(peak, std::abs(expected[k][i]));
-      const double error = std::abs(heard[lag + i] - expected[k][i]);
-      if (error > tolerance) late[(lag + i) / n] = true;
-      if (error > worst) worst = error, worstFrame = i;
+    for (double v : expected[k]) peak = std::max(peak, std::abs(v));
+    auto blockError = [&](long block, long shift, size_t* at) {
+      double most = 0.0;
+      for (long r = block * n; r < (block + 1) * n; ++r) {
+        const long i = r - lag - shift;
+        if (i < 0 || i >= static_cast<long>(frames) || r >= static_cast<long>(heard.size())) continue;
+        const double error = std::abs(heard[r] - expected[k][i]);
+        if (error > most) most = error, *at = static_cast<size_t>(i);
+      }
+      return most;
+    };
+    size_t spoiled = 0;
+    long shift = 0;
+    for (long block = lag / n; block * n < lag + shift + static_cast<long>(frames); ++block) {
+      size_t at = 0;
+      const double error = blockError(block, shift, &at);
+      if (error <= tolerance) continue;
+      ++spoiled;
+      size_t ignored = 0;
+      if (blockError(block, shift + n, &ignored) <= tolerance)
+        shift += n;
+      else if (shift >= n && blockError(block, shift - n, &ignored) <= tolerance)
+        shift -= n;
+      else if (error > worst)
+        worst = error, worstFrame = at;
     }
-    const size_t spoiled = static_cast<size_t>(std::count(late.begin(), late.end(), true));
     EXPECT_GT(peak, 100.0) << "output " << outputs[k].number << " carries nothing";
     EXPECT_LE(spoiled, allowed) << "output " << outputs[k].number << ": " << spoiled << " of " << blocks
-                                << " blocks differ; worst " << worst << " at frame " << worstFrame << ", lag " << lag;
+                                << " blocks differ; worst " << worst << " at frame " << worstFrame << ", lag " << lag
+                                << ", " << shift << " frames repeated";
+    // Every output is a channel of the same render stream: a repeat moves them all on together
+    // (an output a block off on its own is a wrong delay, not a late block).
+    if (k == 0)
+      firstShift = shift;
+    else
+      EXPECT_EQ(shift, firstShift) << "output " << outputs[k].number << " against output " << outputs[0].number;
   }
 }
 

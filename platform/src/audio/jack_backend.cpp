@@ -9,6 +9,7 @@
 // period while a stream runs, invalidates the streams (AUDCLNT_E_DEVICE_INVALIDATED); the next
 // enumeration connects afresh.
 #include <jack/jack.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -176,12 +177,30 @@ void JackConnection::invalidateStreams() {
     if (JackStream* s = slot->load(std::memory_order_acquire)) s->invalidate();
 }
 
+// A callback of libjack's threads is counted in `inCycle` for as long as it may use a stream. When
+// the server dies, libjack cancels its threads (asynchronously: anywhere); a thread cancelled
+// inside a callback would leave the count up for ever, and every stream closing after it would
+// wait for it. So a callback cannot be cancelled while it is counted; a cancel that came meanwhile
+// takes effect as it leaves, once the count is down. Both calls only set the thread's own flags.
+// (Not a destructor: a cancel acting inside one would unwind through a noexcept frame.)
+int enterCallback(JackConnection* c) {
+  int cancelState = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
+  c->inCycle.fetch_add(1, std::memory_order_seq_cst);
+  return cancelState;
+}
+
+void leaveCallback(JackConnection* c, int cancelState) {
+  c->inCycle.fetch_sub(1, std::memory_order_seq_cst);
+  pthread_setcancelstate(cancelState, nullptr);
+}
+
 int processCallback(jack_nframes_t frames, void* arg) {
   auto* c = static_cast<JackConnection*>(arg);
-  c->inCycle.fetch_add(1, std::memory_order_seq_cst);
+  const int cancelState = enterCallback(c);
   if (JackStream* s = c->capture.load(std::memory_order_seq_cst)) s->cycle(frames);
   if (JackStream* s = c->render.load(std::memory_order_seq_cst)) s->cycle(frames);
-  c->inCycle.fetch_sub(1, std::memory_order_seq_cst);
+  leaveCallback(c, cancelState);
   return 0;
 }
 
@@ -192,10 +211,10 @@ int bufferSizeCallback(jack_nframes_t frames, void* arg) {
 
 void shutdownCallback(jack_status_t, const char*, void* arg) {
   auto* c = static_cast<JackConnection*>(arg);
-  c->inCycle.fetch_add(1, std::memory_order_seq_cst);
+  const int cancelState = enterCallback(c);
   c->dead.store(true, std::memory_order_release);
   c->invalidateStreams();
-  c->inCycle.fetch_sub(1, std::memory_order_seq_cst);
+  leaveCallback(c, cancelState);
 }
 
 class JackBackend;
