@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/preferences.h"
@@ -23,6 +24,7 @@
 #include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/resources.h"
+#include "resources/main_menu.h"
 #include "resources/system_design_dialog.h"
 #include "../core/program_fixture.h"
 
@@ -73,11 +75,12 @@ class DesktopDisplay : public ProgramTest {
     XSync(x, False);
   }
 
-  // The display's top-level window whose title (_NET_WM_NAME, UTF-8) is title; 0 if none shows.
-  Window byTitle(const std::string& title) {
+  // The display's shown window whose title (_NET_WM_NAME, UTF-8) is title; 0 if none shows. The
+  // window manager keeps each of the program's windows inside a frame of its own.
+  Window byTitle(const std::string& title, Window under = 0) {
     Window root = DefaultRootWindow(x), parent, *children = nullptr;
     unsigned count = 0;
-    XQueryTree(x, root, &root, &parent, &children, &count);
+    XQueryTree(x, under ? under : root, &root, &parent, &children, &count);
     Window found = 0;
     Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
     for (unsigned i = 0; i < count && !found; ++i) {
@@ -91,9 +94,32 @@ class DesktopDisplay : public ProgramTest {
           data && std::string(reinterpret_cast<char*>(data), n) == title)
         found = children[i];
       if (data) XFree(data);
+      if (!found) found = byTitle(title, children[i]);
     }
     if (children) XFree(children);
     return found;
+  }
+
+  // The child of the root that holds w: the window manager's frame around it, or w itself.
+  Window topOf(Window w) {
+    for (;;) {
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, w, &root, &parent, &children, &count)) return w;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) return w;
+      w = parent;
+    }
+  }
+
+  // Where the display shows a window's outer frame (the manager's decorations included).
+  RECT frameOnScreen(Window w) {
+    Window top = topOf(w), root, child;
+    int fx, fy;
+    unsigned width, height, border, depth;
+    XGetGeometry(x, top, &root, &fx, &fy, &width, &height, &border, &depth);
+    XTranslateCoordinates(x, top, DefaultRootWindow(x), 0, 0, &fx, &fy, &child);
+    return RECT{fx, fy, fx + static_cast<LONG>(width + 2 * border), fy + static_cast<LONG>(height + 2 * border)};
   }
 
   // Where a window's point (x, y in its own coordinates) is on the display's screen.
@@ -161,8 +187,10 @@ class DesktopDisplay : public ProgramTest {
     ASSERT_EQ(FindWindowA("#32768", nullptr), nullptr);
   }
 
-  // True when the display stacks window a above window b.
+  // True when the display stacks window a above window b (their frames, under a window manager).
   bool stackedAbove(Window a, Window b) {
+    a = topOf(a);
+    b = topOf(b);
     Window root = DefaultRootWindow(x), parent, *children = nullptr;
     unsigned count = 0;
     XQueryTree(x, root, &root, &parent, &children, &count);
@@ -206,6 +234,10 @@ class DesktopDisplay : public ProgramTest {
     EXPECT_NE(w, 0u) << pngName;
     if (!w) return -1;
     int width = part.right - part.left, height = part.bottom - part.top;
+    // A window manager maps a window when it has framed it, a moment after the program asked.
+    XWindowAttributes a{};
+    for (int i = 0; i < 200 && (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     XImage* image = XGetImage(x, w, 0, 0, width, height, AllPlanes, ZPixmap);
     EXPECT_NE(image, nullptr);
     if (!image) return -1;
@@ -267,7 +299,8 @@ class DesktopDisplay : public ProgramTest {
 TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   HWND frame = program.frame();
   ASSERT_NE(frame, nullptr);
-  // The frame shows under its own title, where the platform has it (no window manager here).
+  // The frame shows under its own title, where the platform has it, whatever frame the window
+  // manager puts around it.
   Window frameWindow = byTitle(program.text(frame));
   ASSERT_NE(frameWindow, 0u);
   RECT part{};
@@ -491,6 +524,55 @@ TEST_F(DesktopDisplay, MovesSizesAndMinimisingByTheWindowManagerReachTheProgram)
   XChangeProperty(x, frameWindow, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
   settle();
   EXPECT_FALSE(IsIconic(frame));
+}
+
+// Under a window manager the place a window is given is the place it is shown at and read back:
+// the player reopened 20 times stands where it stood, on the program's side and on the display's,
+// and the frame sized to the work area keeps the manager's frame inside that area.
+TEST_F(DesktopDisplay, AReopenedDialogStandsWhereItStoodAndTheFrameFitsTheWorkArea) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  Window frameWindow = platform::presenterWindowOf(frame, nullptr);
+  ASSERT_NE(frameWindow, 0u);
+  RECT outer = frameOnScreen(frameWindow);
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+
+  auto openPlayer = [&] {
+    command(kCmdPlayerMode);
+    settle();
+    for (HWND h : program.topLevelWindows())
+      if (platform::dialogTemplateName(h) == "Player_OV" && IsWindowVisible(h)) return h;
+    return HWND{};
+  };
+  HWND player = openPlayer();
+  ASSERT_NE(player, nullptr);
+  RECT first{}, part{};
+  GetWindowRect(player, &first);
+  Window shown = platform::presenterWindowOf(player, &part);
+  ASSERT_NE(shown, 0u);
+  POINT firstOnScreen = onScreen(shown, 0, 0);
+  for (int i = 0; i < 20; ++i) {
+    program.send(player, WM_SYSCOMMAND, SC_CLOSE, 0);
+    settle();
+    player = openPlayer();
+    ASSERT_NE(player, nullptr) << "opening " << i;
+    RECT now{};
+    GetWindowRect(player, &now);
+    ASSERT_TRUE(EqualRect(&now, &first)) << "opening " << i << ": " << now.left << ", " << now.top;
+    shown = platform::presenterWindowOf(player, nullptr);
+    ASSERT_NE(shown, 0u);
+    POINT at = onScreen(shown, 0, 0);
+    ASSERT_EQ(at.x, firstOnScreen.x) << "opening " << i;
+    ASSERT_EQ(at.y, firstOnScreen.y) << "opening " << i;
+  }
+  EXPECT_EQ(firstOnScreen.x, first.left + part.left);
+  EXPECT_EQ(firstOnScreen.y, first.top + part.top);
+  EXPECT_EQ(differingPixels(player, "desktop_player_reopened.png"), 0);
 }
 
 TEST_F(DesktopDisplay, AnotherApplicationsClickClosesAnOpenMenuAndItsFocusDeactivatesTheProgram) {
