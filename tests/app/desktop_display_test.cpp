@@ -61,6 +61,7 @@ class DesktopDisplay : public ProgramTest {
 
   void TearDown() override {
     if (!x) return;
+    if (probe) XDestroyWindow(x, probe);
     platform::stopPresenter();
     XCloseDisplay(x);
     ProgramTest::TearDown();
@@ -69,10 +70,46 @@ class DesktopDisplay : public ProgramTest {
   // Lets every event sent so far reach the program and everything it painted reach the display.
   void settle() {
     XSync(x, False);
+    syncWithWindowManager();
     platform::presenterSync();
     program.waitIdle(60000);  // a busy machine may take long over a first picture of the frame
     platform::presenterSync();
+    syncWithWindowManager();  // what the program asked of the manager is done
+    platform::presenterSync();
+    program.waitIdle(60000);
     XSync(x, False);
+  }
+
+  // Waits until the window manager, if there is one, has handled every request that reached the
+  // server so far: it answers requests in order, and answers a request for a window's frame
+  // extents by setting them on that window.
+  void syncWithWindowManager() {
+    Atom supported = XInternAtom(x, "_NET_SUPPORTED", False), extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, DefaultRootWindow(x), supported, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data);
+    if (data) XFree(data);
+    if (n == 0) return;  // no window manager
+    if (!probe) probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XDeleteProperty(x, probe, extents);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    for (int i = 0; i < 400; ++i) {
+      XSync(x, False);
+      data = nullptr;
+      n = 0;
+      XGetWindowProperty(x, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &n, &after, &data);
+      if (data) XFree(data);
+      if (n) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the window manager did not answer";
   }
 
   // The display's shown window whose title (_NET_WM_NAME, UTF-8) is title; 0 if none shows. The
@@ -294,6 +331,7 @@ class DesktopDisplay : public ProgramTest {
   }
 
   Display* x = nullptr;
+  Window probe = 0;  // never mapped: the window manager's answers to syncWithWindowManager
 };
 
 TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
@@ -573,6 +611,56 @@ TEST_F(DesktopDisplay, AReopenedDialogStandsWhereItStoodAndTheFrameFitsTheWorkAr
   EXPECT_EQ(firstOnScreen.x, first.left + part.left);
   EXPECT_EQ(firstOnScreen.y, first.top + part.top);
   EXPECT_EQ(differingPixels(player, "desktop_player_reopened.png"), 0);
+}
+
+// A message box takes the first click on its button, given the moment the display shows it: the
+// exit question, asked five times, is answered "No" with one click each time.
+TEST_F(DesktopDisplay, AMessageBoxTakesTheFirstClickTheMomentItShows) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  Window frameWindow = platform::presenterWindowOf(frame, nullptr);
+  ASSERT_NE(frameWindow, 0u);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = frameWindow;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    XSendEvent(x, frameWindow, False, NoEventMask, &close);
+    XSync(x, False);
+    // Nothing waits for the program or the window manager: the click comes as soon as the box shows.
+    Window boxWindow = 0;
+    for (int i = 0; i < 2000 && !boxWindow; ++i) {
+      boxWindow = byTitle("OV Message");
+      if (!boxWindow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(boxWindow, 0u);
+    HWND box = nullptr;
+    for (HWND h : program.topLevelWindows())
+      if (platform::presenterWindowOf(h, nullptr) == boxWindow) box = h;
+    ASSERT_NE(box, nullptr);
+    HWND no = FindWindowExA(box, nullptr, "Button", "&No");
+    ASSERT_NE(no, nullptr);
+    RECT boxRect, noRect, part{};
+    GetWindowRect(box, &boxRect);
+    GetWindowRect(no, &noRect);
+    platform::presenterWindowOf(box, &part);
+    POINT at = onScreen(boxWindow, (noRect.left + noRect.right) / 2 - boxRect.left - part.left,
+                        (noRect.top + noRect.bottom) / 2 - boxRect.top - part.top);
+    XTestFakeMotionEvent(x, DefaultScreen(x), at.x, at.y, 0);
+    XTestFakeButtonEvent(x, 1, True, 0);
+    XTestFakeButtonEvent(x, 1, False, 0);
+    settle();
+    EXPECT_FALSE(IsWindow(box)) << "the click was lost";
+    ASSERT_TRUE(program.running());
+    if (IsWindow(box)) {
+      click(centreOf(no));
+      ASSERT_FALSE(IsWindow(box));
+    }
+    program.advance(600);  // the next click is never part of a double click
+  }
 }
 
 TEST_F(DesktopDisplay, AnotherApplicationsClickClosesAnOpenMenuAndItsFocusDeactivatesTheProgram) {

@@ -1068,6 +1068,47 @@ void readFrameExtents(Presenter& p, HWND hwnd, ::Window xwin) {
   PostMessageA(hwnd, WM_NULL, 0, 0);  // its thread wakes, and takes the picture before it waits again
 }
 
+// A managed window moved or sized by the window manager: the platform window follows, keeping its
+// frame. Its place is asked of the server, since a real notice is relative to the manager's
+// frame and a manager's synthetic one may be too (openbox's first, on reparenting). Until the
+// window is mapped the manager is still placing it (a frame in transit shows a place that is
+// none), so only the place it is mapped at, and later moves, count.
+void followDisplayGeometry(Presenter& p, HWND hwnd) {
+  RECT target{};
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    auto it = p.shown.find(hwnd);
+    if (it == p.shown.end()) return;
+    Shown& s = it->second;
+    if (!s.managed || !s.xwin || !s.xViewable) return;
+    ::Window root, child;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(p.dpy, s.xwin, &root, &x, &y, &width, &height, &border, &depth) ||
+        !XTranslateCoordinates(p.dpy, s.xwin, p.root, 0, 0, &x, &y, &child))
+      return;
+    RECT now{x, y, x + static_cast<LONG>(width), y + static_cast<LONG>(height)};
+    RECT wanted = s.part;
+    OffsetRect(&wanted, s.window.left, s.window.top);
+    bool echo = sameRect(now, wanted) ||
+                std::any_of(s.requested.begin(), s.requested.end(), [&](const RECT& r) { return sameRect(r, now); });
+    if (echo) return;
+    s.xGeometry = now;
+    int extraW = (s.window.right - s.window.left) - (s.part.right - s.part.left);
+    int extraH = (s.window.bottom - s.window.top) - (s.part.bottom - s.part.top);
+    target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
+    target.right = target.left + (now.right - now.left) + extraW;
+    target.bottom = target.top + (now.bottom - now.top) + extraH;
+    // Input from here on is placed by the new place at once: the platform window takes it
+    // before any later input, while the next picture would bring it only after that input.
+    s.window = target;
+  }
+  postToOwnerThread(hwnd, [hwnd, target] {
+    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  });
+}
+
 void handleEvent(Presenter& p, XEvent& e) {
   switch (e.type) {
     case MappingNotify:
@@ -1225,48 +1266,23 @@ void handleEvent(Presenter& p, XEvent& e) {
         if (IsWindowEnabled(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       break;
-    case ConfigureNotify: {
-      RECT target{};
-      {
-        std::lock_guard<std::mutex> hold(p.lock);
-        Shown& s = p.shown[hwnd];
-        if (!s.managed) break;
-        RECT wanted = s.part;
-        OffsetRect(&wanted, s.window.left, s.window.top);
-        // Where the window stands on the screen, asked of the server: a real notice is relative to
-        // the frame the window manager put around it, and a manager's synthetic one may be too
-        // (openbox's first, on reparenting), though it should be in root coordinates.
-        int x = e.xconfigure.x, y = e.xconfigure.y;
-        ::Window child;
-        XTranslateCoordinates(p.dpy, s.xwin, p.root, 0, 0, &x, &y, &child);
-        RECT now{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
-        bool echo = sameRect(now, wanted) ||
-                    std::any_of(s.requested.begin(), s.requested.end(), [&](const RECT& r) { return sameRect(r, now); });
-        if (echo) break;
-        s.xGeometry = now;
-        // Moved or sized by the window manager: the platform window follows, keeping its frame.
-        int extraW = (s.window.right - s.window.left) - (s.part.right - s.part.left);
-        int extraH = (s.window.bottom - s.window.top) - (s.part.bottom - s.part.top);
-        target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
-        target.right = target.left + (now.right - now.left) + extraW;
-        target.bottom = target.top + (now.bottom - now.top) + extraH;
-      }
-      postToOwnerThread(hwnd, [hwnd, target] {
-        SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      });
+    case ConfigureNotify:
+      followDisplayGeometry(p, hwnd);
       break;
-    }
     case PropertyNotify:
       if (e.xproperty.atom == p.netWmState) readState(p, hwnd, e.xproperty.window);
       if (e.xproperty.atom == p.netFrameExtents) readFrameExtents(p, hwnd, e.xproperty.window);
       break;
     case MapNotify:
     case UnmapNotify: {
-      std::lock_guard<std::mutex> hold(p.lock);
-      p.shown[hwnd].xViewable = e.type == MapNotify;
-      // An activation that waited for the window to be mapped can be asked for now.
-      if (e.type == MapNotify && hwnd == p.active && p.xActive != p.active) p.changed = true;
+      {
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.shown[hwnd].xViewable = e.type == MapNotify;
+        // An activation that waited for the window to be mapped can be asked for now.
+        if (e.type == MapNotify && hwnd == p.active && p.xActive != p.active) p.changed = true;
+      }
+      // Where the window manager placed it, now that it has.
+      if (e.type == MapNotify) followDisplayGeometry(p, hwnd);
       break;
     }
     default:
