@@ -82,7 +82,8 @@ class DesktopDisplay : public ProgramTest {
 
   // Waits until the window manager, if there is one, has handled every request that reached the
   // server so far: it answers requests in order, and answers a request for a window's frame
-  // extents by setting them on that window.
+  // extents by setting them on that window. A click on a window without the focus reaches the
+  // program only once the manager has focused it (openbox holds the pointer meanwhile).
   void syncWithWindowManager() {
     Atom supported = XInternAtom(x, "_NET_SUPPORTED", False), extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
     Atom type;
