@@ -99,6 +99,9 @@ void registerWindowClasses() {
       case ClassBackground::Plot: wc.hbrBackground = gBackgroundBrush; break;
     }
     wc.lpszClassName = c.name;
+    // A class an earlier run in this process left registered paints with that run's brush,
+    // deleted when it ended: each run registers its classes anew.
+    UnregisterClassA(c.name, gInstance);
     RegisterClassA(&wc);
   }
 }

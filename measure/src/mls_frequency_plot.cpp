@@ -283,9 +283,9 @@ INT_PTR pageProc(int mode, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOverlapClearCommand)),
                                               gInstance, nullptr);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT: {
+      // Whole, on the dialog's erased background: the title box and the scale labels stand
+      // outside the plot's frame and move with the page's size.
       InvalidateRect(page, nullptr, TRUE);
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(page, &ps);

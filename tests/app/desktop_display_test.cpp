@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame.h"
@@ -24,6 +25,7 @@
 #include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/resources.h"
+#include "resources/main_menu.h"
 #include "resources/system_design_dialog.h"
 #include "../core/program_fixture.h"
 
@@ -60,6 +62,7 @@ class DesktopDisplay : public ProgramTest {
 
   void TearDown() override {
     if (!x) return;
+    if (probe) XDestroyWindow(x, probe);
     platform::stopPresenter();
     XCloseDisplay(x);
     ProgramTest::TearDown();
@@ -68,17 +71,55 @@ class DesktopDisplay : public ProgramTest {
   // Lets every event sent so far reach the program and everything it painted reach the display.
   void settle() {
     XSync(x, False);
+    syncWithWindowManager();
     platform::presenterSync();
     program.waitIdle(60000);  // a busy machine may take long over a first picture of the frame
     platform::presenterSync();
+    syncWithWindowManager();  // what the program asked of the manager is done
+    platform::presenterSync();
+    program.waitIdle(60000);
     XSync(x, False);
   }
 
-  // The display's top-level window whose title (_NET_WM_NAME, UTF-8) is title; 0 if none shows.
-  Window byTitle(const std::string& title) {
+  // Waits until the window manager, if there is one, has handled every request that reached the
+  // server so far: it answers requests in order, and answers a request for a window's frame
+  // extents by setting them on that window. A click on a window without the focus reaches the
+  // program only once the manager has focused it (openbox holds the pointer meanwhile).
+  void syncWithWindowManager() {
+    Atom supported = XInternAtom(x, "_NET_SUPPORTED", False), extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, DefaultRootWindow(x), supported, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data);
+    if (data) XFree(data);
+    if (n == 0) return;  // no window manager
+    if (!probe) probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XDeleteProperty(x, probe, extents);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    for (int i = 0; i < 400; ++i) {
+      XSync(x, False);
+      data = nullptr;
+      n = 0;
+      XGetWindowProperty(x, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &n, &after, &data);
+      if (data) XFree(data);
+      if (n) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the window manager did not answer";
+  }
+
+  // The display's shown window whose title (_NET_WM_NAME, UTF-8) is title; 0 if none shows. The
+  // window manager keeps each of the program's windows inside a frame of its own.
+  Window byTitle(const std::string& title, Window under = 0) {
     Window root = DefaultRootWindow(x), parent, *children = nullptr;
     unsigned count = 0;
-    XQueryTree(x, root, &root, &parent, &children, &count);
+    XQueryTree(x, under ? under : root, &root, &parent, &children, &count);
     Window found = 0;
     Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
     for (unsigned i = 0; i < count && !found; ++i) {
@@ -92,9 +133,32 @@ class DesktopDisplay : public ProgramTest {
           data && std::string(reinterpret_cast<char*>(data), n) == title)
         found = children[i];
       if (data) XFree(data);
+      if (!found) found = byTitle(title, children[i]);
     }
     if (children) XFree(children);
     return found;
+  }
+
+  // The child of the root that holds w: the window manager's frame around it, or w itself.
+  Window topOf(Window w) {
+    for (;;) {
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, w, &root, &parent, &children, &count)) return w;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) return w;
+      w = parent;
+    }
+  }
+
+  // Where the display shows a window's outer frame (the manager's decorations included).
+  RECT frameOnScreen(Window w) {
+    Window top = topOf(w), root, child;
+    int fx, fy;
+    unsigned width, height, border, depth;
+    XGetGeometry(x, top, &root, &fx, &fy, &width, &height, &border, &depth);
+    XTranslateCoordinates(x, top, DefaultRootWindow(x), 0, 0, &fx, &fy, &child);
+    return RECT{fx, fy, fx + static_cast<LONG>(width + 2 * border), fy + static_cast<LONG>(height + 2 * border)};
   }
 
   // Where a window's point (x, y in its own coordinates) is on the display's screen.
@@ -162,8 +226,10 @@ class DesktopDisplay : public ProgramTest {
     ASSERT_EQ(FindWindowA("#32768", nullptr), nullptr);
   }
 
-  // True when the display stacks window a above window b.
+  // True when the display stacks window a above window b (their frames, under a window manager).
   bool stackedAbove(Window a, Window b) {
+    a = topOf(a);
+    b = topOf(b);
     Window root = DefaultRootWindow(x), parent, *children = nullptr;
     unsigned count = 0;
     XQueryTree(x, root, &root, &parent, &children, &count);
@@ -207,6 +273,10 @@ class DesktopDisplay : public ProgramTest {
     EXPECT_NE(w, 0u) << pngName;
     if (!w) return -1;
     int width = part.right - part.left, height = part.bottom - part.top;
+    // A window manager maps a window when it has framed it, a moment after the program asked.
+    XWindowAttributes a{};
+    for (int i = 0; i < 200 && (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     XImage* image = XGetImage(x, w, 0, 0, width, height, AllPlanes, ZPixmap);
     EXPECT_NE(image, nullptr);
     if (!image) return -1;
@@ -263,12 +333,14 @@ class DesktopDisplay : public ProgramTest {
   }
 
   Display* x = nullptr;
+  Window probe = 0;  // never mapped: the window manager's answers to syncWithWindowManager
 };
 
 TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   HWND frame = program.frame();
   ASSERT_NE(frame, nullptr);
-  // The frame shows under its own title, where the platform has it (no window manager here).
+  // The frame shows under its own title, where the platform has it, whatever frame the window
+  // manager puts around it.
   Window frameWindow = byTitle(program.text(frame));
   ASSERT_NE(frameWindow, 0u);
   RECT part{};
@@ -492,6 +564,105 @@ TEST_F(DesktopDisplay, MovesSizesAndMinimisingByTheWindowManagerReachTheProgram)
   XChangeProperty(x, frameWindow, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
   settle();
   EXPECT_FALSE(IsIconic(frame));
+}
+
+// Under a window manager the place a window is given is the place it is shown at and read back:
+// the player reopened 20 times stands where it stood, on the program's side and on the display's,
+// and the frame sized to the work area keeps the manager's frame inside that area.
+TEST_F(DesktopDisplay, AReopenedDialogStandsWhereItStoodAndTheFrameFitsTheWorkArea) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  Window frameWindow = platform::presenterWindowOf(frame, nullptr);
+  ASSERT_NE(frameWindow, 0u);
+  RECT outer = frameOnScreen(frameWindow);
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+
+  auto openPlayer = [&] {
+    command(kCmdPlayerMode);
+    settle();
+    for (HWND h : program.topLevelWindows())
+      if (platform::dialogTemplateName(h) == "Player_OV" && IsWindowVisible(h)) return h;
+    return HWND{};
+  };
+  HWND player = openPlayer();
+  ASSERT_NE(player, nullptr);
+  RECT first{}, part{};
+  GetWindowRect(player, &first);
+  Window shown = platform::presenterWindowOf(player, &part);
+  ASSERT_NE(shown, 0u);
+  POINT firstOnScreen = onScreen(shown, 0, 0);
+  for (int i = 0; i < 20; ++i) {
+    program.send(player, WM_SYSCOMMAND, SC_CLOSE, 0);
+    settle();
+    player = openPlayer();
+    ASSERT_NE(player, nullptr) << "opening " << i;
+    RECT now{};
+    GetWindowRect(player, &now);
+    ASSERT_TRUE(EqualRect(&now, &first)) << "opening " << i << ": " << now.left << ", " << now.top;
+    shown = platform::presenterWindowOf(player, nullptr);
+    ASSERT_NE(shown, 0u);
+    POINT at = onScreen(shown, 0, 0);
+    ASSERT_EQ(at.x, firstOnScreen.x) << "opening " << i;
+    ASSERT_EQ(at.y, firstOnScreen.y) << "opening " << i;
+  }
+  EXPECT_EQ(firstOnScreen.x, first.left + part.left);
+  EXPECT_EQ(firstOnScreen.y, first.top + part.top);
+  EXPECT_EQ(differingPixels(player, "desktop_player_reopened.png"), 0);
+}
+
+// A message box takes the first click on its button, given the moment the display shows it: the
+// exit question, asked five times, is answered "No" with one click each time.
+TEST_F(DesktopDisplay, AMessageBoxTakesTheFirstClickTheMomentItShows) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  Window frameWindow = platform::presenterWindowOf(frame, nullptr);
+  ASSERT_NE(frameWindow, 0u);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = frameWindow;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    XSendEvent(x, frameWindow, False, NoEventMask, &close);
+    XSync(x, False);
+    // Nothing waits for the program or the window manager: the click comes as soon as the box shows.
+    Window boxWindow = 0;
+    for (int i = 0; i < 2000 && !boxWindow; ++i) {
+      boxWindow = byTitle("OV Message");
+      if (!boxWindow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(boxWindow, 0u);
+    HWND box = nullptr;
+    for (HWND h : program.topLevelWindows())
+      if (platform::presenterWindowOf(h, nullptr) == boxWindow) box = h;
+    ASSERT_NE(box, nullptr);
+    HWND no = FindWindowExA(box, nullptr, "Button", "&No");
+    ASSERT_NE(no, nullptr);
+    RECT boxRect, noRect, part{};
+    GetWindowRect(box, &boxRect);
+    GetWindowRect(no, &noRect);
+    platform::presenterWindowOf(box, &part);
+    POINT at = onScreen(boxWindow, (noRect.left + noRect.right) / 2 - boxRect.left - part.left,
+                        (noRect.top + noRect.bottom) / 2 - boxRect.top - part.top);
+    XTestFakeMotionEvent(x, DefaultScreen(x), at.x, at.y, 0);
+    XTestFakeButtonEvent(x, 1, True, 0);
+    XTestFakeButtonEvent(x, 1, False, 0);
+    settle();
+    EXPECT_FALSE(IsWindow(box)) << "the click was lost";
+    ASSERT_TRUE(program.running());
+    if (IsWindow(box)) {
+      click(centreOf(no));
+      ASSERT_FALSE(IsWindow(box));
+    }
+    program.advance(600);  // the next click is never part of a double click
+  }
 }
 
 TEST_F(DesktopDisplay, AnotherApplicationsClickClosesAnOpenMenuAndItsFocusDeactivatesTheProgram) {

@@ -881,6 +881,42 @@ TEST_F(MlsDialogTest, ProcessingReopensTheViewsAndClosingMarksTheDriverAsSpl) {
   EXPECT_EQ(onUi([] { return gCurrentDriver->impedanceMode; }), 0);
 }
 
+// Maximised, the frequency view is drawn anew at its new size: its picture is that of a view
+// made at that size, with no title box or scale labels left over from the smaller one.
+TEST_F(MlsDialogTest, AMaximisedFrequencyViewShowsWhatAViewMadeAtThatSizeShows) {
+  program.run([] { ShowWindow(gMlsControlDialog, SW_HIDE); });   // it floats over the views
+  HWND view = frequencyView();
+  program.send(view, WM_SYSCOMMAND, SC_MAXIMIZE, 0);   // the maximise box
+  program.waitIdle();
+  ASSERT_TRUE(IsZoomed(view));
+  RECT maximised{};
+  program.run([&] {
+    GetWindowRect(view, &maximised);
+    MapWindowPoints(nullptr, gMdiClient, reinterpret_cast<POINT*>(&maximised), 2);
+  });
+  picture(view, "mls_frequency_maximised.png");
+  int width = 0, height = 0;
+  const std::vector<uint32_t> grown = program.pixels(view, width, height);
+
+  program.run([&] {
+    mdiDestroy(gMlsSplWindow);
+    gWindowRects[34] = WindowRect{maximised.left, maximised.top, maximised.right - maximised.left,
+                                  maximised.bottom - maximised.top};
+    openMlsSplView();
+  });
+  HWND made = frequencyView();
+  ASSERT_NE(made, nullptr);
+  ASSERT_FALSE(IsZoomed(made));
+  picture(made, "mls_frequency_made_large.png");
+  int madeWidth = 0, madeHeight = 0;
+  const std::vector<uint32_t> fresh = program.pixels(made, madeWidth, madeHeight);
+  ASSERT_EQ(madeWidth, width);
+  ASSERT_EQ(madeHeight, height);
+  int differing = 0;
+  for (size_t i = 0; i < fresh.size(); ++i) differing += fresh[i] != grown[i];
+  EXPECT_EQ(differing, 0) << "of " << width << " x " << height;
+}
+
 // "From 48kHz IR" by its two rules: x'[50 + q] = x[50 + floor(160 q / 147)], and the linear
 // interpolation at i / 44,100 s written back from index 5.
 TEST(MlsResampling, DecimationAndInterpolationFollowTheirRules) {

@@ -95,7 +95,10 @@ struct Shown {
   const std::vector<IconImage>* xIcon = nullptr;
   ::Window xOwner = 0;
   bool xMapped = false;
+  bool xViewable = false;  // the display has mapped it (under a window manager, after its request)
   bool xIconic = false;
+  RECT frameExtents{};     // the window manager's decorations around it (left, top, right, bottom)
+  bool extentsKnown = false;
 };
 
 // The clipboard's picture as the user-interface thread left it, 0x00RRGGBB, top row first.
@@ -148,7 +151,8 @@ struct Presenter {
 
   Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmState = 0, netWmStateHidden = 0,
        netWmStateMaxV = 0, netWmStateMaxH = 0, netWmStateModal = 0, netWmWindowType = 0, netWmTypeDialog = 0,
-       netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0, netWmIcon = 0;
+       netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0, netWmIcon = 0,
+       netFrameExtents = 0, netRequestFrameExtents = 0;
   std::map<int, Cursor> cursors;  // by IDC_ number
 
   // The clipboard. clip and clipSerial are written by the user-interface thread (lock held);
@@ -248,6 +252,21 @@ RECT shownPart(const Window* w) {
   return r;
 }
 
+// The part a managed window shows, given the window manager's decorations around it: where they
+// are wider than the platform's own frame, the part shrinks by the difference, so that the
+// manager's frame lies within the platform window's rectangle (its outer frame) and the picture
+// stays where the platform has it. Narrower decorations leave the part as it is.
+RECT withinDecorations(const RECT& window, RECT part, const RECT& extents) {
+  int width = window.right - window.left, height = window.bottom - window.top;
+  part.left += std::max<int>(0, extents.left - part.left);
+  part.top += std::max<int>(0, extents.top - part.top);
+  part.right -= std::max<int>(0, extents.right - (width - part.right));
+  part.bottom -= std::max<int>(0, extents.bottom - (height - part.bottom));
+  if (part.right < part.left) part.right = part.left;
+  if (part.bottom < part.top) part.bottom = part.top;
+  return part;
+}
+
 // The user-interface side -----------------------------------------------------------------------
 
 struct TopInfo {
@@ -332,8 +351,9 @@ void takePictureOf(Presenter* p) {
     if (s.thread == me) s.present = false;
   std::vector<uint32_t> area;
   for (size_t i = 0; i < tops.size(); ++i) {
-    const TopInfo& t = tops[i];
+    TopInfo& t = tops[i];
     Shown& s = p->shown[t.hwnd];
+    if (t.managed && s.extentsKnown) t.part = withinDecorations(t.window, t.part, s.frameExtents);
     if (s.icon != icons[i]) changed = true;
     s.icon = icons[i];
     s.present = true;
@@ -460,6 +480,8 @@ void internAtoms(Presenter& p) {
   p.netSupported = atom("_NET_SUPPORTED");
   p.netWorkarea = atom("_NET_WORKAREA");
   p.netWmIcon = atom("_NET_WM_ICON");
+  p.netFrameExtents = atom("_NET_FRAME_EXTENTS");
+  p.netRequestFrameExtents = atom("_NET_REQUEST_FRAME_EXTENTS");
   p.clipboard = atom("CLIPBOARD");
   p.targets = atom("TARGETS");
   p.timestamp = atom("TIMESTAMP");
@@ -523,9 +545,12 @@ void putArea(Presenter& p, Shown& s, const RECT& r) {
     XPutImage(p.dpy, s.xwin, p.gc, s.image, a.left, a.top, a.left, a.top, a.right - a.left, a.bottom - a.top);
 }
 
+// The place asked for is the content window's own (static gravity): the window manager puts its
+// frame around it instead of moving it by the frame's size.
 void setSizeHints(Presenter& p, Shown& s, const RECT& content) {
   XSizeHints hints{};
-  hints.flags = USPosition | PPosition | USSize | PSize;
+  hints.flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+  hints.win_gravity = StaticGravity;
   hints.x = content.left;
   hints.y = content.top;
   hints.width = content.right - content.left;
@@ -565,6 +590,13 @@ void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
     Atom type = s.owner ? p.netWmTypeDialog : p.netWmTypeNormal;
     XChangeProperty(p.dpy, s.xwin, p.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     setSizeHints(p, s, content);
+    // The decorations it will get, told before it is mapped where the manager supports it.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = s.xwin;
+    e.xclient.message_type = p.netRequestFrameExtents;
+    e.xclient.format = 32;
+    XSendEvent(p.dpy, p.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
   s.xGeometry = content;
   s.requested.push_back(content);
@@ -881,13 +913,19 @@ bool apply(Presenter& p) {
   }
   // The platform's active window is the one the display raises and gives the keyboard to.
   bool restack = mappedNow || p.active != p.xActive;
-  if (p.active != p.xActive) {
-    auto it = p.shown.find(p.active);
+  bool manager = p.active != p.xActive && hasWindowManager(p);
+  auto activeShown = p.shown.find(p.active);
+  // Under a window manager a window just asked to be mapped is not yet there to be activated:
+  // the request waits for its MapNotify, or the manager would ignore it.
+  bool waitForMap = manager && activeShown != p.shown.end() && !activeShown->second.xViewable &&
+                    !activeShown->second.xIconic;
+  if (p.active != p.xActive && !waitForMap) {
+    auto it = activeShown;
     if (it != p.shown.end() && it->second.xMapped && !it->second.xIconic) {
       Shown& s = it->second;
       p.focusAsked.emplace_back(p.active, steadyNs());
       if (p.focusAsked.size() > 4) p.focusAsked.pop_front();
-      if (hasWindowManager(p)) {
+      if (manager) {
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = s.xwin;
@@ -1000,6 +1038,75 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
   else if (!hidden && (minimized || (maximized && !maxV && !maxH)))
     command = SC_RESTORE;
   if (command) PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+}
+
+// The window manager's decorations around a window (_NET_FRAME_EXTENTS: left, right, top,
+// bottom). The window's next picture shows the part they leave, so its thread takes one.
+void readFrameExtents(Presenter& p, HWND hwnd, ::Window xwin) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  RECT extents{};
+  bool known = XGetWindowProperty(p.dpy, xwin, p.netFrameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                  &after, &data) == Success &&
+               data && format == 32 && count == 4;
+  if (known) {
+    const long* v = reinterpret_cast<const long*>(data);
+    extents = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]), static_cast<LONG>(v[3])};
+  }
+  if (data) XFree(data);
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    auto it = p.shown.find(hwnd);
+    if (it == p.shown.end()) return;
+    Shown& s = it->second;
+    if (s.extentsKnown == known && sameRect(s.frameExtents, extents)) return;
+    s.frameExtents = extents;
+    s.extentsKnown = known;
+  }
+  PostMessageA(hwnd, WM_NULL, 0, 0);  // its thread wakes, and takes the picture before it waits again
+}
+
+// A managed window moved or sized by the window manager: the platform window follows, keeping its
+// frame. Its place is asked of the server, since a real notice is relative to the manager's
+// frame and a manager's synthetic one may be too (openbox's first, on reparenting). Until the
+// window is mapped the manager is still placing it (a frame in transit shows a place that is
+// none), so only the place it is mapped at, and later moves, count.
+void followDisplayGeometry(Presenter& p, HWND hwnd) {
+  RECT target{};
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    auto it = p.shown.find(hwnd);
+    if (it == p.shown.end()) return;
+    Shown& s = it->second;
+    if (!s.managed || !s.xwin || !s.xViewable) return;
+    ::Window root, child;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(p.dpy, s.xwin, &root, &x, &y, &width, &height, &border, &depth) ||
+        !XTranslateCoordinates(p.dpy, s.xwin, p.root, 0, 0, &x, &y, &child))
+      return;
+    RECT now{x, y, x + static_cast<LONG>(width), y + static_cast<LONG>(height)};
+    RECT wanted = s.part;
+    OffsetRect(&wanted, s.window.left, s.window.top);
+    bool echo = sameRect(now, wanted) ||
+                std::any_of(s.requested.begin(), s.requested.end(), [&](const RECT& r) { return sameRect(r, now); });
+    if (echo) return;
+    s.xGeometry = now;
+    int extraW = (s.window.right - s.window.left) - (s.part.right - s.part.left);
+    int extraH = (s.window.bottom - s.window.top) - (s.part.bottom - s.part.top);
+    target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
+    target.right = target.left + (now.right - now.left) + extraW;
+    target.bottom = target.top + (now.bottom - now.top) + extraH;
+    // Input from here on is placed by the new place at once: the platform window takes it
+    // before any later input, while the next picture would bring it only after that input.
+    s.window = target;
+  }
+  postToOwnerThread(hwnd, [hwnd, target] {
+    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  });
 }
 
 void handleEvent(Presenter& p, XEvent& e) {
@@ -1159,40 +1266,25 @@ void handleEvent(Presenter& p, XEvent& e) {
         if (IsWindowEnabled(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       break;
-    case ConfigureNotify: {
-      RECT target{};
-      {
-        std::lock_guard<std::mutex> hold(p.lock);
-        Shown& s = p.shown[hwnd];
-        if (!s.managed) break;
-        RECT wanted = s.part;
-        OffsetRect(&wanted, s.window.left, s.window.top);
-        int x = e.xconfigure.x, y = e.xconfigure.y;
-        if (!e.xconfigure.send_event) {  // relative to a frame the window manager put around it
-          ::Window child;
-          XTranslateCoordinates(p.dpy, s.xwin, p.root, 0, 0, &x, &y, &child);
-        }
-        RECT now{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
-        bool echo = sameRect(now, wanted) ||
-                    std::any_of(s.requested.begin(), s.requested.end(), [&](const RECT& r) { return sameRect(r, now); });
-        if (echo) break;
-        s.xGeometry = now;
-        // Moved or sized by the window manager: the platform window follows, keeping its frame.
-        int extraW = (s.window.right - s.window.left) - (s.part.right - s.part.left);
-        int extraH = (s.window.bottom - s.window.top) - (s.part.bottom - s.part.top);
-        target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
-        target.right = target.left + (now.right - now.left) + extraW;
-        target.bottom = target.top + (now.bottom - now.top) + extraH;
-      }
-      postToOwnerThread(hwnd, [hwnd, target] {
-        SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      });
+    case ConfigureNotify:
+      followDisplayGeometry(p, hwnd);
       break;
-    }
     case PropertyNotify:
       if (e.xproperty.atom == p.netWmState) readState(p, hwnd, e.xproperty.window);
+      if (e.xproperty.atom == p.netFrameExtents) readFrameExtents(p, hwnd, e.xproperty.window);
       break;
+    case MapNotify:
+    case UnmapNotify: {
+      {
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.shown[hwnd].xViewable = e.type == MapNotify;
+        // An activation that waited for the window to be mapped can be asked for now.
+        if (e.type == MapNotify && hwnd == p.active && p.xActive != p.active) p.changed = true;
+      }
+      // Where the window manager placed it, now that it has.
+      if (e.type == MapNotify) followDisplayGeometry(p, hwnd);
+      break;
+    }
     default:
       break;
   }
