@@ -178,7 +178,9 @@ TEST_F(JackBackend, PacketsCarryThePortsSignalsInBothEncodings) {
           if (mismatch.empty()) mismatch = "capture packets dropped before position " + std::to_string(position);
         } else {
           EXPECT_EQ(flags, 0u);
-          if (!heard.empty()) EXPECT_EQ(position, lastPosition + kPeriod);
+          if (!heard.empty()) {
+            EXPECT_EQ(position, lastPosition + kPeriod);
+          }
         }
         lastPosition = position;
         Packet packet{position, {}};

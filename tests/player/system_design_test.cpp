@@ -531,7 +531,9 @@ TEST_F(SystemDesignPlaying, APlayWithChannelsNeverSolvedSaysWhichAndHowToSolveTh
     } else {
       EXPECT_EQ(said.text().find("solved yet"), std::string::npos) << said.text();
     }
-    if (step.solve == 0) ASSERT_TRUE(program.writePng(dialog(), kPictureDirectory / "system_design_nothing_solved.png"));
+    if (step.solve == 0) {
+      ASSERT_TRUE(program.writePng(dialog(), kPictureDirectory / "system_design_nothing_solved.png"));
+    }
     stopPlaying();
   }
 }
