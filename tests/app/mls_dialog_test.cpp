@@ -704,7 +704,8 @@ TEST_F(MlsDialogTest, WindowsRememberTheirPlacesWithinTheScreen) {
     }
   }
   // The control dialog keeps only its place; one beyond the screen's right is remembered as 0.
-  program.run([&] { MoveWindow(gMlsControlDialog, usableW + 50, 40, 300, 770, TRUE); });
+  const int beyondRight = usableW + 50;
+  program.run([&] { MoveWindow(gMlsControlDialog, beyondRight, 40, 300, 770, TRUE); });
   EXPECT_EQ(onUi([] { return gWindowRects[35].x; }), 0);
 }
 

@@ -99,7 +99,7 @@ TEST_F(FileImage, SaveKilledMidWriteLeavesTheOldFileAndNothingElse) {
 // A writer that must write by name (a named save temporary) crashes part-way: the next save beside
 // it, or the start's clean-up of the folder, removes what it left; nothing else is touched.
 TEST_F(FileImage, StaleSaveTemporariesAreRemovedByTheNextSaveOrStartAndOnlyThey) {
-  const auto crashedSave = [this](const fs::path& target) {
+  const auto crashedSave = [](const fs::path& target) {
     const pid_t saver = fork();
     if (saver == 0) {
       std::string temporary;
