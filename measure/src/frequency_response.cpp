@@ -272,10 +272,6 @@ void fillLevelGaps(float* values, int points, int stride) {
   fillGaps(values, points, stride, values[0], [](float v) { return v > kFloorDb; });
 }
 
-void fillPhaseGaps(float* values, int points, int stride) {
-  fillGaps(values, points, stride, 0.0f, [](float v) { return v != 0.0f; });
-}
-
 void movingMean(const float* from, float* to, int count, int half) {
   if (half < 0 || 2 * half >= count) return;
   double sum = 0;
@@ -301,6 +297,29 @@ double wrapDegrees(double d) {
   return d;
 }
 }  // namespace
+
+// As the level's gaps, but each gap is bridged the short way round: two known points either side
+// of a wrap (179 and -179) are 2 degrees apart, not 358, and the points between them stay near
+// +-180 instead of sweeping through every angle.
+void fillPhaseGaps(float* v, int points, int stride) {
+  constexpr float half = static_cast<float>(kTurnDegrees / 2);
+  int f = 0;
+  float previous = 0.0f;
+  for (int m = 0; m < points; ++m) {
+    const float vm = v[static_cast<std::size_t>(m) * stride];
+    if (vm == 0.0f) continue;
+    float step = vm - previous;
+    if (step > half || step <= -half) step = static_cast<float>(wrapDegrees(step));
+    const float start = v[static_cast<std::size_t>(f) * stride];
+    for (int u = f; u < m; ++u) {
+      const float value = start + static_cast<float>(u - f) * step / static_cast<float>(m - f);
+      v[static_cast<std::size_t>(u) * stride] =
+          value > half || value <= -half ? static_cast<float>(wrapDegrees(value)) : value;
+    }
+    f = m;
+    previous = vm;
+  }
+}
 
 void movingPhaseMean(const float* from, float* to, int count, int half) {
   if (half < 0 || 2 * half >= count) return;

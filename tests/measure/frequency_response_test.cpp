@@ -161,6 +161,20 @@ TEST(LogGridMapping, LastBinBelowEachPointAndGapsInterpolated) {
   EXPECT_FLOAT_EQ(phase[1], 30);
   EXPECT_FLOAT_EQ(phase[2], 60);
   EXPECT_FLOAT_EQ(phase[4], 0);
+
+  // A gap between two known phases either side of a wrap is bridged the short way round, through
+  // +-180, not through 0; a gap from a known phase to the same one stays put.
+  float wrapped[7] = {170, 0, 0, 0, -170, 0, -170};
+  fillPhaseGaps(wrapped, 7, 1);
+  const double turn = 2 * kPi * 57.288;
+  const double across[7] = {170, 170 + 0.25 * (turn - 340), 170 + 0.5 * (turn - 340), 170 + 0.75 * (turn - 340),
+                            -170, -170, -170};
+  for (int j = 0; j < 7; ++j) {
+    double apart = std::fmod(std::abs(wrapped[j] - across[j]), turn);
+    apart = std::min(apart, turn - apart);
+    EXPECT_LT(apart, 1e-3) << j << ": " << wrapped[j];
+    EXPECT_TRUE(wrapped[j] > -turn / 2 && wrapped[j] <= turn / 2) << j << ": " << wrapped[j];
+  }
 }
 
 // Phases are radians x 57.288, so a full turn is 2 pi x 57.288 of these degrees.
