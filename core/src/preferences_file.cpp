@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/file_image.h"
+#include "core/grouped_digits.h"
 #include "core/paths.h"
 #include "core/preferences.h"
 #include "core/shared.h"
@@ -26,16 +27,6 @@ constexpr int kDamagedNames = 99;  // .damaged, then .damaged-2 up to .damaged-9
 // the exit then writes nothing over it.
 bool sKeepDamagedFile = false;
 
-// "63432" as "63,432".
-std::string groupedDigits(unsigned long long value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
 
 // Why the file at the preferences path cannot be the record's image ("" when it can), from what
 // stat says of it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/frame_globals.h"
+#include "core/grouped_digits.h"
 #include "core/shared.h"
 
 int gSong24Bit = 0;
@@ -27,16 +28,6 @@ bool isPcm(const std::vector<char>& fmt) {
   return std::memcmp(&sub, &KSDATAFORMAT_SUBTYPE_PCM, sizeof sub) == 0;
 }
 
-// "3000000044" as "3,000,000,044".
-std::string groupedDigits(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
 
 // The checks after the file of `fileBytes` bytes is open; the caller closes it.
 bool checkOpenSong(HMMIO file, std::uint64_t fileBytes, SongFormat* format) {
