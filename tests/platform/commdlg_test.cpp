@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dialog_fixture.h"
+#include "platform/run_mode.h"
 
 using namespace dlgtest;
 
@@ -134,6 +135,21 @@ TEST_F(CommDlgTest, CancelAndErrors) {
   WORD needed;
   std::memcpy(&needed, tooSmall.file, sizeof needed);
   EXPECT_EQ(needed, 17);
+
+  // Run with nobody to answer (no display): the dialog says what was asked on standard error and
+  // is cancelled at once, as a message box takes its default button, instead of waiting for ever.
+  platform::setFileDialogAnswerer(nullptr);
+  platform::setUnattended(true);
+  testing::internal::CaptureStderr();
+  OpenFile unanswered;
+  unanswered.ofn.lpstrTitle = "Save Project As";
+  const BOOL saved = GetSaveFileNameA(&unanswered.ofn);
+  const std::string said = testing::internal::GetCapturedStderr();
+  platform::setUnattended(false);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_STREQ(unanswered.file, "**");
+  EXPECT_EQ(said, "orvanta: Save As dialog \"Save Project As\": nobody can choose a file here [Cancel]\n");
 }
 
 TEST_F(CommDlgTest, PrintSetupReturnsAPrinterDcOrNothing) {

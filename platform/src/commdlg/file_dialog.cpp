@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commdlg/commdlg_internal.h"
 #include "dialog/dialog_internal.h"
+#include "platform/run_mode.h"
 #include "platform/win_commdlg.h"
 
 namespace platform::detail {
@@ -145,6 +147,12 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save) {
 
   // The dialog window's answer is final; an answerer's is completed as a typed name would be.
   auto answerer = fileDialogAnswerer();
+  if (!answerer && platform::unattended()) {
+    // Nobody can choose a file: say what was asked and cancel, as a person closing it would.
+    std::fprintf(stderr, "orvanta: %s dialog \"%s\": nobody can choose a file here [Cancel]\n",
+                 save ? "Save As" : "Open", request.title.empty() ? (save ? "Save As" : "Open") : request.title.c_str());
+    return FALSE;
+  }
   FileDialogAnswer answer;
   if (answerer) answer = answerer(request);
   const bool shown = !answerer || answer.showWindow;
