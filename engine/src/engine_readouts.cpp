@@ -125,7 +125,10 @@ void reportEnding(EndingNote& note, const char* subject, bool render) {
   HRESULT result = S_OK;
   if (!note.take(&why, &result)) return;
   int from = 0, to = 0;
-  if (result == AUDCLNT_E_DEVICE_INVALIDATED && periodChanged(render, &from, &to)) {
+  // Only a stream whose device changed its settings under it asks the device again: one that was
+  // lost is not asked (for a JACK server that has just died, a new connection could wait on the
+  // dying client's libjack threads, holding this thread up).
+  if (result == AUDCLNT_E_RESOURCES_INVALIDATED && periodChanged(render, &from, &to)) {
     platform::report(platform::ReportLevel::Normal,
                      "%s: the server's period changed from %d to %d frames; the project's block size must match it",
                      subject, from, to);

@@ -31,13 +31,13 @@ DeviceStream::DeviceStream(EDataFlow flow, const StreamRequest& request)
 
 HRESULT DeviceStream::setEventHandle(HANDLE event) {
   if ((request_.flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK) == 0) return AUDCLNT_E_EVENTHANDLE_NOT_EXPECTED;
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   event_.store(event, std::memory_order_release);
   return S_OK;
 }
 
 HRESULT DeviceStream::start() {
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   if (running()) return AUDCLNT_E_NOT_STOPPED;
   if ((request_.flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK) && !hasEventHandle()) return AUDCLNT_E_EVENTHANDLE_NOT_SET;
   started_.store(true, std::memory_order_release);
@@ -61,7 +61,7 @@ HRESULT DeviceStream::reset() {
 }
 
 HRESULT DeviceStream::padding(UINT32* frames) {
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   if (flow_ == eCapture)
     *frames = static_cast<UINT32>((produced_.load(std::memory_order_acquire) - consumed_.load(std::memory_order_acquire)) *
                                   frames_);
@@ -73,7 +73,7 @@ HRESULT DeviceStream::padding(UINT32* frames) {
 // ---- Capture client side ----
 
 HRESULT DeviceStream::captureGetBuffer(BYTE** data, UINT32* frames, DWORD* flags, UINT64* position, UINT64* qpc) {
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   if (clientHolds_) return AUDCLNT_E_OUT_OF_ORDER;
   uint64_t c = consumed_.load(std::memory_order_relaxed);
   if (c == produced_.load(std::memory_order_acquire)) {
@@ -93,7 +93,7 @@ HRESULT DeviceStream::captureGetBuffer(BYTE** data, UINT32* frames, DWORD* flags
 }
 
 HRESULT DeviceStream::captureReleaseBuffer(UINT32 frames) {
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   if (!clientHolds_) return AUDCLNT_E_OUT_OF_ORDER;
   if (frames == 0) {
     clientHolds_ = false;
@@ -106,7 +106,7 @@ HRESULT DeviceStream::captureReleaseBuffer(UINT32 frames) {
 }
 
 HRESULT DeviceStream::captureNextPacketSize(UINT32* frames) {
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   *frames = consumed_.load(std::memory_order_relaxed) == produced_.load(std::memory_order_acquire) ? 0 : frames_;
   return S_OK;
 }
@@ -114,7 +114,7 @@ HRESULT DeviceStream::captureNextPacketSize(UINT32* frames) {
 // ---- Render client side ----
 
 HRESULT DeviceStream::renderGetBuffer(UINT32 frames, BYTE** data) {
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   if (clientHoldsRender_) return AUDCLNT_E_OUT_OF_ORDER;
   uint64_t queued = written_.load(std::memory_order_relaxed) - played_.load(std::memory_order_acquire);
   if (frames > frames_ || frames > ringFrames_ - queued) return AUDCLNT_E_BUFFER_TOO_LARGE;
@@ -126,7 +126,7 @@ HRESULT DeviceStream::renderGetBuffer(UINT32 frames, BYTE** data) {
 }
 
 HRESULT DeviceStream::renderReleaseBuffer(UINT32 frames, DWORD flags) {
-  if (invalidated()) return AUDCLNT_E_DEVICE_INVALIDATED;
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
   if ((flags & ~DWORD{AUDCLNT_BUFFERFLAGS_SILENT}) != 0) return E_INVALIDARG;
   if (!clientHoldsRender_) return frames == 0 ? S_OK : AUDCLNT_E_OUT_OF_ORDER;
   if (frames > clientRequested_) return AUDCLNT_E_INVALID_SIZE;
@@ -179,7 +179,9 @@ void DeviceStream::signal() {
   if (HANDLE event = event_.load(std::memory_order_acquire)) SetEvent(event);
 }
 
-void DeviceStream::invalidate() {
+void DeviceStream::invalidate(HRESULT why) {
+  if (invalidated()) return;
+  invalidResult_.store(why, std::memory_order_relaxed);
   if (!invalidated_.exchange(true, std::memory_order_acq_rel)) signal();
 }
 

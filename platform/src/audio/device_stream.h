@@ -47,9 +47,10 @@ class DeviceStream : public Stream {
   const uint8_t* renderTake();
   // Sets the stream event.
   void signal();
-  // Ends the stream: every call from now on returns AUDCLNT_E_DEVICE_INVALIDATED (the event is set
-  // once, so a waiting client sees it at once).
-  void invalidate();
+  // Ends the stream: every call from now on returns `why` (the device gone; a stream whose device
+  // changed its settings under it gets AUDCLNT_E_RESOURCES_INVALIDATED). The event is set once, so a
+  // waiting client sees it at once.
+  void invalidate(HRESULT why = AUDCLNT_E_DEVICE_INVALIDATED);
   bool invalidated() const { return invalidated_.load(std::memory_order_acquire); }
   bool running() const { return started_.load(std::memory_order_acquire); }
 
@@ -79,6 +80,7 @@ class DeviceStream : public Stream {
   std::atomic<HANDLE> event_{nullptr};
   std::atomic<bool> started_{false};
   std::atomic<bool> invalidated_{false};
+  std::atomic<HRESULT> invalidResult_{AUDCLNT_E_DEVICE_INVALIDATED};  // stored before invalidated_
   std::atomic<uint64_t> underruns_{0}, overruns_{0}, periods_{0};
 
   // Capture ring of packets.

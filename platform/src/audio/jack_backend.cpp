@@ -98,7 +98,7 @@ class JackStream final : public DeviceStream {
   void cycle(jack_nframes_t frames) {
     if (invalidated()) return;
     if (frames != frames_) {  // the server changed its period under a running stream
-      invalidate();
+      invalidate(AUDCLNT_E_RESOURCES_INVALIDATED);
       return;
     }
     for (unsigned c = 0; c < channels_; ++c)
