@@ -3,6 +3,7 @@
 // convolution in double precision of the ports the layout table gives; the read-outs; and every way
 // a song ends (its last block, a click on another song, STOP, a silent device, a failure, a stream
 // that is not one block) with or without the next-song timer. Runs under ThreadSanitizer too.
+#include <chrono>
 #include <map>
 #include <new>
 
@@ -81,7 +82,9 @@ class WavRenderThread : public EngineRecords {
   }
   void endCase() {
     gAudioRunning = 0;
-    for (int i = 0; i < 200 && wavRenderThreadAlive() != 0; ++i) {
+    // The thread frees the song as it ends: a song of gigabytes takes a sanitizer a while.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; wavRenderThreadAlive() != 0 && (i < 200 || std::chrono::steady_clock::now() < limit); ++i) {
       platform::tickAudioEndpoint(kVirtualRenderId);
       platform::advanceVirtualClockMs(50);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
