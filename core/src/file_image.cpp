@@ -115,10 +115,8 @@ int writeThroughUnnamedFile(const char* path, std::span<const std::byte> image) 
   return result;
 }
 
-}  // namespace
-
-int createSaveTemporary(const char* path, std::string& temporary) {
-  removeStaleSaveTemporariesBeside(path);
+// A fresh named save temporary beside `path` (see createSaveTemporary), the folder not cleaned.
+int openNamedTemporary(const char* path, std::string& temporary) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary = saveTemporaryName(path);
     const int fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kSavedFileMode);
@@ -132,6 +130,13 @@ int createSaveTemporary(const char* path, std::string& temporary) {
   }
   temporary.clear();
   return -1;
+}
+
+}  // namespace
+
+int createSaveTemporary(const char* path, std::string& temporary) {
+  removeStaleSaveTemporariesBeside(path);
+  return openNamedTemporary(path, temporary);
 }
 
 void removeStaleSaveTemporariesBeside(const char* path) {
@@ -158,7 +163,7 @@ bool writeFileImageAtomically(const char* path, std::span<const std::byte> image
   const int unnamed = writeThroughUnnamedFile(path, image);
   if (unnamed >= 0) return unnamed == 1;
   std::string temporary;
-  const int fd = createSaveTemporary(path, temporary);
+  const int fd = openNamedTemporary(path, temporary);
   if (fd < 0) return false;
   bool ok = writeAll(fd, image) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

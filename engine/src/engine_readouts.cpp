@@ -7,8 +7,8 @@
 // run's title goes); when it ends by itself, why. A stream's failure code gives the stream's error
 // title ("CAPTURING ERROR - RESTART", "RENDERING ERROR - RESTART"); an end without one gives the
 // title of its reason below, unless an error title of the same run already tells it; a device
-// that comes back at another period than the stream opened with gives that period, which no later
-// title of the run replaces.
+// whose period changed under the stream gives the new period, which no later title of the run
+// replaces.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -94,9 +94,10 @@ int periodFrames(REFERENCE_TIME period) {
   return static_cast<int>(std::lround(static_cast<double>(period) * sampleRateOfProject() / 1e7));
 }
 
-// Whether the endpoint of a side that was lost is there again at another minimum period than its
-// stream opened with (a JACK server whose period was changed under the stream): then the periods
-// in frames, from and to. False when the stream never opened or the endpoint is gone.
+// Whether the endpoint of a side whose device changed its settings under the stream now has
+// another minimum period than the stream opened with (a JACK server whose period was changed):
+// then the periods in frames, from and to. False when the stream never opened or the endpoint is
+// gone.
 bool periodChanged(bool render, int* fromFrames, int* toFrames) {
   const REFERENCE_TIME opened = sOpenedPeriod[render ? 1 : 0].load(std::memory_order_acquire);
   const wchar_t* id = (render ? gRenderEndpointId : gCaptureEndpointId).load(std::memory_order_acquire);
