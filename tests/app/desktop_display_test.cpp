@@ -114,6 +114,18 @@ class DesktopDisplay : public ProgramTest {
     ADD_FAILURE() << "the window manager did not answer";
   }
 
+  // What the window manager's close box sends a window: WM_DELETE_WINDOW.
+  void sendCloseBox(Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &close);
+  }
+
   // The display's shown window whose title (_NET_WM_NAME, UTF-8) is title; 0 if none shows. The
   // window manager keeps each of the program's windows inside a frame of its own.
   Window byTitle(const std::string& title, Window under = 0) {
@@ -447,21 +459,13 @@ TEST_F(DesktopDisplay, APersonOperatesTheFrameItsMenuADialogAndAMessageBox) {
   ASSERT_NE(dialogWindow, 0u);
   EXPECT_EQ(differingPixels(dialog, "desktop_dialog.png"), 0);
   expectProgramIcon(dialogWindow, "the player");
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = dialogWindow;
-  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, dialogWindow, False, NoEventMask, &close);
+  sendCloseBox(dialogWindow);
   settle();
   EXPECT_FALSE(IsWindowVisible(dialog));
   EXPECT_EQ(byTitle(program.text(dialog)), 0u);
 
   // Closing the frame the same way asks first; the question is answered with the mouse.
-  close.xclient.window = frameWindow;
-  XSendEvent(x, frameWindow, False, NoEventMask, &close);
+  sendCloseBox(frameWindow);
   settle();
   HWND box = GetActiveWindow();
   ASSERT_NE(box, frame);
@@ -624,13 +628,7 @@ TEST_F(DesktopDisplay, AMessageBoxTakesTheFirstClickTheMomentItShows) {
   ASSERT_NE(frameWindow, 0u);
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = frameWindow;
-    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    XSendEvent(x, frameWindow, False, NoEventMask, &close);
+    sendCloseBox(frameWindow);
     XSync(x, False);
     // Nothing waits for the program or the window manager: the click comes as soon as the box shows.
     Window boxWindow = 0;
@@ -933,14 +931,7 @@ TEST_F(DesktopDisplay, ThePlayersShortcutsAndTheDialogKeysWorkFromTheDisplaysKey
   program.run([] { UnhookWindowsHookEx(gRecorder); });
 
   // The dialog manager on a message box: Tab moves from "Yes" to "No", Enter presses it.
-  XEvent close{};
-  Window frameWindow = platform::presenterWindowOf(frame, nullptr);
-  close.xclient.type = ClientMessage;
-  close.xclient.window = frameWindow;
-  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  XSendEvent(x, frameWindow, False, NoEventMask, &close);
+  sendCloseBox(platform::presenterWindowOf(frame, nullptr));
   settle();
   HWND box = GetActiveWindow();
   ASSERT_NE(box, frame);
