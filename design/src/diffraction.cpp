@@ -330,17 +330,18 @@ void paintDiffractionPlot(HDC dc) {
 
   SelectObject(dc, gFontHelv6);
   char label[32];
-  // A label is drawn only where it clears the one before it and the unit at the right end, so
-  // the decades' crowded top never runs together on a narrow window.
+  // Where the decades' crowded tops would run together on a narrow window, the decades keep
+  // their labels and the lines between them lose theirs; none runs into the unit.
   const int unitX = w - 20;
-  LabelRow row(dc, unitX);
+  FrequencyLabelRow row(dc, unitX);
   frequency_axis::forEachGridFrequency([&](double f) {
     const double xf = axisX(g, f);
     if (xf > w - 20) return false;
     if (xf >= 60.0 && frequency_axis::gridFrequencyLabel(f, label, sizeof label))
-      row.draw(static_cast<int>(xf) - 1, h - 15, label);
+      row.add(f, static_cast<int>(xf) - 1, label);
     return true;
   });
+  row.draw(h - 15);
   text(dc, unitX, h - 15, "Hz");
   plot_scales::drawLevelPhaseScales(dc, g.dy, g.step * 7 + g.level, g.step, h - 15);
   SetBkMode(dc, OPAQUE);

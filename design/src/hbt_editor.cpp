@@ -23,6 +23,7 @@
 #include "core/frame_globals.h"
 #include "core/frequency_grids.h"
 #include "core/paths.h"
+#include "core/plot_labels.h"
 #include "core/preferences.h"
 #include "core/shared.h"
 #include "core/window_handles.h"
@@ -345,12 +346,14 @@ int paintHbtEditorGrid(HDC dc) {
 
   SelectObject(dc, gFontHelv6);
   char label[16];
+  FrequencyLabelRow labels(dc, w - 20);  // the unit stands at w - 20
   frequency_axis::forEachGridFrequency([&](double f) {
     if (!(f < gLogFreqGrid[kLogFreqPoints - 1])) return false;
     if (f >= first && frequency_axis::gridFrequencyLabel(f, label, sizeof label))
-      text(dc, static_cast<int>(frequencyX(f)) - 1, h - 15, label);
+      labels.add(f, static_cast<int>(frequencyX(f)) - 1, label);
     return true;
   });
+  labels.draw(h - 15);
   text(dc, w - 20, h - 15, "Hz");
   plot_scales::drawLevelPhaseScales(dc, p.u, 125.0, 5.0, h - 15);
   SetBkMode(dc, oldMode);

@@ -542,13 +542,14 @@ void paintIrSplGrid(HDC dc)
   text(dc, p.w / 2 - 80, 2, "SPL / Phase vs. Frequency");
   SelectObject(dc, gFontHelv6);
   char label[32];
-  // Where the decades crowd (the lowest, below 1 Hz, on any width) a label that would run into
-  // the one before it or into "Hz" is left out.
-  LabelRow labels(dc, p.w - 20);
+  // Where the decades crowd (the lowest, below 1 Hz, on any width) the decades keep their labels
+  // and a label that would run into a kept one or into "Hz" is left out.
+  FrequencyLabelRow labels(dc, p.w - 20);
   forEachGridFrequency([&](float f) {
     const double x = axisX(p, f);
-    if (x >= 60.0 && x <= p.w - 20 && frequencyLabel(f, label, sizeof label)) labels.draw(static_cast<int>(x) - 1, p.h - 15, label);
+    if (x >= 60.0 && x <= p.w - 20 && frequencyLabel(f, label, sizeof label)) labels.add(f, static_cast<int>(x) - 1, label);
   });
+  labels.draw(p.h - 15);
   text(dc, p.w - 20, p.h - 15, "Hz");
   const int stride = labelStride(dc, p.dy);
   for (int k = 9 % stride; k <= 18; k += stride) {

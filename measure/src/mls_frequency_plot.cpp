@@ -347,12 +347,13 @@ void drawMlsFrequencyPlot(HDC dc, int mode) {
   }
   HGDIOBJ font = SelectObject(dc, gFontHelv6);
   char label[32];
-  // A label is drawn where it clears the one before it and "Hz": on a narrow view the decades'
-  // crowded tops lose some labels rather than run together.
-  LabelRow labels(dc, g.w - 20);
+  // On a narrow view the decades' crowded tops lose some labels rather than run together; the
+  // decades themselves keep theirs.
+  FrequencyLabelRow labels(dc, g.w - 20);
   for (double f = g.fmin; f < g.fmax; f = nextGridFrequency(f))
     if (frequencyLabelDecimals(f, label, sizeof label) > 0)
-      labels.draw(static_cast<int>(std::log10(f) * g.scale + g.x0) - 1, g.h - 15, label);
+      labels.add(f, static_cast<int>(std::log10(f) * g.scale + g.x0) - 1, label);
+  labels.draw(g.h - 15);
   text(dc, g.w - 20, g.h - 15, "Hz");
   SelectObject(dc, gPenDarkRed1);
   line(dc, 60, static_cast<int>(20 + 9 * g.ys), g.w - 20, static_cast<int>(20 + 9 * g.ys));

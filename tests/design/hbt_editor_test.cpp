@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/curve_buffer.h"
 #include "core/window_handles.h"
 #include "hbt_editor_fixture.h"
+#include "platform/gdi_debug.h"
 #include "platform/shell_automation.h"
 
 namespace {
@@ -51,6 +54,16 @@ TEST_F(HbtEditor, LogTransformStoresAndShowsTheMinimumPhase) {
   }
   EXPECT_GT(checked, 40);
   EXPECT_TRUE(program.writeScreenPng(pngPath("hbt_editor_log.png")));
+  // Its labels read one by one, none closer to the next than a few blank pixels, and where the
+  // decades crowd, the decades are the ones labelled.
+  program.run([] { platform::clearRecordedTexts(); });
+  EXPECT_EQ(program.textFitProblems(window, 3), std::vector<std::string>{});
+  std::set<std::string> axis;
+  std::vector<platform::TextRecord> drawn;
+  program.run([&] { drawn = platform::recordedTexts(window); });
+  for (const auto& t : drawn)
+    if (t.y == h - 15) axis.insert(t.text);
+  for (const char* decade : {"1.0", "10", "100", "1k", "10k", "100k", "Hz"}) EXPECT_EQ(axis.count(decade), 1u) << decade;
 
   // Distance: 0.75 m by the thumb, one more millimetre by the right arrow.
   HWND bar = program.control(dialog, kHbtDistanceScroll);

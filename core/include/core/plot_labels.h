@@ -3,6 +3,9 @@
 // labels at the grid lines labels every so many lines when the lines lie closer than a text line.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win32.h"
 
 // Every how many grid lines `spacing` pixels apart a column of labels in the font selected in dc
@@ -28,4 +31,26 @@ class LabelRow {
   HDC dc_;
   int rightLimit_;
   int freeX_ = -32768;  // the first x a next label may start at
+};
+
+// The labels of a log frequency axis, drawn together once all are added: where they crowd, the
+// decades (1, 10, 100, 1k ...) are kept first, then the 2s and 5s, then the rest, each only where
+// its cell stands clear of every label kept before it (with LabelRow's gap) and of `rightLimit`.
+// So a narrow axis still reads 10, 100, 1k, 10k rather than whichever label came first.
+class FrequencyLabelRow {
+ public:
+  FrequencyLabelRow(HDC dc, int rightLimit) : dc_(dc), rightLimit_(rightLimit) {}
+  // The label `text` of the grid frequency f (Hz), to stand at x.
+  void add(double f, int x, const char* text);
+  // Draws the labels kept, at height y, left to right.
+  void draw(int y);
+
+ private:
+  struct Label {
+    int x, width, rank;
+    std::string text;
+  };
+  HDC dc_;
+  int rightLimit_;
+  std::vector<Label> labels_;
 };
