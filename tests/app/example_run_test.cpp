@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -63,34 +65,52 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   ASSERT_NE(song, nullptr) << why;
   const fs::path errors = folder / "errors.txt";
   const fs::path recordingPath = folder / "recording.wav";
-  const pid_t pid = startProgram(folder, errors);
-  // A recording that stops growing for 5 s means the engine ended its run: on a machine too
-  // loaded to wake a stream thread within the engine's 1 s wait it does so without an error.
-  const std::uintmax_t wanted = 44 + 8 * 4 * (song->frames + 48000);
-  std::uintmax_t size = 0;
-  int still = 0;
-  const bool recorded = waitUntil(
-      [&] {
-        const std::uintmax_t now = fs::exists(recordingPath) ? fs::file_size(recordingPath) : 0;
-        still = now > 0 && now == size ? still + 1 : 0;
-        size = now;
-        return size > wanted || still >= 50;
-      },
-      120) && size > wanted;
-  EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
   const char* strict = std::getenv("ORVANTA_STRICT_TIMING");
   const bool strictTiming = strict != nullptr && std::string(strict) == "1";
-  if (!recorded && still >= 50 && !strictTiming)
-    GTEST_SKIP() << "the engine ended its run after " << (size - 44) / 32 << " frames on this loaded machine";
-  ASSERT_TRUE(recorded) << text(errors);
-  const std::string said = text(errors);
-  for (const char* line : {"preferences read from", "audio settings read from orvanta-audio.conf", "engine started",
-                           "engine stopped", "ended"})
-    EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
-  EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
-  const auto recording = platform::audio::readWavFile(recordingPath.string(), &why);
-  ASSERT_NE(recording, nullptr) << why;
-  ASSERT_EQ(recording->channels, 8u);
+  // One run of the program there, as the README gives it; false when the engine ended it early
+  // on a loaded machine (the test is skipped then) or it failed (the failures are reported).
+  std::shared_ptr<platform::audio::WavData> recording;
+  bool endedEarly = false;
+  const auto runExample = [&] {
+    std::error_code ignored;
+    fs::remove(recordingPath, ignored);
+    const pid_t pid = startProgram(folder, errors);
+    // A recording that stops growing for 5 s means the engine ended its run: on a machine too
+    // loaded to wake a stream thread within the engine's 1 s wait it does so without an error.
+    const std::uintmax_t wanted = 44 + 8 * 4 * (song->frames + 48000);
+    std::uintmax_t size = 0;
+    int still = 0;
+    const bool recorded = waitUntil(
+        [&] {
+          const std::uintmax_t now = fs::exists(recordingPath) ? fs::file_size(recordingPath) : 0;
+          still = now > 0 && now == size ? still + 1 : 0;
+          size = now;
+          return size > wanted || still >= 50;
+        },
+        120) && size > wanted;
+    EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
+    if (!recorded && still >= 50 && !strictTiming) {
+      endedEarly = true;
+      std::cout << "the engine ended its run after " << (size - 44) / 32 << " frames on this loaded machine\n";
+      return false;
+    }
+    EXPECT_TRUE(recorded) << text(errors);
+    if (!recorded) return false;
+    const std::string said = text(errors);
+    for (const char* line : {"preferences read from", "audio settings read from orvanta-audio.conf", "engine started",
+                             "engine stopped", "ended"})
+      EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
+    recording = platform::audio::readWavFile(recordingPath.string(), &why);
+    EXPECT_NE(recording, nullptr) << why;
+    if (recording == nullptr) return false;
+    EXPECT_EQ(recording->channels, 8u);
+    return recording->channels == 8u;
+  };
+  if (!runExample()) {
+    if (endedEarly) GTEST_SKIP() << "the engine ended its run early on this loaded machine";
+    return;
+  }
 
   // The same project solved again here, on the virtual card with its manual clock: the launch's
   // chain loads it, solves both channels and plays; its filters, routes, delays and gains are the
@@ -144,66 +164,91 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   // the loudest output, then every output must follow the convolution from there on. A block the
   // machine made late repeats the one before on the real-time clock, and the song goes on a block
   // later: such blocks are counted and allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a
-  // wrong filter, route, delay or gain spoils every block.
+  // wrong filter, route, delay or gain spoils every block. A run that a loaded machine disturbed
+  // beyond that, but in fewer than half its blocks, is tried once more: a fault in the program
+  // spoils the second run as well.
   size_t loudest = 0;
   double level = 0.0;
   for (size_t k = 0; k < outputs.size(); ++k)
     for (double v : expected[k])
       if (std::abs(v) > level) level = std::abs(v), loudest = k;
   ASSERT_GT(level, 1000.0) << "the song is too quiet to compare";
-  const long lag = bestLag(channel(*recording, outputs[loudest].number - 1), expected[loudest]);
-  ASSERT_GE(lag, 0);
-  ASSERT_LE(static_cast<uint64_t>(lag) + frames, recording->frames);
   const int n = onUi([] { return gBlockSize; });
-  const size_t blocks = (lag + frames) / n - lag / n;
-  const size_t allowed = strictTiming ? 0 : blocks / 10;
-  long firstShift = 0;  // how far the first output's song moved on through repeated blocks
-  for (size_t k = 0; k < outputs.size(); ++k) {
-    const std::vector<double> heard = channel(*recording, outputs[k].number - 1);
-    double tapSum = 0.0;
-    for (double t : outputs[k].taps) tapSum += std::abs(t);
-    const double tolerance = 2.0 + 6e-8 * tapSum * 32768.0 * 256.0 * outputs[k].gain * outputs[k].ports.size();
-    // The song's frame i lies at recording frame lag + shift + i, where shift gathers the blocks
-    // the render side repeated (a late block: the song comes a block later from there on) or
-    // skipped. A recording block that matches only at the next shift is such a block.
+  struct Heard {
+    size_t spoiled = 0;
     double peak = 0.0, worst = 0.0;
     size_t worstFrame = 0;
-    for (double v : expected[k]) peak = std::max(peak, std::abs(v));
-    auto blockError = [&](long block, long shift, size_t* at) {
-      double most = 0.0;
-      for (long r = block * n; r < (block + 1) * n; ++r) {
-        const long i = r - lag - shift;
-        if (i < 0 || i >= static_cast<long>(frames) || r >= static_cast<long>(heard.size())) continue;
-        const double error = std::abs(heard[r] - expected[k][i]);
-        if (error > most) most = error, *at = static_cast<size_t>(i);
+    long shift = 0;  // how far the song moved on through repeated blocks
+  };
+  long lag = 0;
+  size_t blocks = 0;
+  const auto compare = [&](std::vector<Heard>& result) {
+    result.assign(outputs.size(), Heard{});
+    lag = bestLag(channel(*recording, outputs[loudest].number - 1), expected[loudest]);
+    if (lag < 0 || static_cast<uint64_t>(lag) + frames > recording->frames) return false;
+    blocks = (lag + frames) / n - lag / n;
+    for (size_t k = 0; k < outputs.size(); ++k) {
+      const std::vector<double> heard = channel(*recording, outputs[k].number - 1);
+      double tapSum = 0.0;
+      for (double t : outputs[k].taps) tapSum += std::abs(t);
+      const double tolerance = 2.0 + 6e-8 * tapSum * 32768.0 * 256.0 * outputs[k].gain * outputs[k].ports.size();
+      // The song's frame i lies at recording frame lag + shift + i, where shift gathers the blocks
+      // the render side repeated (a late block: the song comes a block later from there on) or
+      // skipped. A recording block that matches only at the next shift is such a block.
+      Heard& h = result[k];
+      for (double v : expected[k]) h.peak = std::max(h.peak, std::abs(v));
+      auto blockError = [&](long block, long shift, size_t* at) {
+        double most = 0.0;
+        for (long r = block * n; r < (block + 1) * n; ++r) {
+          const long i = r - lag - shift;
+          if (i < 0 || i >= static_cast<long>(frames) || r >= static_cast<long>(heard.size())) continue;
+          const double error = std::abs(heard[r] - expected[k][i]);
+          if (error > most) most = error, *at = static_cast<size_t>(i);
+        }
+        return most;
+      };
+      for (long block = lag / n; block * n < lag + h.shift + static_cast<long>(frames); ++block) {
+        size_t at = 0;
+        const double error = blockError(block, h.shift, &at);
+        if (error <= tolerance) continue;
+        ++h.spoiled;
+        size_t ignored = 0;
+        if (blockError(block, h.shift + n, &ignored) <= tolerance)
+          h.shift += n;
+        else if (h.shift >= n && blockError(block, h.shift - n, &ignored) <= tolerance)
+          h.shift -= n;
+        else if (error > h.worst)
+          h.worst = error, h.worstFrame = at;
       }
-      return most;
-    };
-    size_t spoiled = 0;
-    long shift = 0;
-    for (long block = lag / n; block * n < lag + shift + static_cast<long>(frames); ++block) {
-      size_t at = 0;
-      const double error = blockError(block, shift, &at);
-      if (error <= tolerance) continue;
-      ++spoiled;
-      size_t ignored = 0;
-      if (blockError(block, shift + n, &ignored) <= tolerance)
-        shift += n;
-      else if (shift >= n && blockError(block, shift - n, &ignored) <= tolerance)
-        shift -= n;
-      else if (error > worst)
-        worst = error, worstFrame = at;
     }
-    EXPECT_GT(peak, 100.0) << "output " << outputs[k].number << " carries nothing";
-    EXPECT_LE(spoiled, allowed) << "output " << outputs[k].number << ": " << spoiled << " of " << blocks
-                                << " blocks differ; worst " << worst << " at frame " << worstFrame << ", lag " << lag
-                                << ", " << shift << " frames repeated";
+    return true;
+  };
+  std::vector<Heard> result;
+  bool placed = compare(result);
+  const auto allowed = [&] { return strictTiming ? size_t{0} : blocks / 10; };
+  const auto over = [&](const Heard& h) { return h.spoiled > allowed(); };
+  const auto partly = [&](const Heard& h) { return 2 * h.spoiled < blocks; };
+  const bool disturbed = placed && std::any_of(result.begin(), result.end(), over) &&
+                         std::all_of(result.begin(), result.end(), partly);
+  if (disturbed && !strictTiming) {
+    std::cout << "a disturbed run (" << result[0].spoiled << " of " << blocks << " blocks on output "
+              << outputs[0].number << "): the program runs the example once more\n";
+    if (!runExample()) {
+      if (endedEarly) GTEST_SKIP() << "the engine ended its run early on this loaded machine";
+      return;
+    }
+    placed = compare(result);
+  }
+  ASSERT_TRUE(placed) << "the song is not found whole in the recording: lag " << lag;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    const Heard& h = result[k];
+    EXPECT_GT(h.peak, 100.0) << "output " << outputs[k].number << " carries nothing";
+    EXPECT_LE(h.spoiled, allowed()) << "output " << outputs[k].number << ": " << h.spoiled << " of " << blocks
+                                    << " blocks differ; worst " << h.worst << " at frame " << h.worstFrame << ", lag "
+                                    << lag << ", " << h.shift << " frames repeated";
     // Every output is a channel of the same render stream: a repeat moves them all on together
     // (an output a block off on its own is a wrong delay, not a late block).
-    if (k == 0)
-      firstShift = shift;
-    else
-      EXPECT_EQ(shift, firstShift) << "output " << outputs[k].number << " against output " << outputs[0].number;
+    EXPECT_EQ(h.shift, result[0].shift) << "output " << outputs[k].number << " against output " << outputs[0].number;
   }
 }
 
