@@ -80,6 +80,21 @@ constexpr double kRadiansPerDegree = 0.017453286279273523;
 constexpr double kWrappedDegreesPerRadian = 57.288;
 constexpr double kMaxLevelDb = 1e30;  // a level from a hostile file stays a finite float
 
+// ---- Lines ---------------------------------------------------------------------------------------
+
+// A line ends at a CR LF (a file written on Windows) or at a lone LF (one written here); the LF of
+// a CR LF is no line end of its own.
+bool isLineEnd(std::span<const char> text, std::size_t at) {
+  if (text[at] == '\r') return at + 1 < text.size() && text[at + 1] == '\n';
+  return text[at] == '\n' && (at == 0 || text[at - 1] != '\r');
+}
+
+// Where the next line starts, after the line end at `end` (or the text's size when it has ended).
+std::size_t afterLineEnd(std::span<const char> text, std::size_t end) {
+  if (end >= text.size()) return text.size();
+  return end + (text[end] == '\r' ? 2 : 1);
+}
+
 // ---- Rows ----------------------------------------------------------------------------------------
 
 struct ImportRow {
@@ -200,14 +215,13 @@ void drawPreview(HWND dialog) {
   int line = 0;
   while (line < kPreviewLines && position < size) {
     std::size_t end = position;
-    while (end < size && end - position <= kImportLineMax && !(text[end] == '\r' && end + 1 < size && text[end + 1] == '\n'))
-      ++end;
+    while (end < size && end - position <= kImportLineMax && !isLineEnd(text, end)) ++end;
     if (end - position > kImportLineMax) break;
     const int y = kPreviewMargin + kPreviewLineHeight * line;
     for (std::size_t c = position; c < end; ++c)
       TextOutA(dc, kPreviewMargin + kPreviewCharWidth * static_cast<int>(c - position), y, &text[c], 1);
     ++line;
-    position = end < size ? end + 2 : size;
+    position = afterLineEnd(text, end);
   }
   TextOutA(dc, kPreviewMargin, kPreviewMargin + kPreviewLineHeight * line, "[.......]", 9);
   if (previousFont != nullptr) SelectObject(dc, previousFont);
@@ -380,12 +394,11 @@ std::size_t importDataStart(std::span<const char> text, int lines) {
   const std::size_t size = text.size();
   std::size_t start = 0;
   for (int line = 0; line < lines && start < size; ++line) {
-    // The line's end is the first CR LF after at least one of its characters.
+    // The line's end is the first line end after at least one of its characters.
     std::size_t end = start + 1;
-    while (end < size && end - start <= kImportLineMax && !(text[end] == '\r' && end + 1 < size && text[end + 1] == '\n'))
-      ++end;
+    while (end < size && end - start <= kImportLineMax && !isLineEnd(text, end)) ++end;
     if (end - start > kImportLineMax) break;
-    start = end < size ? end + 2 : size;
+    start = afterLineEnd(text, end);
   }
   return std::min(start, size);
 }

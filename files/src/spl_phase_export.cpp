@@ -3,7 +3,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <string>
 
+#include "core/file_image.h"
 #include "core/shared.h"
 #include "file_dialogs.h"
 
@@ -21,33 +24,26 @@ OPENFILENAMEA sSplPhaseExportDialog{};
 // later column, so a corrupt value is written as 0.
 double printable(float value) { return std::isfinite(value) ? static_cast<double>(value) : 0.0; }
 
-// Writes the 131,072 lines, taking (dB, degrees) of bin i from `pointAt`. Any failed write or
-// close is a failure: the caller reports it with the path.
+// The 131,072 lines, taking (dB, degrees) of bin i from `pointAt`; empty when a line does not fit.
 template <class PointAt>
-bool writeLines(std::FILE* file, PointAt pointAt) {
+std::string exportLines(PointAt pointAt) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kLinearFreqBins) * 32);
   char line[192];  // three widest floats in "%.2f" (43 characters each) and the separators fit
-  bool ok = true;
-  for (int bin = 0; bin < kLinearFreqBins && ok; ++bin) {
+  for (int bin = 0; bin < kLinearFreqBins; ++bin) {
     const CalibrationPoint point = pointAt(bin);
     const int length = std::snprintf(line, sizeof(line), "%.2f    %.2f    %.2f  %c%c", printable(gLinearFreqGrid[bin]),
                                      printable(point.db), printable(point.degrees), 13, 10);
-    ok = length > 0 && length < static_cast<int>(sizeof(line)) &&
-         std::fwrite(line, 1, static_cast<std::size_t>(length), file) == static_cast<std::size_t>(length);
+    if (length <= 0 || length >= static_cast<int>(sizeof(line))) return {};
+    text.append(line, static_cast<std::size_t>(length));
   }
-  return ok;
+  return text;
 }
 
-// Creates the file, writes it through `write` and closes it; the path box on any failure.
-template <class Write>
-int writeTextFile(HWND owner, const char* path, Write write) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    warnFileProblem(owner, path);
-    return 0;
-  }
-  const bool written = write(file);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
+// Saves the text whole or not at all, so an export that fails (a full disk) keeps the file it
+// would have replaced; the path box on any failure.
+int writeTextFile(HWND owner, const char* path, const std::string& text) {
+  if (text.empty() || !writeFileImageAtomically(path, std::as_bytes(std::span<const char>(text)))) {
     warnFileProblem(owner, path);
     return 0;
   }
@@ -109,13 +105,13 @@ int exportTargetSplPhase(HWND owner, char* path, char* title) {
 int writeDriverSplPhase(HWND owner, const char* path) {
   const DriverRecord* driver = exportableDriver(owner);
   if (driver == nullptr) return 0;
-  return writeTextFile(owner, path, [&](std::FILE* file) {
-    return writeLines(file, [&](int bin) { return CalibrationPoint{driver->linSplDb[bin], driver->linPhaseDeg[bin]}; });
-  });
+  return writeTextFile(owner, path, exportLines([&](int bin) {
+                         return CalibrationPoint{driver->linSplDb[bin], driver->linPhaseDeg[bin]};
+                       }));
 }
 
 int writeTargetSplPhase(HWND owner, const char* path) {
   const CalibrationCurve* curve = selectedCalibration(owner);
   if (curve == nullptr) return 0;
-  return writeTextFile(owner, path, [&](std::FILE* file) { return writeLines(file, [&](int bin) { return curve->points[bin]; }); });
+  return writeTextFile(owner, path, exportLines([&](int bin) { return curve->points[bin]; }));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/curve_buffer.h"
+#include "core/file_image.h"
 #include "core/frame_globals.h"
 #include "core/shared.h"
 #include "files/calibration_files.h"
@@ -261,15 +262,14 @@ int resFieldValue(const unsigned char* field) {
 }
 
 bool writeResFile(const char* path, const unsigned char* capture, int dataBytes, int rateIndex, int lengthIndex) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  unsigned char fields[2 * kResFieldBytes] = {};
-  std::snprintf(reinterpret_cast<char*>(fields), kResFieldBytes, "%d", rateIndex);
-  std::snprintf(reinterpret_cast<char*>(fields + kResFieldBytes), kResFieldBytes, "%d", lengthIndex);
-  bool ok = std::fwrite(capture, 1, static_cast<std::size_t>(dataBytes), file) == static_cast<std::size_t>(dataBytes);
-  ok = std::fwrite(fields, 1, sizeof fields, file) == sizeof fields && ok;
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+  if (dataBytes < 0) return false;
+  // The image whole, saved whole or not at all: a save that fails keeps the capture it would replace.
+  std::vector<unsigned char> image(static_cast<std::size_t>(dataBytes) + 2 * kResFieldBytes, 0);
+  std::memcpy(image.data(), capture, static_cast<std::size_t>(dataBytes));
+  char* fields = reinterpret_cast<char*>(image.data() + dataBytes);
+  std::snprintf(fields, kResFieldBytes, "%d", rateIndex);
+  std::snprintf(fields + kResFieldBytes, kResFieldBytes, "%d", lengthIndex);
+  return writeFileImageAtomically(path, std::as_bytes(std::span<const unsigned char>(image)));
 }
 
 int parseTextImpulse(std::span<const char> text, float* impulse) {

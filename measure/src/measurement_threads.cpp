@@ -40,6 +40,10 @@ struct PairConfig {
   int captureProgressX;       // "C%d " column; "R%d " is at x = 110 for both
 };
 
+// The frame's title while a side's stream failed in the last run.
+constexpr const char* kCaptureErrorTitle = "CAPTURING ERROR - RESTART";
+constexpr const char* kRenderErrorTitle = "RENDERING ERROR - RESTART";
+
 constexpr int kRenderProgressX = 110;
 constexpr int kProgressY = 20;
 constexpr int kCaptureProgressDivisor = 264;   // the capture count runs to 124 over 330 packets
@@ -363,7 +367,7 @@ DWORD captureThread(MeasurementPair pair) {
     else if (startStream(side))
       captureLoop(side);
   }
-  endSide(side, gAudioRunning, "CAPTURING ERROR - RESTART");
+  endSide(side, gAudioRunning, kCaptureErrorTitle);
   return kCaptureExitCode;
 }
 
@@ -379,8 +383,18 @@ DWORD renderThread(MeasurementPair pair) {
     SetEvent(config.startEvents[2]);
     if (startStream(side)) renderLoop(side);
   }
-  endSide(side, gRenderRunning, "RENDERING ERROR - RESTART");
+  endSide(side, gRenderRunning, kRenderErrorTitle);
   return kRenderExitCode;
+}
+
+// A new run takes back the error title of the last one: the frame shows its own title again, and
+// this run's failure, if any, sets its title anew. Any other title is left as it is.
+void withdrawErrorTitle() {
+  if (!gFrameWindow) return;
+  char shown[64] = {};
+  GetWindowTextA(gFrameWindow, shown, sizeof shown);
+  if (std::strcmp(shown, kCaptureErrorTitle) == 0 || std::strcmp(shown, kRenderErrorTitle) == 0)
+    SetWindowTextA(gFrameWindow, gFrameTitle);
 }
 
 // Thread handles of each pair's last start (index: pair, then capture/render).
@@ -421,6 +435,7 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
   gLateBlocks.store(0, std::memory_order_relaxed);
   sSetupTexts.clear();
   sErrorTitle.store(nullptr, std::memory_order_relaxed);
+  withdrawErrorTitle();
   sEnding.report("measurement stopped");   // the last run's, should its wake-up have gone unread
   sEnding.clear();
   sStatusWindow = statusWindowOf(pair);

@@ -738,6 +738,7 @@ TEST_F(MlsDialogTest, FailedOrRefusedRunsChangeNothing) {
     std::function<void()> fault;
     const char* box;
     int periods;   // played before the card falls silent
+    const char* title;  // the frame's, naming the side that failed
   };
   const Case cases[] = {
       {"capture stream refused",
@@ -745,15 +746,15 @@ TEST_F(MlsDialogTest, FailedOrRefusedRunsChangeNothing) {
          platform::failAudioCall(platform::AudioCall::IsFormatSupported, AUDCLNT_E_UNSUPPORTED_FORMAT, kVirtualCaptureId,
                                  platform::kAudioFailAlways);
        },
-       kMeasurementFailedText, 0},
-      {"clock stops", [] {}, kMeasurementFailedText, 40},
+       kMeasurementFailedText, 0, "CAPTURING ERROR - RESTART"},
+      {"clock stops", [] {}, kMeasurementFailedText, 40, kFrameTitle},   // a stall names no side
       {"render buffer of 2,000 frames",
        [] {
          platform::VirtualEndpoint render = platform::virtualEndpoint(eRender, kVirtualRenderId, L"Virtual Output");
          render.bufferAlignment = 1000;
          platform::addAudioEndpoint(render);
        },
-       kPacketSizeFailedText, 0},
+       kPacketSizeFailedText, 0, "RENDERING ERROR - RESTART"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -776,6 +777,7 @@ TEST_F(MlsDialogTest, FailedOrRefusedRunsChangeNothing) {
     EXPECT_TRUE(savedCapture() == capture);
     EXPECT_EQ(files(), filesBefore);
     EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 0);
+    EXPECT_EQ(program.text(program.frame()), c.title);
   }
 
   // While the engine streams, Run MLS and From 48kHz IR are refused without a word, and the
@@ -788,6 +790,12 @@ TEST_F(MlsDialogTest, FailedOrRefusedRunsChangeNothing) {
   EXPECT_EQ(onUi([] { return gAudioRunning.load(); }), 1);
   EXPECT_TRUE(snapshot() == before);
   program.run([] { gAudioRunning = 0; });
+
+  // The next run that works takes the error title back: the frame says no error any more.
+  setUpCard();
+  runMeasurement();
+  EXPECT_EQ(program.messageBoxes().size(), boxes);
+  EXPECT_EQ(program.text(program.frame()), kFrameTitle);
 }
 
 }  // namespace

@@ -316,6 +316,16 @@ TEST_F(ConverterTest, PreviewShowsTheFirstLinesAndTheContinuationMark) {
   EXPECT_TRUE(ink[0] && ink[1] && ink[2] && ink[3]);
   EXPECT_FALSE(ink[4]);
   EXPECT_FALSE(inkRows(dialog, 80, 400)[3]);  // the mark only, not the long line
+  ui.clickControl(dialog, IDCANCEL);
+
+  // A file whose lines end in LF alone (as text files written here do) shows its lines too.
+  file.clear();
+  for (int line = 0; line < 30; ++line) file += "8888 8888 8888\n";
+  dialog = open(kConverters[kLms], file);
+  ASSERT_NE(dialog, nullptr);
+  ink = inkRows(dialog);
+  for (int line = 0; line <= 21; ++line) EXPECT_TRUE(ink[line]) << line;
+  EXPECT_FALSE(inkRows(dialog, 80, 200)[21]);
 }
 
 TEST_F(ConverterTest, UnreadableFilesShowTheirPathAndChangeNothing) {
@@ -489,6 +499,10 @@ TEST(ImportAveraging, DataStartsAfterTheErasedLines) {
       {"a last line without CR LF", "ab", 1, 2},
       {"a line over 128 characters stops", "ab\r\n" + std::string(129, 'x') + "\r\ncd", 3, 4},
       {"a line of 128 characters is skipped", std::string(128, 'x') + "\r\ncd", 1, 130},
+      {"lines ended by LF alone", "ab\ncd\nef", 2, 6},
+      {"an empty LF line joins the next", "\nab\ncd", 1, 4},
+      {"a line over 128 characters ended by LF stops", "ab\n" + std::string(129, 'x') + "\ncd", 3, 3},
+      {"the LF of a CR LF ends no line of its own", "\r\nab\ncd", 1, 5},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

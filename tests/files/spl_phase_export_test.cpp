@@ -249,10 +249,18 @@ TEST_F(SplPhaseTest, ExportFailuresShowThePathAndReturnZero) {
   const std::string nowhere = pathOf("no_such_folder/x.trg");
   ui.expectMessageBox(IDOK, nowhere);
   EXPECT_EQ(onUi([&] { return writeDriverSplPhase(nullptr, nowhere.c_str()); }), 0);
-  // A disk that fills up part-way is a failure too, not a short file reported as written.
+  // A disk that fills up part-way is a failure too, not a short file reported as written, and the
+  // export it would have replaced keeps every byte.
   const std::string path = pathOf("full.trg");
+  const std::string earlier = "the export of an earlier driver\r\n";
+  writeBytes(path, earlier);
   ui.expectMessageBox(IDOK, path);
   EXPECT_EQ(withFullDisk(1 << 16, [&] { return onUi([&] { return writeDriverSplPhase(nullptr, path.c_str()); }); }), 0);
+  EXPECT_TRUE(text(path) == earlier) << "the driver export replaced the earlier file";
+  ui.run([] { gUseMikeCal = 1, gUsePreampCal = 0; });
+  ui.expectMessageBox(IDOK, path);
+  EXPECT_EQ(withFullDisk(1 << 16, [&] { return onUi([&] { return writeTargetSplPhase(nullptr, path.c_str()); }); }), 0);
+  EXPECT_TRUE(text(path) == earlier) << "the calibration export replaced the earlier file";
   // A corrupt response value is written as 0 so the columns stay readable.
   ui.run([] {
     gCurrentDriver->linSplDb[3] = NAN;

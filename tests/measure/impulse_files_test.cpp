@@ -3,9 +3,12 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 #include <cstdint>
@@ -200,6 +203,23 @@ TEST_F(ImpulseFiles, ThirtyTwoBitCaptureAndAFailedWrite) {
   int written = 1;
   ui.run([&] { written = saveImpulseFile(); });
   EXPECT_EQ(written, 0);
+
+  // A save over an earlier capture on a disk that fills up part-way fails with the path and
+  // leaves the earlier capture as it was, still loadable.
+  std::fill(saved.begin(), saved.end(), 0xee);
+  ui.expectFileDialog(path.string());
+  ui.expectMessageBox(IDOK, path.string());
+  rlimit original{};
+  getrlimit(RLIMIT_FSIZE, &original);
+  rlimit small = original;
+  small.rlim_cur = 1 << 20;
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  ui.run([&] { written = saveImpulseFile(); });
+  setrlimit(RLIMIT_FSIZE, &original);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(written, 0);
+  EXPECT_TRUE(readBytes(path) == bytes) << "the earlier capture was replaced";
 }
 
 struct ResCase {

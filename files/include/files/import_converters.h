@@ -54,8 +54,8 @@ inline constexpr const char* kImportColumnCountRefusal = "Total Number of Column
 inline constexpr const char* kImportFrequencyRefusal = "Include A Frequency Column (1, 2 or 3) Within The Columns";
 const char* importColumnsRefusal(const ImportColumns& columns);
 
-// The offset where the data begins after dropping `lines` lines (ended by CR LF after at least one
-// character); a line longer than kImportLineMax stops the skipping at its start.
+// The offset where the data begins after dropping `lines` lines (ended by CR LF or LF after at least
+// one character); a line longer than kImportLineMax stops the skipping at its start.
 std::size_t importDataStart(std::span<const char> text, int lines);
 
 // Averages the data rows onto grid points: point k takes the rows with edges[k] <= f <= edges[k+1]

@@ -55,8 +55,8 @@ struct ImpulseFileResult {
 
 // A field's 4 bytes as a decimal integer (optional sign, digits up to the first other byte).
 int resFieldValue(const unsigned char* field);
-// Writes one .res image: dataBytes of capture, then the rate and length fields. False when the
-// file could not be opened or written completely.
+// Writes one .res image: dataBytes of capture, then the rate and length fields, whole or not at
+// all (an existing file stays as it was on failure). False when it could not be written completely.
 bool writeResFile(const char* path, const unsigned char* capture, int dataBytes, int rateIndex, int lengthIndex);
 // Takes the numbers of a text one after another into impulse[0..) (x 400,000) by the import's
 // rules; returns how many values were stored.

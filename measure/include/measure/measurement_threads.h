@@ -60,14 +60,15 @@ DWORD WINAPI roomEqRenderThread(LPVOID unused);
 
 enum class MeasurementPair { Mls, RoomEq };
 
-// With the stimulus built: sets gAudioRunning and gRenderRunning to 1, makes the pair's three
-// start events afresh (closing those of the pair's previous run, whose threads are past them),
-// and creates the capture thread, then the render thread, at normal priority with `parameter`.
-// The thread handles stay valid until the next start of the same pair (threads, when not null,
-// receives them). False, starting nothing, while a measurement runs or when the capture or
-// stimulus buffer is missing or an event or the capture thread cannot be made; false too when
-// the render thread cannot be made, and the capture thread then ends by itself (clearing
-// gAudioRunning) once its wait for the render runs out.
+// With the stimulus built: gives the frame its own title back when it shows the last run's error
+// title, sets gAudioRunning and gRenderRunning to 1, makes the pair's three start events afresh
+// (closing those of the pair's previous run, whose threads are past them), and creates the
+// capture thread, then the render thread, at normal priority with `parameter`. The thread handles
+// stay valid until the next start of the same pair (threads, when not null, receives them).
+// False, starting nothing, while a measurement runs or when the capture or stimulus buffer is
+// missing or an event or the capture thread cannot be made; false too when the render thread
+// cannot be made, and the capture thread then ends by itself (clearing gAudioRunning) once its
+// wait for the render runs out.
 bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE threads[2] = nullptr);
 // True while either running flag is 1.
 bool measurementThreadsRunning();
