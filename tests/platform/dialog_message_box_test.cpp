@@ -2,6 +2,7 @@
 // person (here: the message filter hook) operates with the keyboard. Beeps are logged.
 
 #include "dialog_fixture.h"
+#include "platform/gdi_debug.h"
 
 using namespace dlgtest;
 
@@ -79,6 +80,44 @@ TEST_F(MessageBoxTest, ShownBoxIsOperatedThroughItsModalLoop) {
     EXPECT_EQ(std::count(gCodes.begin(), gCodes.end(), MSGF_DIALOGBOX), 0);
     EXPECT_GT(std::count(gCodes.begin(), gCodes.end(), MSGF_MESSAGEBOX), 0);
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);  // the box is gone
+  }
+}
+
+// The caption a box with a short text draws on its title bar, once shown.
+std::string gTitleDrawn;
+int gTitleRoom = 0;  // from the drawn title's last pixel to the box's right edge
+int gClientWidth = 0;
+
+LRESULT CALLBACK lookAtTheTitle(int code, WPARAM wParam, LPARAM lParam) {
+  HWND box = FindWindowA("#32770", nullptr);
+  if (code == MSGF_MESSAGEBOX && box && IsWindowVisible(box) && gClientWidth == 0) {
+    platform::clearRecordedTexts();
+    RedrawWindow(box, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    for (const platform::TextRecord& t : platform::recordedTexts(box))
+      if (t.wholeWindow) gTitleDrawn = t.text, gTitleRoom = t.ink.right;
+    RECT client{}, outer{};
+    GetClientRect(box, &client);
+    GetWindowRect(box, &outer);
+    gClientWidth = client.right;
+    gTitleRoom = (outer.right - outer.left) - gTitleRoom;
+    PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A box is as wide as its caption needs, however short its text: the whole caption is drawn, with
+// room left for a title bar's buttons beside it.
+TEST_F(MessageBoxTest, AShortTextLeavesTheCaptionWhole) {
+  hook(lookAtTheTitle);
+  for (const char* caption : {"OV Message", "Orvanta Measurement Settings Are Not Saved"}) {
+    SCOPED_TRACE(caption);
+    ModalWatchdog watchdog;
+    gTitleDrawn.clear();
+    gClientWidth = 0;
+    PostMessageA(host(), WM_NULL, 0, 0);
+    EXPECT_EQ(MessageBoxA(host(), "Failed", caption, MB_OK | MB_ICONHAND), IDOK);
+    EXPECT_EQ(gTitleDrawn, caption);
+    EXPECT_GE(gTitleRoom, 3 * GetSystemMetrics(SM_CYCAPTION)) << "client width " << gClientWidth;
   }
 }
 

@@ -64,6 +64,25 @@ SIZE measureText(HWND hDlg, MessageBoxData& d) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+// The client width the box's caption needs to show whole: its text in the bold caption font, and
+// beside it the room of a title bar's icon, three buttons and the gaps between them, as a window
+// manager may put there (five squares of the caption's height; a manager's title font may be a
+// little larger than ours).
+int captionWidth(HWND hDlg) {
+  char caption[256] = {};
+  const int length = GetWindowTextA(hDlg, caption, sizeof caption);
+  if (length <= 0) return 0;
+  HDC dc = GetDC(hDlg);
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, caption, length, &extent);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(hDlg, dc);
+  return static_cast<int>(extent.cx) + 5 * GetSystemMetrics(SM_CYCAPTION) + 2 * kMargin;
+}
+
 // Places the icon, the text and the buttons, and sizes the box around them.
 void layout(HWND hDlg, MessageBoxData& d) {
   const bool icon = (d.type & MB_ICONMASK) != 0;
@@ -72,8 +91,8 @@ void layout(HWND hDlg, MessageBoxData& d) {
   const int top = kMargin + 6;
   const int contentHeight = std::max<int>(text.cy, icon ? kIconSize : 0);
   const int buttonsWidth = static_cast<int>(d.buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-  const int width =
-      std::max({kMinClientWidth, textLeft + static_cast<int>(text.cx) + kMargin * 2, buttonsWidth + kMargin * 2});
+  const int width = std::max({kMinClientWidth, textLeft + static_cast<int>(text.cx) + kMargin * 2,
+                               buttonsWidth + kMargin * 2, captionWidth(hDlg)});
   const int buttonTop = top + contentHeight + kMargin + 6;
   const int height = buttonTop + kButtonHeight + kMargin;
 
