@@ -387,28 +387,32 @@ bool formatReadout(int a, char* text, size_t size) {
 // ---- Message handlers ----------------------------------------------------------------------------
 
 // onSize() - WM_SIZE: the client size, the remembered outer size (client plus frame and caption)
-// and place within the usable screen.
-void onSize(HWND hwnd, LPARAM lParam) {
+// and place within the usable screen. A minimised plot's title bar is not remembered, so the plot
+// reopens at its last normal size.
+void onSize(HWND hwnd, WPARAM sizeType, LPARAM lParam) {
   gPlotWidth = LOWORD(lParam);
   gPlotHeight = HIWORD(lParam);
+  SetWindowTextA(hwnd, kPlainTitle);
+  if (sizeType == SIZE_MINIMIZED || IsIconic(hwnd)) return;
   WindowRect& r = gWindowRects[kPlotRectEntry];
   r.width = gPlotWidth + 2 * GetSystemMetrics(SM_CXFRAME);
   r.height = gPlotHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-  SetWindowTextA(hwnd, kPlainTitle);
   if (r.x < 0 || r.x > gUsableScreenWidth) r.x = 0;
   if (r.y < 0 || r.y > gUsableScreenHeight) r.y = 0;
   if (r.width > gUsableScreenWidth) r.width = gUsableScreenWidth;
   if (r.height > gUsableScreenHeight) r.height = gUsableScreenHeight;
 }
 
-// onMove() - WM_MOVE: the remembered outer place from the client origin (two unsigned words).
+// onMove() - WM_MOVE: the remembered outer place from the client origin (two unsigned words);
+// not where a minimised plot's title bar is moved.
 void onMove(HWND hwnd, LPARAM lParam) {
+  SetWindowTextA(hwnd, kPlainTitle);
+  if (IsIconic(hwnd)) return;
   WindowRect& r = gWindowRects[kPlotRectEntry];
   r.x = LOWORD(lParam) - GetSystemMetrics(SM_CXFRAME);
   r.y = HIWORD(lParam) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
   if (r.x > gUsableScreenWidth) r.x = 0;
   if (r.y > gUsableScreenHeight) r.y = 0;
-  SetWindowTextA(hwnd, kPlainTitle);
 }
 
 // onPaint() - WM_PAINT: the whole client area, every time, on the class background.
@@ -493,7 +497,7 @@ int drawFrequencyCurves(HDC dc) {
 // default MDI child processing, as do size, move, paint and destroy after their handlers.
 LRESULT CALLBACK splPlottingWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SIZE: onSize(hwnd, lParam); break;
+    case WM_SIZE: onSize(hwnd, wParam, lParam); break;
     case WM_MOVE: onMove(hwnd, lParam); break;
     case WM_PAINT: onPaint(hwnd); break;
     case WM_MOUSEMOVE: onMouseMove(hwnd, lParam); return 0;

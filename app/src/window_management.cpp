@@ -80,20 +80,23 @@ void openSystemDesignDialog(HWND owner) {
   if (gSplPlottingWindow != nullptr) BringWindowToTop(gSplPlottingWindow);
 }
 
+// A minimised window's title bar is neither place nor size to reopen at: it is not remembered.
 void recordSettingsWindowMove(HWND hwnd, int entry, const char* title, LPARAM lParam) {
+  SetWindowTextA(hwnd, title);
+  if (IsIconic(hwnd)) return;
   WindowRect& rect = gWindowRects[entry];
   rect.x = static_cast<int>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
   rect.y = static_cast<int>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
   if (rect.x > gUsableScreenWidth) rect.x = 0;
   if (rect.y > gUsableScreenHeight) rect.y = 0;
-  SetWindowTextA(hwnd, title);
 }
 
 void recordSettingsWindowSize(HWND hwnd, int entry, const char* title, LPARAM lParam) {
+  SetWindowTextA(hwnd, title);
+  if (IsIconic(hwnd)) return;
   WindowRect& rect = gWindowRects[entry];
   rect.width = static_cast<int>(LOWORD(lParam)) + 2 * GetSystemMetrics(SM_CXFRAME);
   rect.height = static_cast<int>(HIWORD(lParam)) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-  SetWindowTextA(hwnd, title);
   if (rect.x < 0 || rect.x > gUsableScreenWidth) rect.x = 0;
   if (rect.y < 0 || rect.y > gUsableScreenHeight) rect.y = 0;
   if (rect.width > gUsableScreenWidth) rect.width = gUsableScreenWidth;

@@ -33,15 +33,18 @@ void recordDialogPlace(int entry, LPARAM lParam) {
 }
 
 void recordChildPlace(HWND child, int entry, const char* title, LPARAM lParam) {
+  SetWindowTextA(child, title);
+  if (IsIconic(child)) return;  // a minimised child's title bar is no place to reopen at
   WindowRect& r = gWindowRects[entry];
   r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
   r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
   if (r.x > gUsableScreenWidth) r.x = 0;
   if (r.y > gUsableScreenHeight) r.y = 0;
-  SetWindowTextA(child, title);
 }
 
 void recordChildSize(HWND child, int entry, const char* title, LPARAM lParam) {
+  SetWindowTextA(child, title);
+  if (IsIconic(child)) return;  // nor its size
   WindowRect& r = gWindowRects[entry];
   r.width = LOWORD(lParam) + 2 * GetSystemMetrics(SM_CXFRAME);
   r.height = HIWORD(lParam) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
@@ -49,7 +52,6 @@ void recordChildSize(HWND child, int entry, const char* title, LPARAM lParam) {
   if (r.y < 0 || r.y > gUsableScreenHeight) r.y = 0;
   r.width = std::min(r.width, gUsableScreenWidth);
   r.height = std::min(r.height, gUsableScreenHeight);
-  SetWindowTextA(child, title);
 }
 
 }  // namespace dialog_support

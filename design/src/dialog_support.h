@@ -15,7 +15,7 @@ void recordDialogPlace(int entry, LPARAM lParam);
 
 // An MDI child's WM_MOVE and WM_SIZE: its outer place and size into gWindowRects[entry] (the client
 // origin less the frame and caption; the client size plus them), a place beyond the usable screen
-// 0 and a size cut to it; the title becomes `title`.
+// 0 and a size cut to it; the title becomes `title`. A minimised child records nothing.
 void recordChildPlace(HWND child, int entry, const char* title, LPARAM lParam);
 void recordChildSize(HWND child, int entry, const char* title, LPARAM lParam);
 

@@ -269,6 +269,17 @@ TEST_F(PenColourWindow, PlaceAndSizeAreRememberedOnTheUsableScreen) {
   EXPECT_EQ(rect.x, 0);
   EXPECT_EQ(rect.y, 30);
   EXPECT_EQ(program.text(window), "Pen Colours");
+
+  // Minimised to a title bar and the bar moved: the normal window's place and size stay.
+  program.run([this] {
+    ShowWindow(window, SW_MINIMIZE);
+    SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  });
+  rect = onUi([] { return gWindowRects[2]; });
+  EXPECT_EQ(rect.x, 0);
+  EXPECT_EQ(rect.y, 30);
+  EXPECT_EQ(rect.width, 500);
+  EXPECT_EQ(rect.height, 400);
 }
 
 TEST_F(PenColourWindow, RightClickCopiesTheFrameToTheClipboard) {

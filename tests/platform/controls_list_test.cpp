@@ -1,5 +1,7 @@
 // List boxes and combo boxes: contents, sorting, selection and caret, notifications from the
 // mouse, the keyboard and focus changes, and the drop-down list of a combo box.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "controls_fixture.h"
@@ -338,6 +340,55 @@ TEST_F(ComboTest, AVerticalScrollStyleBelongsToTheDroppedList) {
   key(VK_RETURN);
   EXPECT_FALSE(SendMessageA(plain, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(SendMessageA(plain, CB_GETCURSEL, 0, 0), 15);
+}
+
+// The open list takes the keys of a list: Home and End reach the rows it does not show, Page Down
+// and Page Up move by the rows it shows less one, and Return takes the highlighted row.
+TEST_F(ComboTest, TheDroppedListTakesHomeEndAndPageKeys) {
+  HWND h = make("combobox", "", CBS_DROPDOWNLIST, {10, 10, 160, 120}, 5040);
+  for (int i = 0; i < 18; ++i) {
+    const std::string item = "Item " + std::to_string(i);
+    SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  }
+  SetFocus(h);
+  SendMessageA(h, CB_SETCURSEL, 3, 0);
+  SendMessageA(h, CB_SHOWDROPDOWN, TRUE, 0);
+  pump();
+  HWND list = nullptr;
+  while ((list = FindWindowExA(nullptr, list, "ComboLBox", nullptr)) != nullptr && !IsWindowVisible(list)) {
+  }
+  ASSERT_NE(list, nullptr);
+  RECT client{};
+  GetClientRect(list, &client);
+  const int rows = client.bottom / static_cast<int>(SendMessageA(h, CB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(rows, 2);
+  ASSERT_LT(rows, 18) << "the list must show fewer rows than it holds";
+  const int page = rows - 1;
+
+  struct Case {
+    const char* name;
+    std::vector<UINT> keys;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"End", {VK_END}, 17},
+      {"Home", {VK_HOME}, 0},
+      {"Page Down", {VK_NEXT}, 3 + page},
+      {"Page Down twice, then Page Up", {VK_NEXT, VK_NEXT, VK_PRIOR}, std::min(17, 3 + 2 * page) - page},
+      {"Page Down past the end", {VK_END, VK_NEXT}, 17},
+      {"Page Up past the start", {VK_HOME, VK_PRIOR}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageA(h, CB_SETCURSEL, 3, 0);
+    SendMessageA(h, CB_SHOWDROPDOWN, TRUE, 0);
+    pump();
+    for (UINT vk : c.keys) key(vk);
+    EXPECT_TRUE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0)) << "the keys leave the list open";
+    key(VK_RETURN);
+    EXPECT_FALSE(SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessageA(h, CB_GETCURSEL, 0, 0), c.chosen);
+  }
 }
 
 TEST_F(ComboTest, ChoosingFromTheDroppedListNotifiesInOrder) {

@@ -174,6 +174,42 @@ TEST_F(MdiTest, MaximisedChildFillsTheClientAreaAndFollowsItsSize) {
   EXPECT_FALSE(IsZoomed(a));
 }
 
+// Minimised children line up along the bottom of the client, left to right, clear of the title
+// bars of the windows at their own places; a slot freed by a restore is taken by the next one, and
+// a restored child is back at its place and size.
+TEST_F(MdiTest, MinimisedChildrenLineUpAlongTheBottomOfTheClient) {
+  MoveWindow(frame_, 0, 0, 640, 480, TRUE);
+  HWND a = create("Alpha", 10, 20);
+  HWND b = create("Beta", 10, 20);
+  HWND c = create("Gamma", 10, 20);
+  RECT area{};
+  GetClientRect(gClient, &area);
+  const auto placeOf = [](HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, gClient, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  ShowWindow(a, SW_MINIMIZE);
+  ShowWindow(b, SW_MINIMIZE);
+  const RECT first = placeOf(a), second = placeOf(b);
+  EXPECT_EQ(first.left, 0);
+  EXPECT_EQ(first.bottom, area.bottom);
+  EXPECT_EQ(second.left, first.right);
+  EXPECT_EQ(second.top, first.top);
+
+  ShowWindow(a, SW_RESTORE);
+  const RECT restored = placeOf(a);
+  EXPECT_EQ(restored.left, 10);
+  EXPECT_EQ(restored.top, 20);
+  EXPECT_EQ(restored.right - restored.left, 300);
+  EXPECT_EQ(restored.bottom - restored.top, 200);
+  ShowWindow(c, SW_MINIMIZE);
+  const RECT third = placeOf(c);
+  EXPECT_EQ(third.left, first.left);
+  EXPECT_EQ(third.top, first.top);
+}
+
 TEST_F(MdiTest, CloseAndRetitleThroughDefMdiChildProc) {
   HWND a = create("Alpha");
   HWND b = create("Beta");

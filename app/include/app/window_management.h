@@ -30,6 +30,6 @@ void openSystemDesignDialog(HWND owner);
 
 // The settings windows (preferences, pen colours) on WM_MOVE and WM_SIZE: record the outer place or
 // size of `hwnd` in gWindowRects[entry] from the client origin or size in lParam, kept on the
-// usable screen, and show `title`.
+// usable screen, and show `title`. A minimised window's title bar is not recorded.
 void recordSettingsWindowMove(HWND hwnd, int entry, const char* title, LPARAM lParam);
 void recordSettingsWindowSize(HWND hwnd, int entry, const char* title, LPARAM lParam);

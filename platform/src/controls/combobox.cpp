@@ -407,10 +407,17 @@ void moveHot(ComboState* st, int index) {
   InvalidateRect(st->list, nullptr, TRUE);
 }
 
+// The open list's keys move its highlight as the closed combo's move the selection: a row, a
+// list's height less one, or to either end.
 void droppedKey(ComboState* st, WPARAM vk) {
+  const int page = visibleListRows(st) - 1;
   switch (vk) {
     case VK_UP: moveHot(st, st->hot - 1); break;
     case VK_DOWN: moveHot(st, st->hot + 1); break;
+    case VK_HOME: moveHot(st, 0); break;
+    case VK_END: moveHot(st, st->model.count() - 1); break;
+    case VK_PRIOR: moveHot(st, st->hot - std::max(1, page)); break;
+    case VK_NEXT: moveHot(st, st->hot + std::max(1, page)); break;
     case VK_RETURN:
       if (st->model.valid(st->hot)) pickFromList(st, st->hot);
       else closeList(st, false);

@@ -1261,6 +1261,27 @@ BOOL BringWindowToTop(HWND hwnd) {
   return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+namespace {
+
+constexpr int kMinimisedWidth = 160;  // pixels, a minimised window's title bar
+
+// The place of a minimised MDI child of width cx and height cy: the first slot, left to right,
+// of the row along the bottom of the parent's client that no other visible minimised child
+// holds (further rows above when one is full). The core lock is held.
+POINT minimisedChildPlace(const Window* w, int cx, int cy) {
+  const int perRow = std::max(1, clientWidth(w->parent) / cx);
+  for (int slot = 0;; ++slot) {
+    const POINT place{slot % perRow * cx, clientHeight(w->parent) - (slot / perRow + 1) * cy};
+    const bool taken = std::any_of(w->parent->children.begin(), w->parent->children.end(), [&](const Window* s) {
+      return s != w && (s->style & WS_MINIMIZE) && (s->style & WS_VISIBLE) && s->rect.left == place.x &&
+             s->rect.top == place.y;
+    });
+    if (!taken || place.y <= 0) return place;
+  }
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
   bool wasVisible, child;
   RECT restore{};
@@ -1336,8 +1357,15 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
       x = w->rect.left;
       y = w->rect.top;
-      cx = 160;
+      cx = kMinimisedWidth;
       cy = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+      // A minimised MDI child goes to the first free place in the row along the bottom of its
+      // client, as the system arranges them, not over the windows at its own place.
+      if (w->parent && (w->exStyle & WS_EX_MDICHILD)) {
+        const POINT place = minimisedChildPlace(w, cx, cy);
+        x = place.x;
+        y = place.y;
+      }
       placed = true;
     } else if ((cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL) && (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
       w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
