@@ -111,6 +111,7 @@ void showSplPage(int index) {
 }
 
 void recordViewMove(HWND hwnd, int entry, LPARAM lParam) {
+  if (IsIconic(hwnd)) return;  // a minimised view's title bar is no place to reopen at
   WindowRect& rect = gWindowRects[entry];
   rect.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
   rect.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
@@ -237,7 +238,7 @@ LRESULT CALLBACK mlsSplChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       resetMlsFrequencyTitle();
       break;
     case WM_SIZE:
-      onSplSize(lParam);
+      if (!IsIconic(hwnd)) onSplSize(lParam);  // nor its title bar's size a size
       break;
     case WM_DESTROY:
       if (gMlsSplWindow == hwnd) gMlsSplWindow = nullptr;
@@ -285,6 +286,7 @@ LRESULT CALLBACK mlsImpChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       setImpulseViewTitle(true);
       break;
     case WM_SIZE: {
+      if (IsIconic(hwnd)) break;  // a minimised view keeps its size to reopen at
       gImpulseViewWidth = LOWORD(lParam);
       gImpulseViewHeight = HIWORD(lParam);
       const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);

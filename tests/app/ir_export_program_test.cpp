@@ -354,6 +354,27 @@ TEST_F(IrExportProgram, DefaultSizedWindowsKeepTheirLabelsApart) {
   EXPECT_EQ(program.textFitProblems(gIrWindow, kLabelGap), std::vector<std::string>{});
 }
 
+// Minimised, each window is a title bar: moving the bar leaves the normal window's place and size
+// remembered.
+TEST_F(IrExportProgram, AMinimisedWindowsTitleBarIsNotRememberedAsItsPlace) {
+  HWND dialog = openExport();
+  ASSERT_NE(dialog, nullptr);
+  for (const auto& [window, entry] : {std::pair{gIrWindow, 59}, std::pair{gIrSplWindow, 58}}) {
+    SCOPED_TRACE(entry);
+    ASSERT_NE(window, nullptr);
+    program.run([window] { MoveWindow(window, 60, 40, 640, 400, TRUE); });
+    const WindowRect normal = onUi([entry] { return gWindowRects[entry]; });
+    program.run([window] {
+      ShowWindow(window, SW_MINIMIZE);
+      SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    });
+    ASSERT_TRUE(onUi([window] { return IsIconic(window) != FALSE; }));
+    const WindowRect r = onUi([entry] { return gWindowRects[entry]; });
+    EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height), std::tie(normal.x, normal.y, normal.width, normal.height));
+  }
+  program.clickControl(dialog, IDCANCEL);
+}
+
 // Counts the pixels of one colour in a window's client area.
 int countColour(testkit::Program& program, HWND window, uint32_t colour) {
   int width = 0, height = 0;

@@ -5,6 +5,8 @@
 // curve's effect, the frequency view's pages, read-outs and overlap copies, the stored capture
 // played back, and runs that fail or are refused changing nothing.
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -702,6 +704,35 @@ TEST_F(MlsDialogTest, WindowsRememberTheirPlacesWithinTheScreen) {
       EXPECT_EQ(onUi([] { return gImpulseViewWidth; }), client.right);
       EXPECT_EQ(onUi([] { return gImpulseViewHeight; }), client.bottom);
     }
+  }
+  // Minimised, a view is a title bar: moving the bar leaves the normal view's place, size and plot
+  // remembered, and it is restored as it was.
+  for (int entry : {34, 33}) {
+    SCOPED_TRACE(entry);
+    HWND view = entry == 34 ? frequencyView() : impulseView();
+    program.run([&] { MoveWindow(view, 40, 30, 660, 360, TRUE); });
+    program.waitIdle();
+    const WindowRect normal = onUi([&] { return gWindowRects[entry]; });
+    const auto plot = [] { return std::array{gMlsPlotWidth, gMlsPlotHeight, gImpulseViewWidth, gImpulseViewHeight}; };
+    const auto drawn = onUi(plot);
+    program.run([&] {
+      ShowWindow(view, SW_MINIMIZE);
+      SetWindowPos(view, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    });
+    program.waitIdle();
+    ASSERT_TRUE(onUi([&] { return IsIconic(view) != FALSE; }));
+    const WindowRect r = onUi([&] { return gWindowRects[entry]; });
+    EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height), std::tie(normal.x, normal.y, normal.width, normal.height));
+    EXPECT_EQ(onUi(plot), drawn);
+    program.run([&] { ShowWindow(view, SW_RESTORE); });
+    program.waitIdle();
+    RECT outer{};
+    program.run([&] {
+      GetWindowRect(view, &outer);
+      MapWindowPoints(nullptr, GetParent(view), reinterpret_cast<POINT*>(&outer), 2);
+    });
+    EXPECT_EQ(outer.left, normal.x);
+    EXPECT_EQ(outer.right - outer.left, normal.width);
   }
   // The control dialog keeps only its place; one beyond the screen's right is remembered as 0.
   const int beyondRight = usableW + 50;
