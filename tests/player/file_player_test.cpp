@@ -463,7 +463,8 @@ TEST_F(FilePlayer, StopEndsEveryThreadAndTheNextPlayStartsThatSongAgain) {
 TEST_F(FilePlayer, AnErrorTitleLastsOnlyUntilTheNextSongPlays) {
   openFilePlayer(kCmdStereo2x2Way);
   const int n = onUi([] { return gBlockSize; });
-  const DWORD rate = static_cast<DWORD>(std::atol(kSampleRateTexts[onUi([] { return pr_file->settings.OV_Sampling; })]));
+  const int rateIndex = onUi([] { return pr_file->settings.OV_Sampling; });
+  const DWORD rate = static_cast<DWORD>(std::atol(kSampleRateTexts[rateIndex]));
   addSong(song("one.wav", noiseSong(16, rate, 6 * n, 11)));
   addSong(song("two.wav", noiseSong(16, rate, 6 * n, 12)));
   const std::string qlm = program.text(dialog);
