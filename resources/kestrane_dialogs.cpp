@@ -57,7 +57,7 @@ platform::ResourceRegistrar registrar{[] {
                           {ltext("Replace Audio with", 101, 7, 12, 64, 9),
                            editText(kTestToneFrequencyEdit, 72, 10, 44, 12, ES_AUTOHSCROLL),
                            ltext("Hz, On", 102, 120, 12, 26, 9),
-                           comboBox(kTestTonePortCombo, 148, 10, 64, 120, CBS_DROPDOWNLIST),
+                           comboBox(kTestTonePortCombo, 148, 10, 64, 120, CBS_DROPDOWNLIST | WS_VSCROLL),
                            defPushButton("Done", IDOK, 42, 38, 60, 14),
                            pushButton("Cancel", IDCANCEL, 118, 38, 60, 14)}});
 }};

@@ -257,6 +257,8 @@ void onSongStart(HWND dialog) {
     SetWindowTextA(dialog, kRenderingErrorTitle);
     return;
   }
+  // An error title of an earlier song (or run) says nothing of this one; its own failure sets it again.
+  setQlmTitle(dialog);
   if (!startWavRenderThread(dialog)) {
     releaseEngineWorkers();
     SetWindowTextA(dialog, kRenderingErrorTitle);

@@ -117,9 +117,14 @@ bool endsInWav(const char* path) {
 }
 
 // Shows a file dialog with gModalDialogOpen set, so the players' key hook leaves its keys alone.
-bool runFileDialog(OPENFILENAMEA& ofn, bool save) {
+// The dialog disables its owner only, and Add Song's belongs to the frame: the editor is disabled
+// too while it is open, so that no button of the editor acts under it (a second Add Song, whose
+// dialog would end the first one's gModalDialogOpen, or Done, which would close the editor).
+bool runFileDialog(HWND editor, OPENFILENAMEA& ofn, bool save) {
   gModalDialogOpen = 1;
+  const bool wasEnabled = EnableWindow(editor, FALSE) == FALSE;
   const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  if (wasEnabled) EnableWindow(editor, TRUE);
   gModalDialogOpen = 0;
   return ok != FALSE;
 }
@@ -211,7 +216,7 @@ const char* typeText() {
 void onAddSong(HWND dialog) {
   if (engineRunning() || gPlaylist->songCount >= kMaxEditedSongs) return;
   initFileDialog(sWaveOpen, gFrameWindow, kWaveFilter);
-  if (!runFileDialog(sWaveOpen.ofn, false)) return;
+  if (!runFileDialog(dialog, sWaveOpen.ofn, false)) return;
   char text[kPathChars + 64];
   if (!endsInWav(sWaveOpen.path)) {
     std::snprintf(text, sizeof text, "%s file is not a WAV file", sWaveOpen.path);
@@ -280,13 +285,13 @@ void onClearPlaylist(HWND dialog) {
 void onSavePlaylist(HWND dialog) {
   if (engineRunning()) return;
   initFileDialog(sPlaylistSave, dialog, kPlaylistFilter);
-  if (runFileDialog(sPlaylistSave.ofn, true)) writePlaylistFile(dialog, sPlaylistSave.path);
+  if (runFileDialog(dialog, sPlaylistSave.ofn, true)) writePlaylistFile(dialog, sPlaylistSave.path);
 }
 
 void onLoadPlaylist(HWND dialog) {
   if (engineRunning()) return;
   initFileDialog(sPlaylistOpen, dialog, kPlaylistFilter);
-  if (runFileDialog(sPlaylistOpen.ofn, false)) {
+  if (runFileDialog(dialog, sPlaylistOpen.ofn, false)) {
     readPlaylistFile(dialog, sPlaylistOpen.path);
     updateCaption(dialog);
   }

@@ -25,6 +25,7 @@
 #include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/resources.h"
+#include "platform/wake.h"
 #include "resources/main_menu.h"
 #include "resources/system_design_dialog.h"
 #include "../core/program_fixture.h"
@@ -943,6 +944,30 @@ TEST_F(DesktopDisplay, ThePlayersShortcutsAndTheDialogKeysWorkFromTheDisplaysKey
   press(XK_Return);
   EXPECT_FALSE(IsWindow(box));
   EXPECT_TRUE(program.running());
+}
+
+// A title set while the interface thread waits, by a message another thread sends or by an audio
+// thread's wake-up (as the engine's end sets the player's error title), reaches the display's
+// title bar, though it changes nothing the program paints.
+TEST_F(DesktopDisplay, ATitleSetFromAnotherThreadReachesTheDisplay) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  RECT part;
+  const Window shown = platform::presenterWindowOf(frame, &part);
+  ASSERT_NE(shown, 0u);
+
+  SetWindowTextA(frame, "SET BY A SENT MESSAGE");   // from the test's thread: sent to the frame's
+  settle();
+  EXPECT_EQ(byTitle("SET BY A SENT MESSAGE"), shown);
+
+  static HWND target = nullptr;
+  target = frame;
+  platform::Wake* wake = platform::createWake([](void*) { SetWindowTextA(target, "SET BY A WAKE-UP"); }, nullptr);
+  platform::aimWake(wake, frame);
+  std::thread([wake] { platform::postWake(wake); }).join();
+  settle();
+  EXPECT_EQ(byTitle("SET BY A WAKE-UP"), shown);
+  platform::aimWake(wake, nullptr);
 }
 
 }  // namespace

@@ -458,6 +458,61 @@ TEST_F(FilePlayer, StopEndsEveryThreadAndTheNextPlayStartsThatSongAgain) {
   EXPECT_EQ(onUi([] { return gOutputFrames; }), nullptr);
 }
 
+// A song whose render stream fails shows the error title; the next song that plays, whether the
+// player went on to it by itself or Play was pressed again, shows the QLM title, not that error.
+TEST_F(FilePlayer, AnErrorTitleLastsOnlyUntilTheNextSongPlays) {
+  openFilePlayer(kCmdStereo2x2Way);
+  const int n = onUi([] { return gBlockSize; });
+  const int rateIndex = onUi([] { return pr_file->settings.OV_Sampling; });
+  const DWORD rate = static_cast<DWORD>(std::atol(kSampleRateTexts[rateIndex]));
+  addSong(song("one.wav", noiseSong(16, rate, 6 * n, 11)));
+  addSong(song("two.wav", noiseSong(16, rate, 6 * n, 12)));
+  const std::string qlm = program.text(dialog);
+  ASSERT_EQ(qlm.rfind("QLM ", 0), 0u) << qlm;
+
+  // The song plays two blocks, then its render stream fails.
+  const auto failAfterTwoBlocks = [&] {
+    platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 2, E_FAIL);
+    startSong();
+    for (int b = 0; b < 4 && anyThread(); ++b) {
+      platform::tickAudioEndpoint(kVirtualRenderId);
+      enginetest::waitUntil([] { return wavRenderThreadAlive() == 0; }, 200);
+    }
+    ASSERT_TRUE(enginetest::waitUntil([] { return wavRenderThreadAlive() == 0 && engineThreadsAlive() == 0; }));
+    program.waitIdle();
+    EXPECT_EQ(program.text(dialog), kRenderingErrorTitle);
+  };
+  const auto playsWithTheQlmTitle = [&](const char* title) {
+    EXPECT_EQ(program.text(dialog, kCurrentSongTitle), title);
+    startSong();
+    const auto before = gWavBlocksDone.load();
+    ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return gWavBlocksDone.load() > before; }));
+    program.waitIdle();
+    EXPECT_EQ(program.text(dialog), qlm);
+  };
+
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(1000);
+  failAfterTwoBlocks();
+  program.advance(1000);   // the player goes on to the next song by itself
+  playsWithTheQlmTitle("two.wav");
+  program.clickControl(dialog, kStopCommand);
+  ASSERT_TRUE(waitForThreadsToEnd());
+  program.advance(250);
+
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(1000);
+  failAfterTwoBlocks();
+  program.clickControl(dialog, kStopCommand);
+  ASSERT_TRUE(waitForThreadsToEnd());
+  program.advance(250);
+  EXPECT_EQ(program.text(dialog), kRenderingErrorTitle);
+  program.clickControl(dialog, kPlayCommand);   // Play again, as the title asks
+  program.advance(1000);
+  playsWithTheQlmTitle("two.wav");
+}
+
 TEST_F(FilePlayer, OpensWithItsGridsAndStopsByItselfOnAnEmptyPlaylist) {
   openFilePlayer(kCmdStereo2x2Way);
   program.run([] {

@@ -472,6 +472,29 @@ TEST_F(TestTones, ChoicesTakeEffectAtOnceAndOutliveCancel) {
   EXPECT_EQ(end(dialog, SC_CLOSE), 1);
 }
 
+// The port list has more rows than its drop-down shows: its scroll bar takes a person with the
+// mouse down to the last rows (Port 16 and ALL), where a click takes the row.
+TEST_F(TestTones, ThePortListScrollsToItsLastRowsWithTheMouse) {
+  HWND dialog = open(kTestTones);
+  ASSERT_NE(dialog, nullptr);
+  program.clickControl(combo(dialog));
+  HWND list = program.findWindow("ComboLBox");
+  ASSERT_NE(list, nullptr);
+  RECT outer{}, inner{};
+  program.run([&] {
+    GetWindowRect(list, &outer);
+    GetClientRect(list, &inner);
+    MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&outer), 2);
+  });
+  // The scroll bar's down arrow, in the list's bottom right corner, clicked until the end shows.
+  for (int i = 0; i < 18; ++i) program.click(list, outer.right - 4, outer.bottom - 4);
+  ASSERT_TRUE(IsWindowVisible(list)) << "a click in the corner took a row";
+  program.click(list, inner.right / 2, inner.bottom - 4);   // the last row shown
+  EXPECT_EQ(port(), 17);
+  EXPECT_EQ(program.send(combo(dialog), CB_GETCURSEL), 17);
+  EXPECT_EQ(end(dialog, IDOK), 1);
+}
+
 // The generator plays what the dialog chose: a sine of the typed frequency on the chosen port only.
 TEST_F(TestTones, TheGeneratorPlaysTheChosenFrequencyOnTheChosenPort) {
   HWND dialog = open(kTestTones);

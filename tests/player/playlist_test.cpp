@@ -606,5 +606,40 @@ TEST_F(PlaylistThroughFileDialogs, SongsAreChosenAndThePlaylistSavedAndLoadedWit
   EXPECT_EQ(cell(1, 0), "b.wav");
 }
 
+// While one of the editor's file dialogs is open, the editor's own buttons take no click, even
+// where the dialog leaves them uncovered: Add Song's dialog belongs to the frame, and a second
+// Add Song stacked a second dialog whose end let the players' keys act in the first, while Done
+// closed the editor under its dialog.
+TEST_F(PlaylistThroughFileDialogs, TheEditorTakesNoClickWhileItsFileDialogIsOpen) {
+  openEditor();
+  const fs::path song = wav("a.wav", {});
+  for (int command : {kAddSongCommand, kSavePlaylistCommand, kLoadPlaylistCommand}) {
+    SCOPED_TRACE(command);
+    HWND dialog = openDialog(command);
+    ASSERT_NE(dialog, nullptr);
+    RECT list{};
+    GetWindowRect(editor(), &list);
+    ui.run([&] { SetWindowPos(dialog, nullptr, list.left, list.bottom + 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    for (int button : {kAddSongCommand, kDeleteSongCommand, kClearPlaylistCommand, IDOK, IDCANCEL}) {
+      press(button);
+      EXPECT_EQ(ui.modalDialog(), dialog) << button;
+      EXPECT_EQ(gModalDialogOpen, 1) << button;
+    }
+    EXPECT_TRUE(IsWindow(editor()));
+    if (command == kAddSongCommand) {
+      browseTo(dialog, folder.path());
+      openRow(dialog, "a.wav");
+    } else {
+      ui.clickControl(dialog, IDCANCEL);
+    }
+    ASSERT_EQ(ui.modalDialog(), nullptr);
+    EXPECT_EQ(gModalDialogOpen, 0);
+    EXPECT_TRUE(IsWindowEnabled(editor()));
+  }
+  EXPECT_EQ(gPlaylist->songCount, 1);
+  EXPECT_EQ(cell(0, 0), "a.wav");
+  EXPECT_EQ(ui.fileDialogs().size(), 3u);
+}
+
 }  // namespace
 }  // namespace playlisttest

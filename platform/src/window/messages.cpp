@@ -366,14 +366,17 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool block,
   for (;;) {
     const uint32_t seen = q.waker->current();
     // Wake-ups first: what an audio thread published before a message was sent is shown before
-    // the sent message is handled.
+    // the sent message is handled. What either changes without painting (a title) reaches the
+    // display with the presenter's next picture, which is due again before the thread waits.
     if (platform::Wake* wake = pendingWake(q)) {
       if (waitOnly) return true;
       deliverWake(hold, wake);
+      idleHookRan = false;
       continue;
     }
     if (handleOneSent(hold, q)) {
       if (waitOnly) return true;
+      idleHookRan = false;
       continue;
     }
     // Posted messages in order. Input is routed to its window (hit testing runs window
