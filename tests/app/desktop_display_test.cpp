@@ -962,9 +962,11 @@ TEST_F(DesktopDisplay, ATitleSetFromAnotherThreadReachesTheDisplay) {
 
   static HWND target = nullptr;
   target = frame;
-  platform::Wake* wake = platform::createWake([](void*) { SetWindowTextA(target, "SET BY A WAKE-UP"); }, nullptr);
+  // Wakes are made once and kept (never freed), as the program's are.
+  static platform::Wake* const wake =
+      platform::createWake([](void*) { SetWindowTextA(target, "SET BY A WAKE-UP"); }, nullptr);
   platform::aimWake(wake, frame);
-  std::thread([wake] { platform::postWake(wake); }).join();
+  std::thread([] { platform::postWake(wake); }).join();
   settle();
   EXPECT_EQ(byTitle("SET BY A WAKE-UP"), shown);
   platform::aimWake(wake, nullptr);
