@@ -359,7 +359,9 @@ TEST_F(IrExportProgram, DefaultSizedWindowsKeepTheirLabelsApart) {
 TEST_F(IrExportProgram, AMinimisedWindowsTitleBarIsNotRememberedAsItsPlace) {
   HWND dialog = openExport();
   ASSERT_NE(dialog, nullptr);
-  for (const auto& [window, entry] : {std::pair{gIrWindow, 59}, std::pair{gIrSplWindow, 58}}) {
+  for (const std::pair<HWND, int>& shown : {std::pair{gIrWindow, 59}, std::pair{gIrSplWindow, 58}}) {
+    const HWND window = shown.first;
+    const int entry = shown.second;
     SCOPED_TRACE(entry);
     ASSERT_NE(window, nullptr);
     program.run([window] { MoveWindow(window, 60, 40, 640, 400, TRUE); });
