@@ -11,11 +11,18 @@ int labelStride(HDC dc, double spacing) {
   return std::max(1, static_cast<int>(std::ceil(tm.tmHeight / spacing)));
 }
 
-int LabelRow::width(const char* text) const {
+namespace {
+
+// The width of `text` in the font selected in dc.
+int textWidth(HDC dc, const char* text) {
   SIZE extent{};
-  GetTextExtentPoint32A(dc_, text, static_cast<int>(std::strlen(text)), &extent);
-  return extent.cx;
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
+  return static_cast<int>(extent.cx);
 }
+
+}  // namespace
+
+int LabelRow::width(const char* text) const { return textWidth(dc_, text); }
 
 bool LabelRow::fits(int x, const char* text) const {
   return x >= freeX_ && x + width(text) + kGap <= rightLimit_;
@@ -44,9 +51,7 @@ int frequencyRank(double f) {
 }  // namespace
 
 void FrequencyLabelRow::add(double f, int x, const char* text) {
-  SIZE extent{};
-  GetTextExtentPoint32A(dc_, text, static_cast<int>(std::strlen(text)), &extent);
-  labels_.push_back({x, static_cast<int>(extent.cx), frequencyRank(f), text});
+  labels_.push_back({x, textWidth(dc_, text), frequencyRank(f), text});
 }
 
 void FrequencyLabelRow::draw(int y) {
