@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialog/dialog_internal.h"
+#include "internal/caption_font.h"
 #include "platform/win_controls.h"
 #include "platform/run_mode.h"
 #include "platform/win_kernel.h"
@@ -73,7 +74,7 @@ int captionWidth(HWND hDlg) {
   const int length = GetWindowTextA(hDlg, caption, sizeof caption);
   if (length <= 0) return 0;
   HDC dc = GetDC(hDlg);
-  HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
+  HFONT font = createCaptionFont();
   HGDIOBJ old = SelectObject(dc, font);
   SIZE extent{};
   GetTextExtentPoint32A(dc, caption, length, &extent);

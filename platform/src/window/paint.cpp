@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/scroll_bars.h"
+#include "internal/caption_font.h"
 #include "internal/window_menu.h"
 #include "internal/window_target.h"
 #include "window/core.h"
@@ -17,6 +18,10 @@ namespace {
 RECT clientBounds(const Window* w) { return RECT{0, 0, clientWidth(w), clientHeight(w)}; }
 
 }  // namespace
+
+HFONT createCaptionFont() {
+  return CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
+}
 
 void invalidateWindow(Window* w, const RECT* rect, bool erase) {
   RECT bounds = clientBounds(w);
@@ -269,7 +274,7 @@ void paintNonClient(HWND hwnd) {
   if (!IsRectEmpty(&n.hbar)) paintWindowScrollBar(hwnd, SB_HORZ, dc, n.hbar);
   SetBkMode(dc, TRANSPARENT);
   if (wantTitle) {
-    HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
+    HFONT font = createCaptionFont();
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, GetSysColor(n.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     int right = !IsRectEmpty(&n.minBox) ? n.minBox.left - 2 : IsRectEmpty(&n.close) ? n.caption.right : n.close.left - 2;
