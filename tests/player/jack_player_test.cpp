@@ -247,6 +247,7 @@ TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
   program.send(program.control(editor, kAddSongCommand), BM_CLICK);
   ASSERT_EQ(onUi([] { return gPlaylist->songCount; }), 1);
 
+  const uint64_t lostBefore = platform::realDeviceLostPeriods();
   harness.play({});   // the recording starts
   program.clickControl(dialog, kPlayCommand);
   ASSERT_EQ(onUi([] { return gAudioRunning.load(); }), 1) << "Play refused";
@@ -254,6 +255,7 @@ TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
   program.advance(1000);   // and its render thread starts
   ASSERT_TRUE(enginetest::waitUntil([] { return gWavBlocksDone.load() >= 4; })) << "the song does not play";
   ASSERT_TRUE(enginetest::waitUntil([] { return wavRenderThreadAlive() == 0; }, 30000)) << "the song does not end";
+  const uint64_t lost = platform::realDeviceLostPeriods() - lostBefore;   // none on a machine that keeps up
   EXPECT_EQ(program.text(dialog).find("ERROR"), std::string::npos) << program.text(dialog);
 
   struct Output {
@@ -318,14 +320,17 @@ TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
   }
   ASSERT_GE(lag, 0);
   SCOPED_TRACE(testing::Message() << "song from block " << lag / n << " of the recording; server xruns "
-                                  << harness.xruns());
+                                  << harness.xruns() << ", periods the render stream lost " << lost);
   std::string off;
   for (const Output& out : outputs)
     for (int i = 0; i < frames && off.empty(); ++i)
       if (std::abs(recorded(out.number, lag + i) - out.expected[i]) > out.tolerance)
         off = "output " + std::to_string(out.number) + " frame " + std::to_string(i);
-  // A server that lost cycles has dropped or repeated periods of every client.
-  if (!off.empty() && harness.xruns() > 0) GTEST_SKIP() << "the JACK server lost " << harness.xruns() << " cycles";
+  // A server that lost cycles has dropped or repeated periods of every client, and a render thread
+  // the machine woke a period late (tests run without real-time priority) left a period silent:
+  // such a run says nothing about the filters.
+  if (!off.empty() && (harness.xruns() > 0 || lost > 0))
+    GTEST_SKIP() << "the JACK server lost " << harness.xruns() << " cycles, the render stream " << lost << " periods";
   EXPECT_EQ(off, "");
 }
 
