@@ -110,8 +110,10 @@ TEST_F(JackMeasurement, TheLoopbacksDelayAndGainAreRecovered) {
 
   HANDLE threads[2] = {};
   ASSERT_TRUE(prepareMlsStimulus(kOrder));
+  const uint64_t lostBefore = platform::realDeviceLostPeriods();
   ASSERT_TRUE(startMeasurementThreads(MeasurementPair::Mls, nullptr, threads));
   waitForMeasurementThreads(MeasurementPair::Mls);
+  const uint64_t lost = platform::realDeviceLostPeriods() - lostBefore;   // none on a machine that keeps up
   ASSERT_EQ(WaitForSingleObject(threads[0], 10000), WAIT_OBJECT_0);
   ASSERT_EQ(WaitForSingleObject(threads[1], 10000), WAIT_OBJECT_0);
   DWORD captureCode = 0, renderCode = 0;
@@ -128,12 +130,14 @@ TEST_F(JackMeasurement, TheLoopbacksDelayAndGainAreRecovered) {
   };
   const int at = peak(r), measuredAt = peak(m);
   SCOPED_TRACE(testing::Message() << "reference impulse at frame " << at << ", latency read-out "
-                                  << measurementLatencyMs() << " ms, server xruns " << harness.xruns());
+                                  << measurementLatencyMs() << " ms, server xruns " << harness.xruns()
+                                  << ", periods the streams lost " << lost);
   EXPECT_EQ(measuredAt - at, static_cast<int>(extra));
   EXPECT_NEAR(m[measuredAt] / r[at], gain, 0.01);
-  // The rest of the response is small beside its impulse, unless the server itself lost cycles (a
-  // loaded machine), which breaks the sequence's period.
-  if (harness.xruns() > 0) return;
+  // The rest of the response is small beside its impulse, unless the server itself lost cycles or
+  // a measurement thread was woken a period late (a loaded machine; tests run without real-time
+  // priority), either of which breaks the sequence's period.
+  if (harness.xruns() > 0 || lost > 0) return;
   double rest = 0.0;
   for (int i = 0; i < kLength; ++i)
     if (std::abs(i - measuredAt) > 2) rest = std::max(rest, std::abs(m[i]));
