@@ -387,13 +387,13 @@ bool formatReadout(int a, char* text, size_t size) {
 // ---- Message handlers ----------------------------------------------------------------------------
 
 // onSize() - WM_SIZE: the client size, the remembered outer size (client plus frame and caption)
-// and place within the usable screen. A minimised plot's title bar is not remembered, so the plot
-// reopens at its last normal size.
+// and place within the usable screen. A minimised plot's title bar is not remembered, nor a
+// maximised plot's whole client area, so the plot reopens at its last normal size.
 void onSize(HWND hwnd, WPARAM sizeType, LPARAM lParam) {
   gPlotWidth = LOWORD(lParam);
   gPlotHeight = HIWORD(lParam);
   SetWindowTextA(hwnd, kPlainTitle);
-  if (sizeType == SIZE_MINIMIZED || IsIconic(hwnd)) return;
+  if (sizeType == SIZE_MINIMIZED || sizeType == SIZE_MAXIMIZED || !hasNormalPlace(hwnd)) return;
   WindowRect& r = gWindowRects[kPlotRectEntry];
   r.width = gPlotWidth + 2 * GetSystemMetrics(SM_CXFRAME);
   r.height = gPlotHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
@@ -404,10 +404,10 @@ void onSize(HWND hwnd, WPARAM sizeType, LPARAM lParam) {
 }
 
 // onMove() - WM_MOVE: the remembered outer place from the client origin (two unsigned words);
-// not where a minimised plot's title bar is moved.
+// not where a minimised plot's title bar is moved, nor a maximised plot's corner.
 void onMove(HWND hwnd, LPARAM lParam) {
   SetWindowTextA(hwnd, kPlainTitle);
-  if (IsIconic(hwnd)) return;
+  if (!hasNormalPlace(hwnd)) return;
   WindowRect& r = gWindowRects[kPlotRectEntry];
   r.x = LOWORD(lParam) - GetSystemMetrics(SM_CXFRAME);
   r.y = HIWORD(lParam) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);

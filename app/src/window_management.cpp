@@ -6,6 +6,7 @@
 #include "app/pen_colour_window.h"
 #include "core/preferences.h"
 #include "core/shared.h"
+#include "core/window_handles.h"
 #include "design/baffle_editor.h"
 #include "design/diffraction.h"
 #include "network/layouts.h"
@@ -80,10 +81,11 @@ void openSystemDesignDialog(HWND owner) {
   if (gSplPlottingWindow != nullptr) BringWindowToTop(gSplPlottingWindow);
 }
 
-// A minimised window's title bar is neither place nor size to reopen at: it is not remembered.
+// A minimised window's title bar is neither place nor size to reopen at, nor is a maximised
+// window's whole client area: neither is remembered.
 void recordSettingsWindowMove(HWND hwnd, int entry, const char* title, LPARAM lParam) {
   SetWindowTextA(hwnd, title);
-  if (IsIconic(hwnd)) return;
+  if (!hasNormalPlace(hwnd)) return;
   WindowRect& rect = gWindowRects[entry];
   rect.x = static_cast<int>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
   rect.y = static_cast<int>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
@@ -93,7 +95,7 @@ void recordSettingsWindowMove(HWND hwnd, int entry, const char* title, LPARAM lP
 
 void recordSettingsWindowSize(HWND hwnd, int entry, const char* title, LPARAM lParam) {
   SetWindowTextA(hwnd, title);
-  if (IsIconic(hwnd)) return;
+  if (!hasNormalPlace(hwnd)) return;
   WindowRect& rect = gWindowRects[entry];
   rect.width = static_cast<int>(LOWORD(lParam)) + 2 * GetSystemMetrics(SM_CXFRAME);
   rect.height = static_cast<int>(HIWORD(lParam)) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);

@@ -34,7 +34,7 @@ void recordDialogPlace(int entry, LPARAM lParam) {
 
 void recordChildPlace(HWND child, int entry, const char* title, LPARAM lParam) {
   SetWindowTextA(child, title);
-  if (IsIconic(child)) return;  // a minimised child's title bar is no place to reopen at
+  if (!hasNormalPlace(child)) return;  // a title bar or the whole client area is no place to reopen at
   WindowRect& r = gWindowRects[entry];
   r.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
   r.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
@@ -44,7 +44,7 @@ void recordChildPlace(HWND child, int entry, const char* title, LPARAM lParam) {
 
 void recordChildSize(HWND child, int entry, const char* title, LPARAM lParam) {
   SetWindowTextA(child, title);
-  if (IsIconic(child)) return;  // nor its size
+  if (!hasNormalPlace(child)) return;  // nor their sizes a size
   WindowRect& r = gWindowRects[entry];
   r.width = LOWORD(lParam) + 2 * GetSystemMetrics(SM_CXFRAME);
   r.height = HIWORD(lParam) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);

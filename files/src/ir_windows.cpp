@@ -369,11 +369,12 @@ void drawDriverCurves()
 
 // The window's outer place (WM_MOVE) or size (WM_SIZE) in gWindowRects[entry], from the client
 // origin or size, kept on the usable screen; the title is set again. A minimised window's title
-// bar is neither place nor size to reopen at: it is not recorded.
+// bar is neither place nor size to reopen at, nor a maximised one's whole client area: neither is
+// recorded.
 void recordMove(HWND hwnd, int entry, const char* title, LPARAM lParam)
 {
   SetWindowTextA(hwnd, title);
-  if (IsIconic(hwnd)) return;
+  if (!hasNormalPlace(hwnd)) return;
   WindowRect& rect = gWindowRects[entry];
   rect.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
   rect.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
@@ -384,7 +385,7 @@ void recordMove(HWND hwnd, int entry, const char* title, LPARAM lParam)
 void recordSize(HWND hwnd, int entry, const char* title, LPARAM lParam)
 {
   SetWindowTextA(hwnd, title);
-  if (IsIconic(hwnd)) return;
+  if (!hasNormalPlace(hwnd)) return;
   WindowRect& rect = gWindowRects[entry];
   rect.width = std::min(LOWORD(lParam) + 2 * GetSystemMetrics(SM_CXFRAME), gUsableScreenWidth);
   rect.height = std::min(HIWORD(lParam) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME), gUsableScreenHeight);

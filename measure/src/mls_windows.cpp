@@ -93,10 +93,11 @@ void onControlMove(LPARAM lParam) {
 // ---- Frequency view ------------------------------------------------------------------------------
 
 void placeSplPage() {
-  if (!gMlsSplPage) return;
-  const WindowRect& rect = gWindowRects[kSplEntry];
-  MoveWindow(gMlsSplPage, 3, 27, rect.width - 3 * GetSystemMetrics(SM_CXFRAME),
-             rect.height - 3 * GetSystemMetrics(SM_CYFRAME) - 2 * GetSystemMetrics(SM_CYCAPTION), TRUE);
+  if (!gMlsSplPage || !gMlsSplWindow) return;
+  RECT client{};
+  GetClientRect(gMlsSplWindow, &client);
+  MoveWindow(gMlsSplPage, 3, 27, client.right - GetSystemMetrics(SM_CXFRAME),
+             client.bottom - GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION), TRUE);
   InvalidateRect(gMlsSplPage, nullptr, TRUE);
   ShowWindow(gMlsSplPage, SW_SHOW);
 }
@@ -111,7 +112,7 @@ void showSplPage(int index) {
 }
 
 void recordViewMove(HWND hwnd, int entry, LPARAM lParam) {
-  if (IsIconic(hwnd)) return;  // a minimised view's title bar is no place to reopen at
+  if (!hasNormalPlace(hwnd)) return;  // a title bar or the whole client area is no place to reopen at
   WindowRect& rect = gWindowRects[entry];
   rect.x = static_cast<short>(LOWORD(lParam)) - GetSystemMetrics(SM_CXFRAME);
   rect.y = static_cast<short>(HIWORD(lParam)) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);
@@ -129,16 +130,17 @@ void recordViewSize(int entry, int width, int height) {
   rect.height = std::min(rect.height, gUsableScreenHeight);
 }
 
-void onSplSize(LPARAM lParam) {
+// The tab and its page fill the client area; the size is remembered while the view is neither
+// minimised nor maximised.
+void onSplSize(HWND hwnd, LPARAM lParam) {
   const int cw = LOWORD(lParam), ch = HIWORD(lParam);
   const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME), cap = GetSystemMetrics(SM_CYCAPTION);
   gMlsPlotWidth = cw - 5;
   gMlsPlotHeight = ch - 33;
-  recordViewSize(kSplEntry, cw + 2 * fx, ch + cap + 2 * fy);
+  if (hasNormalPlace(hwnd)) recordViewSize(kSplEntry, cw + 2 * fx, ch + cap + 2 * fy);
   resetMlsFrequencyTitle();
-  const WindowRect& rect = gWindowRects[kSplEntry];
   if (gMlsSplTab) {
-    MoveWindow(gMlsSplTab, 0, 0, rect.width - 2 * fx, rect.height - 2 * fy - cap, TRUE);
+    MoveWindow(gMlsSplTab, 0, 0, cw, ch, TRUE);
     ShowWindow(gMlsSplTab, SW_SHOW);
   }
   placeSplPage();
@@ -238,7 +240,7 @@ LRESULT CALLBACK mlsSplChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       resetMlsFrequencyTitle();
       break;
     case WM_SIZE:
-      if (!IsIconic(hwnd)) onSplSize(lParam);  // nor its title bar's size a size
+      if (!IsIconic(hwnd)) onSplSize(hwnd, lParam);  // a title bar has nothing to lay out
       break;
     case WM_DESTROY:
       if (gMlsSplWindow == hwnd) gMlsSplWindow = nullptr;
@@ -290,8 +292,9 @@ LRESULT CALLBACK mlsImpChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       gImpulseViewWidth = LOWORD(lParam);
       gImpulseViewHeight = HIWORD(lParam);
       const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
-      recordViewSize(kImpulseEntry, gImpulseViewWidth + 2 * fx,
-                     gImpulseViewHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * fy + GetSystemMetrics(SM_CYHSCROLL));
+      if (!IsZoomed(hwnd))   // nor does a maximised one take that size
+        recordViewSize(kImpulseEntry, gImpulseViewWidth + 2 * fx,
+                       gImpulseViewHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * fy + GetSystemMetrics(SM_CYHSCROLL));
       setImpulseViewTitle(true);
       break;
     }

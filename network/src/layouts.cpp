@@ -135,9 +135,6 @@ bool anyDragging(const SplitterBarState& s) {
   return false;
 }
 
-// The window is at its normal place and size (neither minimised nor maximised).
-bool hasNormalGeometry(HWND hwnd) { return !IsIconic(hwnd) && !IsZoomed(hwnd); }
-
 // ---- Message handlers ----------------------------------------------------------------------
 
 // onCreate() - WM_CREATE: bars from the remembered entry, the panes, the cursors.
@@ -163,7 +160,7 @@ void onCreate(LayoutId layout, HWND hwnd, LPARAM lParam) {
 
 // onMove() - WM_MOVE: the outer position from the client origin (two unsigned words).
 void onMove(LayoutId layout, HWND hwnd, LPARAM lParam) {
-  if (!hasNormalGeometry(hwnd)) return;
+  if (!hasNormalPlace(hwnd)) return;
   WindowRect& r = gWindowRects[kLayouts[layout].windowEntry];
   r.x = LOWORD(lParam) - GetSystemMetrics(SM_CXFRAME);
   r.y = HIWORD(lParam) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFRAME);

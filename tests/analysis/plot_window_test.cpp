@@ -611,42 +611,47 @@ TEST_F(PlotWindow, PlaceAndSizeAreRememberedAsTheOuterRectangle) {
   EXPECT_EQ(onUi([] { return gPlotHeight; }), 369);
 }
 
-// Minimised, the plot is a title bar; moving that bar or closing the plot while it is one leaves
-// the remembered place and size those of the normal window, and the plot reopens as it was.
-TEST_F(PlotWindow, MinimisedTitleBarIsNotRemembered) {
-  program.run([this] { SetWindowPos(plot, nullptr, 100, 50, 700, 400, SWP_NOZORDER); });
-  program.waitIdle();
-  program.run([this] {
-    ShowWindow(plot, SW_MINIMIZE);
-    SetWindowPos(plot, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  });
-  program.waitIdle();
-  ASSERT_TRUE(onUi([this] { return IsIconic(plot) != FALSE; }));
-  const WindowRect r = onUi([] { return gWindowRects[7]; });
-  EXPECT_EQ(r.x, 100);
-  EXPECT_EQ(r.y, 50);
-  EXPECT_EQ(r.width, 700);
-  EXPECT_EQ(r.height, 400);
+// Minimised, the plot is a title bar; maximised, it fills the frame's client area. Moving the bar,
+// or closing the plot while it is either, leaves the remembered place and size those of the normal
+// window, and the plot reopens as it was.
+TEST_F(PlotWindow, MinimisedOrMaximisedPlotIsNotRemembered) {
+  for (int show : {SW_MINIMIZE, SW_MAXIMIZE}) {
+    SCOPED_TRACE(show == SW_MINIMIZE ? "minimised" : "maximised");
+    program.run([this] { SetWindowPos(plot, nullptr, 100, 50, 700, 400, SWP_NOZORDER); });
+    program.waitIdle();
+    program.run([this, show] {
+      ShowWindow(plot, show);
+      if (show == SW_MINIMIZE) SetWindowPos(plot, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    });
+    program.waitIdle();
+    ASSERT_TRUE(onUi([this, show] { return (show == SW_MINIMIZE ? IsIconic(plot) : IsZoomed(plot)) != FALSE; }));
+    const WindowRect r = onUi([] { return gWindowRects[7]; });
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.y, 50);
+    EXPECT_EQ(r.width, 700);
+    EXPECT_EQ(r.height, 400);
 
-  program.run([this] {
-    SendMessageA(gMdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(plot), 0);
-    createSplPlottingWindow();
-  });
-  program.waitIdle();
-  plot = onUi([] { return gSplPlottingWindow; });
-  ASSERT_NE(plot, nullptr);
-  const RECT outer = onUi([this] {
-    RECT w{};
-    GetWindowRect(plot, &w);
-    MapWindowPoints(nullptr, GetParent(plot), reinterpret_cast<POINT*>(&w), 2);
-    return w;
-  });
-  EXPECT_EQ(outer.left, 100);
-  EXPECT_EQ(outer.top, 50);
-  EXPECT_EQ(outer.right - outer.left, 700);
-  EXPECT_EQ(outer.bottom - outer.top, 400);
-  EXPECT_EQ(onUi([] { return gPlotWidth; }), 692);
-  EXPECT_EQ(onUi([] { return gPlotHeight; }), 369);
+    program.run([this] {
+      SendMessageA(gMdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(plot), 0);
+      createSplPlottingWindow();
+    });
+    program.waitIdle();
+    plot = onUi([] { return gSplPlottingWindow; });
+    ASSERT_NE(plot, nullptr);
+    EXPECT_FALSE(onUi([this] { return IsZoomed(plot) != FALSE || IsIconic(plot) != FALSE; }));
+    const RECT outer = onUi([this] {
+      RECT w{};
+      GetWindowRect(plot, &w);
+      MapWindowPoints(nullptr, GetParent(plot), reinterpret_cast<POINT*>(&w), 2);
+      return w;
+    });
+    EXPECT_EQ(outer.left, 100);
+    EXPECT_EQ(outer.top, 50);
+    EXPECT_EQ(outer.right - outer.left, 700);
+    EXPECT_EQ(outer.bottom - outer.top, 400);
+    EXPECT_EQ(onUi([] { return gPlotWidth; }), 692);
+    EXPECT_EQ(onUi([] { return gPlotHeight; }), 369);
+  }
 }
 
 struct GeometryCase {

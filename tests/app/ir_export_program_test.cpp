@@ -354,26 +354,32 @@ TEST_F(IrExportProgram, DefaultSizedWindowsKeepTheirLabelsApart) {
   EXPECT_EQ(program.textFitProblems(gIrWindow, kLabelGap), std::vector<std::string>{});
 }
 
-// Minimised, each window is a title bar: moving the bar leaves the normal window's place and size
-// remembered.
-TEST_F(IrExportProgram, AMinimisedWindowsTitleBarIsNotRememberedAsItsPlace) {
+// Minimised, each window is a title bar; maximised, it fills the frame's client area: moving the
+// bar or maximising leaves the normal window's place and size remembered, and restoring brings it
+// back there.
+TEST_F(IrExportProgram, AMinimisedOrMaximisedWindowIsNotRememberedAsItsPlace) {
   HWND dialog = openExport();
   ASSERT_NE(dialog, nullptr);
-  for (const std::pair<HWND, int>& shown : {std::pair{gIrWindow, 59}, std::pair{gIrSplWindow, 58}}) {
-    const HWND window = shown.first;
-    const int entry = shown.second;
-    SCOPED_TRACE(entry);
-    ASSERT_NE(window, nullptr);
-    program.run([window] { MoveWindow(window, 60, 40, 640, 400, TRUE); });
-    const WindowRect normal = onUi([entry] { return gWindowRects[entry]; });
-    program.run([window] {
-      ShowWindow(window, SW_MINIMIZE);
-      SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    });
-    ASSERT_TRUE(onUi([window] { return IsIconic(window) != FALSE; }));
-    const WindowRect r = onUi([entry] { return gWindowRects[entry]; });
-    EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height), std::tie(normal.x, normal.y, normal.width, normal.height));
-  }
+  for (const std::pair<HWND, int>& shown : {std::pair{gIrWindow, 59}, std::pair{gIrSplWindow, 58}})
+    for (int show : {SW_MINIMIZE, SW_MAXIMIZE}) {
+      const HWND window = shown.first;
+      const int entry = shown.second;
+      SCOPED_TRACE(testing::Message() << entry << (show == SW_MINIMIZE ? " minimised" : " maximised"));
+      ASSERT_NE(window, nullptr);
+      program.run([window] { MoveWindow(window, 60, 40, 640, 400, TRUE); });
+      const WindowRect normal = onUi([entry] { return gWindowRects[entry]; });
+      program.run([window, show] {
+        ShowWindow(window, show);
+        if (show == SW_MINIMIZE) SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      });
+      ASSERT_TRUE(onUi([window, show] { return (show == SW_MINIMIZE ? IsIconic(window) : IsZoomed(window)) != FALSE; }));
+      const WindowRect r = onUi([entry] { return gWindowRects[entry]; });
+      EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height), std::tie(normal.x, normal.y, normal.width, normal.height));
+      program.run([window] { ShowWindow(window, SW_RESTORE); });
+      const WindowRect restored = onUi([entry] { return gWindowRects[entry]; });
+      EXPECT_EQ(std::tie(restored.x, restored.y, restored.width, restored.height),
+                std::tie(normal.x, normal.y, normal.width, normal.height));
+    }
   program.clickControl(dialog, IDCANCEL);
 }
 

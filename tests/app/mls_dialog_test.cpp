@@ -705,35 +705,48 @@ TEST_F(MlsDialogTest, WindowsRememberTheirPlacesWithinTheScreen) {
       EXPECT_EQ(onUi([] { return gImpulseViewHeight; }), client.bottom);
     }
   }
-  // Minimised, a view is a title bar: moving the bar leaves the normal view's place, size and plot
-  // remembered, and it is restored as it was.
-  for (int entry : {34, 33}) {
-    SCOPED_TRACE(entry);
-    HWND view = entry == 34 ? frequencyView() : impulseView();
-    program.run([&] { MoveWindow(view, 40, 30, 660, 360, TRUE); });
-    program.waitIdle();
-    const WindowRect normal = onUi([&] { return gWindowRects[entry]; });
-    const auto plot = [] { return std::array{gMlsPlotWidth, gMlsPlotHeight, gImpulseViewWidth, gImpulseViewHeight}; };
-    const auto drawn = onUi(plot);
-    program.run([&] {
-      ShowWindow(view, SW_MINIMIZE);
-      SetWindowPos(view, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    });
-    program.waitIdle();
-    ASSERT_TRUE(onUi([&] { return IsIconic(view) != FALSE; }));
-    const WindowRect r = onUi([&] { return gWindowRects[entry]; });
-    EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height), std::tie(normal.x, normal.y, normal.width, normal.height));
-    EXPECT_EQ(onUi(plot), drawn);
-    program.run([&] { ShowWindow(view, SW_RESTORE); });
-    program.waitIdle();
-    RECT outer{};
-    program.run([&] {
-      GetWindowRect(view, &outer);
-      MapWindowPoints(nullptr, GetParent(view), reinterpret_cast<POINT*>(&outer), 2);
-    });
-    EXPECT_EQ(outer.left, normal.x);
-    EXPECT_EQ(outer.right - outer.left, normal.width);
-  }
+  // Minimised, a view is a title bar; maximised, it fills the frame's client area. Neither is
+  // remembered: moving the bar or maximising leaves the normal view's place and size, and the view
+  // is restored as it was. A maximised view lays its plot out at its new size.
+  for (int entry : {34, 33})
+    for (int show : {SW_MINIMIZE, SW_MAXIMIZE}) {
+      SCOPED_TRACE(testing::Message() << entry << (show == SW_MINIMIZE ? " minimised" : " maximised"));
+      HWND view = entry == 34 ? frequencyView() : impulseView();
+      program.run([&] { MoveWindow(view, 40, 30, 660, 360, TRUE); });
+      program.waitIdle();
+      const WindowRect normal = onUi([&] { return gWindowRects[entry]; });
+      const auto plot = [] { return std::array{gMlsPlotWidth, gMlsPlotHeight, gImpulseViewWidth, gImpulseViewHeight}; };
+      const auto drawn = onUi(plot);
+      program.run([&] {
+        ShowWindow(view, show);
+        if (show == SW_MINIMIZE) SetWindowPos(view, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      });
+      program.waitIdle();
+      ASSERT_TRUE(onUi([&] { return (show == SW_MINIMIZE ? IsIconic(view) : IsZoomed(view)) != FALSE; }));
+      const WindowRect r = onUi([&] { return gWindowRects[entry]; });
+      EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height), std::tie(normal.x, normal.y, normal.width, normal.height));
+      if (show == SW_MINIMIZE) {
+        EXPECT_EQ(onUi(plot), drawn);
+      } else {
+        RECT client{};
+        program.run([&] { GetClientRect(view, &client); });
+        EXPECT_GT(client.right, normal.width);
+        if (entry == 34)
+          EXPECT_EQ(onUi([] { return gMlsPlotWidth; }), client.right - 5);
+        else
+          EXPECT_EQ(onUi([] { return gImpulseViewWidth; }), client.right);
+      }
+      program.run([&] { ShowWindow(view, SW_RESTORE); });
+      program.waitIdle();
+      RECT outer{};
+      program.run([&] {
+        GetWindowRect(view, &outer);
+        MapWindowPoints(nullptr, GetParent(view), reinterpret_cast<POINT*>(&outer), 2);
+      });
+      EXPECT_EQ(outer.left, normal.x);
+      EXPECT_EQ(outer.right - outer.left, normal.width);
+      EXPECT_EQ(onUi(plot), drawn);
+    }
   // The control dialog keeps only its place; one beyond the screen's right is remembered as 0.
   const int beyondRight = usableW + 50;
   program.run([&] { MoveWindow(gMlsControlDialog, beyondRight, 40, 300, 770, TRUE); });

@@ -381,37 +381,43 @@ TEST_F(PreferencesWindowTest, MovingAndSizingRememberThePlace) {
   EXPECT_EQ(onUi([] { return gWindowRects[3].x; }), 0);
 }
 
-// Minimised, the window is a title bar: moving the bar and closing the window leave the place and
-// size of the normal window remembered, and the window reopens there as it was.
-TEST_F(PreferencesWindowTest, MinimisedTitleBarIsNotRemembered) {
-  open();
-  program.run([this] { MoveWindow(window, 40, 30, 700, 500, TRUE); });
-  program.waitIdle();
-  program.run([this] {
-    ShowWindow(window, SW_MINIMIZE);
-    SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  });
-  program.waitIdle();
-  ASSERT_TRUE(onUi([this] { return IsIconic(window) != FALSE; }));
-  const WindowRect r = onUi([] { return gWindowRects[3]; });
-  EXPECT_EQ(r.x, 40);
-  EXPECT_EQ(r.y, 30);
-  EXPECT_EQ(r.width, 700);
-  EXPECT_EQ(r.height, 500);
+// Minimised, the window is a title bar; maximised, it fills the frame's client area. Moving the bar,
+// or closing the window while it is either, leaves the place and size of the normal window
+// remembered, and the window reopens there as it was.
+TEST_F(PreferencesWindowTest, MinimisedOrMaximisedWindowIsNotRemembered) {
+  for (int show : {SW_MINIMIZE, SW_MAXIMIZE}) {
+    SCOPED_TRACE(show == SW_MINIMIZE ? "minimised" : "maximised");
+    open();
+    program.run([this] { MoveWindow(window, 40, 30, 700, 500, TRUE); });
+    program.waitIdle();
+    program.run([this, show] {
+      ShowWindow(window, show);
+      if (show == SW_MINIMIZE) SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    });
+    program.waitIdle();
+    ASSERT_TRUE(onUi([this, show] { return (show == SW_MINIMIZE ? IsIconic(window) : IsZoomed(window)) != FALSE; }));
+    const WindowRect r = onUi([] { return gWindowRects[3]; });
+    EXPECT_EQ(r.x, 40);
+    EXPECT_EQ(r.y, 30);
+    EXPECT_EQ(r.width, 700);
+    EXPECT_EQ(r.height, 500);
 
-  program.run([this] { SendMessageA(gMdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0); });
-  program.waitIdle();
-  open();
-  const RECT outer = onUi([this] {
-    RECT w{};
-    GetWindowRect(window, &w);
-    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&w), 2);
-    return w;
-  });
-  EXPECT_EQ(outer.left, 40);
-  EXPECT_EQ(outer.top, 30);
-  EXPECT_EQ(outer.right - outer.left, 700);
-  EXPECT_EQ(outer.bottom - outer.top, 500);
+    program.run([this] { SendMessageA(gMdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0); });
+    program.waitIdle();
+    open();
+    const RECT outer = onUi([this] {
+      RECT w{};
+      GetWindowRect(window, &w);
+      MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&w), 2);
+      return w;
+    });
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.top, 30);
+    EXPECT_EQ(outer.right - outer.left, 700);
+    EXPECT_EQ(outer.bottom - outer.top, 500);
+    program.run([this] { SendMessageA(gMdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0); });
+    program.waitIdle();
+  }
 }
 
 // A right click copies the frame, not this window: the bitmap is screen-sized and its owner is the

@@ -525,41 +525,47 @@ TEST_F(DiffractionWindow, AResizeRedrawsThePlotAtTheNewSize) {
 // The frequency labels on a narrow window: where the decades crowd, labels are left out rather
 // than run together ("40k50k60k"). Read from the pixels of the label row: the ink between gaps of
 // three blank columns or more is one label, never wider than the widest label.
-// Minimised, the window is a title bar: moving the bar and closing the window leave the normal
-// window's place and size remembered, and the window reopens there as it was.
-TEST_F(DiffractionWindow, MinimisedTitleBarIsNotRemembered) {
+// Minimised, the window is a title bar; maximised, it fills the frame's client area. Moving the bar,
+// or closing the window while it is either, leaves the normal window's place and size remembered,
+// and the window reopens there as it was.
+TEST_F(DiffractionWindow, MinimisedOrMaximisedWindowIsNotRemembered) {
   startFresh();
-  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
-  HWND window = gDiffractionWindow;
-  ASSERT_NE(window, nullptr);
-  program.run([&] { MoveWindow(window, 40, 30, 700, 450, TRUE); });
-  program.waitIdle();
-  program.run([&] {
-    ShowWindow(window, SW_MINIMIZE);
-    SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  });
-  program.waitIdle();
-  ASSERT_TRUE(IsIconic(window));
-  EXPECT_EQ(gWindowRects[4].x, 40);
-  EXPECT_EQ(gWindowRects[4].y, 30);
-  EXPECT_EQ(gWindowRects[4].width, 700);
-  EXPECT_EQ(gWindowRects[4].height, 450);
+  for (int show : {SW_MINIMIZE, SW_MAXIMIZE}) {
+    SCOPED_TRACE(show == SW_MINIMIZE ? "minimised" : "maximised");
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
+    HWND window = gDiffractionWindow;
+    ASSERT_NE(window, nullptr);
+    program.run([&] { MoveWindow(window, 40, 30, 700, 450, TRUE); });
+    program.waitIdle();
+    program.run([&] {
+      ShowWindow(window, show);
+      if (show == SW_MINIMIZE) SetWindowPos(window, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    });
+    program.waitIdle();
+    ASSERT_TRUE(show == SW_MINIMIZE ? IsIconic(window) : IsZoomed(window));
+    EXPECT_EQ(gWindowRects[4].x, 40);
+    EXPECT_EQ(gWindowRects[4].y, 30);
+    EXPECT_EQ(gWindowRects[4].width, 700);
+    EXPECT_EQ(gWindowRects[4].height, 450);
 
-  program.send(window, WM_CLOSE);
-  program.waitIdle();
-  ASSERT_EQ(gDiffractionWindow, nullptr);
-  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
-  window = gDiffractionWindow;
-  ASSERT_NE(window, nullptr);
-  RECT outer{};
-  program.run([&] {
-    GetWindowRect(window, &outer);
-    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&outer), 2);
-  });
-  EXPECT_EQ(outer.left, 40);
-  EXPECT_EQ(outer.top, 30);
-  EXPECT_EQ(outer.right - outer.left, 700);
-  EXPECT_EQ(outer.bottom - outer.top, 450);
+    program.send(window, WM_CLOSE);
+    program.waitIdle();
+    ASSERT_EQ(gDiffractionWindow, nullptr);
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdDiffractionModel));
+    window = gDiffractionWindow;
+    ASSERT_NE(window, nullptr);
+    RECT outer{};
+    program.run([&] {
+      GetWindowRect(window, &outer);
+      MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&outer), 2);
+    });
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.top, 30);
+    EXPECT_EQ(outer.right - outer.left, 700);
+    EXPECT_EQ(outer.bottom - outer.top, 450);
+    program.send(window, WM_CLOSE);
+    program.waitIdle();
+  }
 }
 
 TEST_F(DiffractionWindow, AxisLabelsStandApartOnANarrowWindow) {

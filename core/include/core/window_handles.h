@@ -18,6 +18,10 @@ extern HWND gMlsSplWindow;
 extern HWND gIrWindow;
 extern HWND gIrSplWindow;
 
+// A window's place and size are remembered only while it is neither minimised (a title bar) nor
+// maximised (the whole client area): it reopens at its last normal place and size.
+inline bool hasNormalPlace(HWND hwnd) { return !IsIconic(hwnd) && !IsZoomed(hwnd); }
+
 // Modeless dialogs. The close groups destroy them and clear the handle themselves; a dialog the
 // user closes clears its own.
 extern HWND gSystemDesignDialog;
