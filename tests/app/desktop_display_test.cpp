@@ -542,6 +542,55 @@ TEST_F(DesktopDisplay, AChannelButtonShowsThePlotAndDragsInAPanePlaceAndWire) {
   EXPECT_EQ(differingPixels(frame, "desktop_pane_wired.png"), 0);
 }
 
+// The window manager draws its own frame where a dialog's caption and borders would be, a little
+// smaller than they: just above that frame the display shows the window beneath, and a click there
+// is that window's (here the plot's maximise box), not the dialog's.
+TEST_F(DesktopDisplay, AClickJustOutsideADialogsFrameReachesTheWindowShownThere) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  chooseFromMenu(frame, 3, 1, 1);
+  HWND design = onUi([] { return gSystemDesignDialog; });
+  ASSERT_NE(design, nullptr);
+  click(centreOf(program.control(design, system_design_dialog::kFrontLeftButton)));
+  HWND plot = onUi([] { return gSplPlottingWindow; });
+  ASSERT_NE(plot, nullptr);
+
+  RECT designRect;
+  GetWindowRect(design, &designRect);
+  const RECT shown = frameOnScreen(platform::presenterWindowOf(design, nullptr));
+  const POINT p{(designRect.left + designRect.right) / 2, designRect.top + 1};
+  if (p.y >= shown.top) GTEST_SKIP() << "the window manager's frame covers the dialog's own caption";
+
+  // The plot moved so that its maximise box lies at p.
+  RECT plotRect;
+  GetWindowRect(plot, &plotRect);
+  RECT box{plotRect.right, plotRect.bottom, plotRect.left, plotRect.top};
+  for (int px = plotRect.left; px < plotRect.right; ++px)
+    for (int py = plotRect.top; py < plotRect.top + 30; ++py)
+      if (program.send(plot, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == HTMAXBUTTON) {
+        box.left = std::min<LONG>(box.left, px);
+        box.right = std::max<LONG>(box.right, px);
+        box.top = std::min<LONG>(box.top, py);
+        box.bottom = std::max<LONG>(box.bottom, py);
+      }
+  ASSERT_LE(box.left, box.right) << "no maximise box";
+  const POINT boxCentre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  program.run([&] {
+    POINT corner{plotRect.left + p.x - boxCentre.x, plotRect.top + p.y - boxCentre.y};
+    ScreenToClient(GetParent(plot), &corner);
+    SetWindowPos(plot, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  });
+  settle();
+  ASSERT_EQ(program.send(plot, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTMAXBUTTON);
+
+  click(p);
+  EXPECT_TRUE(IsZoomed(plot));
+  RECT after;
+  GetWindowRect(design, &after);
+  EXPECT_TRUE(EqualRect(&after, &designRect)) << "the dialog moved";
+  EXPECT_EQ(differingPixels(frame, "desktop_plot_maximised_beside_dialog.png"), 0);
+}
+
 TEST_F(DesktopDisplay, MovesSizesAndMinimisingByTheWindowManagerReachTheProgram) {
   HWND frame = program.frame();
   ASSERT_NE(frame, nullptr);

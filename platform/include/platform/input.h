@@ -20,6 +20,13 @@ namespace platform {
 // and the button state follows msg. Clicks activate the window as a person's click would.
 void injectMouse(UINT msg, POINT screenPt, WPARAM keys);
 
+// The same from a display, which has found the top-level window under the pointer itself: the
+// event goes to that window or one of its children, never to another top-level window whose
+// rectangle reaches there (a window's rectangle takes in its caption and borders, which a window
+// manager replaces with frames of its own, so the rectangles of a dialog and of the window beneath
+// it can overlap where the display shows only the one beneath).
+void injectMouse(UINT msg, POINT screenPt, WPARAM keys, HWND topLevel);
+
 // A key going down or up: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP with Alt but not Ctrl, or F10)
 // for the focus window, posted to its thread; GetKeyState/GetAsyncKeyState follow.
 void injectKey(UINT vk, bool down);

@@ -119,6 +119,7 @@ struct RawInput {
   bool mouse = false;
   UINT msg = 0;
   POINT pt{};
+  HWND top = nullptr;  // mouse input from a display: the top-level window the display found there
   WPARAM keys = 0;
   UINT vk = 0;
   bool down = false;

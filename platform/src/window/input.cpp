@@ -308,6 +308,14 @@ bool cookInput(QueuedMessage& m) {
       hit = HTCLIENT;
     }
   }
+  if (!target && raw.top) {
+    HWND within = nullptr;
+    int h = HTNOWHERE;
+    if (hitFrom(raw.top, raw.pt, true, within, h)) {
+      target = within;
+      hit = h;
+    }
+  }
   if (!target) target = windowAtPoint(raw.pt, &hit, true);
   if (!target) return false;
   if (hit == HTERROR) {
@@ -607,13 +615,18 @@ BOOL SetCursorPos(int x, int y) {
 
 namespace platform {
 
-void injectMouse(UINT msg, POINT screenPt, WPARAM keys) {
+void injectMouse(UINT msg, POINT screenPt, WPARAM keys) { injectMouse(msg, screenPt, keys, nullptr); }
+
+void injectMouse(UINT msg, POINT screenPt, WPARAM keys, HWND topLevel) {
   CoreLock hold(coreMutex());
   sCursorPos = screenPt;
   applyButton(sAsyncKeys, msg);
   DWORD tid = 0;
+  Window* top = topLevel ? findWindow(topLevel) : nullptr;
   if (Window* c = findWindow(gCapture)) {
     tid = c->thread;
+  } else if (top) {
+    tid = top->thread;
   } else {
     for (Window* t : topLevelWindows()) {
       if (!(t->style & WS_VISIBLE) || t->messageOnly) continue;
@@ -629,6 +642,7 @@ void injectMouse(UINT msg, POINT screenPt, WPARAM keys) {
   raw.mouse = true;
   raw.msg = msg;
   raw.pt = screenPt;
+  raw.top = top ? topLevel : nullptr;
   raw.keys = keys;
   postInput(tid, raw);
 }

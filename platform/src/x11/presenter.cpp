@@ -1176,7 +1176,8 @@ void handleEvent(Presenter& p, XEvent& e) {
         if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
         XNextEvent(p.dpy, &e);
       }
-      platform::injectMouse(WM_MOUSEMOVE, POINT{origin.x + e.xmotion.x, origin.y + e.xmotion.y}, mouseKeys(e.xmotion.state));
+      platform::injectMouse(WM_MOUSEMOVE, POINT{origin.x + e.xmotion.x, origin.y + e.xmotion.y}, mouseKeys(e.xmotion.state),
+                            hwnd);
       break;
     }
     case ButtonPress:
@@ -1198,14 +1199,14 @@ void handleEvent(Presenter& p, XEvent& e) {
       WPARAM keys = mouseKeys(e.xbutton.state);
       unsigned b = e.xbutton.button;
       if (b == 4 || b == 5) {
-        if (down) platform::injectMouse(WM_MOUSEWHEEL, pt, MAKEWPARAM(keys, static_cast<WORD>(b == 4 ? 120 : -120)));
+        if (down) platform::injectMouse(WM_MOUSEWHEEL, pt, MAKEWPARAM(keys, static_cast<WORD>(b == 4 ? 120 : -120)), hwnd);
         break;
       }
       static const UINT kDown[] = {0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
       static const WPARAM kMask[] = {0, MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
       if (b < 1 || b > 3) break;
       keys = down ? (keys | kMask[b]) : (keys & ~kMask[b]);
-      platform::injectMouse(down ? kDown[b] : kDown[b] + 1, pt, keys);
+      platform::injectMouse(down ? kDown[b] : kDown[b] + 1, pt, keys, hwnd);
       break;
     }
     case KeyPress:
