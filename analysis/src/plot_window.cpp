@@ -389,11 +389,11 @@ bool formatReadout(int a, char* text, size_t size) {
 // onSize() - WM_SIZE: the client size, the remembered outer size (client plus frame and caption)
 // and place within the usable screen. A minimised plot's title bar is not remembered, nor a
 // maximised plot's whole client area, so the plot reopens at its last normal size.
-void onSize(HWND hwnd, WPARAM sizeType, LPARAM lParam) {
+void onSize(HWND hwnd, LPARAM lParam) {
   gPlotWidth = LOWORD(lParam);
   gPlotHeight = HIWORD(lParam);
   SetWindowTextA(hwnd, kPlainTitle);
-  if (sizeType == SIZE_MINIMIZED || sizeType == SIZE_MAXIMIZED || !hasNormalPlace(hwnd)) return;
+  if (!hasNormalPlace(hwnd)) return;
   WindowRect& r = gWindowRects[kPlotRectEntry];
   r.width = gPlotWidth + 2 * GetSystemMetrics(SM_CXFRAME);
   r.height = gPlotHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
@@ -497,7 +497,7 @@ int drawFrequencyCurves(HDC dc) {
 // default MDI child processing, as do size, move, paint and destroy after their handlers.
 LRESULT CALLBACK splPlottingWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SIZE: onSize(hwnd, wParam, lParam); break;
+    case WM_SIZE: onSize(hwnd, lParam); break;
     case WM_MOVE: onMove(hwnd, lParam); break;
     case WM_PAINT: onPaint(hwnd); break;
     case WM_MOUSEMOVE: onMouseMove(hwnd, lParam); return 0;

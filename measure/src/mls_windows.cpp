@@ -292,7 +292,7 @@ LRESULT CALLBACK mlsImpChildWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       gImpulseViewWidth = LOWORD(lParam);
       gImpulseViewHeight = HIWORD(lParam);
       const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
-      if (!IsZoomed(hwnd))   // nor does a maximised one take that size
+      if (hasNormalPlace(hwnd))   // nor does a maximised one take that size
         recordViewSize(kImpulseEntry, gImpulseViewWidth + 2 * fx,
                        gImpulseViewHeight + GetSystemMetrics(SM_CYCAPTION) + 2 * fy + GetSystemMetrics(SM_CYHSCROLL));
       setImpulseViewTitle(true);

@@ -255,17 +255,31 @@ class DesktopDisplay : public ProgramTest {
     return ia > ib && ib >= 0;
   }
 
-  // Clicks the close box the platform draws in a window's caption, found by hit testing.
-  void clickCloseBox(HWND window) {
+  // The screen rectangle (right and bottom inclusive) of a box the platform draws in a window's
+  // caption, found by hit testing: HTCLOSE, HTMAXBUTTON, HTMINBUTTON. Left beyond right if none.
+  RECT captionBox(HWND window, int hit) {
     RECT r;
     GetWindowRect(window, &r);
-    for (int px = r.right - 1; px > r.left; --px)
+    RECT box{r.right, r.bottom, r.left, r.top};
+    for (int px = r.left; px < r.right; ++px)
       for (int py = r.top; py < r.top + 30; ++py)
-        if (program.send(window, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == HTCLOSE) {
-          click(POINT{px - 6, py + 6});
-          return;
+        if (program.send(window, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == hit) {
+          box.left = std::min<LONG>(box.left, px);
+          box.right = std::max<LONG>(box.right, px);
+          box.top = std::min<LONG>(box.top, py);
+          box.bottom = std::max<LONG>(box.bottom, py);
         }
-    ADD_FAILURE() << "no close box";
+    return box;
+  }
+
+  // Clicks the close box the platform draws in a window's caption.
+  void clickCloseBox(HWND window) {
+    const RECT box = captionBox(window, HTCLOSE);
+    if (box.left > box.right) {
+      ADD_FAILURE() << "no close box";
+      return;
+    }
+    click(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
   }
 
   void key(KeySym sym, bool down) {
@@ -564,15 +578,7 @@ TEST_F(DesktopDisplay, AClickJustOutsideADialogsFrameReachesTheWindowShownThere)
   // The plot moved so that its maximise box lies at p.
   RECT plotRect;
   GetWindowRect(plot, &plotRect);
-  RECT box{plotRect.right, plotRect.bottom, plotRect.left, plotRect.top};
-  for (int px = plotRect.left; px < plotRect.right; ++px)
-    for (int py = plotRect.top; py < plotRect.top + 30; ++py)
-      if (program.send(plot, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == HTMAXBUTTON) {
-        box.left = std::min<LONG>(box.left, px);
-        box.right = std::max<LONG>(box.right, px);
-        box.top = std::min<LONG>(box.top, py);
-        box.bottom = std::max<LONG>(box.bottom, py);
-      }
+  const RECT box = captionBox(plot, HTMAXBUTTON);
   ASSERT_LE(box.left, box.right) << "no maximise box";
   const POINT boxCentre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
   program.run([&] {
