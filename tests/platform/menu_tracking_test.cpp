@@ -26,6 +26,14 @@ const platform::ResourceRegistrar registrar{[] {
                             menuItem("E&xit", 109)}),
         popupMenu("&View", {menuItem("&Grid", 201, MF_CHECKED), menuItem("&Hidden", 202)}),
         popupMenu("&Tools", {menuItem("&Measure", 301)}, MF_GRAYED)}});
+  // Labels as wide as a program's menu bar, too many for a narrow frame.
+  platform::registerMenuTemplate(
+      {"WrappingProbe",
+       {popupMenu("   File   ", {menuItem("New", 401)}), popupMenu("Import/Export Data", {menuItem("Import", 402)}),
+        popupMenu("Driver Files", {menuItem("Editor", 403)}),
+        popupMenu("  System Design  ", {menuItem("Current System", 404)}),
+        popupMenu("Playback", {menuItem("Player", 405)}), popupMenu("Measurements", {menuItem("MLS", 406)}),
+        popupMenu("Help", {menuItem("Contents", 407), menuItem("About", 408)})}});
 }};
 
 const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
@@ -33,31 +41,33 @@ const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 struct Seen {
   UINT msg;
   WPARAM wParam;
+  LPARAM lParam;
 };
 std::mutex gSeenLock;
 std::vector<Seen> gSeen;
 
 LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITMENU || msg == WM_INITMENUPOPUP || msg == WM_COMMAND || msg == WM_ENTERMENULOOP ||
-      msg == WM_EXITMENULOOP) {
+      msg == WM_EXITMENULOOP || msg == WM_SIZE) {
     std::lock_guard<std::mutex> hold(gSeenLock);
-    gSeen.push_back(Seen{msg, wParam});
+    gSeen.push_back(Seen{msg, wParam, lParam});
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 class MenuTracking : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { openFrame("TrackingProbe", 500); }
+  void openFrame(const char* menu, int width) {
     ui.start();
-    ui.run([this] {
+    ui.run([this, menu, width] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = frameProc;
       wc.hInstance = GetModuleHandleA(nullptr);
       wc.lpszClassName = "TrackingFrame";
       RegisterClassA(&wc);
-      bar = LoadMenuA(nullptr, "TrackingProbe");
-      frame = CreateWindowExA(0, "TrackingFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 500, 400, nullptr,
+      bar = LoadMenuA(nullptr, menu);
+      frame = CreateWindowExA(0, "TrackingFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, width, 400, nullptr,
                               bar, wc.hInstance, nullptr);
       SetActiveWindow(frame);
     });
@@ -75,6 +85,13 @@ class MenuTracking : public ::testing::Test {
     std::vector<WPARAM> out;
     for (const Seen& s : gSeen)
       if (s.msg == msg) out.push_back(s.wParam);
+    return out;
+  }
+  static std::vector<LPARAM> seenParams(UINT msg) {
+    std::lock_guard<std::mutex> hold(gSeenLock);
+    std::vector<LPARAM> out;
+    for (const Seen& s : gSeen)
+      if (s.msg == msg) out.push_back(s.lParam);
     return out;
   }
 
@@ -99,6 +116,17 @@ class MenuTracking : public ::testing::Test {
     RECT r;
     GetWindowRect(popup, &r);
     return POINT{r.left + 40, r.top + 1 + 2 + items * 20 + separators * 8 + 10};
+  }
+  // Every menu bar item where the bar was painted, in order (screen coordinates).
+  std::vector<RECT> barItems() {
+    std::vector<RECT> out;
+    for (RECT r{}; platform::detail::menuBarItemRect(frame, static_cast<int>(out.size()), &r);) out.push_back(r);
+    return out;
+  }
+  static int rowsOf(const std::vector<RECT>& items) {
+    int rows = 0;
+    for (size_t i = 0; i < items.size(); ++i) rows += i == 0 || items[i].top != items[i - 1].top;
+    return rows;
   }
   std::vector<HWND> dropDowns() {
     std::vector<HWND> out;
@@ -207,6 +235,94 @@ TEST_F(MenuTracking, TheKeyboardOpensMenusByMnemonicAndF10AndMovesThrough) {
   ui.keyUp(VK_MENU);
   ui.key('H');
   EXPECT_EQ(seen(WM_COMMAND), std::vector<WPARAM>{MAKEWPARAM(202, 0)});
+}
+
+class WrappingMenuBar : public MenuTracking {
+ protected:
+  void SetUp() override { openFrame("WrappingProbe", 290); }
+};
+
+// A frame too narrow for its menu bar puts the items that do not fit on further rows, as the
+// standard menu bar does: the client area begins below the last row, the mouse and the keys
+// reach every item, and a wider frame goes back to one row.
+TEST_F(WrappingMenuBar, ItemsThatDoNotFitGoOnFurtherRowsWithinReach) {
+  RECT window{};
+  GetWindowRect(frame, &window);
+  std::vector<RECT> items = barItems();
+  ASSERT_EQ(items.size(), 7u);
+  for (size_t i = 1; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(items[i].right, window.right);
+    if (items[i].top == items[i - 1].top) {
+      EXPECT_GE(items[i].left, items[i - 1].right);
+    } else {  // a new row right below, from the left edge
+      EXPECT_EQ(items[i].top, items[i - 1].bottom);
+      EXPECT_EQ(items[i].left, items[0].left);
+    }
+  }
+  const int rows = rowsOf(items);
+  EXPECT_GE(rows, 2);
+  const int rowHeight = GetSystemMetrics(SM_CYMENU);
+  EXPECT_EQ(items.back().bottom - items.front().top, rows * rowHeight);
+  // The client area starts below the last row; it is smaller than with one row by the rows added.
+  EXPECT_EQ(clientOrigin().y, items.back().bottom);
+  RECT oneRow{0, 0, 0, 0};
+  AdjustWindowRectEx(&oneRow, WS_OVERLAPPEDWINDOW, TRUE, 0);
+  RECT client{};
+  GetClientRect(frame, &client);
+  const int narrowHeight = client.bottom;
+  EXPECT_EQ(narrowHeight, (window.bottom - window.top) - (oneRow.bottom - oneRow.top) - (rows - 1) * rowHeight);
+  EXPECT_TRUE(ui.writePng(frame, kPictureDirectory / "menu_bar_wrapped.png"));
+
+  // The mouse: the last item opens its drop-down below its own row; an entry is chosen.
+  clickAt(barItem(6));
+  auto open = dropDowns();
+  ASSERT_EQ(open.size(), 1u);
+  RECT drop{};
+  GetWindowRect(open[0], &drop);
+  EXPECT_EQ(drop.left, items[6].left);
+  EXPECT_EQ(drop.top, items[6].bottom);
+  clickAt(entry(open[0], 1, 0));  // "About"
+  EXPECT_EQ(seen(WM_COMMAND), std::vector<WPARAM>{MAKEWPARAM(408, 0)});
+
+  // The keys: F10 and Right walk through every item, row after row; Left from the first goes
+  // round to the last, and on to the one before it.
+  clearSeen();
+  ui.key(VK_F10);
+  for (int k = 0; k < 6; ++k) ui.key(VK_RIGHT);
+  ui.key(VK_RIGHT);
+  ui.key(VK_LEFT);
+  ui.key(VK_LEFT);
+  std::vector<WPARAM> expected;
+  for (int k : {0, 1, 2, 3, 4, 5, 6, 0, 6, 5}) expected.push_back(reinterpret_cast<WPARAM>(GetSubMenu(bar, k)));
+  EXPECT_EQ(seen(WM_INITMENUPOPUP), expected);
+  ui.key(VK_RETURN);  // "MLS"
+  EXPECT_EQ(seen(WM_COMMAND), std::vector<WPARAM>{MAKEWPARAM(406, 0)});
+
+  // Wider: one row again, and the window hears of the client area it gained.
+  clearSeen();
+  ui.run([&] { SetWindowPos(frame, nullptr, 0, 0, 900, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); });
+  ui.waitIdle();
+  items = barItems();
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(rowsOf(items), 1);
+  EXPECT_EQ(clientOrigin().y, items.back().bottom);
+  GetClientRect(frame, &client);
+  EXPECT_EQ(client.bottom, narrowHeight + (rows - 1) * rowHeight);
+  ASSERT_FALSE(seenParams(WM_SIZE).empty());
+  EXPECT_EQ(seenParams(WM_SIZE).back(), MAKELPARAM(client.right, client.bottom));
+
+  // Narrow again, with an item added: DrawMenuBar lays the bar out anew.
+  ui.run([&] {
+    SetWindowPos(frame, nullptr, 0, 0, 290, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
+    DrawMenuBar(frame);
+  });
+  ui.waitIdle();
+  items = barItems();
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_GE(rowsOf(items), rows);
+  EXPECT_EQ(clientOrigin().y, items.back().bottom);
 }
 
 }  // namespace

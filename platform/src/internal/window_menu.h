@@ -2,6 +2,9 @@
 // SetMenu, DrawMenuBar) reads and changes it through these.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win_types.h"
 
 namespace platform::detail {
@@ -11,8 +14,24 @@ HMENU windowMenu(HWND hwnd);
 // Replaces the menu bar; the client area shrinks or grows by the menu bar height and the
 // window receives WM_SIZE as for any client size change; the non-client area is repainted.
 void setWindowMenu(HWND hwnd, HMENU menu);
-// Repaints the non-client area (caption, frame, menu bar).
+// Lays the menu bar out again (its items may have changed) and repaints the non-client area
+// (caption, frame, menu bar); the client area follows the bar's rows as in setWindowMenu.
 void redrawNonClient(HWND hwnd);
+
+// One item of a menu bar as laid out: its label without mnemonic marks and its rectangle,
+// relative to the top-left corner of the bar.
+struct MenuBarItem {
+  std::string label;
+  RECT rect{};
+};
+// The font of menu bars and drop-down menus.
+HFONT createMenuFont();
+// The items of menu in a bar `width` pixels wide, left to right in rows of SM_CYMENU pixels: an
+// item that does not fit after the others of its row starts the next row, as the standard menu
+// bar wraps. dc has the menu font selected.
+std::vector<MenuBarItem> layoutMenuBar(HDC dc, HMENU menu, int width);
+// The rows (at least 1) the items of menu take in a bar `width` pixels wide. No lock held.
+int menuBarRows(HMENU menu, int width);
 // The position of the menu bar item of hwnd under a screen point (as last painted), or -1;
 // itemRect (optional) receives the item's rectangle in screen coordinates.
 int menuBarItemAt(HWND hwnd, POINT screenPt, RECT* itemRect);

@@ -64,9 +64,7 @@ void splitLabel(const std::string& text, std::string& label, std::string& accel,
   }
 }
 
-HFONT menuFont() {
-  return CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
-}
+HFONT menuFont() { return createMenuFont(); }
 
 LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_PAINT && sTracking) {

@@ -56,6 +56,7 @@ struct Window {
   LONG_PTR userData = 0;
   HINSTANCE instance = nullptr;
   HMENU menu = nullptr;  // menu bar of a top-level window
+  int menuRows = 1;      // rows the menu bar wraps to at the window's width
   std::vector<uint8_t> extra;
   std::vector<std::pair<std::string, HANDLE>> props;
   DWORD thread = 0;
@@ -97,7 +98,8 @@ bool hasCaption(const Window* w);
 RECT captionRect(const Window* w);      // window coordinates; empty without a caption
 RECT closeButtonRect(const Window* w);  // window coordinates; empty without a close box
 RECT sizeButtonRect(const Window* w, int which);  // 0 minimise, 1 maximise box; empty without
-RECT menuBarRect(const Window* w);      // window coordinates; empty without a menu bar
+RECT menuBarRect(const Window* w);      // window coordinates, every row; empty without a menu bar
+bool hasMenuBar(const Window* w);
 RECT scrollBarRect(const Window* w, int bar);  // SB_HORZ / SB_VERT, window coordinates; empty without
 void raiseWindow(Window* w);            // to the top of its siblings, owned windows above it
 uint32_t classBackgroundPixel(const WindowClass* cls);

@@ -102,12 +102,14 @@ RECT sizeButtonRect(const Window* w, int which) {
   return r;
 }
 
+bool hasMenuBar(const Window* w) { return !w->parent && !(w->style & WS_CHILD) && w->menu; }
+
 RECT menuBarRect(const Window* w) {
-  if (w->parent || (w->style & WS_CHILD) || !w->menu) return RECT{};
+  if (!hasMenuBar(w)) return RECT{};
   RECT in = frameInsets(w->style, w->exStyle, false, false);
   int width = w->rect.right - w->rect.left;
   int top = in.top;
-  return RECT{in.left, top, width - in.right, top + GetSystemMetrics(SM_CYMENU)};
+  return RECT{in.left, top, width - in.right, top + w->menuRows * GetSystemMetrics(SM_CYMENU)};
 }
 
 RECT scrollBarRect(const Window* w, int bar) {

@@ -120,19 +120,6 @@ struct NcInfo {
   HMENU menu = nullptr;
 };
 
-std::string stripAmpersands(const char* s) {
-  std::string out;
-  for (; *s; ++s) {
-    if (*s == '&') {
-      if (s[1] == '&') out += *++s;
-      continue;
-    }
-    if (*s == '\t') break;
-    out += *s;
-  }
-  return out;
-}
-
 }  // namespace
 
 void paintNonClient(HWND hwnd) {
@@ -291,25 +278,18 @@ void paintNonClient(HWND hwnd) {
     DeleteObject(font);
   }
   if (wantMenu) {
-    HFONT font = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, 0, "MS Shell Dlg");
+    HFONT font = createMenuFont();
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
-    int count = GetMenuItemCount(n.menu);
     std::vector<RECT> items;
-    int x = n.menuBar.left + 1;
-    for (int i = 0; i < count; ++i) {
-      char buf[256] = {0};
-      GetMenuStringA(n.menu, static_cast<UINT>(i), buf, sizeof buf, 0x400 /* MF_BYPOSITION */);
-      std::string label = stripAmpersands(buf);
-      int width = static_cast<int>(label.size()) * 7;
-      {
-        SIZE sz{};
-        if (GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &sz)) width = sz.cx;
-      }
-      if (x >= n.menuBar.right) break;
-      TextOutA(dc, x + 6, n.menuBar.top + 3, label.c_str(), static_cast<int>(label.size()));
-      items.push_back(RECT{x, n.menuBar.top, std::min<LONG>(x + width + 12, n.menuBar.right), n.menuBar.bottom});
-      x += width + 12;
+    for (const MenuBarItem& item : layoutMenuBar(dc, n.menu, n.menuBar.right - n.menuBar.left)) {
+      RECT r = item.rect;
+      OffsetRect(&r, n.menuBar.left, n.menuBar.top);
+      // Rows beyond the bar's height (items added since the bar was laid out) wait for the next
+      // layout; every item keeps its position.
+      if (r.top >= n.menuBar.bottom) r = RECT{};
+      else TextOutA(dc, r.left + 6, r.top + 3, item.label.c_str(), static_cast<int>(item.label.size()));
+      items.push_back(r);
     }
     SelectObject(dc, old);
     DeleteObject(font);

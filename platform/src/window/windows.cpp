@@ -126,8 +126,9 @@ RECT frameInsets(DWORD style, DWORD exStyle, bool menu, bool scrollBars) {
 }
 
 RECT windowInsets(const Window* w) {
-  bool menu = !w->parent && !(w->style & WS_CHILD) && w->menu;
+  bool menu = hasMenuBar(w);
   RECT r = frameInsets(w->style, w->exStyle, menu, true);
+  if (menu) r.top += (w->menuRows - 1) * GetSystemMetrics(SM_CYMENU);  // a wrapped menu bar
   int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
   // A window smaller than its frame has an empty client area.
   if (r.left + r.right > width) r.right = std::max<LONG>(0, width - r.left);
@@ -444,6 +445,39 @@ ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 
 HMODULE GetModuleHandleA(LPCSTR) { return reinterpret_cast<HMODULE>(uintptr_t{0x400000}); }
 
+namespace {
+
+// The menu bar of a window and the rows it wraps to at some window width.
+struct MenuBarRows {
+  HMENU menu = nullptr;  // nullptr: no bar, or not measured
+  int rows = 1;
+};
+
+// The rows the menu bar of hwnd takes when the window is windowWidth pixels wide (-1: as wide as
+// it is). The bar's width is read under the lock, its labels are measured without it.
+MenuBarRows measureMenuBar(HWND hwnd, int windowWidth) {
+  MenuBarRows m;
+  int barWidth = 0;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w || !hasMenuBar(w)) return m;
+    if (windowWidth < 0) windowWidth = w->rect.right - w->rect.left;
+    const RECT in = frameInsets(w->style, w->exStyle, false, false);
+    barWidth = windowWidth - in.left - in.right;
+    m.menu = w->menu;
+  }
+  m.rows = menuBarRows(m.menu, barWidth);
+  return m;
+}
+
+// Takes the rows measured, unless the bar has been replaced meanwhile (lock held).
+void keepMenuBarRows(Window* w, const MenuBarRows& m) {
+  if (m.menu && w->menu == m.menu) w->menuRows = m.rows;
+}
+
+}  // namespace
+
 // Creation ---------------------------------------------------------------------------------
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
@@ -539,6 +573,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
+  const MenuBarRows bar = measureMenuBar(hwnd, -1);
+  {
+    CoreLock hold(coreMutex());
+    if (Window* w = findWindow(hwnd)) keepMenuBarRows(w, bar);
+  }
   paintNonClient(hwnd);
   if (callWindowProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -1116,7 +1155,9 @@ void setWindowMenu(HWND hwnd, HMENU menu) {
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-void redrawNonClient(HWND hwnd) { paintNonClient(hwnd); }
+void redrawNonClient(HWND hwnd) {
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
 
 }  // namespace platform::detail
 
@@ -1158,6 +1199,22 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     pos = WINDOWPOS{hwnd, insertAfter, x, y, std::max(0, cx), std::max(0, cy), flags};
   }
   callWindowProc(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  // A menu bar wraps to the new width (or to its new items, after a frame change).
+  MenuBarRows bar;
+  {
+    int width = -1;
+    bool remeasure = (pos.flags & SWP_FRAMECHANGED) != 0;
+    {
+      CoreLock hold(coreMutex());
+      Window* w = findWindow(hwnd);
+      if (!w) return FALSE;
+      if (!(pos.flags & SWP_NOSIZE)) {
+        width = std::max(0, pos.cx);
+        remeasure |= width != w->rect.right - w->rect.left;
+      }
+    }
+    if (remeasure) bar = measureMenuBar(hwnd, width);
+  }
   bool sizeChanged = false, clientSizeChanged = false, moved = false, shown = false, hidden = false, activate = false;
   bool child = false;
   {
@@ -1182,6 +1239,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     sizeChanged = (nr.right - nr.left) != (w->rect.right - w->rect.left) ||
                   (nr.bottom - nr.top) != (w->rect.bottom - w->rect.top);
     w->rect = nr;
+    keepMenuBarRows(w, bar);
     if (!(pos.flags & SWP_NOZORDER)) {
       Window* after = findWindow(pos.hwndInsertAfter);
       if (pos.hwndInsertAfter == HWND_TOPMOST) {
