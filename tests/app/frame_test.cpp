@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "internal/window_menu.h"
 #include "platform/shell_automation.h"
 #include "app/frame.h"
 #include "app/window_management.h"
@@ -331,4 +332,93 @@ TEST_F(FrameTest, TitleWithAVeryLongPathIsCutToItsBuffer) {
   program.run([&] { setFrameTitleWithPath(path.c_str()); });
   EXPECT_EQ(std::strlen(gFrameTitle), static_cast<std::size_t>(kPathSize - 1));
   EXPECT_EQ(std::string(gFrameTitle).rfind("Orvanta V10.0 - DIGITAL - 8P - ppp", 0), 0u);
+}
+
+// In Player Mode the frame is 290 pixels wide: its menu bar wraps onto further rows, and a person
+// reaches every menu with the mouse and with F10 and the arrows. "Current System", chosen from
+// the second row, widens the frame and the bar goes back to one row.
+TEST_F(FrameTest, PlayerModeMenuBarWrapsAndEveryMenuIsWithinReach) {
+  writePreferencesFile(directory.path(), [](PreferencesRecord& r) {
+    r.playerMode = 1;
+    r.windowRects[14] = {300, 200, 0, 0};
+  });
+  program.start();
+  const HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(gPlayerDialog, nullptr);
+  auto barItems = [&] {
+    std::vector<RECT> out;
+    for (RECT r{}; platform::detail::menuBarItemRect(frame, static_cast<int>(out.size()), &r);) out.push_back(r);
+    return out;
+  };
+  auto clientTop = [&] {
+    POINT origin{0, 0};
+    ClientToScreen(frame, &origin);
+    return origin.y;
+  };
+  // A click at a screen point; the clock moves on so that no two clicks make a double click.
+  auto clickAt = [&](POINT p) {
+    POINT origin{0, 0};
+    ClientToScreen(frame, &origin);
+    program.click(frame, p.x - origin.x, p.y - origin.y);
+    program.advance(600);
+  };
+  // The drop-down menu open now, or null.
+  auto dropDown = [&] { return program.findWindow("#32768"); };
+  // The drop-down hangs from the bottom left corner of its item.
+  auto expectDropDownOf = [&](const RECT& item) {
+    const HWND menu = dropDown();
+    ASSERT_NE(menu, nullptr);
+    RECT r{};
+    GetWindowRect(menu, &r);
+    EXPECT_EQ(r.left, item.left);
+    EXPECT_EQ(r.top, item.bottom);
+  };
+
+  RECT frameRect{};
+  GetWindowRect(frame, &frameRect);
+  ASSERT_EQ(frameRect.right - frameRect.left, 290);
+  std::vector<RECT> items = barItems();
+  ASSERT_EQ(items.size(), 7u);
+  for (const RECT& item : items) EXPECT_LE(item.right, frameRect.right);
+  const RECT measurements = items[5], help = items[6];
+  EXPECT_GT(help.top, items[0].top);
+  EXPECT_EQ(clientTop(), help.bottom);
+  EXPECT_TRUE(program.writePng(frame, testkit::pictureFolder() / "player_mode_menu_bar.png"));
+
+  // The mouse, in the visible top part of each item (the player dialog may stand over the rest).
+  for (const RECT& item : {help, measurements}) {
+    clickAt(POINT{(item.left + item.right) / 2, item.top + 4});
+    expectDropDownOf(item);
+    program.key(VK_ESCAPE);
+    EXPECT_EQ(dropDown(), nullptr);
+  }
+
+  // The keys, with the frame active (a click on its caption): F10 opens the first menu, Left
+  // goes round to "Help", and on to "Measurements".
+  RECT caption{};
+  GetWindowRect(frame, &caption);
+  clickAt(POINT{caption.left + 60, caption.top + 10});
+  program.key(VK_F10);
+  expectDropDownOf(items[0]);
+  program.key(VK_LEFT);
+  expectDropDownOf(help);
+  program.key(VK_LEFT);
+  expectDropDownOf(measurements);
+  program.key(VK_ESCAPE);
+  EXPECT_EQ(dropDown(), nullptr);
+
+  // "System Design", "Current System": the frame fills the screen's width, its bar one row.
+  clickAt(POINT{(items[3].left + items[3].right) / 2, (items[3].top + items[3].bottom) / 2});
+  expectDropDownOf(items[3]);
+  RECT menu{};
+  GetWindowRect(dropDown(), &menu);
+  clickAt(POINT{menu.left + 40, menu.top + 1 + 2 + 10});  // its first entry
+  EXPECT_EQ(gPlayerDialog, nullptr);
+  GetWindowRect(frame, &frameRect);
+  EXPECT_EQ(frameRect.right - frameRect.left, GetSystemMetrics(SM_CXSCREEN));
+  items = barItems();
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(items[6].top, items[0].top);
+  EXPECT_EQ(clientTop(), items[0].bottom);
 }
