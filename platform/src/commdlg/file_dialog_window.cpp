@@ -8,9 +8,10 @@
 //
 // A click on a file puts its name into edt1; a double click or Enter on an entry opens a folder
 // or chooses a file; Backspace in the list goes up. Enter elsewhere follows what edt1 holds: a
-// folder (absolute, relative to the current one, or "~") is opened, a pattern ("*.wfr",
-// "sub/*.txt") lists what it matches, a file name gets the default extension and then passes the
-// checks the flags ask for.
+// folder (absolute, relative to the current one, or "~"; a name ending in '/' is one, and the
+// dialog says so if it does not exist) is opened, a pattern ("*.wfr", "sub/*.txt") lists what it
+// matches, a file name gets the default extension (a folder of that name opens) and then passes
+// the checks the flags ask for.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +257,11 @@ bool confirmChoice(HWND hDlg, const BrowseSession& s, const std::string& path) {
 
 void chooseFile(HWND hDlg, BrowseSession& s, const std::string& path) {
   const std::string final = completedName(hDlg, s, path);
+  if (isFolder(final)) {  // "dir" where "dir.hif" is a folder: the folder opens
+    SetDlgItemTextA(hDlg, edt1, "");
+    openFolder(hDlg, s, final);
+    return;
+  }
   if (!confirmChoice(hDlg, s, final)) return;
   s.chosen = final;
   rememberFolder(parentOf(final));
@@ -296,6 +302,11 @@ void followTypedName(HWND hDlg, BrowseSession& s) {
   if (isFolder(path)) {
     SetDlgItemTextA(hDlg, edt1, "");
     openFolder(hDlg, s, path);
+    return;
+  }
+  // A name ending in a separator is a folder, never a file to be completed.
+  if (typed.back() == '/' || typed.back() == '\\') {
+    warnMissingPath(hDlg, s, path);
     return;
   }
   chooseFile(hDlg, s, path);
