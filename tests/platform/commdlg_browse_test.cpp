@@ -152,6 +152,9 @@ class BrowseTest : public ::testing::Test {
     EXPECT_NE(it, names.end()) << name << " is not listed";
     return static_cast<int>(it - names.begin());
   }
+  int selectedRowOf(HWND view) {
+    return static_cast<int>(ui_.send(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
   int focusId() {
     int id = 0;
     ui_.run([&] { id = GetDlgCtrlID(GetFocus()); });
@@ -405,6 +408,95 @@ TEST_F(BrowseTest, OpenChecksWhatTheFlagsAskForOnTheCompletedName) {
   typeAndEnter("new3way");
   ASSERT_TRUE(gResult.ok);
   EXPECT_EQ(gResult.path, path("new3way.hif"));
+}
+
+// A typed name that ends in a separator is a folder: it opens if it is there, else the dialog
+// says the path does not exist, and nothing is written or offered for creation. A typed name
+// that, with the default extension, names a folder opens that folder.
+TEST_F(BrowseTest, TypedFoldersOpenOrAreReportedMissingNeverTakenForFiles) {
+  fs::create_directory(dir_.path() / "dir.hif");
+  struct Case {
+    bool save;
+    const char* typed;
+    const char* opens;  // the folder listed afterwards; nullptr: "Path does not exist"
+  };
+  const Case cases[] = {{true, "typo_folder/", nullptr},  {true, "typo_folder\\", nullptr},
+                        {false, "typo2/", nullptr},       {false, "drivers/missing/", nullptr},
+                        {true, "drivers/", "drivers"},    {false, "Projects\\", "Projects"},
+                        {false, "dir", "dir.hif"},        {true, "dir", "dir.hif"},
+                        {true, "dir.hif/", "dir.hif"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DialogCall call;
+    call.save = c.save;
+    call.flags = c.save ? OFN_OVERWRITEPROMPT : OFN_HIDEREADONLY | OFN_CREATEPROMPT;
+    call.initialDir = root_;
+    call.defExt = "hif";
+    HWND dialog = open(call);
+    ASSERT_NE(dialog, nullptr);
+    const size_t boxes = ui_.messageBoxes().size();
+    if (!c.opens) ui_.expectMessageBox(IDOK, "\nPath does not exist.");
+    typeAndEnter(c.typed);
+    EXPECT_EQ(ui_.modalDialog(), dialog) << "the dialog stays open";
+    EXPECT_EQ(ui_.messageBoxes().size(), boxes + (c.opens ? 0 : 1));
+    EXPECT_EQ(ui_.text(dialog, stc1), c.opens ? path(c.opens) : root_);
+    ui_.key(VK_ESCAPE);
+    ASSERT_TRUE(gResult.returned);
+    EXPECT_FALSE(gResult.ok);
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "typo_folder.hif"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "typo2.hif"));
+}
+
+// Tabbed into, the file list shows that it has the focus: the focus rectangle on the first row
+// while none is current, then on the row the keys moved to.
+TEST_F(BrowseTest, TheFileListShowsTheFocusWhenTabbedInto) {
+  DialogCall call;
+  call.initialDir = root_;
+  HWND dialog = open(call);
+  ASSERT_NE(dialog, nullptr);
+  HWND view = list(dialog);
+  auto picture = [&] {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = ui_.pixels(view, width, height);
+    return std::make_pair(pixels, width);
+  };
+  auto rowRect = [&](int row) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    ui_.send(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  // The pixels that changed between two pictures all lie on the outline of `row`, and there
+  // are enough of them to be seen along it.
+  auto expectOutlineOf = [&](const std::pair<std::vector<uint32_t>, int>& before,
+                             const std::pair<std::vector<uint32_t>, int>& after, int row) {
+    const RECT r = rowRect(row);
+    int changed = 0, outside = 0;
+    for (size_t i = 0; i < after.first.size(); ++i) {
+      if (after.first[i] == before.first[i]) continue;
+      const int x = static_cast<int>(i) % after.second, y = static_cast<int>(i) / after.second;
+      const bool onOutline = (y == r.top || y == r.bottom - 1 || x == r.left || x == r.right - 1) && y >= r.top &&
+                             y < r.bottom;
+      ++(onOutline ? changed : outside);
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(changed, (r.right - r.left) / 2);
+  };
+
+  const auto unfocused = picture();
+  tabTo(lst1);
+  const auto tabbedIn = picture();
+  expectOutlineOf(unfocused, tabbedIn, 0);
+  EXPECT_TRUE(ui_.writePng(dialog, testkit::pictureFolder() / "file_dialog_list_focus.png"));
+
+  // The keys act where the rectangle stands: Space selects the first row ("..").
+  ui_.key(VK_SPACE);
+  EXPECT_EQ(selectedRowOf(view), 0);
+  ui_.key(VK_DOWN);
+  ui_.key(VK_DOWN);
+  EXPECT_EQ(selectedRowOf(view), 2);
+  ui_.key(VK_ESCAPE);
 }
 
 }  // namespace

@@ -235,6 +235,17 @@ void ensureVisible(ListViewState* st, int i) {
   invalidate(st);
 }
 
+// The item the keys move from: the focused one, else the first selected, else -1.
+int currentItem(ListViewState* st) {
+  int selected = -1;
+  for (int k = 0; k < itemCount(st); ++k) {
+    const UINT state = st->items[static_cast<size_t>(k)].state;
+    if (state & LVIS_FOCUSED) return k;
+    if ((state & LVIS_SELECTED) && selected < 0) selected = k;
+  }
+  return selected;
+}
+
 void selectOnly(ListViewState* st, int i) {
   HWND hwnd = st->hwnd;
   for (int k = 0; k < itemCount(st) && IsWindow(hwnd); ++k)
@@ -255,7 +266,9 @@ void drawCellText(HDC hdc, const std::string& text, RECT r, int fmt, int pad) {
 }
 
 // How rows are drawn this time: selection shows in the highlight colours while the view has
-// the focus, in the face colour without it (LVS_SHOWSELALWAYS), else not at all.
+// the focus, in the face colour without it (LVS_SHOWSELALWAYS), else not at all. With the focus,
+// the focus rectangle marks the current item, or the first when there is none (a view tabbed
+// into shows where the keys will act).
 struct RowLook {
   COLORREF text;
   COLORREF selText;
@@ -264,6 +277,7 @@ struct RowLook {
   bool focused;
   bool fullRow;
   bool enabled;
+  int focusItem;  // -1: no focus rectangle
 };
 
 RowLook rowLook(ListViewState* st) {
@@ -275,6 +289,8 @@ RowLook rowLook(ListViewState* st) {
   look.showSelection = look.focused || (styleOf(st->hwnd) & LVS_SHOWSELALWAYS);
   look.fullRow = (st->exStyle & LVS_EX_FULLROWSELECT) != 0;
   look.enabled = IsWindowEnabled(st->hwnd) != FALSE;
+  const int current = currentItem(st);
+  look.focusItem = !look.focused ? -1 : current >= 0 ? current : itemCount(st) > 0 ? 0 : -1;
   return look;
 }
 
@@ -301,7 +317,7 @@ bool paintRow(ListViewState* st, HDC hdc, int i, const RECT& client, const RowLo
     int fmt = (noColumns || c == 0) ? LVCFMT_LEFT : col->fmt;  // the first column is always left-aligned
     drawCellText(hdc, s, cell, fmt, c == 0 ? 4 : 6);
   }
-  if (look.focused && (item.state & LVIS_FOCUSED)) focusRect(hdc, look.fullRow ? row : labelRect(st, i));
+  if (i == look.focusItem) focusRect(hdc, look.fullRow ? row : labelRect(st, i));
   return true;
 }
 
@@ -418,9 +434,7 @@ void keyDown(ListViewState* st, WPARAM vk) {
   kd.wVKey = static_cast<WORD>(vk);
   notifyParent(st->hwnd, LVN_KEYDOWN, &kd.hdr);
   if (!IsWindow(st->hwnd) || itemCount(st) == 0) return;
-  int focus = -1;
-  for (int k = 0; k < itemCount(st); ++k)
-    if (st->items[static_cast<size_t>(k)].state & LVIS_FOCUSED) focus = k;
+  const int focus = currentItem(st);
   int next;
   int rows = rowsPerPage(st);
   switch (vk) {
@@ -430,8 +444,8 @@ void keyDown(ListViewState* st, WPARAM vk) {
     case VK_END: next = itemCount(st) - 1; break;
     case VK_PRIOR: next = focus - std::max(1, rows - 1); break;
     case VK_NEXT: next = focus + std::max(1, rows - 1); break;
-    case VK_SPACE:
-      if (focus >= 0) setItemState(st, focus, LVIS_SELECTED, LVIS_SELECTED);
+    case VK_SPACE:  // selects the item the focus rectangle marks
+      setItemState(st, std::max(focus, 0), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
       return;
     default: return;
   }
