@@ -626,6 +626,52 @@ TEST_F(DesktopDisplay, MovesSizesAndMinimisingByTheWindowManagerReachTheProgram)
   EXPECT_FALSE(IsIconic(frame));
 }
 
+// The frame at Player Mode's 290 pixels wraps its menu bar onto further rows; the display shows
+// them, and a person reaches "Help" and "Measurements" with the mouse and with F10 and the arrows.
+TEST_F(DesktopDisplay, ANarrowFramesWrappedMenuBarIsReachedByMouseAndKeys) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  program.run([&] { MoveWindow(frame, 200, 100, 290, 525, TRUE); });
+  settle();
+  std::vector<RECT> items;
+  for (RECT r{}; platform::detail::menuBarItemRect(frame, static_cast<int>(items.size()), &r);) items.push_back(r);
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_GT(items[6].top, items[0].top) << "Help goes on a further row";
+  POINT client{0, 0};
+  ClientToScreen(frame, &client);
+  EXPECT_EQ(client.y, items[6].bottom);
+  EXPECT_EQ(differingPixels(frame, "desktop_menu_bar_wrapped.png"), 0);
+
+  // The drop-down open now hangs from the bottom left corner of `item`.
+  auto expectDropDownOf = [&](const RECT& item) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    ASSERT_NE(menu, nullptr);
+    RECT r;
+    GetWindowRect(menu, &r);
+    EXPECT_EQ(r.left, item.left);
+    EXPECT_EQ(r.top, item.bottom);
+  };
+  for (int item : {6, 5}) {
+    click(POINT{(items[item].left + items[item].right) / 2, (items[item].top + items[item].bottom) / 2});
+    expectDropDownOf(items[item]);
+    if (item == 6) {
+      EXPECT_EQ(differingPixels(FindWindowA("#32768", nullptr), "desktop_menu_help.png"), 0);
+    }
+    press(XK_Escape);
+    EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
+  }
+  program.run([&] { SetActiveWindow(frame); });
+  settle();
+  press(XK_F10);
+  expectDropDownOf(items[0]);
+  press(XK_Left);
+  expectDropDownOf(items[6]);
+  press(XK_Left);
+  expectDropDownOf(items[5]);
+  press(XK_Escape);
+  EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
+}
+
 // Under a window manager the place a window is given is the place it is shown at and read back:
 // the player reopened 20 times stands where it stood, on the program's side and on the display's,
 // and the frame sized to the work area keeps the manager's frame inside that area.
