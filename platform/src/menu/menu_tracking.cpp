@@ -64,8 +64,6 @@ void splitLabel(const std::string& text, std::string& label, std::string& accel,
   }
 }
 
-HFONT menuFont() { return createMenuFont(); }
-
 LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_PAINT && sTracking) {
     PAINTSTRUCT ps;
@@ -77,7 +75,7 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_MENU));
       FillRect(dc, &client, face);
       DeleteObject(face);
-      HFONT font = menuFont();
+      HFONT font = createMenuFont();
       HGDIOBJ old = SelectObject(dc, font);
       SetBkMode(dc, TRANSPARENT);
       for (size_t i = 0; i < l.items.size(); ++i) {
@@ -153,7 +151,7 @@ void openLevel(Tracking& t, HMENU menu, int position, int x, int y) {
   l.menu = menu;
   int count = GetMenuItemCount(menu);
   HDC dc = GetDC(nullptr);
-  HFONT font = menuFont();
+  HFONT font = createMenuFont();
   HGDIOBJ old = SelectObject(dc, font);
   int width = 80, top = 2;
   for (int i = 0; i < count; ++i) {
