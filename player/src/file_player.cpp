@@ -44,7 +44,7 @@ constexpr int kDestroyWaitMs = 3000;                // real time a forced close 
 // The selection has been moved past the song that is (or was last) opened in this run; the STOP
 // finish takes it back so that the next Play begins with that song again.
 bool sSelectionAdvanced = false;
-char sSongTitle[256] = "";  // the song the start timer will play, for its start line
+char sSongTitle[256] = "";  // the song the start timer will play, for its started line
 
 void warn(const char* text, UINT icon) { MessageBoxA(gFrameWindow, text, kMessageCaption, icon); }
 
@@ -259,13 +259,12 @@ void onSongStart(HWND dialog) {
   }
   // An error title of an earlier song (or run) says nothing of this one; its own failure sets it again.
   setQlmTitle(dialog);
-  if (!startWavRenderThread(dialog)) {
+  reportEngineStreams(false);   // what the render stream asks for; "song started" once it runs
+  if (!startWavRenderThread(dialog, sSongTitle)) {
     releaseEngineWorkers();
     SetWindowTextA(dialog, kRenderingErrorTitle);
     return;
   }
-  platform::report(platform::ReportLevel::Normal, "song started: %s", sSongTitle);
-  reportEngineStreams(false);
 }
 
 void onStopFinish(HWND dialog) {
