@@ -123,7 +123,7 @@ bool readSongData(HWND dialog, const char* path) {
   std::snprintf(name, sizeof name, "%s", path);
   HMMIO file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_ALLOCBUF);
   if (file == nullptr) {
-    warn(kSongOpenFailureText, MB_ICONWARNING);
+    refuseSong(path, kSongOpenFailureText, MB_ICONWARNING);
     return false;
   }
   MMCKINFO riff{};
@@ -133,12 +133,12 @@ bool readSongData(HWND dialog, const char* path) {
   if (mmioSeek(file, 0, SEEK_SET) != 0 || mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR ||
       mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
     mmioClose(file, 0);
-    warn("Unable to locate 'data' chunk", 0);
+    refuseSong(path, "Unable to locate 'data' chunk", 0);
     return false;
   }
   auto* block = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(data.cksize) + 2));
   if (block == nullptr) {
-    warn(kNoSongMemoryText, 0);
+    refuseSong(path, kNoSongMemoryText, 0);
     mmioClose(file, 0);
     return false;
   }
@@ -151,6 +151,11 @@ bool readSongData(HWND dialog, const char* path) {
     read += got;
   }
   mmioClose(file, 0);
+  if (read == 0) {   // the file was cut short since its check
+    std::free(block);
+    refuseSong(path, "The 'data' chunk could not be read: not one sample to play", 0);
+    return false;
+  }
   gSongDataSize = read;
   std::free(gSongData.exchange(block, std::memory_order_acq_rel));
   char text[32];
@@ -226,7 +231,7 @@ void onNextSong(HWND dialog) {
   SongFormat format;
   if (!checkSong(path, kSongOpenFailureText, &format)) return;
   if (const char* failure = songRateFailure(format.sampleRate, text, sizeof text)) {
-    warn(failure, MB_ICONWARNING);
+    refuseSong(path, failure, MB_ICONWARNING);
     return;
   }
   if (!readSongData(dialog, path)) return;
