@@ -377,7 +377,7 @@ int readPlaylistFile(HWND owner, const char* path) {
     char text[kPathChars + 256];
     if (counted == kMaxEditedSongs + 1)
       std::snprintf(text, sizeof text,
-                    "%s holds %d songs, one more than a playlist takes (%d): the last song, %s, was left out", path,
+                    "%s holds %d songs, one more than a playlist takes (%d): the last song, \"%s\", was left out", path,
                     counted, kMaxEditedSongs, list.songs[kMaxEditedSongs].title);
     else
       std::snprintf(text, sizeof text,

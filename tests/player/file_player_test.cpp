@@ -400,6 +400,24 @@ TEST_F(FilePlayer, BadSongsAreRefusedWithTheirMessagesAndChangeNothing) {
     EXPECT_FALSE(running());
     EXPECT_EQ(selection(), 0);
   }
+
+  // A song cut short as a person sees it refused: the platform's own box, answered with OK.
+  press(kClearPlaylistCommand);
+  const fs::path cut = song("cut short.wav", noiseSong(16, rate, 4 * n, 8));
+  addSong(cut);
+  fs::resize_file(cut, 44 + n);
+  platform::setMessageBoxAnswerer(nullptr);
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(1000);
+  const HWND box = program.findWindow("#32770", "OV Message");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(program.writePng(box, kPictureDirectory / "file_player_song_refused.png"));
+  EXPECT_EQ(program.textFitProblems(box), std::vector<std::string>{});
+  program.clickControl(program.findChild(box, "Button", "OK"));
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_TRUE(running());
+  program.clickControl(dialog, kStopCommand);
+  program.advance(250);
 }
 
 TEST_F(FilePlayer, StopEndsEveryThreadAndTheNextPlayStartsThatSongAgain) {

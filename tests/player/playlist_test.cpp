@@ -105,6 +105,8 @@ TEST_F(PlaylistEditor, AddSongFillsTheNextEntryFromTheFile) {
   }
   EXPECT_EQ(itemCount(), 128);
   EXPECT_EQ(row(static_cast<int>(std::size(cases))), kBlankRow);
+  ui.run([] { SetWindowPos(gPlaylistDialog, nullptr, 0, 0, 960, 459, SWP_NOMOVE | SWP_NOZORDER); });
+  EXPECT_TRUE(ui.writePng(editor(), testkit::pictureFolder() / "playlist_song_types.png"));
   ASSERT_EQ(ui.fileDialogs().size(), std::size(cases));
   EXPECT_FALSE(ui.fileDialogs()[0].save);
   EXPECT_EQ(ui.fileDialogs()[0].owner, gFrameWindow);
@@ -506,7 +508,7 @@ TEST_F(PlaylistEditor, APlaylistOfMoreSongsThanTheEditorTakesSaysWhatWasLeftOut)
 
   openEditor();
   const std::string said = file.string() +
-                           " holds 128 songs, one more than a playlist takes (127): the last song, song 128.wav, "
+                           " holds 128 songs, one more than a playlist takes (127): the last song, \"song 128.wav\", "
                            "was left out";
   ui.expectMessageBox(IDOK, said);
   ui.expectFileDialog(file.string());
@@ -534,6 +536,18 @@ TEST_F(PlaylistEditor, APlaylistOfMoreSongsThanTheEditorTakesSaysWhatWasLeftOut)
   press(kLoadPlaylistCommand);
   EXPECT_EQ(ui.messageBoxes().size(), 1u);
   EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 127, Selected = 1");
+
+  // The box as a person sees it, for a picture: the platform's own window, answered with OK.
+  platform::setMessageBoxAnswerer(nullptr);
+  ui.expectFileDialog(file.string());
+  press(kLoadPlaylistCommand);
+  const HWND box = ui.findWindow("#32770", "OV Message");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ui.text(box), "OV Message");
+  EXPECT_TRUE(ui.writePng(box, testkit::pictureFolder() / "playlist_songs_left_out.png"));
+  EXPECT_EQ(ui.textFitProblems(box), std::vector<std::string>{});
+  ui.clickControl(ui.findChild(box, "Button", "OK"));
+  EXPECT_FALSE(IsWindow(box));
 }
 
 TEST_F(PlaylistEditor, AShortPlaylistFileFillsTheStartOfABlankRecord) {
