@@ -72,6 +72,13 @@ void proposeDriverFileName(char* text, std::size_t size) {
   const std::size_t dot = name.size() > 1 ? name.rfind('.') : std::string::npos;
   const bool hasExtension = dot != std::string::npos && dot >= 1;
   std::string stem = whole.substr(0, nameStart) + (hasExtension ? name.substr(0, dot) : std::string());
+  // A name proposed before (a cancelled Save Driver As leaves it) ends in a suffix already: it is
+  // replaced, so the name says the current format once.
+  for (const char* block : kBlockSizeTexts)
+    for (const char* rate : kRateTexts) {
+      const std::string earlier = std::string("_") + block + "b_" + rate + "k";
+      if (stem.size() - nameStart >= earlier.size() && stem.ends_with(earlier)) stem.resize(stem.size() - earlier.size());
+    }
   const std::string tail = suffix + (hasExtension ? name.substr(dot) : std::string());
   if (stem.size() + tail.size() + 1 > size) stem.resize(size > tail.size() + 1 ? size - tail.size() - 1 : 0);
   copyBounded(text, size, (stem + tail).c_str());

@@ -25,6 +25,7 @@ void showAbout(HWND frame);
 
 // Rewrites a driver path or title as the proposal of "Save Driver As": the file-name part's
 // extension is kept and "_<block size>b_<rate>k" goes before it, as in Woofer_1024b_48k.WFR;
-// a name without an extension becomes the suffix alone. A result that would not fit `size`
-// bytes has its stem shortened.
+// a name without an extension becomes the suffix alone. A stem that already ends in such a
+// suffix (a name proposed before) has it replaced, not repeated. A result that would not fit
+// `size` bytes has its stem shortened.
 void proposeDriverFileName(char* text, std::size_t size);

@@ -69,7 +69,8 @@ void endEngineRun(const char* why, HRESULT result);
 // Render thread ending while the capture side runs on: notes why for "engine output stopped:
 // <why>", unless the run has already ended.
 void noteEngineOutputEnded(const char* why, HRESULT result);
-// User-interface side (the read-outs, the starter, STOP): prints the notes not yet printed.
+// User-interface side (the read-outs, the starter, STOP): prints the notes not yet printed, after
+// the run's "engine started" line when its first block went through and that line is still unsaid.
 void reportEngineEndings();
 // Starter, before the threads start: forgets the last run's notes.
 void clearEngineEndings();
@@ -85,7 +86,8 @@ inline constexpr const char* kFirstBlockMissingText = "the first output block di
 // Stream thread, once its stream is open: the device's minimum period then (100-ns units), which
 // tells, when the device is later lost, whether it came back at another period.
 void noteOpenedPeriod(bool render, REFERENCE_TIME period);
-// Capture thread, after the run's first block: the run plays.
+// Capture thread, after the run's first block: the run plays (its playing title, and the line
+// "engine started: blocks of N frames", which a run whose streams never ran does not print).
 void noteRunPlaying();
 
 // ---- Read-outs (engine_readouts.cpp) ----

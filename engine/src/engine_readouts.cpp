@@ -50,6 +50,7 @@ std::atomic<const char*> sErrorTitle{nullptr};
 EndingNote sRunEnding;      // "engine stopped: ..."
 EndingNote sOutputEnding;   // "engine output stopped: ..."
 std::atomic<int> sRunPlaying{0};                       // capture thread: the first block is through
+std::atomic<int> sStartedFrames{0};                    // the same, for its line: the block size; 0 said
 std::atomic<REFERENCE_TIME> sOpenedPeriod[2] = {};     // capture, render: at open; 0 not open
 ReadoutWake sWake(showEngineReadouts);
 
@@ -171,6 +172,7 @@ void aimEngineReadouts(HWND dialog) {
   sSetupTexts.clear();
   sErrorTitle.store(nullptr, std::memory_order_relaxed);
   sRunPlaying.store(0, std::memory_order_relaxed);
+  sStartedFrames.store(0, std::memory_order_relaxed);
   for (auto& period : sOpenedPeriod) period.store(0, std::memory_order_relaxed);
   sRunDialog = dialog;
   sErrorTitled = false;
@@ -212,6 +214,9 @@ void noteEngineOutputEnded(const char* why, HRESULT result) {
 }
 
 void reportEngineEndings() {
+  // A run that ended at once still says it had started before it says why it stopped.
+  if (const int frames = sStartedFrames.exchange(0, std::memory_order_acq_rel))
+    platform::report(platform::ReportLevel::Normal, "engine started: blocks of %d frames", frames);
   reportEnding(sOutputEnding, "engine output stopped", true);
   reportEnding(sRunEnding, "engine stopped", false);
 }
@@ -220,7 +225,10 @@ void noteOpenedPeriod(bool render, REFERENCE_TIME period) {
   sOpenedPeriod[render ? 1 : 0].store(period, std::memory_order_release);
 }
 
-void noteRunPlaying() { sRunPlaying.store(1, std::memory_order_release); }
+void noteRunPlaying() {
+  sStartedFrames.store(gBlockSize, std::memory_order_release);
+  sRunPlaying.store(1, std::memory_order_release);
+}
 
 void clearEngineEndings() {
   sRunEnding.clear();

@@ -272,8 +272,8 @@ bool startSoundCardEngine(HWND dialog) {
     gAudioRunning.store(0, std::memory_order_release);
     releaseEngineWorkers();
   }
-  platform::report(platform::ReportLevel::Normal, ok ? "engine started: blocks of %d frames" : "engine not started (%d-frame blocks): no threads",
-                   gBlockSize);
+  // "engine started" follows once the run's first block is through (engine_readouts.cpp).
+  if (!ok) platform::report(platform::ReportLevel::Normal, "engine not started (%d-frame blocks): no threads", gBlockSize);
   if (ok) {
     reportEngineStreams(true);
     platform::report(platform::ReportLevel::Verbose, "engine output queue: %d blocks; capture timing %d, render timing %d",

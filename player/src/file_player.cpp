@@ -44,7 +44,7 @@ constexpr int kDestroyWaitMs = 3000;                // real time a forced close 
 // The selection has been moved past the song that is (or was last) opened in this run; the STOP
 // finish takes it back so that the next Play begins with that song again.
 bool sSelectionAdvanced = false;
-char sSongTitle[256] = "";  // the song the start timer will play, for its start line
+char sSongTitle[256] = "";  // the song the start timer will play, for its started line
 
 void warn(const char* text, UINT icon) { MessageBoxA(gFrameWindow, text, kMessageCaption, icon); }
 
@@ -123,7 +123,7 @@ bool readSongData(HWND dialog, const char* path) {
   std::snprintf(name, sizeof name, "%s", path);
   HMMIO file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_ALLOCBUF);
   if (file == nullptr) {
-    warn(kSongOpenFailureText, MB_ICONWARNING);
+    refuseSong(path, kSongOpenFailureText, MB_ICONWARNING);
     return false;
   }
   MMCKINFO riff{};
@@ -133,12 +133,12 @@ bool readSongData(HWND dialog, const char* path) {
   if (mmioSeek(file, 0, SEEK_SET) != 0 || mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR ||
       mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
     mmioClose(file, 0);
-    warn("Unable to locate 'data' chunk", 0);
+    refuseSong(path, "Unable to locate 'data' chunk", 0);
     return false;
   }
   auto* block = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(data.cksize) + 2));
   if (block == nullptr) {
-    warn(kNoSongMemoryText, 0);
+    refuseSong(path, kNoSongMemoryText, 0);
     mmioClose(file, 0);
     return false;
   }
@@ -151,6 +151,11 @@ bool readSongData(HWND dialog, const char* path) {
     read += got;
   }
   mmioClose(file, 0);
+  if (read == 0) {   // the file was cut short since its check
+    std::free(block);
+    refuseSong(path, "The 'data' chunk could not be read: not one sample to play", 0);
+    return false;
+  }
   gSongDataSize = read;
   std::free(gSongData.exchange(block, std::memory_order_acq_rel));
   char text[32];
@@ -226,7 +231,7 @@ void onNextSong(HWND dialog) {
   SongFormat format;
   if (!checkSong(path, kSongOpenFailureText, &format)) return;
   if (const char* failure = songRateFailure(format.sampleRate, text, sizeof text)) {
-    warn(failure, MB_ICONWARNING);
+    refuseSong(path, failure, MB_ICONWARNING);
     return;
   }
   if (!readSongData(dialog, path)) return;
@@ -259,13 +264,12 @@ void onSongStart(HWND dialog) {
   }
   // An error title of an earlier song (or run) says nothing of this one; its own failure sets it again.
   setQlmTitle(dialog);
-  if (!startWavRenderThread(dialog)) {
+  reportEngineStreams(false);   // what the render stream asks for; "song started" once it runs
+  if (!startWavRenderThread(dialog, sSongTitle)) {
     releaseEngineWorkers();
     SetWindowTextA(dialog, kRenderingErrorTitle);
     return;
   }
-  platform::report(platform::ReportLevel::Normal, "song started: %s", sSongTitle);
-  reportEngineStreams(false);
 }
 
 void onStopFinish(HWND dialog) {

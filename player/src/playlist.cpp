@@ -193,11 +193,12 @@ void onClick(HWND dialog) {
   updateCaption(dialog);
 }
 
-// Playing time of the whole file at the layout's byte rate, as the players assume it.
-void lengthText(char (&text)[48], std::uint64_t bytes) {
-  std::uint32_t perSecond = 176400;
-  if (gSong24Bit == 1) perSecond = gInputMode == kInputs1To6 ? 1728000 : 576000;
-  const auto s = static_cast<std::uint32_t>(bytes / perSecond);
+// Playing time of the song's samples at its own rate, channels and width, in whole seconds.
+void lengthText(char (&text)[48], const SongFormat& format) {
+  const std::uint64_t perSecond = static_cast<std::uint64_t>(format.sampleRate) *
+                                  static_cast<std::uint64_t>(format.channels) *
+                                  static_cast<std::uint64_t>(format.bitsPerSample / 8);
+  const auto s = static_cast<std::uint32_t>(perSecond > 0 ? format.dataBytes / perSecond : 0);
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", s / 3600, (s % 3600) / 60, s % 60);
 }
 
@@ -208,9 +209,16 @@ std::int32_t byteCountOf(std::uint64_t bytes) {
   return size < 2147483648.0f ? static_cast<std::int32_t>(size) : INT32_MAX;
 }
 
-const char* typeText() {
-  if (gSong24Bit == 0) return "2CH 16/44.1 WAV";
-  return gInputMode == kInputs1To6 ? "6CH 24/96 WAV" : "2CH 24/96 WAV";
+// "2CH 16/48 WAV": channels, bits and the rate in kHz with at most one decimal, so that every
+// text fits the 15 characters of the list's column ("6CH 24/88.2 WAV").
+void typeText(char (&text)[128], const SongFormat& format) {
+  const unsigned tenths = (format.sampleRate + 50) / 100;
+  char rate[16];
+  if (tenths % 10 == 0)
+    std::snprintf(rate, sizeof rate, "%u", tenths / 10);
+  else
+    std::snprintf(rate, sizeof rate, "%u.%u", tenths / 10, tenths % 10);
+  std::snprintf(text, sizeof text, "%dCH %d/%s WAV", format.channels, format.bitsPerSample, rate);
 }
 
 void onAddSong(HWND dialog) {
@@ -232,9 +240,9 @@ void onAddSong(HWND dialog) {
   std::memset(&song, 0, sizeof song);
   song.byteCount = byteCountOf(format.fileBytes);
   copyText(song.title, sWaveOpen.title);
-  lengthText(song.length, format.fileBytes);
+  lengthText(song.length, format);
   std::snprintf(song.size, sizeof song.size, "%.2fMb", format.fileBytes / 1000000.0);
-  copyText(song.type, typeText());
+  typeText(song.type, format);
   const std::uint32_t bits = static_cast<std::uint32_t>(format.bitsPerSample) *
                              static_cast<std::uint32_t>(format.channels) * format.sampleRate;
   std::snprintf(song.bitRate, sizeof song.bitRate, "%.1fkbps", bits * 0.001);
@@ -352,8 +360,6 @@ int readPlaylistFile(HWND owner, const char* path) {
   // The file is trusted for nothing: the counts stay within the entries an edited playlist can
   // hold, and every text ends within its field.
   Playlist& list = *image;
-  list.songCount = std::clamp(list.songCount, 0, kMaxEditedSongs);
-  list.nextFreeSlot = list.songCount;
   for (SongRecord& song : list.songs) {
     terminate(song.title, sizeof song.title);
     terminate(song.length, sizeof song.length);
@@ -361,6 +367,27 @@ int readPlaylistFile(HWND owner, const char* path) {
     terminate(song.type, sizeof song.type);
     terminate(song.bitRate, sizeof song.bitRate);
     terminate(song.path, sizeof song.path);
+  }
+  // The editor keeps one entry free: the songs past its limit are left out, blanked so that no
+  // later Delete brings one back past the last song, and the person is told how many.
+  const int counted = list.songCount;
+  list.songCount = std::clamp(list.songCount, 0, kMaxEditedSongs);
+  list.nextFreeSlot = list.songCount;
+  if (counted > kMaxEditedSongs) {
+    char text[kPathChars + 256];
+    if (counted == kMaxEditedSongs + 1)
+      std::snprintf(text, sizeof text,
+                    "%s holds %d songs, one more than a playlist takes (%d): the last song, \"%s\", was left out", path,
+                    counted, kMaxEditedSongs, list.songs[kMaxEditedSongs].title);
+    else
+      std::snprintf(text, sizeof text,
+                    "%s says it holds %d songs, more than a playlist file has entries (%d): the first %d were "
+                    "taken, the rest left out",
+                    path, counted, kPlaylistSongs, kMaxEditedSongs);
+    for (int i = kMaxEditedSongs; i < kPlaylistSongs; ++i) blankSong(list.songs[i]);
+    *gPlaylist = list;
+    MessageBoxA(owner, text, "OV Message", MB_ICONWARNING);
+    return 1;
   }
   *gPlaylist = list;
   return 1;

@@ -16,7 +16,6 @@ int gSong24Bit = 0;
 
 namespace {
 
-void showSongMessage(const char* text, UINT icon) { MessageBoxA(gFrameWindow, text, "OV Message", icon); }
 
 bool isPcm(const std::vector<char>& fmt) {
   WORD tag = 0;
@@ -30,8 +29,9 @@ bool isPcm(const std::vector<char>& fmt) {
 
 
 // The checks after the file of `fileBytes` bytes is open; the caller closes it.
-bool checkOpenSong(HMMIO file, std::uint64_t fileBytes, SongFormat* format) {
+bool checkOpenSong(const char* path, HMMIO file, std::uint64_t fileBytes, SongFormat* format) {
   char text[160];
+  const auto showSongMessage = [path](const char* reason, UINT icon) { refuseSong(path, reason, icon); };
   if (mmioSeek(file, 0, SEEK_SET) != 0) {
     showSongMessage("Not a WAV-audio file", 0);
     return false;
@@ -101,6 +101,13 @@ bool checkOpenSong(HMMIO file, std::uint64_t fileBytes, SongFormat* format) {
     showSongMessage(text, 0);
     return false;
   }
+  // A header that was never finished (a recording cut short) says 0 bytes: nothing would play.
+  const DWORD frameBytes = static_cast<DWORD>(channels) * (bits / 8u);
+  if (data.cksize < frameBytes) {
+    std::snprintf(text, sizeof text, "The 'data' chunk holds %u bytes: not one sample to play", data.cksize);
+    showSongMessage(text, 0);
+    return false;
+  }
   format->channels = channels;
   format->sampleRate = rate;
   format->bitsPerSample = bits;
@@ -117,7 +124,7 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
   struct stat status{};
   if (file == nullptr || ::stat(path, &status) != 0) {
     if (file != nullptr) mmioClose(file, 0);
-    showSongMessage(openFailureText, MB_ICONWARNING);
+    refuseSong(path, openFailureText, MB_ICONWARNING);
     return false;
   }
   const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
@@ -125,12 +132,17 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
     mmioClose(file, 0);
     const std::string text =
         std::string(path) + " is " + groupedDigits(fileBytes) + " bytes: larger than a WAV file can be (4 GiB)";
-    showSongMessage(text.c_str(), 0);
+    MessageBoxA(gFrameWindow, text.c_str(), "OV Message", 0);
     return false;
   }
-  const bool passed = checkOpenSong(file, fileBytes, format);
+  const bool passed = checkOpenSong(path, file, fileBytes, format);
   mmioClose(file, 0);
   return passed;
+}
+
+void refuseSong(const char* path, const char* reason, UINT icon) {
+  const std::string text = std::string(path) + "\n" + reason;
+  MessageBoxA(gFrameWindow, text.c_str(), "OV Message", icon);
 }
 
 void applySongFormat(const SongFormat& format) {

@@ -12,6 +12,7 @@
 #include "engine/endpoints.h"
 #include "engine/engine.h"
 #include "engine/exclusive_stream.h"
+#include "platform/run_mode.h"
 #include "player/file_player.h"
 #include "player/meters.h"
 #include "player/playlist.h"
@@ -131,6 +132,8 @@ ReadoutValue sValues[kReadoutCount];
 MeterLevels sMeters;
 std::atomic<int> sEnding{0};   // 1: the next-song timer is due; 2: the error title
 EndingNote sSongEnding;        // "song stopped: ..."
+std::atomic<int> sSongPlaying{0};   // the first block reached the device; its line is unsaid
+char sSongTitle[256] = "";          // the song of this run, for "song started: <title>"
 ReadoutWake sWake(showWavReadouts);
 std::uint32_t sShown[kReadoutCount] = {};
 std::uint32_t sMetersShown = 0;
@@ -152,6 +155,13 @@ void formatReadout(int r, double v, char* text, int size) {
   }
 }
 
+// "song started" once the song's first block is in the device, before any "song stopped".
+void reportSongLines() {
+  if (sSongPlaying.exchange(0, std::memory_order_acq_rel))
+    platform::report(platform::ReportLevel::Normal, "song started: %s", sSongTitle);
+  sSongEnding.report("song stopped");
+}
+
 void showWavReadouts() {
   char text[64];
   for (int r = 0; r < kReadoutCount; ++r) {
@@ -165,7 +175,7 @@ void showWavReadouts() {
     drawInputMeter(gInputMeterWindow, input);
     drawOutputMeter(gOutputMeterWindow, output);
   }
-  sSongEnding.report("song stopped");
+  reportSongLines();
   const int ending = sEnding.exchange(0, std::memory_order_acq_rel);
   if (ending & 2 && sDialog) SetWindowTextA(sDialog, kRenderingErrorTitle);
   if (ending & 1 && sDialog) SetTimer(sDialog, kNextSongTimer, kNextSongDelayMs, nullptr);
@@ -240,11 +250,12 @@ void wavBlockToInputPorts() {
   }
 }
 
-bool startWavRenderThread(HWND dialog) {
+bool startWavRenderThread(HWND dialog, const char* songTitle) {
+  reportSongLines();   // the last song's, should its wake-up have gone unread
   sDialog = dialog;
   sEnding.store(0, std::memory_order_relaxed);
-  sSongEnding.report("song stopped");   // the last song's, should its wake-up have gone unread
   sSongEnding.clear();
+  std::snprintf(sSongTitle, sizeof sSongTitle, "%s", songTitle != nullptr ? songTitle : "");
   sWake.aim(dialog);
   sAlive.fetch_add(1, std::memory_order_acq_rel);
   HANDLE thread = CreateThread(nullptr, 0, wavRenderThread, dialog, 0, nullptr);
@@ -343,6 +354,7 @@ DWORD WINAPI wavRenderThread(LPVOID) {
       break;
     }
     sValues[secondLt ? kSecondLt : kFirstLt].publish(static_cast<std::int32_t>(wake - lastWake) * gMsPerTick);
+    if (block == 0) sSongPlaying.store(1, std::memory_order_release);
     sWake.post();
     secondLt = !secondLt;
     gWavBlocksDone.fetch_add(1, std::memory_order_release);

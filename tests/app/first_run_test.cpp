@@ -105,7 +105,7 @@ TEST_F(FirstRun, VerboseSaysTheBackendsTheirEndpointsTheSolvesAndTheStreams) {
   ASSERT_EQ(std::system((besideTests("make_examples").string() + " " + folder.string() + " > /dev/null").c_str()), 0);
   const fs::path errors = folder / "verbose.txt";
   const pid_t pid = startProgram(folder, errors, "--verbose");
-  const bool played = waitFor(errors, "orvanta: engine render:");
+  const bool played = waitFor(errors, "orvanta: engine started:");
   EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
   ASSERT_TRUE(played) << text(errors);
   const std::string said = text(errors);

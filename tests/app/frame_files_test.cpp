@@ -100,6 +100,15 @@ constexpr ProposalCase kProposals[] = {
     {"DotInAFolderIsNotAnExtension", "/v1.2/Mid", "Mid", 0, 0, "/v1.2/_0512b_44k", "_0512b_44k"},
     {"BackslashFolders", "C:\\v1.2\\Top.TWE", "Top.TWE", 2, 1, "C:\\v1.2\\Top_2048b_48k.TWE", "Top_2048b_48k.TWE"},
     {"NoFileYet", "**", "", 1, 1, "_1024b_48k", "_1024b_48k"},
+    // A name proposed before keeps one suffix: the current format's.
+    {"AlreadyProposed", "/drivers/mid1_1024b_48k.mrd", "mid1_1024b_48k.mrd", 1, 1, "/drivers/mid1_1024b_48k.mrd",
+     "mid1_1024b_48k.mrd"},
+    {"ProposedForAnotherFormat", "/drivers/mid1_0512b_44k.mrd", "mid1_0512b_44k.mrd", 3, 2,
+     "/drivers/mid1_4096b_96k.mrd", "mid1_4096b_96k.mrd"},
+    {"OnlyTheFileNameCounts", "/x_1024b_48k/Mid.WFR", "Mid.WFR", 1, 1, "/x_1024b_48k/Mid_1024b_48k.WFR",
+     "Mid_1024b_48k.WFR"},
+    {"NotASuffixOfOurs", "/drivers/mid_1000b_48k.WFR", "mid_1000b_48k.WFR", 1, 1,
+     "/drivers/mid_1000b_48k_1024b_48k.WFR", "mid_1000b_48k_1024b_48k.WFR"},
 };
 
 TEST_F(ProgramTest, SaveDriverProposesANameWithTheFormatAndKeepsItWhenCancelled) {
@@ -118,6 +127,12 @@ TEST_F(ProgramTest, SaveDriverProposesANameWithTheFormatAndKeepsItWhenCancelled)
     EXPECT_EQ(program.fileDialogs().back().initialFile, c.proposedPath);
     EXPECT_STREQ(gDriverFilePath, c.proposedPath);
     EXPECT_STREQ(gDriverFileTitle, c.proposedTitle);
+  }
+  // Each cancelled Save Driver As leaves the proposal; the next one proposes it again, unchanged.
+  for (int again = 0; again < 2; ++again) {
+    program.expectFileDialog(std::nullopt);
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveDriver));
+    EXPECT_EQ(program.fileDialogs().back().initialFile, std::end(kProposals)[-1].proposedPath);
   }
   EXPECT_EQ(program.text(program.frame()), "Orvanta V10.0 - DIGITAL - 8P");
 

@@ -372,6 +372,7 @@ TEST_F(EngineFailures, AStreamWhoseBufferIsNotOneBlockIsRefused) {
   EXPECT_TRUE(drew(2, 190, "GetBufferSize AUDCLNT_E_BUFFER_SIZE_ERROR"));
   EXPECT_EQ(printed(said, "engine stopped: the capture stream could not be opened (AUDCLNT_E_BUFFER_SIZE_ERROR)"), 1)
       << said.text();
+  EXPECT_EQ(said.countStarting("engine started"), 0) << said.text();
 }
 
 TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
@@ -380,16 +381,19 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
     std::function<void()> inject;
     const char* title;
     const char* line;
+    bool started;   // a block went through first: "engine started" comes before the end's line
   } cases[] = {
       {"GetBuffer", [] { platform::failPacketCall(kVirtualCaptureId, platform::PacketCall::GetBuffer, 3, E_FAIL); },
-       "CAPTURING ERROR - RESTART", "engine stopped: the capture stream failed (E_FAIL)"},
+       "CAPTURING ERROR - RESTART", "engine stopped: the capture stream failed (E_FAIL)", true},
       {"ReleaseBuffer",
        [] { platform::failPacketCall(kVirtualCaptureId, platform::PacketCall::ReleaseBuffer, 2, E_FAIL); },
-       "CAPTURING ERROR - RESTART", "engine stopped: the capture stream failed (E_FAIL)"},
+       "CAPTURING ERROR - RESTART", "engine stopped: the capture stream failed (E_FAIL)", true},
       {"invalidated", [] { platform::invalidateAudioAtTick(kVirtualCaptureId, 3); }, "CAPTURING ERROR - RESTART",
-       "engine stopped: the input device was lost (AUDCLNT_E_DEVICE_INVALIDATED)"},
+       "engine stopped: the input device was lost (AUDCLNT_E_DEVICE_INVALIDATED)", true},
+      {"invalidated at once", [] { platform::invalidateAudioAtTick(kVirtualCaptureId, 0); },
+       "CAPTURING ERROR - RESTART", "engine stopped: the input device was lost (AUDCLNT_E_DEVICE_INVALIDATED)", false},
       {"clock stops", [] { platform::stopAudioTicksAfter(kVirtualCaptureId, 3); }, "CAPTURE STOPPED - RESTART",
-       "engine stopped: the capture stream stopped delivering"},
+       "engine stopped: the capture stream stopped delivering", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,6 +421,10 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
     EXPECT_EQ(printed(said, c.line), 1) << said.text();
     EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
     EXPECT_EQ(said.countStarting("engine output stopped"), 0) << said.text();
+    EXPECT_EQ(said.count("engine started: blocks of 512 frames"), c.started ? 1 : 0) << said.text();
+    if (c.started) {
+      EXPECT_LT(said.text().find("engine started"), said.text().find(c.line)) << said.text();
+    }
   }
 }
 
@@ -559,6 +567,8 @@ TEST_F(EngineFailures, PlayWhileRunningStartsNothingAndStopSaysSoOnce) {
   const HANDLE primed = gOutputPrimedEvent;
   EXPECT_FALSE(startSoundCardEngine(nullptr));
   EXPECT_EQ(gOutputPrimedEvent, primed);
+  ui.waitIdle();
+  EXPECT_EQ(said.countStarting("engine started"), 0) << "the streams are open, no block has gone through";
   play(2, 0);
   stopAndWait();
   stopEngine();

@@ -215,14 +215,18 @@ TEST_F(FilePlayer, PlaysTwoSongsOneAfterTheOtherThroughTheSolvedFilters) {
     EXPECT_EQ(selection(), s + 1);
     EXPECT_EQ(onUi([] { return gSong24Bit; }), s == 0 ? 0 : 1);
     startSong();
-    // With --verbose each song says what it is and where it plays.
+    // With --verbose each song says what it is and where it plays; it says it started once its
+    // stream runs, when its first block has gone to the card.
     EXPECT_EQ(said.count("song read from " + paths[s].string() + ": 2 channels, " + std::to_string(songs[s].bits) +
                          " bits, " + std::to_string(rate) + " Hz"),
               1)
         << said.text();
     EXPECT_EQ(said.countStarting("engine render: endpoint 1 \"Virtual Output\""), s + 1) << said.text();
-    EXPECT_EQ(said.count(s == 0 ? "song started: first.wav" : "song started: second.WAV"), 1) << said.text();
+    const std::string started = s == 0 ? "song started: first.wav" : "song started: second.WAV";
+    program.waitIdle();
+    EXPECT_EQ(said.count(started), 0) << said.text();
     playSongToTheEnd(blocks[s]);
+    EXPECT_EQ(said.count(started), 1) << said.text();
     EXPECT_EQ(program.text(dialog, kPlayedReadout), "Played=100.0%");
     EXPECT_TRUE(running());
 
@@ -294,6 +298,9 @@ TEST_F(FilePlayer, BadSongsAreRefusedWithTheirMessagesAndChangeNothing) {
   const fs::path oddRate = song("odd.wav", noiseSong(24, 88200, n, 3));
   const fs::path gone = song("gone.wav", noiseSong(16, rate, n, 4));
   const fs::path badName = song("song.wav.bak", noiseSong(16, rate, n, 5));
+  const fs::path emptied = song("emptied.wav", noiseSong(16, rate, n, 6));
+  const fs::path truncated = song("truncated.wav", noiseSong(24, rate, 4 * n, 7));
+  const auto refused = [](const fs::path& path, const std::string& reason) { return path.string() + "\n" + reason; };
 
   const struct {
     const char* name;
@@ -306,17 +313,35 @@ TEST_F(FilePlayer, BadSongsAreRefusedWithTheirMessagesAndChangeNothing) {
          addSong(otherRateSong);   // Add Song takes the song's rate into the project ...
          addSong(good);            // ... and the second song puts it back
        },
-       "Sampling = " + std::to_string(otherRate) + "\nThe Filters Were Designed For " + std::to_string(rate) +
-           " Samples/Second",
+       refused(otherRateSong, "Sampling = " + std::to_string(otherRate) + "\nThe Filters Were Designed For " +
+                                  std::to_string(rate) + " Samples/Second"),
        MB_ICONWARNING},
       {"a rate that is none of the three", [&] { addSong(oddRate); },
-       "Sampling = 88200\nThe Song's Sampling Rate Must Be 44100 / 48000 / 96000 Samples/Second", MB_ICONWARNING},
+       refused(oddRate, "Sampling = 88200\nThe Song's Sampling Rate Must Be 44100 / 48000 / 96000 Samples/Second"),
+       MB_ICONWARNING},
       {"a file deleted since it was added",
        [&] {
          addSong(gone);
          fs::remove(gone);
        },
-       "Failed to open WAV file 2", MB_ICONWARNING},
+       refused(gone, "Failed to open WAV file 2"), MB_ICONWARNING},
+      // A recording started again over the song: its header not yet finished, "data" says 0 bytes.
+      {"a song whose data chunk became empty",
+       [&] {
+         addSong(emptied);
+         std::vector<char> bytes = programtest::fileBytes(emptied);
+         const std::uint32_t none = 0;
+         std::memcpy(bytes.data() + 40, &none, sizeof none);
+         programtest::writeBytes(emptied, bytes.data(), bytes.size());
+       },
+       refused(emptied, "The 'data' chunk holds 0 bytes: not one sample to play"), 0},
+      {"a song cut short since it was added",
+       [&] {
+         addSong(truncated);
+         fs::resize_file(truncated, 44 + 3 * n);
+       },
+       refused(truncated, "The 'data' chunk (" + std::to_string(4 * n * 6) + " bytes) runs past the end of the file"),
+       0},
       {"a name that does not end in wav",
        [&] {
          // Only a playlist file can bring such a name: one is saved with a good song, its path
@@ -375,6 +400,24 @@ TEST_F(FilePlayer, BadSongsAreRefusedWithTheirMessagesAndChangeNothing) {
     EXPECT_FALSE(running());
     EXPECT_EQ(selection(), 0);
   }
+
+  // A song cut short as a person sees it refused: the platform's own box, answered with OK.
+  press(kClearPlaylistCommand);
+  const fs::path cut = song("cut short.wav", noiseSong(16, rate, 4 * n, 8));
+  addSong(cut);
+  fs::resize_file(cut, 44 + n);
+  platform::setMessageBoxAnswerer(nullptr);
+  program.clickControl(dialog, kPlayCommand);
+  program.advance(1000);
+  const HWND box = program.findWindow("#32770", "OV Message");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(program.writePng(box, kPictureDirectory / "file_player_song_refused.png"));
+  EXPECT_EQ(program.textFitProblems(box), std::vector<std::string>{});
+  program.clickControl(program.findChild(box, "Button", "OK"));
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_TRUE(running());
+  program.clickControl(dialog, kStopCommand);
+  program.advance(250);
 }
 
 TEST_F(FilePlayer, StopEndsEveryThreadAndTheNextPlayStartsThatSongAgain) {

@@ -54,7 +54,9 @@ TEST_F(PlaylistEditor, ButtonsLieBesideTheListInsideTheWindow) {
   }
 }
 
-// Each of the three layouts shows its texts and sets the song-format globals.
+// The length and the type come from the song's own header: its "data" bytes at its rate, channels
+// and width, whatever the file's other chunks; the texts of the three common layouts stay as they
+// were where they are true.
 TEST_F(PlaylistEditor, AddSongFillsTheNextEntryFromTheFile) {
   struct Case {
     const char* name;
@@ -63,15 +65,26 @@ TEST_F(PlaylistEditor, AddSongFillsTheNextEntryFromTheFile) {
     int byteCount, rateIndex, inputMode, song24Bit;
   };
   const Case cases[] = {
+      // 9.19 s at 48 kHz: it was shown as 10 s of "2CH 16/44.1 WAV".
       {"a.wav", {WAVE_FORMAT_PCM, 2, 48000, 16, 16, 1764000},
-       {"a.wav", "00:00:10", "1.76Mb", "2CH 16/44.1 WAV", "1536.0kbps"}, 1764044, kRate48000, kInputs1To2, 0},
+       {"a.wav", "00:00:09", "1.76Mb", "2CH 16/48 WAV", "1536.0kbps"}, 1764044, kRate48000, kInputs1To2, 0},
       {"b.WaV", {WAVE_FORMAT_PCM, 6, 44100, 24, 16, 3456000},
-       {"b.WaV", "00:00:02", "3.46Mb", "6CH 24/96 WAV", "6350.4kbps"}, 3456044, kRate44100, kInputs1To6, 1},
+       {"b.WaV", "00:00:04", "3.46Mb", "6CH 24/44.1 WAV", "6350.4kbps"}, 3456044, kRate44100, kInputs1To6, 1},
       {"c.wav", {WAVE_FORMAT_PCM, 2, 96000, 24, 16, 5760000},
        {"c.wav", "00:00:10", "5.76Mb", "2CH 24/96 WAV", "4608.0kbps"}, 5760044, kRate96000, kInputs1To2, 1},
+      {"d.wav", {WAVE_FORMAT_PCM, 2, 44100, 16, 16, 1764000},
+       {"d.wav", "00:00:10", "1.76Mb", "2CH 16/44.1 WAV", "1411.2kbps"}, 1764044, kRate44100, kInputs1To2, 0},
+      // 10 s of 24-bit 48 kHz: it was shown as 5 s of "2CH 24/96 WAV".
+      {"e.wav", {WAVE_FORMAT_PCM, 2, 48000, 24, 16, 2880000},
+       {"e.wav", "00:00:10", "2.88Mb", "2CH 24/48 WAV", "2304.0kbps"}, 2880044, kRate48000, kInputs1To2, 1},
+      {"f.wav", {WAVE_FORMAT_PCM, 6, 96000, 24, 16, 3456000},
+       {"f.wav", "00:00:02", "3.46Mb", "6CH 24/96 WAV", "13824.0kbps"}, 3456044, kRate96000, kInputs1To6, 1},
+      // A rate the players do not play still joins the list as it is; the project's rate stays.
+      {"g.wav", {WAVE_FORMAT_PCM, 2, 88200, 16, 16, 1058400},
+       {"g.wav", "00:00:03", "1.06Mb", "2CH 16/88.2 WAV", "2822.4kbps"}, 1058444, kRate96000, kInputs1To2, 0},
   };
   openEditor();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     const fs::path path = wav(c.name, c.layout);
@@ -79,6 +92,7 @@ TEST_F(PlaylistEditor, AddSongFillsTheNextEntryFromTheFile) {
     std::vector<std::string> expected = c.texts;
     expected.push_back(path.string());
     EXPECT_EQ(row(i), expected);
+    EXPECT_STREQ(gPlaylist->songs[i].type, c.texts[3].c_str());  // the record keeps the whole text
     EXPECT_EQ(gPlaylist->songs[i].byteCount, c.byteCount);
     EXPECT_EQ(pr_file->settings.OV_Sampling, c.rateIndex);
     EXPECT_EQ(gInputMode, c.inputMode);
@@ -90,8 +104,10 @@ TEST_F(PlaylistEditor, AddSongFillsTheNextEntryFromTheFile) {
     EXPECT_EQ(caption(), "Playlist Editor: Songs Total = " + std::to_string(i + 1) + ", Selected = 1");
   }
   EXPECT_EQ(itemCount(), 128);
-  EXPECT_EQ(row(3), kBlankRow);
-  ASSERT_EQ(ui.fileDialogs().size(), 3u);
+  EXPECT_EQ(row(static_cast<int>(std::size(cases))), kBlankRow);
+  ui.run([] { SetWindowPos(gPlaylistDialog, nullptr, 0, 0, 960, 459, SWP_NOMOVE | SWP_NOZORDER); });
+  EXPECT_TRUE(ui.writePng(editor(), testkit::pictureFolder() / "playlist_song_types.png"));
+  ASSERT_EQ(ui.fileDialogs().size(), std::size(cases));
   EXPECT_FALSE(ui.fileDialogs()[0].save);
   EXPECT_EQ(ui.fileDialogs()[0].owner, gFrameWindow);
   EXPECT_EQ(ui.fileDialogs()[0].flags & (OFN_CREATEPROMPT | OFN_HIDEREADONLY),
@@ -126,6 +142,15 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
                                      'f', 'm', 't', ' ', 0xF0, 0xFF, 0xFF, 0xFF};
     writeBytes(hugeFmt, bytes, sizeof bytes);
   }
+  // A recording whose header was never finished: its "data" chunk says 0 bytes, the samples
+  // follow; and one whose chunk holds less than one frame.
+  const fs::path unfinished = wav("unfinished.wav", {WAVE_FORMAT_PCM, 2, 48000, 16});
+  {
+    std::vector<char> bytes = fileBytes(unfinished);
+    const std::uint32_t declared = 0;
+    std::memcpy(bytes.data() + 40, &declared, sizeof declared);
+    writeBytes(unfinished, bytes.data(), bytes.size());
+  }
   // Names that are no regular file: a pipe nobody writes and a device without end.
   const fs::path pipe = folder.path() / "pipe.wav";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -142,22 +167,37 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
   const std::string m4a = (folder.path() / "song.m4a").string();
   writeBytes(bak, "x", 1);
   writeBytes(m4a, "x", 1);
+  // Every box names the song it refuses: its path first, then what is wrong with it.
+  const auto refused = [](const fs::path& path, const std::string& reason) { return path.string() + "\n" + reason; };
+  const fs::path six16 = wav("six16.wav", {WAVE_FORMAT_PCM, 6, 44100, 16});
+  const fs::path twenty = wav("twenty.wav", {WAVE_FORMAT_PCM, 2, 96000, 20});
+  const fs::path four24 = wav("four24.wav", {WAVE_FORMAT_PCM, 4, 96000, 24});
+  const fs::path float32 = wav("float.wav", {WAVE_FORMAT_IEEE_FLOAT, 2, 96000, 32});
+  const fs::path float24 = wav("float24.wav", {WAVE_FORMAT_IEEE_FLOAT, 2, 96000, 24});
+  const fs::path mono = wav("mono.wav", {WAVE_FORMAT_PCM, 1, 44100, 16});
+  const fs::path low = wav("low.wav", {WAVE_FORMAT_PCM, 2, 22050, 16});
+  const fs::path shortFmt = wav("shortfmt.wav", {WAVE_FORMAT_PCM, 6, 96000, 24, 14});
+  const fs::path empty = wav("empty.wav", {WAVE_FORMAT_PCM, 2, 48000, 16, 16, 0});
+  const fs::path partFrame = wav("partframe.wav", {WAVE_FORMAT_PCM, 6, 48000, 24, 16, 17});
   const Case cases[] = {
-      {wav("six16.wav", {WAVE_FORMAT_PCM, 6, 44100, 16}), std::string("Channels = 6, Bits Per Channel = 16") + kLayoutText, 0},
-      {wav("twenty.wav", {WAVE_FORMAT_PCM, 2, 96000, 20}), std::string("Channels = 2, Bits Per Channel = 20") + kLayoutText, 0},
-      {wav("four24.wav", {WAVE_FORMAT_PCM, 4, 96000, 24}), std::string("Channels = 4, Bits Per Channel = 24") + kLayoutText, 0},
-      {wav("float.wav", {WAVE_FORMAT_IEEE_FLOAT, 2, 96000, 32}), "Bits Per Channel = 32", 0},
-      {wav("float24.wav", {WAVE_FORMAT_IEEE_FLOAT, 2, 96000, 24}), std::string("Channels = 2, Bits Per Channel = 24") + kLayoutText, 0},
-      {wav("mono.wav", {WAVE_FORMAT_PCM, 1, 44100, 16}), "Channels = 1", 0},
-      {wav("low.wav", {WAVE_FORMAT_PCM, 2, 22050, 16}), "Sampling = 22050", 0},
-      {wav("shortfmt.wav", {WAVE_FORMAT_PCM, 6, 96000, 24, 14}), "Error reading 'fmt' chunk", 0},
-      {dataTooLong, "The 'data' chunk (1000000 bytes) runs past the end of the file", 0},
-      {noData, "Unable to locate 'data' chunk", 0},
-      {notRiff, "Not a WAV-audio file", 0},
-      {hugeFmt, "Error reading 'fmt' chunk", 0},
-      {pipe, "Failed to open file", MB_ICONWARNING},
-      {device, "Failed to open file", MB_ICONWARNING},
-      {missing, "Failed to open file", MB_ICONWARNING},
+      {six16, refused(six16, std::string("Channels = 6, Bits Per Channel = 16") + kLayoutText), 0},
+      {twenty, refused(twenty, std::string("Channels = 2, Bits Per Channel = 20") + kLayoutText), 0},
+      {four24, refused(four24, std::string("Channels = 4, Bits Per Channel = 24") + kLayoutText), 0},
+      {float32, refused(float32, "Bits Per Channel = 32"), 0},
+      {float24, refused(float24, std::string("Channels = 2, Bits Per Channel = 24") + kLayoutText), 0},
+      {mono, refused(mono, "Channels = 1"), 0},
+      {low, refused(low, "Sampling = 22050"), 0},
+      {shortFmt, refused(shortFmt, "Error reading 'fmt' chunk"), 0},
+      {dataTooLong, refused(dataTooLong, "The 'data' chunk (1000000 bytes) runs past the end of the file"), 0},
+      {noData, refused(noData, "Unable to locate 'data' chunk"), 0},
+      {empty, refused(empty, "The 'data' chunk holds 0 bytes: not one sample to play"), 0},
+      {unfinished, refused(unfinished, "The 'data' chunk holds 0 bytes: not one sample to play"), 0},
+      {partFrame, refused(partFrame, "The 'data' chunk holds 17 bytes: not one sample to play"), 0},
+      {notRiff, refused(notRiff, "Not a WAV-audio file"), 0},
+      {hugeFmt, refused(hugeFmt, "Error reading 'fmt' chunk"), 0},
+      {pipe, refused(pipe, "Failed to open file"), MB_ICONWARNING},
+      {device, refused(device, "Failed to open file"), MB_ICONWARNING},
+      {missing, refused(missing, "Failed to open file"), MB_ICONWARNING},
       {bak, bak + " file is not a WAV file", MB_ICONWARNING},
       {m4a, m4a + " file is not a WAV file", MB_ICONWARNING},
   };
@@ -400,7 +440,7 @@ TEST_F(PlaylistEditor, LoadEndsAtTheFirstSongThatFailsItsCheck) {
   ui.expectFileDialog(file.string());
   press(kLoadPlaylistCommand);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
-  EXPECT_EQ(ui.messageBoxes()[0].text, "Failed to open WAV file 2");
+  EXPECT_EQ(ui.messageBoxes()[0].text, (folder.path() / "c.wav").string() + "\nFailed to open WAV file 2");
   EXPECT_EQ(ui.messageBoxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_EQ(playlistBytes(), saved);
   EXPECT_EQ(itemCount(), 128);  // not refilled
@@ -428,6 +468,8 @@ TEST_F(PlaylistEditor, DamagedPlaylistFilesAreClamped) {
   writeBytes(negative, image.get(), sizeof(Playlist));
 
   openEditor();
+  ui.expectMessageBox(IDOK, huge.string() + " says it holds 5000 songs, more than a playlist file has entries (128): "
+                                            "the first 127 were taken, the rest left out");
   ui.expectMessageBox(IDOK, "Failed to open WAV file 1");
   ui.expectFileDialog(huge.string());
   press(kLoadPlaylistCommand);
@@ -445,6 +487,67 @@ TEST_F(PlaylistEditor, DamagedPlaylistFilesAreClamped) {
   EXPECT_EQ(itemCount(), 0);
   press(kDeleteSongCommand);
   EXPECT_EQ(gPlaylist->songCount, 0);
+}
+
+// A file of 128 good songs (one more than the editor takes) loads its first 127 and says that the
+// last was left out, by name; that song does not come back by a later Delete, and a save writes
+// the 127 it holds.
+TEST_F(PlaylistEditor, APlaylistOfMoreSongsThanTheEditorTakesSaysWhatWasLeftOut) {
+  const fs::path song = wav("a.wav", {});
+  auto image = std::make_unique<Playlist>();
+  clearPlaylist(image.get());
+  for (int i = 0; i < kPlaylistSongs; ++i) {
+    SongRecord& entry = image->songs[i];
+    std::snprintf(entry.title, sizeof entry.title, "song %d.wav", i + 1);
+    std::snprintf(entry.path, sizeof entry.path, "%s", song.string().c_str());
+  }
+  image->songCount = kPlaylistSongs;
+  image->nextFreeSlot = kPlaylistSongs;
+  const fs::path file = folder.path() / "full.ply";
+  writeBytes(file, image.get(), sizeof(Playlist));
+
+  openEditor();
+  const std::string said = file.string() +
+                           " holds 128 songs, one more than a playlist takes (127): the last song, \"song 128.wav\", "
+                           "was left out";
+  ui.expectMessageBox(IDOK, said);
+  ui.expectFileDialog(file.string());
+  press(kLoadPlaylistCommand);
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, said);
+  EXPECT_EQ(ui.messageBoxes()[0].owner, editor());
+  EXPECT_EQ(ui.messageBoxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 127, Selected = 1");
+  EXPECT_EQ(itemCount(), 127);
+  EXPECT_EQ(cell(126, 0), "song 127.wav");
+  EXPECT_STREQ(gPlaylist->songs[127].title, " ");
+
+  press(kDeleteSongCommand);
+  EXPECT_EQ(gPlaylist->songCount, 126);
+  EXPECT_EQ(cell(125, 0), "song 127.wav");
+  EXPECT_EQ(row(126), kBlankRow);
+
+  // An edited playlist of 127 songs loads without a word.
+  addSong(song);
+  const fs::path edited = folder.path() / "edited.ply";
+  ui.expectFileDialog(edited.string());
+  press(kSavePlaylistCommand);
+  ui.expectFileDialog(edited.string());
+  press(kLoadPlaylistCommand);
+  EXPECT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(caption(), "Playlist Editor: Songs Total = 127, Selected = 1");
+
+  // The box as a person sees it, for a picture: the platform's own window, answered with OK.
+  platform::setMessageBoxAnswerer(nullptr);
+  ui.expectFileDialog(file.string());
+  press(kLoadPlaylistCommand);
+  const HWND box = ui.findWindow("#32770", "OV Message");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ui.text(box), "OV Message");
+  EXPECT_TRUE(ui.writePng(box, testkit::pictureFolder() / "playlist_songs_left_out.png"));
+  EXPECT_EQ(ui.textFitProblems(box), std::vector<std::string>{});
+  ui.clickControl(ui.findChild(box, "Button", "OK"));
+  EXPECT_FALSE(IsWindow(box));
 }
 
 TEST_F(PlaylistEditor, AShortPlaylistFileFillsTheStartOfABlankRecord) {

@@ -120,7 +120,7 @@ class WavRenderThread : public EngineRecords {
   void start() {
     clearEngineDspState();
     ASSERT_TRUE(startEngineWorkers(dialog));
-    ASSERT_TRUE(startWavRenderThread(dialog));
+    ASSERT_TRUE(startWavRenderThread(dialog, "song.wav"));
   }
   bool streamStarted() { return platform::waitForAudioStream(kVirtualRenderId, true, 10000); }
 
@@ -392,6 +392,11 @@ TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning)
       EXPECT_EQ(said.count(c.line), 1) << said.text();
     }
     EXPECT_EQ(said.countStarting("song stopped"), c.line ? 1 : 0) << said.text();
+    // A song says it started only once its stream ran, and before it says why it stopped.
+    EXPECT_EQ(said.count("song started: song.wav"), c.streams ? 1 : 0) << said.text();
+    if (c.streams && c.line) {
+      EXPECT_LT(said.text().find("song started"), said.text().find(c.line)) << said.text();
+    }
     endCase();
   }
 }

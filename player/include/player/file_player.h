@@ -52,8 +52,10 @@ extern int gSolvedSampleRateIndex;
 // which it sets the next-song timer as it ends (when gAudioRunning is still 1).
 DWORD WINAPI wavRenderThread(LPVOID dialog);
 // Starts wavRenderThread at time-critical priority with `dialog` as its parameter; false when the
-// thread cannot be made. User-interface thread, the workers already started.
-bool startWavRenderThread(HWND dialog);
+// thread cannot be made. User-interface thread, the workers already started. Once the song's first
+// block has gone to the device, the read-outs print "song started: <songTitle>"; a song whose
+// stream never ran prints none.
+bool startWavRenderThread(HWND dialog, const char* songTitle = nullptr);
 // 1 from startWavRenderThread until the thread's last act; 0 otherwise.
 int wavRenderThreadAlive();
 // Blocks the thread has completed since it started (for read-outs and tests).

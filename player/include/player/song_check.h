@@ -1,6 +1,7 @@
 // The check a WAV song passes before it joins the playlist or plays: a RIFF "WAVE" file with a
 // "fmt " chunk of one of the three layouts the players stream (16-bit stereo, 24-bit stereo,
-// 24-bit 6-channel PCM at 44.1 to 96 kHz) and a "data" chunk that lies within the file.
+// 24-bit 6-channel PCM at 44.1 to 96 kHz) and a "data" chunk that lies within the file and holds
+// at least one sample frame.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +22,16 @@ struct SongFormat {
 // The largest file a RIFF header can describe: its 8 bytes and a chunk of 4 GiB less one byte.
 inline constexpr std::uint64_t kLargestWavFileBytes = 8 + 0xFFFFFFFFull;
 
-// Checks the WAV file at `path`. On a failure it shows its message (caption "OV Message", owner
-// the frame window) and returns false; `openFailureText` is the text shown, with a warning icon,
-// when the file cannot be opened. A file larger than kLargestWavFileBytes is refused with its
-// path and size. Nothing global changes here.
+// Checks the WAV file at `path`. On a failure it shows its message under the file's path (see
+// refuseSong) and returns false; `openFailureText` is the message, with a warning icon, when the
+// file cannot be opened. A file larger than kLargestWavFileBytes is refused with its path and
+// size. Nothing global changes here.
 bool checkSong(const char* path, const char* openFailureText, SongFormat* format);
+
+// The box that refuses a song: the song's path on the first line, `reason` below it (caption
+// "OV Message", owner the frame window), so that a song refused while a playlist plays or loads
+// is known by name.
+void refuseSong(const char* path, const char* reason, UINT icon);
 
 // Sets the project's sample-rate index, gInputMode and gSong24Bit from a checked song.
 void applySongFormat(const SongFormat& format);
