@@ -13,6 +13,7 @@
 
 #include "commdlg/commdlg_internal.h"
 #include "dialog/dialog_internal.h"
+#include "platform/code_page.h"
 #include "platform/run_mode.h"
 #include "platform/win_commdlg.h"
 
@@ -67,7 +68,7 @@ std::string completePath(const std::string& chosen, LPCSTR initialDir) {
     folder = initialDir;
   } else {
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) folder = cwd;
+    if (getcwd(cwd, sizeof cwd)) folder = programPath(cwd);
   }
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder + chosen;
