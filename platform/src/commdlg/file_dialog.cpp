@@ -150,8 +150,9 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save) {
   auto answerer = fileDialogAnswerer();
   if (!answerer && platform::unattended()) {
     // Nobody can choose a file: say what was asked and cancel, as a person closing it would.
+    const std::string title = request.title.empty() ? (save ? "Save As" : "Open") : utf8FromAnsi(request.title);
     std::fprintf(stderr, "orvanta: %s dialog \"%s\": nobody can choose a file here [Cancel]\n",
-                 save ? "Save As" : "Open", request.title.empty() ? (save ? "Save As" : "Open") : request.title.c_str());
+                 save ? "Save As" : "Open", title.c_str());
     return FALSE;
   }
   FileDialogAnswer answer;

@@ -9,10 +9,10 @@ namespace platform {
 namespace {
 
 // 80-9F by the Unicode character each stands for; the rest of the page is Latin-1.
-constexpr std::array<uint16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<uint16_t, 32> kHighControls = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr unsigned char kStandIn = 0xA4;
 constexpr size_t kEscapeDigits = 4;
@@ -51,18 +51,15 @@ Decoded decodeUtf8(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   if (lead < 0x80) return {lead, 1};
-  size_t length = 0;
-  uint32_t u = 0;
-  uint32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, u = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, u = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, u = lead & 0x07u, least = 0x10000;
-  } else {
-    return {};
-  }
+  // Lead bytes C0, C1 and F5-FF start no well-formed sequence.
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0) return {};
+  constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // below these a form is overlong
+  const uint32_t least = kLeast[length];
+  uint32_t u = lead & (0x7Fu >> length);
   if (at + length > text.size()) return {};
   for (size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xC0) != 0x80) return {};
@@ -135,9 +132,7 @@ std::string decodeProgramPath(std::string_view path) {
 
 }  // namespace
 
-uint32_t unicodeOfAnsi(unsigned char code) {
-  return code >= 0x80 && code < 0xA0 ? kHighControls[code - 0x80] : code;
-}
+uint32_t unicodeOfAnsi(unsigned char code) { return code >= 0x80 && code < 0xA0 ? kHighControls[code - 0x80] : code; }
 
 int ansiOfUnicode(uint32_t character) {
   if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) return static_cast<int>(character);
