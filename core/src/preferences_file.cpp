@@ -54,7 +54,8 @@ std::string moveDamagedAside(const char* heldPath) {
     // A file system without the no-replace rename: look first, then rename.
     struct stat taken{};
     if (::lstat(aside.c_str(), &taken) == 0) continue;
-    if (errno == ENOENT && std::rename(path, aside.c_str()) == 0) return fileNamePart(platform::programPath(aside).c_str());
+    if (errno == ENOENT && std::rename(path, aside.c_str()) == 0)
+      return fileNamePart(platform::programPath(aside).c_str());
     return "";
   }
   return "";
