@@ -16,8 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 ImageReadResult readFileImagePrefix(const char* path, std::span<std::byte> image) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
   if (file == nullptr) return ImageReadResult::NotOpened;
   const std::size_t got = std::fread(image.data(), 1, image.size(), file);
   const bool more = got == image.size() && std::fgetc(file) != EOF;
@@ -136,11 +138,15 @@ int openNamedTemporary(const char* path, std::string& temporary) {
 
 int createSaveTemporary(const char* path, std::string& temporary) {
   removeStaleSaveTemporariesBeside(path);
-  return openNamedTemporary(path, temporary);
+  const std::string native = platform::nativePath(path);
+  const int fd = openNamedTemporary(native.c_str(), temporary);
+  // Named as the caller names its file: the suffix after the program's own form of the path.
+  if (fd >= 0) temporary = path + temporary.substr(native.size());
+  return fd;
 }
 
 void removeStaleSaveTemporariesBeside(const char* path) {
-  const std::string folder = folderOf(path);
+  const std::string folder = folderOf(platform::nativePath(path).c_str());
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return;
   const int folderFd = ::dirfd(directory);
@@ -158,8 +164,10 @@ void removeStaleSaveTemporariesBeside(const char* path) {
   ::closedir(directory);
 }
 
-bool writeFileImageAtomically(const char* path, std::span<const std::byte> image) {
-  removeStaleSaveTemporariesBeside(path);
+bool writeFileImageAtomically(const char* heldPath, std::span<const std::byte> image) {
+  removeStaleSaveTemporariesBeside(heldPath);
+  const std::string native = platform::nativePath(heldPath);
+  const char* path = native.c_str();
   const int unnamed = writeThroughUnnamedFile(path, image);
   if (unnamed >= 0) return unnamed == 1;
   std::string temporary;

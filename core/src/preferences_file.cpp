@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "core/preferences.h"
 #include "core/shared.h"
+#include "platform/code_page.h"
 #include "platform/run_mode.h"
 
 namespace {
@@ -40,17 +41,21 @@ std::string damageOf(const struct stat& status) {
 
 // Renames the damaged file at `path` to a name of its own beside it, never over another file;
 // returns that name's file part, or "" when no name could be taken.
-std::string moveDamagedAside(const char* path) {
+std::string moveDamagedAside(const char* heldPath) {
+  const std::string native = platform::nativePath(heldPath);
+  const char* path = native.c_str();
   for (int n = 1; n <= kDamagedNames; ++n) {
     std::string aside = std::string(path) + kDamagedSuffix;
     if (n > 1) aside.append(1, '-').append(std::to_string(n));
-    if (::renameat2(AT_FDCWD, path, AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return fileNamePart(aside.c_str());
+    if (::renameat2(AT_FDCWD, path, AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+      return fileNamePart(platform::programPath(aside).c_str());
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) return "";
     // A file system without the no-replace rename: look first, then rename.
     struct stat taken{};
     if (::lstat(aside.c_str(), &taken) == 0) continue;
-    if (errno == ENOENT && std::rename(path, aside.c_str()) == 0) return fileNamePart(aside.c_str());
+    if (errno == ENOENT && std::rename(path, aside.c_str()) == 0)
+      return fileNamePart(platform::programPath(aside).c_str());
     return "";
   }
   return "";
@@ -74,7 +79,7 @@ int loadPreferencesFile() {
   sKeepDamagedFile = false;
   struct stat status{};
   const bool pathFits = buildFullPath(kPreferencesFileName);
-  if (!pathFits || ::stat(gFullPath, &status) != 0) {
+  if (!pathFits || ::stat(platform::nativePath(gFullPath).c_str(), &status) != 0) {
     MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;
   }

@@ -11,6 +11,7 @@
 
 #include "core/shared.h"
 #include "file_dialogs.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct FileCloser {
 
 bool readWholeFile(const char* path, std::vector<char>& bytes) {
   bytes.clear();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(platform::nativePath(path).c_str(), "rb"));
   if (file == nullptr) return false;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
   const long size = std::ftell(file.get());

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
+#include "platform/code_page.h"
+
 ExactReadResult readExactImage(const char* path, std::initializer_list<std::span<std::byte>> parts) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
   if (file == nullptr) return ExactReadResult::NotOpened;
   std::size_t expected = 0;
   for (std::span<std::byte> part : parts) expected += part.size();

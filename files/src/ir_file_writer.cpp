@@ -22,6 +22,7 @@
 #include "core/frame_globals.h"
 #include "core/shared.h"
 #include "file_dialogs.h"
+#include "platform/code_page.h"
 
 OPENFILENAMEA gIrSaveDialog{};
 char gIrSavePath[kPathSize] = {};
@@ -161,7 +162,7 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
   if (fd >= 0) {
     ::close(fd);
     file = mmioOpenA(temporary.data(), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
-    if (file == nullptr) ::unlink(temporary.c_str());
+    if (file == nullptr) ::unlink(platform::nativePath(temporary).c_str());
   }
   if (file == nullptr) {
     warn(owner, "Failed To Open WAV File");
@@ -169,9 +170,9 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
   }
   bool written = writeWavChunks(file, data, channels, sampleRate);
   written = mmioClose(file, 0) == MMSYSERR_NOERROR && written;
-  written = written && std::rename(temporary.c_str(), path) == 0;
+  written = written && std::rename(platform::nativePath(temporary).c_str(), platform::nativePath(path).c_str()) == 0;
   if (!written) {
-    ::unlink(temporary.c_str());
+    ::unlink(platform::nativePath(temporary).c_str());
     warn(owner, path);
     return 0;
   }

@@ -18,6 +18,7 @@
 #include "measure/level_meter.h"
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"
+#include "platform/code_page.h"
 #include "platform/win32.h"
 
 unsigned char* gSavedCapture = nullptr;
@@ -109,7 +110,7 @@ void clearImpulses() {
 ImpulseFileResult readRes(const char* path) {
   HWND owner = gFrameWindow;
   ImpulseFileResult result;
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
   if (!file) {
     warn(owner, path, "Unable To Open");
     return result;

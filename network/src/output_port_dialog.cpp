@@ -18,6 +18,7 @@
 #include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
+#include "platform/code_page.h"
 #include "resources/network_dialogs.h"
 
 namespace {
@@ -180,7 +181,7 @@ bool browseDriverFile(HWND dialog, char* title)
 // cannot be opened, has the wrong size, or was taken at another rate or block size.
 bool readChosenDriver(HWND dialog)
 {
-  std::FILE* file = std::fopen(sBrowseFile, "rb");
+  std::FILE* file = std::fopen(platform::nativePath(sBrowseFile).c_str(), "rb");
   if (file == nullptr) {
     showDialogWarning(dialog, "Unable to Open This Driver File");
     return false;

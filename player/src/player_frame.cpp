@@ -19,6 +19,7 @@
 #include "player/meters.h"
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
+#include "platform/code_page.h"
 
 char gProfileName[256] = {};
 
@@ -58,7 +59,7 @@ void warn(const char* text) { MessageBoxA(gFrameWindow, text, kMessageCaption, M
 // Opens, checks and reads a profile's project file; the live project changes only when the whole
 // file was read and every value in it is usable. Says what went wrong and returns false otherwise.
 bool readProfileFile(HWND dialog, const char* path, const ProfileLoadSteps& steps) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
   if (file == nullptr) {
     warn(kProfileNotFoundText);
     return false;

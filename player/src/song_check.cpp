@@ -11,6 +11,7 @@
 #include "core/frame_globals.h"
 #include "core/grouped_digits.h"
 #include "core/shared.h"
+#include "platform/code_page.h"
 
 int gSong24Bit = 0;
 
@@ -122,7 +123,7 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
   std::vector<char> name(path, path + std::strlen(path) + 1);
   HMMIO file = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
   struct stat status{};
-  if (file == nullptr || ::stat(path, &status) != 0) {
+  if (file == nullptr || ::stat(platform::nativePath(path).c_str(), &status) != 0) {
     if (file != nullptr) mmioClose(file, 0);
     refuseSong(path, openFailureText, MB_ICONWARNING);
     return false;

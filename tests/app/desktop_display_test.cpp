@@ -936,6 +936,39 @@ TEST_F(DesktopDisplay, AProjectIsSavedAndReopenedThroughTheFileDialogWindows) {
   EXPECT_EQ(program.text(frame), "Orvanta V10.0 - DIGITAL - 8P - " + path);
 }
 
+// "Küche" typed on the display's German keyboard into Save As: a UTF-8 name on disk, and the
+// frame's title with that name reaches the window manager as UTF-8 (_NET_WM_NAME).
+TEST_F(DesktopDisplay, ANameTypedOnAGermanKeyboardIsSavedAndTitledInUtf8) {
+  HWND frame = program.frame();
+  ASSERT_NE(frame, nullptr);
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(frame, kCmdSaveProject));
+  settle();
+  HWND dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(std::system("setxkbmap de"), 0);
+  settle();
+  const unsigned shift = 50;
+  for (const unsigned keycode : {45u, 34u, 54u, 43u, 26u}) {  // K, ü (where the US [ is), c, h, e
+    if (keycode == 45) XTestFakeKeyEvent(x, shift, True, 0);
+    XTestFakeKeyEvent(x, keycode, True, 0);
+    XTestFakeKeyEvent(x, keycode, False, 0);
+    if (keycode == 45) XTestFakeKeyEvent(x, shift, False, 0);
+    settle();
+  }
+  EXPECT_EQ(std::system("setxkbmap us"), 0);
+  EXPECT_EQ(program.text(dialog, edt1), "K\xFC" "che");
+  click(centreOf(GetDlgItem(dialog, IDOK)));
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  const std::filesystem::path saved = program.startDirectory() / "K\xC3\xBC" "che.hif";
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_FALSE(std::filesystem::exists(program.startDirectory() / "K\xFC" "che.hif"));
+  RECT part;
+  const Window shown = platform::presenterWindowOf(frame, &part);
+  ASSERT_NE(shown, 0u);
+  EXPECT_EQ(byTitle("Orvanta V10.0 - DIGITAL - 8P - " + saved.string()), shown);
+}
+
 TEST_F(DesktopDisplay, AFullScreenPlotRepaintReachesTheDisplayQuickly) {
   HWND plot = nullptr;
   program.run([&] {

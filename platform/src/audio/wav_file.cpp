@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/virtual_card.h"
+#include "platform/code_page.h"
 #include "platform/win_mmio.h"
 
 namespace platform::audio {
@@ -14,7 +15,8 @@ std::shared_ptr<WavData> readWavFile(const std::string& path, std::string* error
     if (error) *error = why;
     return nullptr;
   };
-  std::vector<char> name(path.begin(), path.end());
+  const std::string held = platform::programPath(path);  // the file system's name, as mmio takes it
+  std::vector<char> name(held.begin(), held.end());
   name.push_back('\0');
   HMMIO h = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
   if (!h) return fail("cannot open the file");
@@ -84,7 +86,8 @@ struct Chunks {
 }  // namespace
 
 std::unique_ptr<WavRecorder> WavRecorder::open(const std::string& path, const WAVEFORMATEXTENSIBLE& format) {
-  std::vector<char> name(path.begin(), path.end());
+  const std::string held = platform::programPath(path);  // the file system's name, as mmio takes it
+  std::vector<char> name(held.begin(), held.end());
   name.push_back('\0');
   HMMIO h = mmioOpenA(name.data(), nullptr, MMIO_CREATE | MMIO_WRITE);
   if (!h) return nullptr;

@@ -13,6 +13,7 @@
 
 #include "commdlg/commdlg_internal.h"
 #include "dialog/dialog_internal.h"
+#include "platform/code_page.h"
 #include "platform/run_mode.h"
 #include "platform/win_commdlg.h"
 
@@ -67,7 +68,7 @@ std::string completePath(const std::string& chosen, LPCSTR initialDir) {
     folder = initialDir;
   } else {
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) folder = cwd;
+    if (getcwd(cwd, sizeof cwd)) folder = programPath(cwd);
   }
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder + chosen;
@@ -149,8 +150,9 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool save) {
   auto answerer = fileDialogAnswerer();
   if (!answerer && platform::unattended()) {
     // Nobody can choose a file: say what was asked and cancel, as a person closing it would.
+    const std::string title = request.title.empty() ? (save ? "Save As" : "Open") : utf8FromAnsi(request.title);
     std::fprintf(stderr, "orvanta: %s dialog \"%s\": nobody can choose a file here [Cancel]\n",
-                 save ? "Save As" : "Open", request.title.empty() ? (save ? "Save As" : "Open") : request.title.c_str());
+                 save ? "Save As" : "Open", title.c_str());
     return FALSE;
   }
   FileDialogAnswer answer;

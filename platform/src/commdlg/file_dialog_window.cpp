@@ -25,6 +25,7 @@
 
 #include "commdlg/commdlg_internal.h"
 #include "dialog/dialog_internal.h"
+#include "platform/code_page.h"
 #include "platform/win_controls.h"
 
 namespace platform::detail {
@@ -51,17 +52,17 @@ struct BrowseSession {
 
 bool isFolder(const std::string& path) {
   struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !path.empty() && stat(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isFile(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(nativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string currentDirectory() {
   char cwd[4096];
-  return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
+  return getcwd(cwd, sizeof cwd) ? programPath(cwd) : std::string("/");
 }
 
 // An absolute, lexically normal path without a trailing '/' (but "/").
@@ -77,7 +78,7 @@ std::string resolveTyped(const BrowseSession& s, std::string typed) {
   std::replace(typed.begin(), typed.end(), '\\', '/');
   if (typed == "~" || typed.rfind("~/", 0) == 0) {
     const char* home = std::getenv("HOME");
-    typed = std::string(home ? home : "/") + typed.substr(1);
+    typed = programPath(home ? home : "/") + typed.substr(1);
   }
   if (typed.empty() || typed[0] != '/') typed = s.folder + "/" + typed;
   return normalPath(typed);

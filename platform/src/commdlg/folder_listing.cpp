@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "commdlg/commdlg_internal.h"
+#include "platform/code_page.h"
 
 namespace platform::detail {
 namespace {
@@ -49,14 +50,15 @@ bool matchesPatterns(const std::string& name, const std::string& patterns) {
 
 std::vector<FolderEntry> listFolder(const std::string& folder, const std::string& patterns) {
   std::vector<FolderEntry> out;
-  DIR* dir = opendir(folder.c_str());
+  const std::string native = nativePath(folder);
+  DIR* dir = opendir(native.c_str());
   if (!dir) return out;
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+  const std::string prefix = native.empty() || native.back() == '/' ? native : native + '/';
   while (const dirent* d = readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name.empty() || name[0] == '.') continue;
+    if (d->d_name[0] == '.' || d->d_name[0] == '\0') continue;
     struct stat st {};
-    if (stat((prefix + name).c_str(), &st) != 0) continue;  // a dangling link or a vanished entry
+    if (stat((prefix + d->d_name).c_str(), &st) != 0) continue;  // a dangling link or a vanished entry
+    const std::string name = programPath(d->d_name);
     FolderEntry entry;
     entry.name = name;
     entry.folder = S_ISDIR(st.st_mode);

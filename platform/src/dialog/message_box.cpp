@@ -8,6 +8,7 @@
 
 #include "dialog/dialog_internal.h"
 #include "internal/caption_font.h"
+#include "platform/code_page.h"
 #include "platform/win_controls.h"
 #include "platform/run_mode.h"
 #include "platform/win_kernel.h"
@@ -274,7 +275,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     answer.erase(std::remove(answer.begin(), answer.end(), '&'), answer.end());
     std::string shown = body;
     std::replace(shown.begin(), shown.end(), '\n', ' ');
-    std::fprintf(stderr, "orvanta: message box \"%s\": %s [%s]\n", title.c_str(), shown.c_str(), answer.c_str());
+    std::fprintf(stderr, "orvanta: message box \"%s\": %s [%s]\n", platform::utf8FromAnsi(title).c_str(),
+                 platform::utf8FromAnsi(shown).c_str(), answer.c_str());
     return buttons[chosen].id;
   }
   return platform::detail::showMessageBoxWindow(owner, body, title, type);

@@ -33,6 +33,7 @@
 #include <unordered_map>
 
 #include "gdi/gdi_internal.h"
+#include "platform/code_page.h"
 #include "platform/gdi_debug.h"
 
 namespace platform::detail::gdi {
@@ -136,16 +137,6 @@ std::string fontFile(const LOGFONTA& lf) {
   for (auto& c : candidates)
     if (fileExists(c)) return c;
   return std::string();
-}
-
-// Windows-1252 to Unicode for the bytes 0x80..0x9F; the rest are Latin-1.
-unsigned unicodeOf(unsigned char c) {
-  static const unsigned short table[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  if (c >= 0x80 && c < 0xA0) return table[c - 0x80];
-  return c;
 }
 
 enum class BitmapFace { None, System, SansSerif };
@@ -268,7 +259,7 @@ std::shared_ptr<const Glyph> glyphLocked(RealFont& f, unsigned char c) {
   if (it != f.glyphs.end()) return it->second;
   auto g = std::make_shared<Glyph>();
   FT_Int32 flags = FT_LOAD_RENDER | hinting(f);
-  if (f.face && FT_Load_Char(f.face, unicodeOf(c), flags) == 0) {
+  if (f.face && FT_Load_Char(f.face, platform::unicodeOfAnsi(c), flags) == 0) {
     FT_GlyphSlot s = f.face->glyph;
     g->left = s->bitmap_left;
     g->top = s->bitmap_top;

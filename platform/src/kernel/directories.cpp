@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "platform/code_page.h"
 #include "platform/win_kernel.h"
 
 namespace {
@@ -40,7 +41,7 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
     SetLastError(errorFromErrno(errno));
     return 0;
   }
-  return copyOut(path, bufferLength, buffer);
+  return copyOut(platform::programPath(path), bufferLength, buffer);
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR pathName) {
@@ -48,7 +49,7 @@ BOOL SetCurrentDirectoryA(LPCSTR pathName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (chdir(pathName) != 0) {
+  if (chdir(platform::nativePath(pathName).c_str()) != 0) {
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
     return FALSE;
   }
@@ -67,15 +68,16 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  DWORD length = static_cast<DWORD>(n);
+  const std::string name = platform::programPath(path);
+  DWORD length = static_cast<DWORD>(name.size());
   if (length >= size) {
     // Truncated to the buffer, terminated, and reported as such.
-    std::memcpy(fileName, path, size - 1);
+    std::memcpy(fileName, name.c_str(), size - 1);
     fileName[size - 1] = 0;
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
   }
-  std::memcpy(fileName, path, length + 1);
+  std::memcpy(fileName, name.c_str(), length + 1);
   SetLastError(ERROR_SUCCESS);
   return length;
 }

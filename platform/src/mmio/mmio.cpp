@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/code_page.h"
 #include "platform/win_mmio.h"
 
 namespace {
@@ -167,21 +168,22 @@ HMMIO failOpen(LPMMIOINFO info, UINT error) {
 HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
   const DWORD rw = flags & MMIO_RWMODE;
   if (info) info->wErrorRet = 0;
+  const std::string native = fileName ? platform::nativePath(fileName) : std::string();
 
   if (flags & (MMIO_PARSE | MMIO_EXIST | MMIO_DELETE)) {
     if (!fileName) return failOpen(info, MMSYSERR_INVALPARAM);
     struct stat st;
     if (flags & MMIO_DELETE) {
-      if (unlink(fileName) != 0) return failOpen(info, openError(errno, fileName));
+      if (unlink(native.c_str()) != 0) return failOpen(info, openError(errno, native.c_str()));
       return reinterpret_cast<HMMIO>(static_cast<uintptr_t>(TRUE));
     }
-    if ((flags & MMIO_EXIST) && stat(fileName, &st) != 0) return failOpen(info, openError(errno, fileName));
+    if ((flags & MMIO_EXIST) && stat(native.c_str(), &st) != 0) return failOpen(info, openError(errno, native.c_str()));
     if (flags & MMIO_PARSE) {
       // The fully qualified name replaces the given one (the caller's buffer holds 128 chars).
       std::string full = fileName;
       if (full.empty() || full[0] != '/') {
         char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd)) full = std::string(cwd) + "/" + full;
+        if (getcwd(cwd, sizeof cwd)) full = platform::programPath(cwd) + "/" + full;
       }
       if (full.size() >= 128) return failOpen(info, MMIOERR_PATHNOTFOUND);
       std::memcpy(fileName, full.c_str(), full.size() + 1);
@@ -219,9 +221,9 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
       mode |= O_CREAT | O_TRUNC;
     }
     // Opened without blocking, so a FIFO cannot hold the caller before it is refused below.
-    int fd = open(fileName, mode | O_CLOEXEC | O_NONBLOCK, 0644);
+    int fd = open(native.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
-      UINT error = openError(errno, fileName);
+      UINT error = openError(errno, native.c_str());
       delete f;
       return failOpen(info, error);
     }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/code_page.h"
 #include "platform/shell_automation.h"
 #include "platform/win_shell.h"
 
@@ -147,6 +148,9 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR paramet
     return result(spawn(openCommand, directory, true));
   }
   if (target[0] != '/' && directory && *directory) target = std::string(directory) + "/" + target;
+  target = platform::nativePath(target);
+  const std::string nativeDirectory = directory ? platform::nativePath(directory) : std::string();
+  directory = directory ? nativeDirectory.c_str() : nullptr;
   struct stat st;
   if (stat(target.c_str(), &st) != 0) {
     if (errno == ENOENT) {

@@ -1,7 +1,11 @@
 #include "platform/run_mode.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/code_page.h"
 
 namespace platform {
 
@@ -26,7 +30,24 @@ void report(ReportLevel level, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::fprintf(stderr, "orvanta: %s\n", line);
+  // The terminal reads UTF-8; converted on the stack, as any thread may report.
+  char utf8[3 * sizeof line];
+  std::size_t n = 0;
+  for (const char* c = line; *c; ++c) {
+    const uint32_t u = unicodeOfAnsi(static_cast<unsigned char>(*c));
+    if (u < 0x80) {
+      utf8[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      utf8[n++] = static_cast<char>(0xC0 | (u >> 6));
+      utf8[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      utf8[n++] = static_cast<char>(0xE0 | (u >> 12));
+      utf8[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  utf8[n] = '\0';
+  std::fprintf(stderr, "orvanta: %s\n", utf8);
 }
 
 }  // namespace platform

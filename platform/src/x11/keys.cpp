@@ -6,6 +6,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "platform/code_page.h"
 #include "platform/win_user.h"
 
 namespace platform::detail {
@@ -108,11 +109,6 @@ UINT virtualKeyByPlace(unsigned keycode) {
 }
 
 int ansiCharOf(unsigned long keysym) {
-  // Windows-1252's 0x80-0x9F, by the Unicode character each stands for.
-  static const uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return static_cast<int>(keysym);
   unsigned long u = 0;
   if ((keysym & 0xFF000000) == 0x01000000)
@@ -123,10 +119,9 @@ int ansiCharOf(unsigned long keysym) {
     u = keysym == XK_OE ? 0x0152 : keysym == XK_oe ? 0x0153 : 0x0178;
   else if (keysym == XK_Scaron || keysym == XK_scaron || keysym == XK_Zcaron || keysym == XK_zcaron)
     u = keysym == XK_Scaron ? 0x0160 : keysym == XK_scaron ? 0x0161 : keysym == XK_Zcaron ? 0x017D : 0x017E;
-  if ((u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
-  for (int i = 0; i < 32; ++i)
-    if (u && k80[i] == u) return 0x80 + i;
-  return -1;
+  // Controls type no character; the five codes the page leaves undefined are no key's either.
+  if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return -1;
+  return ansiOfUnicode(static_cast<uint32_t>(u));
 }
 
 }  // namespace platform::detail

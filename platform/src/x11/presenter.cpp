@@ -35,6 +35,7 @@
 
 #include "internal/clipboard_hook.h"
 #include "internal/window_target.h"
+#include "platform/code_page.h"
 #include "platform/input.h"
 #include "platform/metrics.h"
 #include "platform/png.h"
@@ -209,29 +210,6 @@ RECT clipTo(const RECT& a, const RECT& b) {
 
 bool sameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-// The program's ANSI texts (Windows-1252) as UTF-8.
-std::string utf8FromAnsi(const std::string& s) {
-  static const uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  std::string out;
-  for (unsigned char c : s) {
-    uint32_t u = c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c;
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The part of a top-level window a display window shows: all of it for an undecorated window,
@@ -604,8 +582,8 @@ void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
 }
 
 void setTitle(Presenter& p, Shown& s) {
-  std::string latin;
-  for (char c : s.title) latin += c;  // WM_NAME is Latin-1; the ANSI text is nearly that
+  std::string latin;  // WM_NAME is Latin-1: the few characters of 80-9F it lacks become '?'
+  for (char c : s.title) latin += unicodeOfAnsi(static_cast<unsigned char>(c)) <= 0xFF ? c : '?';
   XChangeProperty(p.dpy, s.xwin, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(latin.data()), static_cast<int>(latin.size()));
   std::string utf8 = utf8FromAnsi(s.title);
