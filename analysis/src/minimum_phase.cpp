@@ -1,5 +1,5 @@
 // Driver minimum phase: the level and its flattening outside the band, the limit on the
-// correction's boost, the tails, and the gain-phase integral over the linear grid.
+// correction's boost (counted from the band's loudest level), the tails, and the gain-phase integral over the linear grid.
 //
 // For output bin k the phase is
 //   phi[k] = L[k] + 4 f[k] S[k] + H[k],
@@ -52,17 +52,48 @@ int lastBinAtOrBelow(std::span<const float> gridHz, int n, float fHz)
   return n - 1;
 }
 
-// Level in dB, flattened outside F1..F2, limited to -kMaxHbtBoostDb. False when empty.
+// Records the stretches of bins lo..hi (the band) whose level lies below floorDb, before they are
+// raised to it; a stretch reaching the band's first or last bin is named from the band edge.
+void findRaisedStretches(const float* db, std::span<const float> gridHz, int lo, int hi, float f1Hz, float f2Hz,
+                         float floorDb, HbtBoostLimit& limit)
+{
+  limit = HbtBoostLimit{};
+  limit.loudestDb = floorDb + kMaxHbtBoostDb;
+  for (int i = lo; i <= hi; ++i) {
+    if (!(db[i] < floorDb)) continue;
+    int end = i;
+    float raisedDb = 0.0f;
+    for (; end <= hi && db[end] < floorDb; ++end) raisedDb = std::max(raisedDb, floorDb - db[end]);
+    const HbtBoostLimit::Stretch stretch{i == lo ? f1Hz : gridHz[i], end - 1 == hi ? f2Hz : gridHz[end - 1], raisedDb};
+    if (limit.stretchCount < HbtBoostLimit::kMaxStretches) {
+      limit.stretches[limit.stretchCount++] = stretch;
+    } else {
+      HbtBoostLimit::Stretch& last = limit.stretches[HbtBoostLimit::kMaxStretches - 1];
+      last.toHz = stretch.toHz;
+      last.raisedDb = std::max(last.raisedDb, stretch.raisedDb);
+    }
+    i = end;
+  }
+}
+
+// Level in dB, flattened outside F1..F2, limited to kMaxHbtBoostDb below the band's loudest
+// level. False when empty.
 bool prepareLevel(std::span<const float> re, std::span<const float> im, std::span<const float> gridHz, int n,
-                  float f1Hz, float f2Hz, float* db)
+                  float f1Hz, float f2Hz, float* db, HbtBoostLimit* limit)
 {
   for (int i = 0; i < n; ++i)
     db[i] = static_cast<float>(10.0 * std::log10(static_cast<double>(re[i]) * re[i] + static_cast<double>(im[i]) * im[i] + 1e-16));
   const auto limitBand = [](float f) { return std::min(std::max(f, kLowBandLimitHz), kHighBandLimitHz); };
-  for (int j = lastBinAtOrBelow(gridHz, n, limitBand(f1Hz)); j >= 0; --j) db[j] = db[j + 1];
-  for (int j = lastBinAtOrBelow(gridHz, n, limitBand(f2Hz)); j < n; ++j) db[j + 1] = db[j];
-  if (*std::max_element(db, db + n) <= kEmptyDriverLevelDb) return false;
-  for (int i = 0; i <= n; ++i) db[i] = std::max(db[i], -kMaxHbtBoostDb);
+  const int i1 = lastBinAtOrBelow(gridHz, n, limitBand(f1Hz));
+  const int i2 = lastBinAtOrBelow(gridHz, n, limitBand(f2Hz));
+  for (int j = i1; j >= 0; --j) db[j] = db[j + 1];
+  for (int j = i2; j < n; ++j) db[j + 1] = db[j];
+  // Outside the band every level is a band edge's, so the loudest of all is the band's loudest.
+  const float loudestDb = *std::max_element(db, db + n);
+  if (loudestDb <= kEmptyDriverLevelDb) return false;
+  const float floorDb = loudestDb - kMaxHbtBoostDb;
+  if (limit != nullptr) findRaisedStretches(db, gridHz, i1 + 1, i2, limitBand(f1Hz), limitBand(f2Hz), floorDb, *limit);
+  for (int i = 0; i <= n; ++i) db[i] = std::max(db[i], floorDb);
   return true;
 }
 
@@ -70,11 +101,12 @@ bool prepareLevel(std::span<const float> re, std::span<const float> im, std::spa
 
 bool driverMinimumPhase(std::span<const float> re, std::span<const float> im, std::span<const float> gridHz,
                         float f1Hz, float f2Hz, std::span<float> levelDb, std::span<std::complex<float>> response,
-                        MinimumPhaseKernel kernel)
+                        MinimumPhaseKernel kernel, HbtBoostLimit* limit)
 {
   const int n = static_cast<int>(response.size());
   float* db = levelDb.data();
-  if (!prepareLevel(re, im, gridHz, n, f1Hz, f2Hz, db)) {
+  if (limit != nullptr) *limit = HbtBoostLimit{};
+  if (!prepareLevel(re, im, gridHz, n, f1Hz, f2Hz, db, limit)) {
     std::fill(response.begin(), response.end(), std::complex<float>(1.0f, 0.0f));
     return false;
   }
@@ -134,8 +166,9 @@ bool driverMinimumPhase(std::span<const float> re, std::span<const float> im, st
   return true;
 }
 
-int computeDriverMinimumPhase(int slot)
+int computeDriverMinimumPhase(int slot, HbtBoostLimit* limit)
 {
+  if (limit != nullptr) *limit = HbtBoostLimit{};
   if (slot < 0 || slot >= kMaxComponents || gBlockSize <= 0) return 0;
   const int n = 16 * gBlockSize;
   const OutputDriverResponse& driver = gWorkDriverResponses[slot];
@@ -143,7 +176,8 @@ int computeDriverMinimumPhase(int slot)
   const bool found = driverMinimumPhase(std::span(driver.re), std::span(driver.im),
                                         std::span<const float>(gLinearFreqGrid, kLinearFreqBins), values.f1Hz,
                                         values.f2Hz, std::span(gHbtWork, n + 1),
-                                        std::span(reinterpret_cast<std::complex<float>*>(gMinimumPhaseScratch), n));
+                                        std::span(reinterpret_cast<std::complex<float>*>(gMinimumPhaseScratch), n),
+                                        MinimumPhaseKernel::kVectorised, limit);
   if (!found) showAnalysisWarning("Driver Response Is Empty\n\nNo HBT Correction Is Applied");
   return 0;
 }

@@ -5,7 +5,11 @@
 #include "core/channel_network.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/shared.h"
 
@@ -41,6 +45,24 @@ constexpr SlotDefaults kWorkingSlotDefaults = {20.0f, 200.0f, 10.0f};
 // Channel 4 has always shown its empty title with two blanks.
 const char* defaultDriverTitle(int channel) { return channel == 4 ? "No  File Loaded" : "No File Loaded"; }
 
+// Zeroes `bytes` at `p`. The whole pages inside are handed back to the kernel, which gives them
+// out again zeroed when they are next touched: the blocks are private anonymous memory (calloc and
+// the zeroed working network), so a reset holds no resident memory for its zeros until they are
+// written, and a block reset again gives back what its zeros held. Only the pages at the ends
+// are written; where the kernel refuses, everything is.
+void clearBytes(void* p, std::size_t bytes) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + bytes) / page * page;
+  if (first >= last || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    std::memset(p, 0, bytes);
+    return;
+  }
+  std::memset(p, 0, first - begin);
+  std::memset(reinterpret_cast<void*>(last), 0, begin + bytes - last);
+}
+
 // Everything but the titles, which the two resets write differently.
 void resetNetwork(ChannelNetworkBlock& network, const SlotDefaults& defaults) {
   network.netCount = 0;
@@ -57,7 +79,7 @@ void resetNetwork(ChannelNetworkBlock& network, const SlotDefaults& defaults) {
     values.polarity = 1.0f;
   }
   std::memset(network.wires, 0, sizeof(network.wires));
-  std::memset(network.netMatrix, 0, sizeof(network.netMatrix));
+  clearBytes(network.netMatrix, sizeof(network.netMatrix));
   std::memset(network.nets, 0, sizeof(network.nets));
   for (NetworkComponent& component : network.components) {
     component = {};
@@ -67,10 +89,10 @@ void resetNetwork(ChannelNetworkBlock& network, const SlotDefaults& defaults) {
     std::fill(std::begin(table.bins), std::end(table.bins), ComplexBin{1.0f, 0.0f});
   for (OutputDriverResponse& response : network.driverResponses) {
     std::fill(std::begin(response.re), std::end(response.re), 1.0f);
-    std::fill(std::begin(response.im), std::end(response.im), 0.0f);
+    clearBytes(response.im, sizeof(response.im));
     response.efficiencyDb = 90.0f;
   }
-  std::memset(network.driverPaths, 0, sizeof(network.driverPaths));
+  clearBytes(network.driverPaths, sizeof(network.driverPaths));
 }
 
 ChannelNetworkBlock& block(int channel) { return *gChannelNetworks[channel - 1]; }

@@ -134,12 +134,13 @@ void flattenScratch()
 }
 
 // The HBT correction of the slot: the reciprocal of the driver's minimum-phase response over the
-// band F1..F2 in every bin; bins from 16N on stay (1, 0).
-void buildHbtCorrection(int slot)
+// band F1..F2 in every bin; bins from 16N on stay (1, 0). Returns where the boost limit bit.
+HbtBoostLimit buildHbtCorrection(int slot)
 {
   const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   flattenScratch();
-  computeDriverMinimumPhase(slot);
+  HbtBoostLimit limit;
+  computeDriverMinimumPhase(slot, &limit);
   ComplexBin* bins = gWorkTransferTables[slot].bins;
   for (int k = 0; k < kTransferBins; ++k) {
     const float a = gMinimumPhaseScratch[2 * k];
@@ -151,6 +152,38 @@ void buildHbtCorrection(int slot)
   sState.correctionStale = false;
   sState.correctionF1Hz = gWorkComponentValues[slot].f1Hz;
   sState.correctionF2Hz = gWorkComponentValues[slot].f2Hz;
+  return limit;
+}
+
+// Where the driver lies more than the boost limit below its loudest level in the band, the
+// corrected response misses flat: Done says by how much and where. Stretches raised by less than
+// what "%.1f" shows as 0.1 dB are not worth a word.
+void showBoostLimit(HWND dialog, const HbtBoostLimit& limit)
+{
+  constexpr float kWorthSayingDb = 0.05f;
+  const auto hz = [](float f) { return f < 100.0f ? 1 : 0; };
+  char text[640];
+  int length = std::snprintf(text, sizeof text,
+                             "The HBT Correction Boosts By At Most %.0f dB Over The Driver's Loudest Level "
+                             "Between F1 And F2.\n\nWhere The Driver Lies Deeper, The Corrected Response Misses Flat:\n",
+                             static_cast<double>(kMaxHbtBoostDb));
+  bool said = false;
+  for (int i = 0; i < limit.stretchCount; ++i) {
+    const HbtBoostLimit::Stretch& s = limit.stretches[i];
+    if (!(s.raisedDb >= kWorthSayingDb)) continue;
+    said = true;
+    length = std::min(length, static_cast<int>(sizeof text) - 1);
+    const int room = static_cast<int>(sizeof text) - length;
+    if (s.fromHz == s.toHz) {
+      length += std::snprintf(text + length, static_cast<std::size_t>(room), "\nUp To %.1f dB At %.*f Hz",
+                              static_cast<double>(s.raisedDb), hz(s.fromHz), static_cast<double>(s.fromHz));
+    } else {
+      length += std::snprintf(text + length, static_cast<std::size_t>(room), "\nUp To %.1f dB Between %.*f And %.*f Hz",
+                              static_cast<double>(s.raisedDb), hz(s.fromHz), static_cast<double>(s.fromHz),
+                              hz(s.toHz), static_cast<double>(s.toHz));
+    }
+  }
+  if (said) showDialogWarning(dialog, text);
 }
 
 void initDriverBrowseDialog(OPENFILENAMEA& ofn, HWND dialog, char* title)
@@ -357,7 +390,7 @@ void onDone(HWND dialog)
   values.delayMs = static_cast<float>(readEditValue(dialog, kDelayEdit, kDelayChars));
   values.cabsDelayMs = static_cast<float>(readEditValue(dialog, kCabsDelayEdit, kDelayChars));
   if (!acceptPort(dialog) || !acceptBand(dialog)) return;
-  buildHbtCorrection(gSelectedComponent);
+  showBoostLimit(dialog, buildHbtCorrection(gSelectedComponent));
   if (!acceptCabsDelay(dialog)) return;
   endDialog(dialog, IDOK);
 }

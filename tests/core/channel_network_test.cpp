@@ -1,6 +1,7 @@
 // Channel network blocks and the working network: resets, store and load.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -8,7 +9,18 @@
 #include "core/channel_network.h"
 #include "core/shared.h"
 
+#include <unistd.h>
+
 namespace {
+
+long residentBytes() {
+  long pages = 0, resident = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+  std::fclose(statm);
+  return read == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
 
 class ChannelNetworks : public ::testing::Test {
  protected:
@@ -52,10 +64,12 @@ void expectEmptyNetwork(const ChannelNetworkBlock& n, float f1, float f2, float 
     const OutputDriverResponse& r = n.driverResponses[slot];
     ASSERT_EQ(r.re[0], 1.0f);
     ASSERT_EQ(r.re[65535], 1.0f);
-    ASSERT_EQ(r.im[65535], 0.0f);
+    for (float im : r.im) ASSERT_EQ(im, 0.0f);
     ASSERT_EQ(r.efficiencyDb, 90.0f);
     for (char c : n.driverPaths[slot]) ASSERT_EQ(c, 0);
   }
+  for (const auto& row : n.netMatrix)
+    for (std::int32_t word : row) ASSERT_EQ(word, 0);
   for (const Net& net : n.nets) ASSERT_EQ(net.points[0].x, 0);
   for (const Wire& wire : n.wires) ASSERT_EQ(wire.start.x, 0);
 }
@@ -71,6 +85,22 @@ TEST_F(ChannelNetworks, ResetChannelsLoadAsEmptyNetworks) {
     expectEmptyNetwork(gWorkNetwork, 100.0f, 10000.0f, 0.0f);
     const char* title = channel == 4 ? "No  File Loaded" : "No File Loaded";
     for (const auto& slot : gWorkDriverTitles) ASSERT_STREQ(slot, title);
+  }
+}
+
+// A reset's zeros hold no memory: a block written all over gives back the pages of its driver
+// responses' imaginary parts (8 MB) and paths, and reads as an empty network; so at start the
+// nine blocks hold only their nonzero defaults.
+TEST_F(ChannelNetworks, ResetGivesBackThePagesOfItsZeros) {
+  for (int channel : {2, 7}) {
+    SCOPED_TRACE(channel);
+    std::memset(gChannelNetworks[channel - 1], 0x6B, sizeof(ChannelNetworkBlock));
+    const long written = residentBytes();
+    resetChannelNetwork(channel);
+    const long reset = residentBytes();
+    ASSERT_GT(written, 0);
+    EXPECT_GT(written - reset, 7L * 1024 * 1024) << written << " then " << reset;
+    expectEmptyNetwork(*gChannelNetworks[channel - 1], 100.0f, 10000.0f, 0.0f);
   }
 }
 

@@ -1,13 +1,17 @@
 // "EnterOutputPort": the texts at opening, the port, band and CABS checks with their messages, the
-// driver file taken or refused by Browse, Clear Loaded Driver, the HBT correction stored on Done,
-// and Cancel and the close box returning the values of the opening.
+// driver file taken or refused by Browse, Clear Loaded Driver, the HBT correction stored on Done
+// with the word Done says when the correction's boost limit bites, and Cancel and the close box
+// returning the values of the opening.
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
+#include "analysis/minimum_phase.h"
 #include "component_dialog_fixture.h"
 #include "network/number_text.h"
+#include "platform/ui_automation.h"
 #include "resources/network_dialogs.h"
 
 namespace {
@@ -332,6 +336,76 @@ TEST_F(OutputPortDialog, ClearLoadedDriverFlattensEverything)
   press(dialog, IDOK);
   EXPECT_FALSE(isOpen());
   expectCorrectionOfFlatLevel(1.0f);
+}
+
+// The person at a box shown as a window: its picture is taken and its texts checked, then Enter.
+testkit::UiThread* gBoxUi = nullptr;
+std::vector<std::string> gBoxFitProblems;
+bool gBoxPictured = false;
+
+LRESULT CALLBACK pictureTheBox(int code, WPARAM wParam, LPARAM lParam)
+{
+  HWND box = FindWindowA("#32770", "OV Message");
+  if (code == MSGF_MESSAGEBOX && box != nullptr && IsWindowVisible(box) && !gBoxPictured) {
+    gBoxPictured = true;
+    gBoxFitProblems = gBoxUi->textFitProblems(box);
+    EXPECT_TRUE(gBoxUi->writePng(box, testkit::pictureFolder() / "output_port_boost_limit.png"));
+    PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A driver that lies more than 20 dB below its loudest level at the ends of the band: Done builds
+// the correction with the boost held at 20 dB, says by how much the response then misses flat and
+// where (from F1, to F2), and closes. The same driver 20 dB louder is held alike; within the limit
+// nothing is said. The box as a person sees it is written as a picture.
+TEST_F(OutputPortDialog, DoneSaysWhereTheBoostLimitBites)
+{
+  constexpr const char* kLimitText =
+      "The HBT Correction Boosts By At Most 20 dB Over The Driver's Loudest Level Between F1 And F2.\n\n"
+      "Where The Driver Lies Deeper, The Corrected Response Misses Flat:\n\n"
+      "Up To 40.0 dB Between 20.0 And 93.8 Hz\n"
+      "Up To 10.5 dB Between 15000 And 20000 Hz";
+  const int s = gSelectedComponent;
+  const auto setDriver = [s](float scale, float lowEnd, float highEnd) {
+    for (int k = 0; k < kDriverResponseBins; ++k) {
+      const float f = gLinearFreqGrid[k];
+      gWorkDriverResponses[s].re[k] = scale * (f < 100.0f ? lowEnd : f >= 15000.0f ? highEnd : 1.0f);
+      gWorkDriverResponses[s].im[k] = 0.0f;
+    }
+  };
+  for (const float scale : {0.1f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    setDriver(scale, 0.001f, 0.03f);
+    HWND dialog = open(kOutputPortDialog);
+    pressExpecting(dialog, IDOK, {kLimitText});
+    EXPECT_FALSE(isOpen());
+    // The correction lifts the low end by 20 dB over the band's correction, not by 60.
+    const ComplexBin* bins = gWorkTransferTables[s].bins;
+    EXPECT_NEAR(std::abs(std::complex<float>(bins[3].re, bins[3].im)), 10.0f / scale, 1e-3f / scale);
+    EXPECT_NEAR(std::abs(std::complex<float>(bins[800].re, bins[800].im)), 1.0f / scale, 1e-3f / scale);
+  }
+
+  setDriver(0.1f, 0.2f, 0.5f);
+  HWND dialog = open(kOutputPortDialog);
+  pressExpecting(dialog, IDOK, {});
+  EXPECT_FALSE(isOpen());
+
+  // Shown as a window, as on a display.
+  setDriver(0.1f, 0.001f, 0.03f);
+  dialog = open(kOutputPortDialog);
+  gBoxUi = &ui;
+  gBoxPictured = false;
+  HHOOK hook = nullptr;
+  ui.run([&hook] {
+    platform::setMessageBoxAnswerer({});
+    hook = SetWindowsHookExA(WH_MSGFILTER, pictureTheBox, nullptr, GetCurrentThreadId());
+  });
+  press(dialog, IDOK);
+  ui.run([hook] { UnhookWindowsHookEx(hook); });
+  EXPECT_TRUE(gBoxPictured);
+  EXPECT_EQ(gBoxFitProblems, std::vector<std::string>{});
+  EXPECT_FALSE(isOpen());
 }
 
 }  // namespace
