@@ -66,7 +66,7 @@ std::vector<PanePicture> panePictures(testkit::Program& program, bool redraw = t
   return pictures;
 }
 
-// Two files of equal length with the same bytes, read a piece at a time.
+// Two files of equal length with the same bytes, compared a megabyte at a time.
 bool sameFileBytes(const fs::path& a, const fs::path& b) {
   if (fs::file_size(a) != fs::file_size(b)) return false;
   std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
