@@ -117,16 +117,18 @@ void saveDriverFlow(HWND frame) {
 void openProjectFlow(HWND frame) {
   if (!confirm(frame, "Last chance to save current data !\n\nDO YOU WISH TO LOAD NEW PROJECT ?", kMessageCaption))
     return;
-  // The networks are cleared before the file is chosen: the question above was the warning.
   closeSettingsWindows();
-  resetWorkingNetwork();
-  resetAllChannelNetworks();
+  // The project in memory stays whole until a file has been read and accepted: a cancelled
+  // dialog or a refused file leaves the networks, the panes that draw them and a later save as
+  // they were. An accepted file replaces the nine blocks whole; only the working network, which
+  // still holds a channel of the old project, is cleared.
   gModalDialogOpen = 1;
   initProjectFileDialog(frame);
   const int result = openProjectFile(frame, gProjectFilePath, gProjectFileTitle);
   UpdateWindow(frame);
   gModalDialogOpen = 0;
   if (result == 0) return;
+  resetWorkingNetwork();
   closeToolWindows();
   closeDesignAndPlayerWindows();
   createConfigurationWindow(pr_file->settings.systemConfiguration);

@@ -21,7 +21,7 @@ constexpr UINT kStartRetryMs = 100;   // a start waits while threads of the last
 
 void restartAfterProfile(HWND dialog) { SetTimer(dialog, kStartTimerId, kPlayerStartDelayMs, nullptr); }
 
-const ProfileLoadSteps kProfileSteps{nullptr, resetChannelLabels, nullptr, restartAfterProfile};
+const ProfileLoadSteps kProfileSteps{resetChannelLabels, nullptr, restartAfterProfile};
 
 // Start timer 5040 (Play, a profile load, the frame's start in Player Mode): every path runs the
 // Play check, then builds the configuration's channels, synthesises, clears and sets 5044.

@@ -244,7 +244,6 @@ bool handleProfileTimer(HWND dialog, PlayerKind kind, const ProfileLoadSteps& st
   if (kind == PlayerKind::Player) cancelPendingStart(dialog);
   if (kind == PlayerKind::SystemDesign) KillTimer(dialog, kStartTimerId);
   resetVolumeToStopPosition(dialog);
-  if (steps.beforeOpen != nullptr) steps.beforeOpen(dialog);
 
   const int digit = gRequestedProfile;
   const int slot = digit == 0 ? kProfileCount - 1 : std::clamp(digit, 1, kProfileCount) - 1;

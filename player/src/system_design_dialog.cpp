@@ -261,14 +261,12 @@ void onStopFinish(HWND dialog) {
     if (layout != nullptr) InvalidateRect(layout, nullptr, TRUE);
 }
 
-// The dialog's part in a profile load: the configuration windows closed before the file is
-// tried, the loaded configuration's window and check boxes after it is applied, and the restart
-// through the frame's step chain (channel buttons, then Play).
-void closeConfigurationWindows(HWND) {
-  for (HWND layout : gConfigurationWindows) mdiDestroy(layout);
-}
-
+// The dialog's part in a profile load: once the file has been read and applied, the configuration
+// windows are made anew for the loaded configuration and the check boxes set; then the restart
+// through the frame's step chain (channel buttons, then Play). A profile that is missing or
+// refused leaves the windows open on the project that is still in use.
 void showLoadedConfiguration(HWND dialog) {
+  for (HWND layout : gConfigurationWindows) mdiDestroy(layout);
   createConfigurationWindow(pr_file->settings.systemConfiguration);
   setCheck(dialog, kSplOnlyEqCheck, pr_file->settings.splOnlyEq == 1);
   setCheck(dialog, kWideWindowCheck, gWideWindow == 1);
@@ -276,8 +274,7 @@ void showLoadedConfiguration(HWND dialog) {
 
 void restartThroughStepChain(HWND) { SetTimer(gFrameWindow, kFrameStepChainTimer, kStepChainRestartDelayMs, nullptr); }
 
-constexpr ProfileLoadSteps kProfileSteps{closeConfigurationWindows, nullptr, showLoadedConfiguration,
-                                         restartThroughStepChain};
+constexpr ProfileLoadSteps kProfileSteps{nullptr, showLoadedConfiguration, restartThroughStepChain};
 
 void onTimer(HWND dialog, UINT_PTR id) {
   switch (id) {

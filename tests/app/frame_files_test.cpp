@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "../core/program_fixture.h"
 
@@ -11,6 +13,8 @@
 #include "core/frame_gdi.h"
 #include "app/frame.h"
 #include "app/window_management.h"
+#include "core/paths.h"
+#include "network/panes.h"
 #include "resources/system_design_dialog.h"
 
 using namespace programtest;
@@ -30,6 +34,51 @@ void patchTail(const fs::path& path, std::size_t member, Value value) {
 }
 
 std::string titleWith(const std::string& path) { return std::string("Orvanta V10.0 - DIGITAL - 8P - ") + path; }
+
+// What each open channel pane shows; with `redraw` after the pane has been drawn again from memory.
+struct PanePicture {
+  int channel = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  bool operator==(const PanePicture&) const = default;
+};
+
+void PrintTo(const PanePicture& p, std::ostream* out) {
+  *out << "pane " << p.channel << " " << p.width << "x" << p.height;
+}
+
+std::vector<PanePicture> panePictures(testkit::Program& program, bool redraw = true) {
+  if (redraw)
+    program.run([] {
+      for (HWND pane : gPaneWindows)
+        if (pane != nullptr) RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    });
+  program.waitIdle();
+  std::vector<PanePicture> pictures;
+  for (int channel = 1; channel <= kChannelCount; ++channel) {
+    HWND pane = gPaneWindows[channel - 1];
+    if (pane == nullptr) continue;
+    PanePicture picture{channel};
+    picture.pixels = program.pixels(pane, picture.width, picture.height);
+    pictures.push_back(std::move(picture));
+  }
+  return pictures;
+}
+
+// Two files of equal length with the same bytes, compared a megabyte at a time.
+bool sameFileBytes(const fs::path& a, const fs::path& b) {
+  if (fs::file_size(a) != fs::file_size(b)) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::vector<char> pa(1 << 20), pb(1 << 20);
+  while (fa && fb) {
+    fa.read(pa.data(), static_cast<std::streamsize>(pa.size()));
+    fb.read(pb.data(), static_cast<std::streamsize>(pb.size()));
+    if (fa.gcount() != fb.gcount() || std::memcmp(pa.data(), pb.data(), static_cast<std::size_t>(fa.gcount())) != 0)
+      return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -145,24 +194,122 @@ TEST_F(ProgramTest, SaveDriverProposesANameWithTheFormatAndKeepsItWhenCancelled)
   EXPECT_STREQ(gPreferences->lastDriverPath, "**");
 }
 
-TEST_F(ProgramTest, OpenProjectClearsTheNetworksEvenWhenTheDialogIsCancelled) {
+// A cancelled or refused Open keeps the project whole: in memory, in the panes that draw it (as
+// left on the screen and when drawn again) and in the next save, which writes the same bytes as
+// the save before the Open.
+TEST_F(ProgramTest, ACancelledOrRefusedOpenKeepsTheProjectInMemoryOnScreenAndInTheNextSave) {
   startFresh();
+  const fs::path mine = program.startDirectory() / "Mine.HIF";
+  const fs::path before = program.startDirectory() / "Mine.before";
+  program.expectFileDialog(mine.string());
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+  fs::copy_file(mine, before);
+  const std::string title = program.text(program.frame());
+  HWND layout = gConfigurationWindows[kStereoLayout];
+  ASSERT_NE(layout, nullptr);
+  ASSERT_GT(gChannelNetworks[0]->componentCount, 0);
+  // The dialog is moved off the panes, so their pictures hold nothing but what they draw.
+  program.run([] { SetWindowPos(gSystemDesignDialog, nullptr, 1200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  const std::vector<PanePicture> shown = panePictures(program);
+  ASSERT_EQ(shown.size(), 2u);  // Front-Left and Front-Right
+  const auto working = std::make_unique<ChannelNetworkBlock>();
+  program.run([&] { std::memcpy(working.get(), &gWorkNetwork, sizeof(ChannelNetworkBlock)); });
+
+  const std::string twoBytes = (program.startDirectory() / "Two.HIF").string();
+  writeBytes(twoBytes, "HI", 2);
+  const std::string badRate = (program.startDirectory() / "Rate7.HIF").string();
+  makeSparseFile(badRate, sizeof(ProjectRecord));
+  patchTail(badRate, offsetof(ProjectSettings, OV_Sampling), std::int32_t{7});
+  const std::string missing = (program.startDirectory() / "Gone.HIF").string();
+
+  struct Case {
+    const char* name;
+    UINT command;
+    std::string file;    // chosen in the dialog; empty: Escape in the dialog window
+    std::string refusal;  // the box that refuses it
+  };
+  const Case cases[] = {
+      {"EscapeInTheOpenDialog", kCmdOpenProject, "", ""},
+      {"TwoByteFile", kCmdOpenProject, twoBytes, "This Project File is NOT Recognized"},
+      {"RateOutOfRange", kCmdOpenProject, badRate, "This Project File is NOT Recognized"},
+      {"LastProjectFileGone", kCmdLastProject, missing, missing},
+      {"LastProjectFileTwoBytes", kCmdLastProject, twoBytes, "This Project File is NOT Recognized"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.command == kCmdLastProject) program.run([&] { copyBounded(gPreferences->lastProjectPath, kPathSize, c.file.c_str()); });
+    program.expectMessageBox(IDYES, "DO YOU WISH TO LOAD NEW PROJECT ?");
+    if (c.file.empty()) {
+      program.expectFileDialogWindow();
+    } else {
+      program.expectFileDialog(c.file);
+      program.expectMessageBox(IDOK, c.refusal);
+    }
+    ASSERT_TRUE(program.chooseMenu(program.frame(), c.command));
+    if (c.file.empty()) {
+      ASSERT_NE(program.modalDialog(), nullptr);
+      program.key(VK_ESCAPE);
+      ASSERT_EQ(program.modalDialog(), nullptr);
+    }
+    EXPECT_EQ(program.messageBoxes().back().text, c.file.empty() ? "Last chance to save current data !\n\nDO YOU WISH TO LOAD NEW PROJECT ?" : c.refusal);
+
+    // The same windows show the same networks, which are still those in memory.
+    EXPECT_EQ(gConfigurationWindows[kStereoLayout], layout);
+    EXPECT_NE(gSystemDesignDialog, nullptr);
+    EXPECT_EQ(panePictures(program, false), shown);
+    EXPECT_EQ(panePictures(program), shown);
+    EXPECT_TRUE(onUi([&] { return std::memcmp(working.get(), &gWorkNetwork, sizeof(ChannelNetworkBlock)) == 0; }));
+    EXPECT_EQ(program.text(program.frame()), title);
+
+    program.expectFileDialog(mine.string());
+    ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+    EXPECT_TRUE(sameFileBytes(mine, before));
+  }
+  program.writePng(layout, testkit::pictureFolder() / "open_project_cancelled.png");
+
+  // The Yes to the question still closes the settings windows, and only those.
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPenColours));
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdPositionIrWindows));
   ASSERT_NE(gPenColourWindow, nullptr);
   ASSERT_NE(gIrWindow, nullptr);
-
-  program.expectMessageBox(IDYES, "Last chance to save current data !\n\nDO YOU WISH TO LOAD NEW PROJECT ?");
+  program.expectMessageBox(IDYES, "LOAD NEW PROJECT");
   program.expectFileDialog(std::nullopt);
   ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
-  EXPECT_EQ(program.messageBoxes().back().caption, "OV Message");
-  for (const ChannelNetworkBlock* block : gChannelNetworks) EXPECT_EQ(block->componentCount, 0);
   EXPECT_EQ(gPenColourWindow, nullptr);
   EXPECT_EQ(gIrWindow, nullptr);
   EXPECT_EQ(gIrSplWindow, nullptr);
+  EXPECT_EQ(gConfigurationWindows[kStereoLayout], layout);
   EXPECT_NE(gSystemDesignDialog, nullptr);
   EXPECT_NE(gSplPlottingWindow, nullptr);
-  EXPECT_NE(gConfigurationWindows[kStereoLayout], nullptr);
+  EXPECT_EQ(panePictures(program), shown);
+}
+
+// An accepted file replaces every channel network whole, empty channels included, and leaves the
+// working network cleared.
+TEST_F(ProgramTest, AnAcceptedOpenReplacesEveryChannelNetworkWithTheFiles) {
+  startFresh();
+  const fs::path stereo = program.startDirectory() / "Stereo.HIF";
+  program.expectFileDialog(stereo.string());
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdHomeTheatre72Qlm));  // all nine channels filled
+  ASSERT_GT(gChannelNetworks[8]->componentCount, 0);
+
+  program.expectMessageBox(IDYES, "LOAD NEW PROJECT");
+  program.expectFileDialog(stereo.string());
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdOpenProject));
+  ASSERT_EQ(program.text(program.frame()), titleWith(stereo.string()));
+  std::ifstream file(stereo, std::ios::binary);
+  auto stored = std::make_unique<ChannelNetworkBlock>();
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    file.read(reinterpret_cast<char*>(stored.get()), sizeof(ChannelNetworkBlock));
+    EXPECT_EQ(std::memcmp(stored.get(), gChannelNetworks[channel], sizeof(ChannelNetworkBlock)), 0) << channel + 1;
+  }
+  EXPECT_EQ(gChannelNetworks[8]->componentCount, 0);
+  EXPECT_EQ(gComponentCount, 0);
+  EXPECT_STREQ(gWorkDriverTitles[0], "No File Loaded");
+  // The new configuration window draws the networks read.
+  ASSERT_NE(gConfigurationWindows[kStereoLayout], nullptr);
+  EXPECT_EQ(gConfigurationWindows[kQlm72Layout], nullptr);
 }
 
 TEST_F(ProgramTest, OpenProjectOpensItsConfigurationAndRemembersThePath) {

@@ -384,6 +384,46 @@ TEST_F(SystemDesignTest, TheCloseBoxEndsTheDialogOnceAndItOpensAgain) {
   EXPECT_EQ(again.top, place.y);
 }
 
+// A digit key whose profile is missing or refused keeps the project and its configuration window:
+// the same window, drawing the same networks, which are still those in memory.
+TEST_F(SystemDesignTest, AMissingOrRefusedProfileKeepsTheConfigurationWindow) {
+  const fs::path twoBytes = program.startDirectory() / "Two.HIF";
+  writeBytes(twoBytes, "HI", 2);
+  program.run([&] {
+    std::snprintf(gPreferences->profilePaths[0], kPathSize, "%s", (program.startDirectory() / "Gone.HIF").c_str());
+    std::snprintf(gPreferences->profilePaths[1], kPathSize, "%s", twoBytes.c_str());
+    // Off the panes, so the window's picture holds nothing but what the panes draw.
+    SetWindowPos(gSystemDesignDialog, nullptr, 1200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  });
+  HWND layout = onUi([] { return gConfigurationWindows[kStereoLayout]; });
+  ASSERT_NE(layout, nullptr);
+  const auto drawn = [&] {
+    program.run([&] { RedrawWindow(layout, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); });
+    int width = 0, height = 0;
+    return program.pixels(layout, width, height);
+  };
+  const std::vector<uint32_t> before = drawn();
+  const std::string title = program.text(program.frame());
+
+  struct Case {
+    UINT key;
+    const char* box;
+  };
+  for (const Case& c : {Case{'1', "Requested Profile Not Found"}, Case{'2', "This Project File Is Not recognized"}}) {
+    SCOPED_TRACE(c.box);
+    program.expectMessageBox(IDOK, c.box);
+    program.run([] { SetFocus(gSystemDesignDialog); });
+    program.key(c.key);
+    program.advance(300);
+    EXPECT_EQ(program.messageBoxes().back().text, c.box);
+    EXPECT_EQ(onUi([] { return gConfigurationWindows[kStereoLayout]; }), layout);
+    EXPECT_EQ(drawn(), before);
+    EXPECT_EQ(program.text(program.frame()), title);
+    EXPECT_EQ(gAudioRunning.load(), 0);
+  }
+  program.writePng(layout, kPictureDirectory / "system_design_refused_profile.png");
+}
+
 TEST(SystemDesignMaps, ChannelButtonsAndPaletteBands) {
   const std::array<int, 9> channels = {1, 3, 2, 4, 6, 5, 7, 8, 9};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(channelOfButton(kFirstChannelButton + i), channels[i]);

@@ -44,9 +44,8 @@ INT_PTR drawPlayStopFace(PlayerKind kind, const DRAWITEMSTRUCT* item);
 
 // The dialog's part in a profile load; each may be null.
 struct ProfileLoadSteps {
-  void (*beforeOpen)(HWND dialog) = nullptr;   // System Design: closes the configuration windows
   void (*beforeRead)(HWND dialog) = nullptr;   // Player: labels back to their template texts
-  void (*afterApply)(HWND dialog) = nullptr;   // System Design: configuration window, check boxes
+  void (*afterApply)(HWND dialog) = nullptr;   // System Design: configuration windows, check boxes
   void (*restart)(HWND dialog) = nullptr;      // Player: start timer; System Design: step chain
 };
 
@@ -56,7 +55,8 @@ struct ProfileLoadSteps {
 // recognized"), takes it into use and restarts through `steps`; then gives the focus back to the
 // dialog and erases the meters. True when the profile was loaded. The profile timer is 10111
 // (the file player's 5045); the file player enumerates the render endpoints only.
-// PreferencesRecord.lastProjectPath names the profile only once it was read and taken into use.
+// PreferencesRecord.lastProjectPath names the profile only once it was read and taken into use;
+// a profile that is missing or refused leaves the project and the windows that show it as they were.
 bool handleProfileTimer(HWND dialog, PlayerKind kind, const ProfileLoadSteps& steps);
 
 // The text after the last separator ('\\' or '/') of `path` into gProfileName (unchanged when
