@@ -382,6 +382,8 @@ void onRunMls(HWND page) {
   if (capture) processCapture(live, dc);
   finishRun(dc);
   if (dc) ReleaseDC(gMlsImpulseWindow, dc);
+  // The response stays as measured, in view behind the box: the person decides.
+  if (live) reportMeasurementLosses(gFrameWindow, "MLS measurement");
 }
 
 // ---- Calibration curves ---------------------------------------------------------------------------
