@@ -415,7 +415,8 @@ void onImportCalibration(bool mike) {
   }
   char* stored = mike ? gPreferences->mikeCalFileName : gPreferences->preampCalFileName;
   std::snprintf(stored, kPathSize, "%s", path);
-  resetMlsFrequencyTitle();
+  // Either import names its own file, the preamplifier's as the microphone's.
+  showMlsFrequencyTitle(stored);
   if (mike)
     calibrationIntoSlots(*gMikeCalibration, kMikeSlot, 5, 6);
   else

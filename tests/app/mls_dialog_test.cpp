@@ -330,6 +330,16 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   program.expectFileDialog(calibration.string());
   press(id::kImportMikeCal);
   EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 1);   // the calibration page is shown
+  EXPECT_EQ(program.text(frequencyView()), "MLS Frequency Domain  " + calibration.string());
+  // The preamplifier's import names its own file in the view's title, as the microphone's does;
+  // it reads the same curve here, so the calculation below is unchanged (it is not in use).
+  const fs::path preamp = directory.path() / "preamp.trg";
+  fs::copy_file(calibration, preamp);
+  program.expectFileDialog(preamp.string());
+  press(id::kImportPreampCal);
+  EXPECT_EQ(program.text(frequencyView()), "MLS Frequency Domain  " + preamp.string());
+  EXPECT_EQ(onUi([] { return std::string(gPreferences->preampCalFileName); }), preamp.string());
+  if (program.checked(page(), id::kUsePreampCal)) press(id::kUsePreampCal);
   if (!program.checked(page(), id::kUseMikeCal)) press(id::kUseMikeCal);
   ASSERT_EQ(onUi([] { return gUseMikeCal; }), 1);
   press(id::kCalculateSpl);
