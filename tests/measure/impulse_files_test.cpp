@@ -26,6 +26,7 @@
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"
 #include "testkit/testkit.h"
+#include "box_picture.h"
 
 namespace {
 
@@ -283,6 +284,13 @@ TEST_F(ImpulseFiles, HandMadeResFilesByTable) {
       EXPECT_EQ(gMlsRateIndex, 0);
     }
   }
+  for (const testkit::MessageBoxRecord& box : ui.messageBoxes()) {
+    if (box.text.find("reads \"xy\"") == std::string::npos) continue;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(boxpicture::write(ui, box, testkit::pictureFolder() / "res_damaged_field_box.png", &problems));
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    break;
+  }
 }
 
 TEST_F(ImpulseFiles, TextImportTakesEveryNumberRun) {
@@ -459,6 +467,10 @@ TEST_F(ImpulseFiles, WavSamplesFollowTheirHeader) {
     EXPECT_EQ(read(path).load, ImpulseFileLoad::Ended);
     EXPECT_EQ(gInImpulse[60], 5);
   }
+  std::vector<std::string> problems;
+  EXPECT_TRUE(boxpicture::write(ui, ui.messageBoxes().back(), testkit::pictureFolder() / "wav_format_refused_box.png",
+                                &problems));
+  EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 TEST_F(ImpulseFiles, HostileWavFilesAreRefused) {
