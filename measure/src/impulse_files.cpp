@@ -37,8 +37,10 @@ constexpr int kImpulsePlotSlotIn = 21;
 constexpr int kImpulsePlotPenRef = 18;
 constexpr int kImpulsePlotPenIn = 17;
 constexpr float kImpulsePlotScale = 0.01f;
-// The data a WAV import can use: two channels of 3-byte samples for every free impulse entry.
-constexpr long kWavDataLimit = static_cast<long>(kWavImpulseMaxValues) * 6;
+constexpr int kWavPackedBytes = 3;   // the program's own exports: packed 24-bit samples
+constexpr WORD kWavFormatPcm = 1;
+constexpr WORD kWavFormatFloat = 3;
+constexpr WORD kWavFormatExtensible = 0xFFFE;
 
 void warn(HWND owner, const char* text, const char* caption = kCaption) {
   MessageBoxA(owner, text, caption, MB_ICONWARNING | MB_OK);
@@ -102,6 +104,17 @@ ImpulseFileResult finishImport(long peakCount) {
   return result;
 }
 
+// A field as a person can read it in a box: its bytes up to the NUL, others shown as '?'.
+struct FieldText {
+  char text[kResFieldBytes + 1];
+};
+FieldText printableField(const unsigned char* field) {
+  FieldText shown{};
+  for (int i = 0; i < kResFieldBytes && field[i] != '\0'; ++i)
+    shown.text[i] = field[i] >= 0x20 && field[i] < 0x7F ? static_cast<char>(field[i]) : '?';
+  return shown;
+}
+
 void clearImpulses() {
   std::memset(gRefImpulse, 0, sizeof(float) * kImpulseFloats);
   std::memset(gInImpulse, 0, sizeof(float) * kImpulseFloats);
@@ -136,18 +149,41 @@ ImpulseFileResult readRes(const char* path) {
     result.load = ImpulseFileLoad::Ended;
     return result;
   }
-  // The fields first: a file whose fields make no sense changes nothing.
+  // The fields first: a file whose fields make no sense changes nothing and is named.
   const int dataBytes = sixteen ? kResData16Bytes : kResData32Bytes;
   unsigned char fields[3 * kResFieldBytes] = {};
   const std::size_t fieldBytes = static_cast<std::size_t>((flagged ? 3 : 2) * kResFieldBytes);
-  const bool fieldsRead = std::fseek(file, dataBytes, SEEK_SET) == 0 && std::fread(fields, 1, fieldBytes, file) == fieldBytes;
-  int rate = resFieldValue(fields);
-  if (size != kResSize32Flagged && rate >= 4) rate -= 4;
-  const int length = resFieldValue(fields + kResFieldBytes);
-  const int flag = flagged ? resFieldValue(fields + 2 * kResFieldBytes) : (thirtyTwo ? 1 : 0);
-  const bool sane = fieldsRead && rate >= 0 && rate < kSampleRateCount && length >= 0 &&
-                    length < kMlsLengthIndexCount && flag == (thirtyTwo ? 1 : 0) && gRawCapture;
-  if (!sane || std::fseek(file, 0, SEEK_SET) != 0 ||
+  if (std::fseek(file, dataBytes, SEEK_SET) != 0 || std::fread(fields, 1, fieldBytes, file) != fieldBytes || !gRawCapture) {
+    std::fclose(file);
+    return result;
+  }
+  // A stored rate of 4 to 6 stands for 0 to 2, except in the one layout that takes it as stored.
+  const int highestRate = size == kResSize32Flagged ? kSampleRateCount - 1 : kSampleRateCount + 3;
+  int rate = 0, length = 0, flag = thirtyTwo ? 1 : 0;
+  int damaged = -1;   // the field that is not a number in range
+  char expected[48] = {};
+  if (!resFieldNumber(fields, &rate) || rate < 0 || rate > highestRate || rate == kSampleRateCount) {
+    damaged = 0;
+    std::snprintf(expected, sizeof expected, "a rate index from 0 to %d", kSampleRateCount - 1);
+  } else if (!resFieldNumber(fields + kResFieldBytes, &length) || length < 0 || length >= kMlsLengthIndexCount) {
+    damaged = 1;
+    std::snprintf(expected, sizeof expected, "a length index from 0 to %d", kMlsLengthIndexCount - 1);
+  } else if (flagged && (!resFieldNumber(fields + 2 * kResFieldBytes, &flag) || flag != (thirtyTwo ? 1 : 0))) {
+    damaged = 2;
+    std::snprintf(expected, sizeof expected, "%d for its %d-bit samples", thirtyTwo ? 1 : 0, thirtyTwo ? 32 : 16);
+  }
+  if (damaged >= 0) {
+    std::fclose(file);
+    static constexpr const char* kFieldNames[3] = {"sampling-rate", "MLS length", "sample format"};
+    char box[2048 + 160];
+    std::snprintf(box, sizeof box, "The IR file %s is damaged: its %s field reads \"%s\", not %s", path,
+                  kFieldNames[damaged], printableField(fields + damaged * kResFieldBytes).text, expected);
+    warn(owner, box);
+    result.load = ImpulseFileLoad::Ended;
+    return result;
+  }
+  if (rate >= 4) rate -= 4;
+  if (std::fseek(file, 0, SEEK_SET) != 0 ||
       std::fread(gRawCapture, 1, static_cast<std::size_t>(dataBytes), file) != static_cast<std::size_t>(dataBytes)) {
     std::fclose(file);
     return result;
@@ -201,16 +237,28 @@ ImpulseFileResult readWav(const char* path) {
   MMCKINFO fmt{};
   fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
   if (mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return fail("Unable to locate 'fmt' chunk");
-  // Only the fields of the plain format are used; a longer chunk is read no further.
-  WAVEFORMATEX format{};
-  const LONG want = static_cast<LONG>(std::min<DWORD>(fmt.cksize, sizeof format));
-  if (fmt.cksize < 16 || mmioRead(h, reinterpret_cast<HPSTR>(&format), want) != want)
+  // The plain format and, for an extensible one, its sub-format; a longer chunk is read no further.
+  unsigned char fmtBytes[40] = {};
+  const LONG want = static_cast<LONG>(std::min<DWORD>(fmt.cksize, sizeof fmtBytes));
+  if (fmt.cksize < 16 || mmioRead(h, reinterpret_cast<HPSTR>(fmtBytes), want) != want)
     return fail("Error reading 'fmt' chunk");
+  WAVEFORMATEX format{};
+  std::memcpy(&format, fmtBytes, std::min<std::size_t>(static_cast<std::size_t>(want), sizeof format));
+  char refusal[160];
+  if (!wavSampleFormatAccepted(fmtBytes, static_cast<int>(want), refusal, sizeof refusal)) {
+    mmioClose(h, 0);
+    warn(owner, refusal);
+    return result;
+  }
   mmioAscend(h, &fmt, 0);
   MMCKINFO data{};
   data.ckid = mmioFOURCC('d', 'a', 't', 'a');
   if (mmioDescend(h, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return fail("Unable to locate 'data' chunk");
-  const long wanted = std::min<long>(static_cast<long>(data.cksize), kWavDataLimit);
+  // Samples by the header's bits (16, 24 or 32); one or two channels are converted, others not.
+  const int sampleBytes = format.wBitsPerSample / 8;
+  const int frameBytes = format.nChannels == 1 || format.nChannels == 2 ? format.nChannels * sampleBytes : 0;
+  const long dataLimit = static_cast<long>(kWavImpulseMaxValues) * std::max(frameBytes, 2 * kWavPackedBytes);
+  const long wanted = std::min<long>(static_cast<long>(data.cksize), dataLimit);
   unsigned char* bytes = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(wanted) + 8, 1));
   if (!bytes) return fail("Unable to Allocate 'data' chunk");
   const LONG got = wanted > 0 ? mmioRead(h, reinterpret_cast<HPSTR>(bytes), static_cast<LONG>(wanted)) : 0;
@@ -221,26 +269,18 @@ ImpulseFileResult readWav(const char* path) {
   std::snprintf(box, sizeof box, "WAV File %ld Bytes, Channels = %d, Bits Per Channel = %d, Sampling = %d ", count,
                 format.nChannels, format.wBitsPerSample, static_cast<int>(format.nSamplesPerSec));
   MessageBoxA(owner, box, kCaption, MB_OK);
-  int frameBytes = 0, offset = 0;
+  int offset = 0;
   long frames = 0;
-  if (format.nChannels == 1) {
-    frameBytes = 3;
-  } else if (format.nChannels == 2) {
-    frameBytes = 6;
+  if (format.nChannels == 2) {
     const int answer = MessageBoxA(owner, "Importing LEFT Channel? [Press YES]\nImporting RIGHT Channel [Press NO]",
                                    kCaption, MB_YESNO | MB_ICONWARNING);
-    offset = answer == IDYES ? 0 : 3;
+    offset = answer == IDYES ? 0 : sampleBytes;
   }
   clearImpulses();
   if (frameBytes > 0) {
     frames = std::min<long>(count / frameBytes, kWavImpulseMaxValues);
-    for (long n = 0; n < frames; ++n) {
-      const unsigned char* s = bytes + n * frameBytes + offset;
-      std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) << 8 |
-                                                 static_cast<std::uint32_t>(s[1]) << 16 |
-                                                 static_cast<std::uint32_t>(s[2]) << 24) >> 8;
-      gInImpulse[kWavImpulseFirst + n] = static_cast<float>(v) / 256.0f;
-    }
+    for (long n = 0; n < frames; ++n)
+      gInImpulse[kWavImpulseFirst + n] = wavSampleValue(bytes + n * frameBytes + offset, sampleBytes);
   }
   std::free(bytes);
   gRefImpulse[51] = kWavReferencePeak;
@@ -250,16 +290,51 @@ ImpulseFileResult readWav(const char* path) {
 
 }  // namespace
 
-int resFieldValue(const unsigned char* field) {
-  int i = 0;
-  bool negative = false;
-  if (field[0] == '-' || field[0] == '+') {
-    negative = field[0] == '-';
-    i = 1;
+bool wavSampleFormatAccepted(const unsigned char* fmt, int fmtBytes, char* refusal, std::size_t size) {
+  auto word = [&](int at) { return at + 2 <= fmtBytes ? static_cast<WORD>(fmt[at] | fmt[at + 1] << 8) : WORD{0}; };
+  WORD tag = word(0);
+  const int bits = word(14);
+  // An extensible format names its coding by the first word of its sub-format.
+  if (tag == kWavFormatExtensible && fmtBytes >= 26) tag = word(24);
+  if (tag == kWavFormatPcm && (bits == 16 || bits == 24 || bits == 32)) return true;
+  char kind[48];
+  if (tag == kWavFormatPcm)
+    std::snprintf(kind, sizeof kind, "%d-bit integer", bits);
+  else if (tag == kWavFormatFloat)
+    std::snprintf(kind, sizeof kind, "%d-bit floating-point", bits);
+  else
+    std::snprintf(kind, sizeof kind, "%d-bit (format 0x%04X)", bits, static_cast<unsigned>(tag));
+  std::snprintf(refusal, size,
+                "This WAV file holds %s samples: an impulse is read from 16-, 24- or 32-bit integer samples only", kind);
+  return false;
+}
+
+float wavSampleValue(const unsigned char* s, int sampleBytes) {
+  switch (sampleBytes) {
+    case 2: return static_cast<float>(static_cast<std::int16_t>(s[0] | s[1] << 8));
+    case 3: {
+      const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) << 8 | static_cast<std::uint32_t>(s[1]) << 16 |
+                                               static_cast<std::uint32_t>(s[2]) << 24) >> 8;
+      return static_cast<float>(v) / 256.0f;
+    }
+    case 4: {
+      const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) | static_cast<std::uint32_t>(s[1]) << 8 |
+                                               static_cast<std::uint32_t>(s[2]) << 16 | static_cast<std::uint32_t>(s[3]) << 24);
+      return static_cast<float>(static_cast<double>(v) / 65536.0);
+    }
+    default: return 0.0f;
   }
-  int value = 0;
-  for (; i < kResFieldBytes && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
-  return negative ? -value : value;
+}
+
+bool resFieldNumber(const unsigned char* field, int* value) {
+  int i = field[0] == '-' || field[0] == '+' ? 1 : 0;
+  const bool negative = field[0] == '-';
+  const int firstDigit = i;
+  int v = 0;
+  for (; i < kResFieldBytes && field[i] >= '0' && field[i] <= '9'; ++i) v = v * 10 + (field[i] - '0');
+  if (i == firstDigit || (i < kResFieldBytes && field[i] != '\0')) return false;
+  *value = negative ? -v : v;
+  return true;
 }
 
 bool writeResFile(const char* path, const unsigned char* capture, int dataBytes, int rateIndex, int lengthIndex) {

@@ -18,6 +18,8 @@
 #include "engine/engine.h"
 #include "engine/exclusive_stream.h"
 #include "measure/mls.h"
+#include "platform/audio_losses.h"
+#include "platform/run_mode.h"
 
 unsigned char* gRawCapture = nullptr;
 std::atomic<int> gRenderRunning{0};
@@ -111,7 +113,35 @@ struct MeasureSide : ExclusiveStream {
   WAVEFORMATEXTENSIBLE format = {};
   wchar_t endpointId[512] = {};
   const char* why = nullptr;   // a reason to end that no result names (static text)
+  bool counting = false;       // streaming: the losses since lossesAtStart are this run's
+  platform::AudioLosses lossesAtStart{};
+  int flaggedPackets = 0;      // capture packets with DATA_DISCONTINUITY
 };
+
+// The last run's losses, published by each thread as it ends.
+std::atomic<int> sFlaggedPackets{0};
+std::atomic<int> sCapturePacketsLost{0};
+std::atomic<int> sRenderPeriodsLost{0};
+std::atomic<int> sDeviceXruns{0};
+
+int countSince(std::uint64_t now, std::uint64_t then) { return static_cast<int>(std::min<std::uint64_t>(now - then, 1u << 30)); }
+
+void beginCounting(MeasureSide& side) {
+  side.lossesAtStart = platform::audioLosses();
+  side.counting = true;
+}
+
+void publishLosses(const MeasureSide& side) {
+  if (!side.counting) return;
+  const platform::AudioLosses now = platform::audioLosses();
+  if (side.render) {
+    sRenderPeriodsLost.store(countSince(now.renderPeriods, side.lossesAtStart.renderPeriods), std::memory_order_release);
+    return;
+  }
+  sFlaggedPackets.store(side.flaggedPackets, std::memory_order_release);
+  sCapturePacketsLost.store(countSince(now.capturePackets, side.lossesAtStart.capturePackets), std::memory_order_release);
+  sDeviceXruns.store(countSince(now.deviceXruns, side.lossesAtStart.deviceXruns), std::memory_order_release);
+}
 
 // ---- Texts and titles: stored by the threads, drawn by the user-interface thread ----------------
 
@@ -262,6 +292,7 @@ const char* endingText(const MeasureSide& side) {
 // Ending, whatever the path: release what was obtained, clear the running flag, then report a
 // failure in the frame's title and note why the side ended early.
 void endSide(MeasureSide& side, std::atomic<int>& runningFlag, const char* errorTitle) {
+  publishLosses(side);
   const char* why = endingText(side);
   stopStream(side);
   releaseExclusiveStream(side);
@@ -290,6 +321,7 @@ void captureLoop(MeasureSide& side) {
   auto* capture = static_cast<IAudioCaptureClient*>(side.service);
   const std::size_t packetBytes = static_cast<std::size_t>(kMeasurePacketFrames) * side.frameBytes;
   const std::int64_t periodTicks = packetPeriodTicks(side);
+  beginCounting(side);
   for (int i = 0; i < kMeasureCapturePackets; ++i) {
     if (i == 0) stampFirstPacket(gCapturePerfCounter, gMeasureCaptureStartTicks);
     if (WaitForSingleObject(side.event, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
@@ -303,6 +335,7 @@ void captureLoop(MeasureSide& side) {
     HRESULT hr = capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr);
     side.last = hr;
     if (FAILED(hr)) return;
+    if (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) ++side.flaggedPackets;
     // The slot always receives 1,024 frames: what the packet holds of them, silence for the rest
     // (a short or empty packet is never read past its end; a silent one holds no data).
     unsigned char* slot = gRawCapture + static_cast<std::size_t>(i) * packetBytes;
@@ -343,6 +376,8 @@ void renderLoop(MeasureSide& side) {
     hr = render->ReleaseBuffer(side.bufferFrames, 0);
     side.last = hr;
     if (FAILED(hr)) return;
+    // A period the device took before the first packet was queued is the start, not a loss.
+    if (i == 0) beginCounting(side);
     if (i >= 2) noteBlockWork(counterNow() - wake, periodTicks);
     if (WaitForSingleObject(side.event, kMeasurePacketWaitMs) != WAIT_OBJECT_0) {
       side.last = kPacketTimeoutResult;
@@ -398,7 +433,8 @@ void withdrawErrorTitle() {
 }
 
 // Thread handles of each pair's last start (index: pair, then capture/render).
-HANDLE sPairThreads[2][2] = {};
+// Atomic: measurementThread may be asked from any thread while the dialog's thread spins.
+std::atomic<HANDLE> sPairThreads[2][2] = {};
 // Counts the progress texts last showed (-1: nothing drawn yet in this run).
 int sCaptureProgressShown = -1;
 int sRenderProgressShown = -1;
@@ -409,6 +445,10 @@ DWORD WINAPI mlsCaptureThread(LPVOID) { return captureThread(MeasurementPair::Ml
 DWORD WINAPI mlsRenderThread(LPVOID) { return renderThread(MeasurementPair::Mls); }
 DWORD WINAPI roomEqCaptureThread(LPVOID) { return captureThread(MeasurementPair::RoomEq); }
 DWORD WINAPI roomEqRenderThread(LPVOID) { return renderThread(MeasurementPair::RoomEq); }
+
+HANDLE measurementThread(MeasurementPair pair, bool render) {
+  return sPairThreads[pair == MeasurementPair::Mls ? 0 : 1][render ? 1 : 0].load(std::memory_order_acquire);
+}
 
 bool measurementThreadsRunning() {
   return gAudioRunning.load(std::memory_order_acquire) != 0 || gRenderRunning.load(std::memory_order_acquire) != 0;
@@ -424,15 +464,15 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
     if (!events[k]) return false;
     SetSecurityInfo(events[k], SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
   }
-  for (HANDLE& h : sPairThreads[p]) {
-    if (h) CloseHandle(h);
-    h = nullptr;
-  }
+  for (std::atomic<HANDLE>& h : sPairThreads[p])
+    if (HANDLE old = h.exchange(nullptr)) CloseHandle(old);
   gMeasureCapturePacketsDone.store(0, std::memory_order_relaxed);
   gMeasureRenderPacketsDone.store(0, std::memory_order_relaxed);
   gMeasureBufferRefused.store(0, std::memory_order_relaxed);
   gLongestBlockTicks.store(0, std::memory_order_relaxed);
   gLateBlocks.store(0, std::memory_order_relaxed);
+  for (std::atomic<int>* count : {&sFlaggedPackets, &sCapturePacketsLost, &sRenderPeriodsLost, &sDeviceXruns})
+    count->store(0, std::memory_order_relaxed);
   sSetupTexts.clear();
   sErrorTitle.store(nullptr, std::memory_order_relaxed);
   withdrawErrorTitle();
@@ -448,18 +488,18 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
   const bool mls = pair == MeasurementPair::Mls;
   DWORD id = 0;
   sPairThreads[p][0] = CreateThread(nullptr, 0, mls ? mlsCaptureThread : roomEqCaptureThread, parameter, 0, &id);
-  if (!sPairThreads[p][0]) {
+  if (!sPairThreads[p][0].load()) {
     gAudioRunning.store(0, std::memory_order_release);
     gRenderRunning.store(0, std::memory_order_release);
     return false;
   }
   sPairThreads[p][1] = CreateThread(nullptr, 0, mls ? mlsRenderThread : roomEqRenderThread, parameter, 0, &id);
-  if (!sPairThreads[p][1]) gRenderRunning.store(0, std::memory_order_release);
+  if (!sPairThreads[p][1].load()) gRenderRunning.store(0, std::memory_order_release);
   if (threads) {
     threads[0] = sPairThreads[p][0];
     threads[1] = sPairThreads[p][1];
   }
-  return sPairThreads[p][1] != nullptr;
+  return sPairThreads[p][1].load() != nullptr;
 }
 
 void drawMeasurementProgress(MeasurementPair pair) {
@@ -505,4 +545,32 @@ int measurementLatencyMs() {
   const auto ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(gMeasureRenderStartTicks) -
                                                static_cast<std::uint32_t>(gMeasureCaptureStartTicks));
   return static_cast<int>(ticks * gMsPerTick);
+}
+
+int MeasurementLosses::periods() const { return std::max(flaggedPackets, capturePackets) + renderPeriods + deviceXruns; }
+
+MeasurementLosses measurementLosses() {
+  MeasurementLosses losses;
+  losses.flaggedPackets = sFlaggedPackets.load(std::memory_order_acquire);
+  losses.capturePackets = sCapturePacketsLost.load(std::memory_order_acquire);
+  losses.renderPeriods = sRenderPeriodsLost.load(std::memory_order_acquire);
+  losses.deviceXruns = sDeviceXruns.load(std::memory_order_acquire);
+  return losses;
+}
+
+int reportMeasurementLosses(HWND owner, const char* subject) {
+  const MeasurementLosses losses = measurementLosses();
+  const int periods = losses.periods();
+  if (periods == 0) return 0;
+  const char* plural = periods == 1 ? "" : "s";
+  platform::report(platform::ReportLevel::Normal,
+                   "%s disturbed: %d period%s lost (capture %d after %d gap%s, render %d, card or server xruns %d); "
+                   "measure again",
+                   subject, periods, plural, losses.capturePackets, losses.flaggedPackets,
+                   losses.flaggedPackets == 1 ? "" : "s", losses.renderPeriods, losses.deviceXruns);
+  char text[160];
+  std::snprintf(text, sizeof text, "%s disturbed: %d period%s lost (the machine was too busy); measure again", subject,
+                periods, plural);
+  MessageBoxA(owner, text, "OV Message", MB_OK | MB_ICONWARNING);
+  return periods;
 }

@@ -382,6 +382,8 @@ void onRunMls(HWND page) {
   if (capture) processCapture(live, dc);
   finishRun(dc);
   if (dc) ReleaseDC(gMlsImpulseWindow, dc);
+  // The response stays as measured, in view behind the box: the person decides.
+  if (live) reportMeasurementLosses(gFrameWindow, "MLS measurement");
 }
 
 // ---- Calibration curves ---------------------------------------------------------------------------
@@ -413,7 +415,8 @@ void onImportCalibration(bool mike) {
   }
   char* stored = mike ? gPreferences->mikeCalFileName : gPreferences->preampCalFileName;
   std::snprintf(stored, kPathSize, "%s", path);
-  resetMlsFrequencyTitle();
+  // Either import names its own file, the preamplifier's as the microphone's.
+  showMlsFrequencyTitle(stored);
   if (mike)
     calibrationIntoSlots(*gMikeCalibration, kMikeSlot, 5, 6);
   else

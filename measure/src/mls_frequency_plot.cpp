@@ -319,11 +319,13 @@ INT_PTR pageProc(int mode, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void resetMlsFrequencyTitle() {
+void showMlsFrequencyTitle(const char* calibrationPath) {
   char title[2200];
-  std::snprintf(title, sizeof title, "%s  %s", kTitlePrefix, gPreferences ? gPreferences->mikeCalFileName : "");
+  std::snprintf(title, sizeof title, "%s  %s", kTitlePrefix, calibrationPath ? calibrationPath : "");
   setViewTitle(title);
 }
+
+void resetMlsFrequencyTitle() { showMlsFrequencyTitle(gPreferences ? gPreferences->mikeCalFileName : ""); }
 
 void drawMlsFrequencyPlot(HDC dc, int mode) {
   const Geometry g = geometry();

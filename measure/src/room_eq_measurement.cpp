@@ -204,6 +204,13 @@ void autoSave(bool thirtyTwoBit) {
   if (!writeResFile(gFullPath, gSavedCapture, dataBytes(thirtyTwoBit), rate, length)) warn(gFrameWindow, gFullPath);
 }
 
+// Says that a live run of the location lost periods (nothing when it lost none).
+void reportLocationLosses(HWND dialog, int location) {
+  char subject[48];
+  std::snprintf(subject, sizeof subject, "Room EQ Location %d measurement", location + 1);
+  reportMeasurementLosses(dialog, subject);
+}
+
 void clearWorkArrays() {
   for (float* a : {gHadamardWork, gFftWork, gWindowWorkA, gRefImpulse, gInImpulse}) std::fill(a, a + kClearedEntries, 0.0f);
   std::memset(gMlsStimulus, 0, kMlsStimulusValues16 * sizeof(std::int16_t));
@@ -295,6 +302,8 @@ void measureRoomLocation(HWND dialog) {
 
   const bool live = gUseSavedBuffer != 1;
   if (live ? !runMeasurement(dialog) : !loadMeasurement()) return;
+  const int location = std::clamp(gRoomEqLocation, 0, kRoomLocationCount - 1);
+  const int lostPeriods = live ? measurementLosses().periods() : 0;
   if (!live) showRoomMeasurementSettings(dialog);   // the file set the rate and the length
   const bool thirtyTwoBit = gCapture24Bit != 0;
   std::memcpy(gSavedCapture, gRawCapture, static_cast<std::size_t>(dataBytes(thirtyTwoBit)) + 1);
@@ -323,11 +332,12 @@ void measureRoomLocation(HWND dialog) {
   if (refusal != nullptr) {
     SetCursor(arrow);
     warn(dialog, refusal);
+    if (live) reportLocationLosses(dialog, location);
     return;
   }
 
-  // Everything is known to work from here: the location takes its new curves.
-  const int location = std::clamp(gRoomEqLocation, 0, kRoomLocationCount - 1);
+  // Everything is known to work from here: the location takes its new curves, as measured, and
+  // its lamp tells whether the run was disturbed.
   storeImpulseSlots(location);
   repaintRoomControl(gRoomEqDialogState.impulsePlot);
   std::fill(gRefCorrectionDb, gRefCorrectionDb + kBins, 0.0f);
@@ -338,9 +348,11 @@ void measureRoomLocation(HWND dialog) {
   referenceCorrection(points);
   measuredOnLinearGrid(points, spectra, gWorkComponentValues[gSelectedComponent]);
   storeLevelSlots(location);
+  gRoomLocationLostPeriods[location] = lostPeriods;
   repaintRoomControl(gRoomEqDialogState.lamps);
   recalculateRoomEqualiser();
   autoSave(thirtyTwoBit);
   SetCursor(arrow);
   SetFocus(dialog);
+  if (live) reportLocationLosses(dialog, location);
 }

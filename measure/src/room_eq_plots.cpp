@@ -23,6 +23,7 @@ int gRoomDelayPlotHeight = 200;
 
 int gRoomEqLocation = 0;
 int gRoomEqShowFlags[3] = {1, 1, 1};
+int gRoomLocationLostPeriods[kRoomLocations] = {};
 int gRoomThresholdLine[131072] = {};
 float gRoomPlotFrequencies[kRoomPlotSteps] = {};
 int gRoomPlotRangeStart = 3;
@@ -35,6 +36,7 @@ using mlsplot::kGridColour;
 constexpr int kImpulseSlots = 3100;     // values of an impulse slot before its trailer
 constexpr int kWindowSlot = 34;
 constexpr int kLampTops[kRoomLocations] = {8, 32, 54, 77, 98, 122};
+constexpr int kDisturbedLamp = 10;   // yellow, between the measured red and the empty green
 
 double rangeStartHz() { return kPlotRangeStartHz[std::clamp(gRoomPlotRangeStart, 0, kPlotRangeCount - 1)]; }
 double rangeEndHz() { return kPlotRangeEndHz[std::clamp(gRoomPlotRangeEnd, 0, kPlotRangeCount - 1)]; }
@@ -342,7 +344,9 @@ int paintExcessGroupDelayCurve(HDC dc) {
 int paintLocationLamps(HDC dc) {
   for (int location = 0; location < kRoomLocations; ++location) {
     const bool measured = gRoomEqCurves[12 + location][kRoomMeasuredMarkWord] == 1.0f;
-    Selected brush(dc, gLevelBrushes[measured ? 2 : 17]);
+    // A location whose run lost periods lights yellow: its curves are there, but suspect.
+    const int colour = !measured ? 17 : gRoomLocationLostPeriods[location] > 0 ? kDisturbedLamp : 2;
+    Selected brush(dc, gLevelBrushes[colour]);
     Rectangle(dc, 0, kLampTops[location], 10, kLampTops[location] + 10);
   }
   return 0;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "../core/program_fixture.h"
+#include "../measure/box_picture.h"
+#include "../measure/late_wake.h"
 #include "app/frame.h"
 #include "core/frame_globals.h"
 #include "resources/main_menu.h"
@@ -33,6 +35,7 @@
 #include "measure/mls_windows.h"
 #include "platform/audio_automation.h"
 #include "platform/clock.h"
+#include "platform/kernel_automation.h"
 
 using namespace programtest;
 
@@ -134,6 +137,42 @@ class MlsDialogTest : public ProgramTest {
       if (k < kMeasureRenderPackets) {
         ASSERT_TRUE(waitFor([] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; }));
         ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+      }
+      ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+      ASSERT_TRUE(waitFor([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
+    }
+  }
+
+  // As playPeriods, but the render thread is woken late once, as a busy machine wakes it: held
+  // after it queued period `late`, it has nothing queued when the next render period falls due,
+  // which the card plays short. When the two periods' events reached it as one wake, one render
+  // period more lets it play its last packet.
+  void playPeriodsWithLateRender(int late) {
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 20000));
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 20000));
+    auto queued = [] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; };
+    auto renderDone = [] { return gMeasureRenderPacketsDone.load() >= kMeasureRenderPackets; };
+    for (int k = 0; k < kMeasureCapturePackets; ++k) {
+      if (k < kMeasureRenderPackets && k != late + 1) {
+        ASSERT_TRUE(waitFor(queued)) << "render packet " << k;
+      }
+      if (k == late) {
+        // Held in its wait for the event (not inside the card's calls, whose locks the ticks
+        // need). The page's thread spins until the run ends: the handle is read here.
+        const HANDLE event = platform::audioStreamStatus(kVirtualRenderId).event;
+        ASSERT_TRUE(waitFor([event] { return platform::threadsWaitingOn(event) == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(latewake::hold(measurementThread(MeasurementPair::Mls, true)));
+      }
+      if (k < kMeasureRenderPackets) {
+        ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+      }
+      if (k == late + 1) latewake::release();
+      if (k == kMeasureRenderPackets) {
+        ASSERT_TRUE(waitFor([&] { return renderDone() || queued(); }));
+        if (!renderDone()) {
+          ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+        }
       }
       ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
       ASSERT_TRUE(waitFor([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
@@ -291,6 +330,16 @@ TEST_F(MlsDialogTest, LoudspeakerMeasurementMatchesTheBandPassClosedForm) {
   program.expectFileDialog(calibration.string());
   press(id::kImportMikeCal);
   EXPECT_EQ(onUi([] { return gMlsSplPageIndex; }), 1);   // the calibration page is shown
+  EXPECT_EQ(program.text(frequencyView()), "MLS Frequency Domain  " + calibration.string());
+  // The preamplifier's import names its own file in the view's title, as the microphone's does;
+  // it reads the same curve here, so the calculation below is unchanged (it is not in use).
+  const fs::path preamp = directory.path() / "preamp.trg";
+  fs::copy_file(calibration, preamp);
+  program.expectFileDialog(preamp.string());
+  press(id::kImportPreampCal);
+  EXPECT_EQ(program.text(frequencyView()), "MLS Frequency Domain  " + preamp.string());
+  EXPECT_EQ(onUi([] { return std::string(gPreferences->preampCalFileName); }), preamp.string());
+  if (program.checked(page(), id::kUsePreampCal)) press(id::kUsePreampCal);
   if (!program.checked(page(), id::kUseMikeCal)) press(id::kUseMikeCal);
   ASSERT_EQ(onUi([] { return gUseMikeCal; }), 1);
   press(id::kCalculateSpl);
@@ -538,6 +587,33 @@ TEST_F(MlsDialogTest, StoredCaptureReplaysWithoutTheLiveShiftAndKeepsItsFormat) 
   program.chooseTab(controlTab, 0);
   EXPECT_EQ(onUi([] { return gMlsOrder; }), 18);
   EXPECT_EQ(program.text(page(), id::kLengthText), "= 262143");
+}
+
+// A run whose render thread woke a period late, as on a busy machine, lost that period: the card
+// played it as silence, so the captured sequence is broken. Once the run ends it says so, once, on
+// standard error and in a box, and keeps its response as measured for the person to judge. (A
+// clean run says nothing: every other run of these tests would meet an unexpected box.)
+TEST_F(MlsDialogTest, ARunThatLostAPeriodSaysSoAndKeepsWhatItMeasured) {
+  setUpMeasurement();
+  const std::size_t boxes = program.messageBoxes().size();
+  testkit::ReportCapture report;
+  program.expectMessageBox(IDOK, "MLS measurement disturbed: 1 period lost (the machine was too busy); measure again");
+  startRun();
+  playPeriodsWithLateRender(100);
+  program.waitIdle(60000);
+  ASSERT_EQ(program.messageBoxes().size(), boxes + 1);
+  const testkit::MessageBoxRecord box = program.messageBoxes().back();
+  EXPECT_EQ(box.owner, program.frame());
+  EXPECT_EQ(report.countStarting("MLS measurement disturbed: 1 period lost (capture 0 after 0 gaps, render 1,"), 1)
+      << report.text();
+  // The response is there, as measured: both peaks found, shown in the views.
+  EXPECT_EQ(onUi([] { return gRefPeakIndex; }) > 0 && onUi([] { return gInPeakIndex; }) > 0, true);
+  EXPECT_NE(program.text(frequencyView()).find("Ref "), std::string::npos);
+  EXPECT_GT(impulse(true)[60], 0.5 * kAmplitude);
+  EXPECT_EQ(program.text(program.frame()).find("ERROR"), std::string::npos);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(boxpicture::write(program, box, kPictureDirectory / "mls_disturbed_run_box.png", &problems));
+  EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 // "Template", the calibration buttons and "Delay Read" through the page. The template is the

@@ -26,6 +26,7 @@
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"
 #include "testkit/testkit.h"
+#include "box_picture.h"
 
 namespace {
 
@@ -229,21 +230,32 @@ struct ResCase {
   ImpulseFileLoad load;
   int rate;     // expected gMlsRateIndex when loaded
   int order;
+  const char* box = nullptr;   // the refusal's text after the file's path
 };
 
+// Fields that are not numbers in range are refused by a box naming the file and the field, and
+// change nothing; a file of another size is still passed over in silence.
 TEST_F(ImpulseFiles, HandMadeResFilesByTable) {
   const ResCase cases[] = {
       {kResSize32, {"5", "2"}, 1, ImpulseFileLoad::Capture, 1, 15},           // 5 is reduced by 4
       {kResSize32Flagged, {"2", "0", "1"}, 1, ImpulseFileLoad::Capture, 2, 13},
-      {kResSize32Flagged, {"5", "0", "1"}, 1, ImpulseFileLoad::Empty, 0, 0},  // taken as stored: no rate 5
       {kResSize16Flagged, {"4", "5", "0"}, 0, ImpulseFileLoad::Capture, 0, 18},
-      {kResSize16Flagged, {"0", "5", "1"}, 0, ImpulseFileLoad::Empty, 0, 0},  // flag contradicts the size
-      {kResSize16, {"1", "6"}, 0, ImpulseFileLoad::Empty, 0, 0},              // order 19
-      {kResSize16, {"1", "-1"}, 0, ImpulseFileLoad::Empty, 0, 0},
-      {kResSize16, {"99999", "2"}, 0, ImpulseFileLoad::Empty, 0, 0},             // "9999" without a NUL
+      {kResSize32Flagged, {"5", "0", "1"}, 1, ImpulseFileLoad::Ended, 0, 0,   // taken as stored: no rate 5
+       " is damaged: its sampling-rate field reads \"5\", not a rate index from 0 to 2"},
+      {kResSize16Flagged, {"0", "5", "1"}, 0, ImpulseFileLoad::Ended, 0, 0,
+       " is damaged: its sample format field reads \"1\", not 0 for its 16-bit samples"},
+      {kResSize16, {"1", "6"}, 0, ImpulseFileLoad::Ended, 0, 0,               // order 19
+       " is damaged: its MLS length field reads \"6\", not a length index from 0 to 5"},
+      {kResSize16, {"1", "-1"}, 0, ImpulseFileLoad::Ended, 0, 0, "its MLS length field reads \"-1\""},
+      {kResSize16, {"99999", "2"}, 0, ImpulseFileLoad::Ended, 0, 0, "its sampling-rate field reads \"9999\""},
+      {kResSize16, {"xy", "2"}, 0, ImpulseFileLoad::Ended, 0, 0, "its sampling-rate field reads \"xy\""},
+      {kResSize16, {"-7", "2"}, 0, ImpulseFileLoad::Ended, 0, 0, "its sampling-rate field reads \"-7\""},
+      {kResSize16, {"3", "2"}, 0, ImpulseFileLoad::Ended, 0, 0, "its sampling-rate field reads \"3\""},
+      {kResSize16, {"1x", "2"}, 0, ImpulseFileLoad::Ended, 0, 0, "its sampling-rate field reads \"1x\""},
+      {kResSize16, {"", "2"}, 0, ImpulseFileLoad::Ended, 0, 0, "its sampling-rate field reads \"\""},
       {kResSize16 - 1, {"1", "2"}, 0, ImpulseFileLoad::Empty, 0, 0},
-      {kResSize16Flagged, {"1", "2", "0"}, 1, ImpulseFileLoad::Ended, 0, 0},   // "MLS Is Set To 24bit"
-      {kResSize32, {"1", "2"}, 0, ImpulseFileLoad::Ended, 0, 0},               // "MLS  Is Set To 16bit"
+      {kResSize16Flagged, {"1", "2", "0"}, 1, ImpulseFileLoad::Ended, 0, 0, "MLS Is Set To 24bit"},
+      {kResSize32, {"1", "2"}, 0, ImpulseFileLoad::Ended, 0, 0, "MLS  Is Set To 16bit"},
   };
   for (const ResCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "size " << c.size << " rate " << c.fields[0]);
@@ -253,10 +265,13 @@ TEST_F(ImpulseFiles, HandMadeResFilesByTable) {
     gMlsOrder = 18;
     const fs::path path = dir / "case.RES";
     writeBytes(path, resImage(c.size, c.fields));
-    if (c.load == ImpulseFileLoad::Ended)
-      ui.expectMessageBox(IDOK, c.size == kResSize32 ? "MLS  Is Set To 16bit" : "MLS Is Set To 24bit");
+    const bool damaged = c.box && std::string(c.box).find("field") != std::string::npos;
+    if (c.box) ui.expectMessageBox(IDOK, damaged ? "The IR file " + path.string() + " is damaged: " : c.box);
     const ImpulseFileLoad load = read(path).load;
     EXPECT_EQ(load, c.load);
+    if (damaged) {
+      EXPECT_NE(ui.messageBoxes().back().text.find(c.box), std::string::npos) << ui.messageBoxes().back().text;
+    }
     if (c.load == ImpulseFileLoad::Capture) {
       const int data = c.size < 2000000 ? kResData16Bytes : kResData32Bytes;
       EXPECT_EQ(gMlsRateIndex, c.rate);
@@ -266,7 +281,15 @@ TEST_F(ImpulseFiles, HandMadeResFilesByTable) {
     } else {
       EXPECT_TRUE(rawUntouched());
       EXPECT_EQ(gMlsOrder, 18);
+      EXPECT_EQ(gMlsRateIndex, 0);
     }
+  }
+  for (const testkit::MessageBoxRecord& box : ui.messageBoxes()) {
+    if (box.text.find("reads \"xy\"") == std::string::npos) continue;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(boxpicture::write(ui, box, testkit::pictureFolder() / "res_damaged_field_box.png", &problems));
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    break;
   }
 }
 
@@ -385,13 +408,69 @@ TEST_F(ImpulseFiles, WavImportsOfHandMadeFiles) {
   EXPECT_FLOAT_EQ(gInImpulse[52], -6);
   EXPECT_EQ(gInImpulse[53], 0);
 
-  // A 16-bit file is still read in 3-byte steps.
-  const fs::path sixteen = dir / "short.wav";
-  writeBytes(sixteen, wavFile(1, 16, {0x00, 0x01, 0x00, 0x02, 0x00, 0x00}));
-  ui.expectMessageBox(IDOK, "Bits Per Channel = 16");
-  read(sixteen);
-  EXPECT_FLOAT_EQ(gInImpulse[50], 1);
-  EXPECT_FLOAT_EQ(gInImpulse[51], 2.0f / 256);
+}
+
+// Samples are read by the header's bits per sample, each on the 24-bit import's scale: the same
+// impulse written as 16-, 24- and 32-bit integers imports as the same values, at the same places,
+// and a stereo file's right channel too. Other formats are refused by a box naming them.
+TEST_F(ImpulseFiles, WavSamplesFollowTheirHeader) {
+  // A spike at sample 100 and two smaller values, as 16-bit values; the wider files hold the
+  // same signal shifted up (x 256, x 65,536), as a converter writes it.
+  const std::vector<int> signal = {0, 16383, -16383, 1000, -1};
+  auto file = [&](int channels, int bits, int right) {
+    std::vector<unsigned char> data;
+    for (int n = 0; n < 100 + static_cast<int>(signal.size()); ++n) {
+      const int v16 = n < 100 ? 0 : signal[n - 100];
+      for (int c = 0; c < channels; ++c) {
+        const std::int64_t v = static_cast<std::int64_t>(c == 1 ? right * v16 : v16) << (bits - 16);
+        for (int i = 0; i < bits / 8; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i)));
+      }
+    }
+    return wavFile(channels, bits, data);
+  };
+  for (int bits : {16, 24, 32}) {
+    for (int channels : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit, " << channels << " channel(s)");
+      const fs::path path = dir / "spike.wav";
+      writeBytes(path, file(channels, bits, -2));
+      ui.expectMessageBox(IDOK, "Bits Per Channel = " + std::to_string(bits));
+      if (channels == 2) ui.expectMessageBox(IDNO, "Importing LEFT Channel?");
+      EXPECT_EQ(read(path).load, ImpulseFileLoad::Impulse);
+      const int gain = channels == 2 ? -2 : 1;   // the right channel holds -2 x the signal (full scale)
+      for (std::size_t i = 0; i < signal.size(); ++i)
+        EXPECT_FLOAT_EQ(gInImpulse[50 + 100 + i], static_cast<float>(gain * signal[i])) << i;
+      EXPECT_EQ(gInImpulse[50 + 99], 0);
+      EXPECT_EQ(gInImpulse[50 + 100 + signal.size()], 0);
+    }
+  }
+
+  gInImpulse[60] = 5;
+  struct Refused {
+    int tag, bits;
+    const char* box;
+  };
+  const Refused refused[] = {
+      {1, 8, "This WAV file holds 8-bit integer samples: an impulse is read from 16-, 24- or 32-bit integer samples only"},
+      {3, 32, "This WAV file holds 32-bit floating-point samples"},
+      {3, 64, "This WAV file holds 64-bit floating-point samples"},
+      {1, 20, "This WAV file holds 20-bit integer samples"},
+      {0x55, 16, "This WAV file holds 16-bit (format 0x0055) samples"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.box);
+    std::vector<unsigned char> bytes = wavFile(1, r.bits, std::vector<unsigned char>(64, 1));
+    bytes[20] = static_cast<unsigned char>(r.tag);   // the format tag
+    bytes[21] = static_cast<unsigned char>(r.tag >> 8);
+    const fs::path path = dir / "other.wav";
+    writeBytes(path, bytes);
+    ui.expectMessageBox(IDOK, r.box);
+    EXPECT_EQ(read(path).load, ImpulseFileLoad::Ended);
+    EXPECT_EQ(gInImpulse[60], 5);
+  }
+  std::vector<std::string> problems;
+  EXPECT_TRUE(boxpicture::write(ui, ui.messageBoxes().back(), testkit::pictureFolder() / "wav_format_refused_box.png",
+                                &problems));
+  EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 TEST_F(ImpulseFiles, HostileWavFilesAreRefused) {

@@ -23,6 +23,7 @@
 #include "measure/mls.h"
 #include "platform/audio_automation.h"
 #include "platform/win32.h"
+#include "late_wake.h"
 #include "testkit/jack_server.h"
 #include "testkit/testkit.h"
 
@@ -67,47 +68,62 @@ class JackMeasurement : public ::testing::Test {
     return out;
   }
 
+  // A private server whose loopback client plays the reference back one period later and the
+  // measurement `extra` frames after it at `gain`, made the program's card; false (the test
+  // skipped) where jackd cannot run.
+  bool startOnJack(unsigned extra, float gain) {
+    std::string why;
+    if (!server.start(48000, kMeasurePacketFrames, 2, &why)) {
+      skipWhy = "no JACK server: " + why;
+      return false;
+    }
+    EXPECT_TRUE(harness.open(server.name(), 2, 2, 1 << 12));
+    const unsigned reference = kMeasurePacketFrames;
+    harness.loop({reference, reference + extra}, {1.0f, gain});
+    platform::resetAudioAutomation();
+    settings = std::filesystem::temp_directory_path() / ("orvanta-mls-" + server.name() + ".conf");
+    testkit::writeJackSettings(settings.string(), server.name(), 2, 2);
+    std::string error;
+    EXPECT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    gCaptureEndpointIndex = 0;
+    gRenderEndpointIndex = 0;
+    enumerateCaptureEndpoints();
+    enumerateRenderEndpoints();
+    EXPECT_EQ(std::wstring(gCaptureEndpointId.load()), L"jack:capture");
+    gCapture24Bit = 1;
+    gMlsRateIndex = kRate48000;
+    gMlsOutputLevel = 10;
+    std::strcpy(gMlsOutputDelayText, "200");
+    std::strcpy(gPreEmphasisText, "0.0");
+    gWasapiDebugMode = 0;
+    ui.start();
+    ui.run([this] {
+      frame = CreateWindowExA(0, "STATIC", "Frame", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 300, nullptr, nullptr, nullptr,
+                              nullptr);
+    });
+    gFrameWindow = frame;
+    gMlsImpulseWindow = frame;
+    std::memset(gRawCapture, 0, kRawCaptureBytes);
+    return !HasFailure();
+  }
+
   testkit::PrivateJackServer server;
   testkit::JackHarness harness;
   testkit::UiThread ui;
   std::filesystem::path settings;
   HWND frame = nullptr;
+  std::string skipWhy;
 };
 
 TEST_F(JackMeasurement, TheLoopbacksDelayAndGainAreRecovered) {
-  std::string why;
-  if (!server.start(48000, kMeasurePacketFrames, 2, &why)) GTEST_SKIP() << "no JACK server: " << why;
-  ASSERT_TRUE(harness.open(server.name(), 2, 2, 1 << 12));
-  const unsigned reference = kMeasurePacketFrames, extra = 37;
+  const unsigned extra = 37;
   const float gain = 0.8f;
-  harness.loop({reference, reference + extra}, {1.0f, gain});
-  platform::resetAudioAutomation();
-  settings = std::filesystem::temp_directory_path() / ("orvanta-mls-" + server.name() + ".conf");
-  testkit::writeJackSettings(settings.string(), server.name(), 2, 2);
-  std::string error;
-  ASSERT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
-
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  gCaptureEndpointIndex = 0;
-  gRenderEndpointIndex = 0;
-  enumerateCaptureEndpoints();
-  enumerateRenderEndpoints();
-  ASSERT_EQ(std::wstring(gCaptureEndpointId.load()), L"jack:capture");
-  gCapture24Bit = 1;
-  gMlsRateIndex = kRate48000;
-  gMlsOutputLevel = 10;
-  std::strcpy(gMlsOutputDelayText, "200");
-  std::strcpy(gPreEmphasisText, "0.0");
-  gWasapiDebugMode = 0;
-  ui.start();
-  ui.run([this] {
-    frame = CreateWindowExA(0, "STATIC", "Frame", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 300, nullptr, nullptr, nullptr,
-                            nullptr);
-  });
-  gFrameWindow = frame;
-  gMlsImpulseWindow = frame;
-  std::memset(gRawCapture, 0, kRawCaptureBytes);
-
+  if (!startOnJack(extra, gain)) {
+    if (skipWhy.empty()) FAIL() << "the JACK card could not be set up";
+    GTEST_SKIP() << skipWhy;
+  }
   HANDLE threads[2] = {};
   ASSERT_TRUE(prepareMlsStimulus(kOrder));
   const uint64_t lostBefore = platform::realDeviceLostPeriods();
@@ -138,10 +154,44 @@ TEST_F(JackMeasurement, TheLoopbacksDelayAndGainAreRecovered) {
   // a measurement thread was woken a period late (a loaded machine; tests run without real-time
   // priority), either of which breaks the sequence's period.
   if (harness.xruns() > 0 || lost > 0) return;
+  EXPECT_EQ(measurementLosses().periods(), 0) << "a clean run lost nothing";
   double rest = 0.0;
   for (int i = 0; i < kLength; ++i)
     if (std::abs(i - measuredAt) > 2) rest = std::max(rest, std::abs(m[i]));
   EXPECT_LT(rest, 0.02 * m[measuredAt]);
+}
+
+// The render thread woken three periods late in the middle of the run, as a loaded machine wakes
+// it (tests run without real-time priority): its stream plays periods short, and once the run
+// ends it says so, on standard error and in a box, with the count its streams lost.
+TEST_F(JackMeasurement, ARunWhoseRenderThreadWokeLateSaysSo) {
+  if (!startOnJack(37, 0.8f)) {
+    if (skipWhy.empty()) FAIL() << "the JACK card could not be set up";
+    GTEST_SKIP() << skipWhy;
+  }
+  HANDLE threads[2] = {};
+  ASSERT_TRUE(prepareMlsStimulus(kOrder));
+  ASSERT_TRUE(startMeasurementThreads(MeasurementPair::Mls, nullptr, threads));
+  while (gMeasureRenderPacketsDone.load() < 100 && measurementThreadsRunning())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int periodMs = 1000 * kMeasurePacketFrames / 48000;
+  ASSERT_TRUE(latewake::hold(threads[1], 3 * periodMs));
+  waitForMeasurementThreads(MeasurementPair::Mls);
+  ASSERT_TRUE(measurementRunComplete());
+  const MeasurementLosses losses = measurementLosses();
+  EXPECT_GE(losses.renderPeriods, 1);
+
+  testkit::ReportCapture report;
+  ui.expectMessageBox(IDOK, "MLS measurement disturbed: ");
+  int said = 0;
+  ui.run([&] { said = reportMeasurementLosses(frame, "MLS measurement"); });
+  EXPECT_EQ(said, losses.periods());
+  ASSERT_FALSE(ui.messageBoxes().empty());
+  const std::string box = ui.messageBoxes().back().text;
+  EXPECT_EQ(box, "MLS measurement disturbed: " + std::to_string(said) + (said == 1 ? " period" : " periods") +
+                     " lost (the machine was too busy); measure again");
+  EXPECT_EQ(report.countStarting("MLS measurement disturbed: " + std::to_string(said) + " period"), 1) << report.text();
+  std::printf("held the render thread %d ms: %s\n%s", 3 * periodMs, box.c_str(), report.text().c_str());
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 #include "measure/room_equaliser.h"
 #include "measure_dialog_fixture.h"
 #include "resources/room_eq_dialog.h"
+#include "box_picture.h"
+#include "late_wake.h"
+#include "platform/kernel_automation.h"
 #include "room_eq_fixture.h"
 
 namespace {
@@ -113,6 +116,76 @@ class RoomEqDialog : public measuretest::MeasureDialog {
   testkit::TempDir files;
   INT_PTR result = 0;
 };
+
+// As roomtest::playMeasurement, but the render thread is woken late once, as a busy machine wakes
+// it: held after it queued period `late`, it has nothing queued when the next render period falls
+// due, which the card plays short. When the two periods' events reached it as one wake, one render
+// period more lets it play its last packet.
+void playWithLateRender(DWORD uiThread, int late) {
+  using platform::kVirtualCaptureId;
+  using platform::kVirtualRenderId;
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 20000));
+  ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 20000));
+  auto queued = [] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; };
+  auto renderDone = [] { return gMeasureRenderPacketsDone.load() >= kMeasureRenderPackets; };
+  for (int k = 0; k < kMeasureCapturePackets; ++k) {
+    if (k < kMeasureRenderPackets && k != late + 1) {
+      ASSERT_TRUE(roomtest::waitUntil(queued)) << "render packet " << k;
+    }
+    if (k == late) {
+      // Held in its wait for the event, not inside the card's calls whose locks the ticks need.
+      const HANDLE event = platform::audioStreamStatus(kVirtualRenderId).event;
+      ASSERT_TRUE(roomtest::waitUntil([event] { return platform::threadsWaitingOn(event) == 1; }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(latewake::hold(measurementThread(MeasurementPair::RoomEq, true)));
+    }
+    if (k < kMeasureRenderPackets) platform::tickAudioEndpoint(kVirtualRenderId);
+    if (k == late + 1) latewake::release();
+    if (k == kMeasureRenderPackets) {
+      ASSERT_TRUE(roomtest::waitUntil([&] { return renderDone() || queued(); }));
+      if (!renderDone()) platform::tickAudioEndpoint(kVirtualRenderId);
+    }
+    platform::tickAudioEndpoint(kVirtualCaptureId);
+    ASSERT_TRUE(roomtest::waitUntil([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
+  }
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!platform::waitForThreadIdle(uiThread, 50)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the dialog did not finish the measurement";
+    platform::advanceVirtualClockMs(100);
+  }
+}
+
+// A location whose run lost a period (its render thread woke late) says so in a box once the run
+// ends, keeps its curves and its file as measured, and its lamp lights yellow; measured again
+// cleanly, it is red like any other.
+TEST_F(RoomEqDialog, ALocationWhoseRunLostAPeriodShowsIt) {
+  HWND dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  roomtest::placeMicrophone(1);
+  ui.expectMessageBox(IDOK,
+                      "Room EQ Location 2 measurement disturbed: 1 period lost (the machine was too busy); measure again");
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kLocationButtons[1], BN_CLICKED),
+               reinterpret_cast<LPARAM>(ui.control(dialog, kLocationButtons[1])));
+  playWithLateRender(ui.threadId(), 120);
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes().back().owner, dialog);
+  EXPECT_TRUE(measured(1));
+  EXPECT_EQ(gRoomLocationLostPeriods[1], 1);
+  EXPECT_EQ(std::filesystem::file_size(file(kRoomMeasurementFileNames[4][1])), 2108007u);
+  HWND lamps = ui.control(dialog, kLamps);
+  EXPECT_EQ(ui.pixel(lamps, 5, 37) & 0xFFFFFF, 0xFFFF00u);   // location 2: disturbed
+  EXPECT_EQ(ui.pixel(lamps, 5, 13) & 0xFFFFFF, 0x00E400u);   // location 1: not measured
+  EXPECT_TRUE(ui.writePng(dialog, measuretest::pictureDirectory() / "room_eq_disturbed_location.png"));
+
+  measure(dialog, 1, 1);
+  EXPECT_EQ(ui.messageBoxes().size(), 1u) << "a clean run says nothing";
+  EXPECT_EQ(gRoomLocationLostPeriods[1], 0);
+  EXPECT_EQ(ui.pixel(lamps, 5, 37) & 0xFFFFFF, 0xE40000u);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(boxpicture::write(ui, ui.messageBoxes().front(), measuretest::pictureDirectory() / "room_eq_disturbed_box.png",
+                                &problems));
+  EXPECT_EQ(problems, std::vector<std::string>{});
+}
 
 // Three positions: lamps, the level of each against its room, the average, the equaliser that
 // cuts the average down to the threshold and never lifts it, the transfer table on Done and the

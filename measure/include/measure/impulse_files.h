@@ -53,8 +53,16 @@ struct ImpulseFileResult {
 
 // ---- Kernels ------------------------------------------------------------------------------------
 
-// A field's 4 bytes as a decimal integer (optional sign, digits up to the first other byte).
-int resFieldValue(const unsigned char* field);
+// A WAV import's sample format, from the first fmtBytes bytes of its 'fmt' chunk: true for 16-,
+// 24- and 32-bit integer samples (plain or extensible PCM); otherwise false, with the box text that
+// names the format in `refusal`.
+bool wavSampleFormatAccepted(const unsigned char* fmt, int fmtBytes, char* refusal, std::size_t size);
+// One little-endian integer sample of 2, 3 or 4 bytes on the scale of the 24-bit import (the
+// 24-bit value / 256): a 16-bit sample as it is, a 32-bit one / 65,536.
+float wavSampleValue(const unsigned char* sample, int sampleBytes);
+// A field's 4 bytes as a decimal integer: an optional sign and at least one digit, up to a NUL or
+// the field's end. False, leaving value alone, for anything else ("xy", "5x", an empty field).
+bool resFieldNumber(const unsigned char* field, int* value);
 // Writes one .res image: dataBytes of capture, then the rate and length fields, whole or not at
 // all (an existing file stays as it was on failure). False when it could not be written completely.
 bool writeResFile(const char* path, const unsigned char* capture, int dataBytes, int rateIndex, int lengthIndex);

@@ -70,6 +70,9 @@ enum class MeasurementPair { Mls, RoomEq };
 // cannot be made, and the capture thread then ends by itself (clearing gAudioRunning) once its
 // wait for the render runs out.
 bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE threads[2] = nullptr);
+// The capture (render false) or render thread of the pair's last start; null before any. Valid
+// until the next start of the same pair. Any thread.
+HANDLE measurementThread(MeasurementPair pair, bool render);
 // True while either running flag is 1.
 bool measurementThreadsRunning();
 // Draws the pair's progress ("C%d " and "R%d ") on its status window when the packet counts
@@ -78,6 +81,24 @@ void drawMeasurementProgress(MeasurementPair pair);
 // The measuring dialog's wait: spins, without sleeping or handling messages, until both flags
 // are 0, keeping the progress texts current; then draws the final counts.
 void waitForMeasurementThreads(MeasurementPair pair);
+// What the streams of the last run lost because a thread woke too late, the card or the sound
+// server fell behind (read after the wait). Each thread counts over its own streaming: the capture
+// thread from its start to its last packet, the render thread from its first queued packet to its
+// last, so the set-up and the stop count nothing.
+struct MeasurementLosses {
+  int flaggedPackets = 0;   // capture packets that came after a gap (DATA_DISCONTINUITY)
+  int capturePackets = 0;   // capture periods dropped because the capture thread read too late
+  int renderPeriods = 0;    // render periods played short because the render thread wrote too late
+  int deviceXruns = 0;      // xruns of the card or the sound server while the capture ran
+  // The periods the run lost: a gap counts the capture packets it dropped, and at least one (a
+  // card's xrun flags the next packet without a count of its own).
+  int periods() const;
+};
+MeasurementLosses measurementLosses();
+// After a complete run: when it lost any period, says so once, a line on standard error and a box
+// "<subject> disturbed: N periods lost (the machine was too busy); measure again" owned by `owner`.
+// The capture stays as measured. Returns the periods lost (0: nothing said).
+int reportMeasurementLosses(HWND owner, const char* subject);
 // After the wait: true when the run just ended captured all 330 packets and played all 256, each
 // stream with a 1,024-frame buffer. Anything else is a failed run whose capture must not be used.
 bool measurementRunComplete();

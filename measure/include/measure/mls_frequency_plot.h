@@ -38,5 +38,7 @@ INT_PTR CALLBACK mlsOverlapPageDlgProc(HWND page, UINT msg, WPARAM wParam, LPARA
 // `mode` (0..3), then its curves.
 void drawMlsFrequencyPlot(HDC dc, int mode);
 void drawMlsFrequencyCurves(HDC dc, int mode);
-// "MLS Frequency Domain  <microphone calibration file>" on the view (when open).
+// "MLS Frequency Domain  <calibration file>" on the view (when open): the file just imported.
+void showMlsFrequencyTitle(const char* calibrationPath);
+// The same with the microphone calibration file, as the view shows it when it moves or sizes.
 void resetMlsFrequencyTitle();

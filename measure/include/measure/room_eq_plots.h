@@ -25,6 +25,9 @@ extern int gRoomDelayPlotHeight;     // 200
 // State the room-equaliser dialog keeps and the painters read.
 extern int gRoomEqLocation;                         // location being measured, 0..5
 extern int gRoomEqShowFlags[3];                     // show EQ phase, EQ level, equalised level
+// Periods the last run of each location lost (0 for a clean run or a loaded file); written as
+// the location takes its curves, shown by its lamp.
+extern int gRoomLocationLostPeriods[kRoomLocations];
 extern int gRoomThresholdLine[131072];              // threshold per bin, dB relative to 90 dB
 extern float gRoomPlotFrequencies[kRoomPlotSteps];  // 10 x 5000^((i + 1) / 2000) Hz
 extern int gRoomPlotRangeStart;                     // 3 (10 Hz) while the dialog is open

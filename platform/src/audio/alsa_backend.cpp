@@ -29,6 +29,7 @@
 
 #include "audio/backends.h"
 #include "audio/device_stream.h"
+#include "audio/losses.h"
 #include "kernel/kernel_objects.h"
 #include "platform/clock.h"
 
@@ -214,6 +215,7 @@ class AlsaStream final : public DeviceStream {
   bool recover(int err) {
     if (err == -EPIPE) {
       xruns_.fetch_add(1, std::memory_order_relaxed);
+      countLost(gDeviceXruns);
       if (snd_pcm_prepare(pcm_) < 0) return false;
       if (flow_ == eRender) {
         prefill(1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/losses.h"
 #include "platform/audio_automation.h"
 #include "platform/win_kernel.h"
 
@@ -145,6 +146,7 @@ uint8_t* DeviceStream::captureSlot() {
   if (p - consumed_.load(std::memory_order_acquire) >= kCapturePackets) {
     overruns_.fetch_add(1, std::memory_order_relaxed);
     sLostPeriods.fetch_add(1, std::memory_order_relaxed);
+    countLost(gCapturePacketsLost);
     discontinuity_ = true;
     return nullptr;
   }
@@ -170,6 +172,7 @@ const uint8_t* DeviceStream::renderTake() {
   if (take < frames_) {
     underruns_.fetch_add(1, std::memory_order_relaxed);
     sLostPeriods.fetch_add(1, std::memory_order_relaxed);
+    countLost(gRenderPeriodsLost);
   }
   periods_.fetch_add(1, std::memory_order_relaxed);
   return out;

@@ -20,6 +20,7 @@
 
 #include "audio/backends.h"
 #include "audio/device_stream.h"
+#include "audio/losses.h"
 #include "platform/clock.h"
 
 namespace platform::audio {
@@ -204,6 +205,12 @@ int processCallback(jack_nframes_t frames, void* arg) {
   return 0;
 }
 
+// A cycle the server ran late or lost: every client's period of it is gone.
+int xrunCallback(void*) {
+  countLost(gDeviceXruns);
+  return 0;
+}
+
 int bufferSizeCallback(jack_nframes_t frames, void* arg) {
   static_cast<JackConnection*>(arg)->period.store(frames, std::memory_order_release);
   return 0;
@@ -288,6 +295,7 @@ class JackBackend final : public Backend {
     c->period.store(jack_get_buffer_size(c->client), std::memory_order_release);
     jack_set_process_callback(c->client, processCallback, c.get());
     jack_set_buffer_size_callback(c->client, bufferSizeCallback, c.get());
+    jack_set_xrun_callback(c->client, xrunCallback, nullptr);
     jack_on_info_shutdown(c->client, shutdownCallback, c.get());
     if (jack_activate(c->client) != 0) return nullptr;
     connection_ = c;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/losses.h"
 #include "audio/virtual_card.h"
 #include "kernel/kernel_objects.h"
 #include "platform/clock.h"
@@ -313,6 +314,7 @@ void VirtualStream::tickRender(uint64_t k) {
   if (take < frames_) {
     underruns_.fetch_add(1, std::memory_order_relaxed);
     record_->underruns.fetch_add(1, std::memory_order_release);
+    countLost(gRenderPeriodsLost);
   }
 
   size_t bufferBytes = size_t{frames_} * frameBytes_;
@@ -356,6 +358,7 @@ void VirtualStream::tickCapture(uint64_t k) {
   uint64_t p = produced_.load(std::memory_order_relaxed);
   if (p - consumed_.load(std::memory_order_acquire) >= ringPackets_) {
     overruns_.fetch_add(1, std::memory_order_relaxed);
+    countLost(gCapturePacketsLost);
     discontinuity_ = true;
     advanceLoopbacks(frames_);
     position_ += frames_;
