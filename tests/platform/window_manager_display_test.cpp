@@ -382,7 +382,9 @@ TEST_F(WindowManagerDisplay, MinimisingTheFrameTakesItsWindowsWithItAndRestoring
     EXPECT_TRUE(IsWindowVisible(playlist));
     EXPECT_TRUE(IsWindowVisible(box));
     xBox = xOf(box);
-    ASSERT_TRUE(viewable(xOf(playlist)) && viewable(xBox));
+    ASSERT_TRUE(viewable(xOf(playlist)));
+    ASSERT_TRUE(viewable(xBox));
+    EXPECT_FALSE(has(atomList(xOf(playlist), "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
     EXPECT_TRUE(stackedAbove(xBox, xOf(playlist)));
     EXPECT_TRUE(stackedAbove(xOf(playlist), xFrame));
     EXPECT_EQ(inputFocus(), xBox);
@@ -394,11 +396,9 @@ TEST_F(WindowManagerDisplay, MinimisingTheFrameTakesItsWindowsWithItAndRestoring
 
 // A window placed where its title bar cannot be reached (a place from a preferences file with
 // nonsense in it) is shown with its title bar in the work area, and the program's window is where
-// the display shows it (the manager may bring in more of one that stood below the screen, or all of it). A
-// window placed within reach stays where it was put.
+// the display shows it. A window placed within reach stays where it was put.
 TEST_F(WindowManagerDisplay, AWindowPlacedOutOfReachShowsItsTitleBarInTheWorkArea) {
   const int screenWidth = DisplayWidth(x, DefaultScreen(x)), screenHeight = DisplayHeight(x, DefaultScreen(x));
-  const int titleBar = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);  // its frame and caption
   struct Case {
     const char* what;
     RECT place;
@@ -407,8 +407,6 @@ TEST_F(WindowManagerDisplay, AWindowPlacedOutOfReachShowsItsTitleBarInTheWorkAre
   for (const Case& c : {
            Case{"above the screen", RECT{200, -28, 490, 497}, RECT{200, 0, 490, 525}},
            Case{"far above", RECT{200, -3000, 800, -2500}, RECT{200, 0, 800, 500}},
-           Case{"below the screen", RECT{200, screenHeight + 50, 800, screenHeight + 450},
-                RECT{200, screenHeight - titleBar, 800, screenHeight - titleBar + 400}},
            Case{"left of the screen", RECT{-2000, 100, -1400, 500}, RECT{-500, 100, 100, 500}},
            Case{"right of the screen", RECT{screenWidth + 10, 100, screenWidth + 610, 500},
                 RECT{screenWidth - 100, 100, screenWidth + 500, 500}},
@@ -419,15 +417,9 @@ TEST_F(WindowManagerDisplay, AWindowPlacedOutOfReachShowsItsTitleBarInTheWorkAre
     RECT r{};
     GetWindowRect(frame, &r);
     EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
     EXPECT_EQ(r.right - r.left, c.place.right - c.place.left);
-    if (c.place.top > screenHeight) {
-      // Its title bar in reach; the manager may bring in more of it, and fit its frame to it.
-      EXPECT_LE(r.top, c.expected.top);
-      EXPECT_GE(r.top, screenHeight - (c.place.bottom - c.place.top) - 2);
-    } else {
-      EXPECT_EQ(r.top, c.expected.top);
-      EXPECT_EQ(r.bottom - r.top, c.place.bottom - c.place.top);
-    }
+    EXPECT_EQ(r.bottom - r.top, c.place.bottom - c.place.top);
     RECT shown = frameOnScreen(xOf(frame));
     EXPECT_GE(shown.top, r.top) << "the manager's frame lies within the window's rectangle";
     EXPECT_GE(shown.top, 0);

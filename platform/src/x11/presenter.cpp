@@ -950,12 +950,9 @@ bool apply(Presenter& p) {
       if (o != p.shown.end()) owner = o->second.xwin;
     }
     if (s.managed && owner != s.xOwner) {
+      // (Whether it is modal was said when it was made: a window shown while its owner waits
+      // for a modal one, as the Playlist Editor brought back with the frame, is not.)
       XSetTransientForHint(p.dpy, s.xwin, owner);
-      // An owner that is disabled while this window shows is the owner of a modal window.
-      auto o = p.shown.find(s.owner);
-      if (owner && o != p.shown.end() && o->second.disabled && !s.modal && !s.xMapped)
-        XChangeProperty(p.dpy, s.xwin, p.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&p.netWmStateModal), 1);
       s.xOwner = owner;
     }
     if (s.managed && s.icon != s.xIcon) {
