@@ -355,41 +355,55 @@ TEST_F(WindowManagerDisplay, AModalBoxComesUpAboveEveryWindowOfTheProgramWithThe
   }
 }
 
-// The frame minimised by the window manager takes every window it owns with it, the modal box
-// included, and restored brings them back with the box on top and focused. The box has no
-// minimise button; minimised all the same (from the manager's window menu) it goes with the frame
-// (the manager takes a window's owners along), and the program is minimised as a whole, never
-// left with windows the display no longer shows.
-TEST_F(WindowManagerDisplay, MinimisingTheFrameTakesItsWindowsWithItAndRestoringBringsThemBack) {
+// The frame minimised by the window manager takes every window it owns with it, and restored
+// brings them back as they stood. While it waits for a modal box it is not minimised, as its own
+// buttons would not minimise it: the box has no minimise button, and minimised all the same (from
+// the manager's window menu) it would take the frame along (a manager takes a window's owners with
+// it) and leave the program with no window; the windows come back at once, the box focused.
+TEST_F(WindowManagerDisplay, MinimisingTheFrameTakesItsWindowsWithItButNeverLeavesABoxUnseen) {
   HWND frame = open("Frame", kFrameStyle, RECT{100, 100, 1300, 900});
   HWND playlist = open("Playlist Editor", kToolStyle, RECT{300, 200, 900, 700}, frame);
+  Window xFrame = xOf(frame);
+  ASSERT_TRUE(viewable(xFrame) && viewable(xOf(playlist)));
+  minimiseByManager(xFrame);
+  EXPECT_TRUE(IsIconic(frame));
+  EXPECT_FALSE(IsWindowVisible(playlist));
+  EXPECT_FALSE(viewable(xOf(playlist)));
+  activateByManager(xFrame);
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_TRUE(IsWindowVisible(playlist));
+  ASSERT_TRUE(viewable(xOf(playlist)));
+  EXPECT_FALSE(has(atomList(xOf(playlist), "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+  EXPECT_TRUE(stackedAbove(xOf(playlist), xFrame));
+
   HWND box = showBox(frame);
-  for (const char* minimised : {"frame", "box"}) {
+  for (const char* minimised : {"box", "frame"}) {
     SCOPED_TRACE(std::string("minimised: ") + minimised);
-    Window xFrame = xOf(frame), xBox = xOf(box);
-    ASSERT_TRUE(viewable(xFrame) && viewable(xOf(playlist)) && viewable(xBox));
-
+    Window xBox = xOf(box);
+    ASSERT_TRUE(viewable(xBox));
     minimiseByManager(std::string(minimised) == "frame" ? xFrame : xBox);
-    EXPECT_TRUE(IsIconic(frame));
-    EXPECT_FALSE(IsWindowVisible(playlist));
-    EXPECT_FALSE(IsWindowVisible(box));
-    EXPECT_FALSE(viewable(xOf(playlist)));
-    EXPECT_FALSE(viewable(xOf(box)));
-    EXPECT_EQ(sBoxAnswer.load(), -1) << "the box still waits for its answer";
-
-    activateByManager(xFrame);
     EXPECT_FALSE(IsIconic(frame));
     EXPECT_TRUE(IsWindowVisible(playlist));
     EXPECT_TRUE(IsWindowVisible(box));
-    xBox = xOf(box);
-    ASSERT_TRUE(viewable(xOf(playlist)));
-    ASSERT_TRUE(viewable(xBox));
-    EXPECT_FALSE(has(atomList(xOf(playlist), "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
-    EXPECT_TRUE(stackedAbove(xBox, xOf(playlist)));
-    EXPECT_TRUE(stackedAbove(xOf(playlist), xFrame));
-    EXPECT_EQ(inputFocus(), xBox);
+    EXPECT_TRUE(viewable(xFrame));
+    EXPECT_TRUE(viewable(xOf(playlist)));
+    EXPECT_TRUE(viewable(xOf(box)));
+    EXPECT_TRUE(stackedAbove(xOf(box), xOf(playlist)));
+    EXPECT_EQ(inputFocus(), xOf(box));
     EXPECT_EQ(activeWindow(), box);
+    EXPECT_EQ(sBoxAnswer.load(), -1) << "the box still waits for its answer";
   }
+  press(XK_Return);
+  EXPECT_EQ(sBoxAnswer.load(), IDOK);
+
+  // A task-modal box with no owner, which every window waits for: the frame minimised (the box
+  // stays, the manager takes no window along) comes back too.
+  box = showBox(nullptr, MB_OK | MB_TASKMODAL);
+  minimiseByManager(xFrame);
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_TRUE(viewable(xFrame));
+  EXPECT_TRUE(viewable(xOf(playlist)));
+  EXPECT_EQ(inputFocus(), xOf(box));
   press(XK_Return);
   EXPECT_EQ(sBoxAnswer.load(), IDOK);
 }

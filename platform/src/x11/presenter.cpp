@@ -1129,6 +1129,7 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
   }
   if (data) XFree(data);
   bool minimized, maximized, withOwner = false;
+  ::Window modal = 0;
   {
     std::lock_guard<std::mutex> hold(p.lock);
     auto it = p.shown.find(hwnd);
@@ -1136,10 +1137,31 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
     minimized = it->second.minimized;
     maximized = it->second.maximized;
     it->second.xIconic = hidden;
+    // A window that waits for a modal one (disabled) is not minimised, as its own buttons would
+    // not minimise it: a manager takes every owner of the modal window along when that one is
+    // minimised, and the program would be left with no window. The manager is asked to bring
+    // them back, the modal window active.
+    auto active = p.shown.find(p.active);
+    if (hidden && !minimized && it->second.disabled && active != p.shown.end() && active->second.modal)
+      modal = active->second.xwin;
     // A window the manager iconifies together with an owner (it takes them all, the owners
     // first) goes with that owner on the platform's side too: the owner's minimise hides it.
     for (auto o = p.shown.find(it->second.owner); o != p.shown.end() && !withOwner; o = p.shown.find(o->second.owner))
       withOwner = o->second.xIconic || o->second.minimized;
+  }
+  if (modal) {
+    // Itself first (a modal window with no owner is not taken along), then the modal window.
+    for (::Window w : {xwin, modal}) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w;
+      e.xclient.message_type = p.netActiveWindow;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 2;  // from a program acting for the user
+      e.xclient.data.l[1] = CurrentTime;
+      XSendEvent(p.dpy, p.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    return;
   }
   if (withOwner) return;
   WPARAM command = 0;
