@@ -1468,10 +1468,13 @@ void run(Presenter& p) {
       }
     }
     // The platform windows move where the presenter put them (the core's lock is taken by that).
-    for (auto& [hwnd, r] : placed)
+    for (const auto& place : placed) {
+      HWND hwnd = place.first;
+      RECT r = place.second;
       postToOwnerThread(hwnd, [hwnd, r] {
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
       });
+    }
     if (syncTarget != p.syncDone) {
       XSync(p.dpy, False);  // every event sent before the sync was asked for is queued now
       bool more = XPending(p.dpy) > 0;
