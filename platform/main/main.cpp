@@ -1,11 +1,13 @@
 // The process entry point: runs the program's WinMain on the main thread, as the platform's
 // start-up code would.
 //
-//   orvanta [--display NAME] [--quiet | --verbose] [--version]
+//   orvanta [--display NAME] [--unattended] [--quiet | --verbose] [--version]
 //
 // With a display ($DISPLAY, or --display NAME) the windows show on it; without one the program
 // runs headless and says so in one line. Headless, nobody can answer a message box, so each one is
-// printed on standard error and takes its default button. SIGINT and SIGTERM ask the program to
+// printed on standard error and takes its default button. --unattended does the same on a display
+// nobody sits at (a private virtual screen that is only pictured): the windows show, the boxes
+// answer themselves. SIGINT and SIGTERM ask the program to
 // end the way its own Exit does (its termination handler, or WM_CLOSE to its main windows); a
 // second signal within 2 s ends the process at once. Printing goes to the system's print service
 // when one runs with a printer, and to the spool folder otherwise.
@@ -63,12 +65,14 @@ int main(int argc, char** argv) {
       platform::setReportLevel(platform::ReportLevel::Quiet);
     } else if (std::strcmp(argv[i], "--verbose") == 0) {
       platform::setReportLevel(platform::ReportLevel::Verbose);
+    } else if (std::strcmp(argv[i], "--unattended") == 0) {
+      platform::setUnattended(true);
     } else if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc) {
       display = argv[++i];
     } else if (std::strncmp(argv[i], "--display=", 10) == 0) {
       display = argv[i] + 10;
     } else {
-      std::fprintf(stderr, "usage: %s [--display NAME] [--quiet | --verbose] [--version]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--display NAME] [--unattended] [--quiet | --verbose] [--version]\n", argv[0]);
       return 2;
     }
   }

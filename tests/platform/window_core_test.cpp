@@ -499,6 +499,56 @@ TEST_F(WindowCoreTest, MaximiseFillsTheWorkAreaAndRestoreComesBack) {
 
 namespace {
 
+// Minimising a window hides every window it owns, through other owned windows too, each told
+// why (SW_PARENTCLOSING); restoring shows again only those it hid (SW_PARENTOPENING), in their
+// z-order, and hands the activation to the modal window a disabled owner waits for. A window the
+// program hid itself stays hidden.
+TEST_F(WindowCoreTest, MinimisingAnOwnerHidesItsOwnedWindowsAndRestoringShowsThemAgain) {
+  HWND frame = top("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND tool = top("tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, {150, 150, 300, 300}, frame);
+  HWND hidden = top("hidden", WS_POPUP | WS_CAPTION, {160, 160, 300, 300}, frame);
+  HWND box = top("box", WS_POPUP | WS_CAPTION | WS_VISIBLE, {200, 200, 350, 300}, tool);
+  HWND stranger = top("stranger", WS_POPUP | WS_CAPTION | WS_VISIBLE, {400, 400, 500, 500});
+  SetActiveWindow(box);
+  EnableWindow(frame, FALSE);
+  probe().clear();
+
+  ShowWindow(frame, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(frame));
+  EXPECT_FALSE(IsWindowVisible(tool));
+  EXPECT_FALSE(IsWindowVisible(box));
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_TRUE(IsWindowVisible(stranger));
+  std::vector<std::pair<WPARAM, LPARAM>> shows;
+  for (const Event& e : probe().of(WM_SHOWWINDOW))
+    if (e.hwnd == tool || e.hwnd == box) shows.emplace_back(e.wParam, e.lParam);
+  EXPECT_EQ(shows, (std::vector<std::pair<WPARAM, LPARAM>>{{FALSE, SW_PARENTCLOSING}, {FALSE, SW_PARENTCLOSING}}));
+
+  probe().clear();
+  ShowWindow(frame, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_TRUE(IsWindowVisible(tool));
+  EXPECT_TRUE(IsWindowVisible(box));
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  shows.clear();
+  for (const Event& e : probe().of(WM_SHOWWINDOW))
+    if (e.hwnd == tool || e.hwnd == box) shows.emplace_back(e.wParam, e.lParam);
+  EXPECT_EQ(shows, (std::vector<std::pair<WPARAM, LPARAM>>{{TRUE, SW_PARENTOPENING}, {TRUE, SW_PARENTOPENING}}));
+  EXPECT_EQ(GetActiveWindow(), box);
+  // Stacked as before: the box over the tool window, the tool window over the frame.
+  std::vector<HWND> order;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (h == frame || h == tool || h == box) order.push_back(h);
+  EXPECT_EQ(order, (std::vector<HWND>{box, tool, frame}));
+
+  // Hidden by the program while its owner is minimised, it stays hidden when the owner comes back.
+  ShowWindow(frame, SW_MINIMIZE);
+  ShowWindow(tool, SW_HIDE);
+  ShowWindow(frame, SW_RESTORE);
+  EXPECT_FALSE(IsWindowVisible(tool));
+  EXPECT_TRUE(IsWindowVisible(box));
+}
+
 TEST_F(WindowCoreTest, ClassDataIsSharedByTheClassesWindows) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = probeProc;

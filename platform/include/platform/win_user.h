@@ -68,6 +68,10 @@
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
 
+// WM_SHOWWINDOW lParam: the window is hidden or shown because its owner is minimised or restored.
+#define SW_PARENTCLOSING 1
+#define SW_PARENTOPENING 3
+
 // WM_SIZE wParam.
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1

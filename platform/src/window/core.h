@@ -74,6 +74,7 @@ struct Window {
   int pressedHit = 0;
   bool ncActive = false;  // caption drawn active (last WM_NCACTIVATE given to the default procedure)
   std::vector<RECT> menuItems;  // menu bar items as last painted, window coordinates
+  bool hiddenWithOwner = false;  // hidden when an owner was minimised, shown again when it is restored
 };
 
 // Handles --------------------------------------------------------------------------------

@@ -1338,6 +1338,58 @@ POINT minimisedChildPlace(const Window* w, int cx, int cy) {
   }
 }
 
+// A top-level window minimised hides the windows it owns, directly or through other owned
+// windows (each hears WM_SHOWWINDOW with SW_PARENTCLOSING first); restored or maximised, it shows
+// again those it hid (SW_PARENTOPENING), in their places and z-order, without activating them.
+void followedByOwnedWindows(HWND hwnd) {
+  std::vector<HWND> owned;
+  bool minimized;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w) return;
+    minimized = (w->style & WS_MINIMIZE) != 0;
+    for (Window* t : topLevelWindows()) {
+      if (t == w || t->destroying) continue;
+      bool ownedByW = false;
+      for (Window* o = t->owner; o && !ownedByW; o = o->owner) ownedByW = o == w;
+      if (!ownedByW) continue;
+      if (minimized ? (t->style & WS_VISIBLE) != 0 : t->hiddenWithOwner) owned.push_back(t->handle);
+    }
+  }
+  // The bottom one hidden first: the activation a hidden window passes on never raises another
+  // of them above the rest, so they come back in the order they stood.
+  if (minimized) std::reverse(owned.begin(), owned.end());
+  for (HWND h : owned) {
+    callWindowProc(h, WM_SHOWWINDOW, minimized ? FALSE : TRUE, minimized ? SW_PARENTCLOSING : SW_PARENTOPENING);
+    {
+      CoreLock hold(coreMutex());
+      Window* t = findWindow(h);
+      if (!t) continue;
+      t->hiddenWithOwner = minimized;
+    }
+    SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                 (minimized ? SWP_HIDEWINDOW : SWP_SHOWWINDOW) | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+// A window restored while it waits for a modal window it owns (it is disabled) hands the
+// activation on to that window, the uppermost enabled one it owns, as a click on it would.
+void activateModalOwnedWindow(HWND hwnd) {
+  HWND modal = nullptr;
+  {
+    CoreLock hold(coreMutex());
+    Window* w = findWindow(hwnd);
+    if (!w || !(w->style & WS_DISABLED) || (w->style & WS_MINIMIZE)) return;
+    for (Window* t : topLevelWindows()) {
+      if (modal || t == w || t->destroying || (t->style & (WS_DISABLED | WS_VISIBLE)) != WS_VISIBLE) continue;
+      for (Window* o = t->owner; o && !modal; o = o->owner)
+        if (o == w) modal = t->handle;
+    }
+  }
+  if (modal) SetActiveWindow(modal);
+}
+
 }  // namespace
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
@@ -1350,6 +1402,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     wasVisible = (w->style & WS_VISIBLE) != 0;
     child = (w->style & WS_CHILD) != 0;
     restore = w->restoreRect;
+    w->hiddenWithOwner = false;  // shown or hidden by the program: its owner's restore leaves it so
   }
   if (cmdShow == SW_SHOWDEFAULT) cmdShow = SW_SHOWNORMAL;
   if (cmdShow == SW_HIDE) {
@@ -1436,9 +1489,11 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   }
   if (!placed) flags |= SWP_NOMOVE | SWP_NOSIZE;
   SetWindowPos(hwnd, nullptr, x, y, cx, cy, flags);
+  if (placed && !child) followedByOwnedWindows(hwnd);
   if (activate) {
     if (IsWindowVisible(hwnd)) SetActiveWindow(hwnd);
   }
+  if (activate && placed && !child) activateModalOwnedWindow(hwnd);
   return wasVisible ? TRUE : FALSE;
 }
 

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "dialog/dialog_internal.h"
 #include "internal/clipboard_hook.h"
 #include "internal/window_target.h"
 #include "platform/code_page.h"
@@ -78,6 +79,9 @@ struct Shown {
   bool minimized = false;
   bool maximized = false;
   bool present = true;  // false: gone or hidden; the X window goes
+  DWORD style = 0;      // the window's style: the buttons and borders the window manager gives it
+  bool dialog = false;  // a dialog or message box (typed so for the manager even without an owner)
+  bool modal = false;   // run by a modal loop: the program waits for its answer
   DWORD thread = 0;     // the user-interface thread the window belongs to
   uint64_t layout = 0;
   int width = 0, height = 0;   // of the back buffer (the part's size)
@@ -98,8 +102,14 @@ struct Shown {
   bool xMapped = false;
   bool xViewable = false;  // the display has mapped it (under a window manager, after its request)
   bool xIconic = false;
+  int64_t mappedNs = 0;    // when it was last asked to be mapped
   RECT frameExtents{};     // the window manager's decorations around it (left, top, right, bottom)
   bool extentsKnown = false;
+  std::array<long, 5> xMotif{};  // the _MOTIF_WM_HINTS last set
+  // A place the presenter gave the window instead of the platform's (its title bar brought within
+  // reach), until the platform window has moved there: from, the platform's place; to, the new one.
+  bool placing = false;
+  RECT placedFrom{}, placedTo{};
 };
 
 // The clipboard's picture as the user-interface thread left it, 0x00RRGGBB, top row first.
@@ -153,7 +163,10 @@ struct Presenter {
   Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmState = 0, netWmStateHidden = 0,
        netWmStateMaxV = 0, netWmStateMaxH = 0, netWmStateModal = 0, netWmWindowType = 0, netWmTypeDialog = 0,
        netWmTypeNormal = 0, netActiveWindow = 0, netWmPid = 0, netSupported = 0, netWorkarea = 0, netWmIcon = 0,
-       netFrameExtents = 0, netRequestFrameExtents = 0;
+       netFrameExtents = 0, netRequestFrameExtents = 0, motifWmHints = 0;
+  RECT work{};  // the display's work area, where a new window's title bar is kept
+  // Places given windows on the presenter thread, told to their threads once the lock is let go.
+  std::vector<std::pair<HWND, RECT>> placed;
   std::map<int, Cursor> cursors;  // by IDC_ number
 
   // The clipboard. clip and clipSerial are written by the user-interface thread (lock held);
@@ -256,6 +269,9 @@ struct TopInfo {
   bool managed, resizable, disabled, minimized, maximized;
   HICON icon;  // its class's, or else its nearest owner's
   bool menu;
+  DWORD style;
+  bool dialog;
+  bool modal;
 };
 
 void takePictureOf(Presenter* p);
@@ -292,7 +308,10 @@ void takePictureOf(Presenter* p) {
                    (t->style & WS_MINIMIZE) != 0,
                    (t->style & WS_MAXIMIZE) != 0,
                    nullptr,
-                   t->cls->name == "#32768"};
+                   t->cls->name == "#32768",
+                   t->style,
+                   t->cls->name == kDialogClassName || t->owner != nullptr,
+                   false};
       for (Window* o = t; o && !info.icon; o = o->owner) info.icon = o->cls->icon ? o->cls->icon : o->cls->iconSmall;
       if (empty(info.part) && !info.minimized) continue;
       tops.push_back(std::move(info));
@@ -315,6 +334,9 @@ void takePictureOf(Presenter* p) {
     }
     return;
   }
+  // Dialogs the dialog manager runs modally (message boxes, file dialogs, DialogBox).
+  for (TopInfo& t : tops)
+    if (t.dialog) withDialogState(t.hwnd, [&](DialogState& d) { t.modal = d.modal; });
   // Every window shows the program's icon unless its class (or its owner's) has one of its own.
   std::vector<const std::vector<IconImage>*> icons;
   for (const TopInfo& t : tops) {
@@ -332,6 +354,13 @@ void takePictureOf(Presenter* p) {
     TopInfo& t = tops[i];
     Shown& s = p->shown[t.hwnd];
     if (t.managed && s.extentsKnown) t.part = withinDecorations(t.window, t.part, s.frameExtents);
+    if (s.placing) {
+      // Given a place of the presenter's own, which the platform window has not taken yet.
+      if (sameRect(t.window, s.placedFrom))
+        t.window = s.placedTo;
+      else
+        s.placing = false;
+    }
     if (s.icon != icons[i]) changed = true;
     s.icon = icons[i];
     s.present = true;
@@ -346,8 +375,11 @@ void takePictureOf(Presenter* p) {
     int width = t.part.right - t.part.left, height = t.part.bottom - t.part.top;
     if (!sameRect(s.window, t.window) || !sameRect(s.part, t.part) || s.title != t.title || s.owner != t.owner ||
         s.disabled != t.disabled || s.minimized != t.minimized || s.maximized != t.maximized || s.managed != t.managed ||
-        s.resizable != t.resizable)
+        s.resizable != t.resizable || s.style != t.style || s.dialog != t.dialog || s.modal != t.modal)
       changed = true;
+    s.style = t.style;
+    s.dialog = t.dialog;
+    s.modal = t.modal;
     s.window = t.window;
     s.part = t.part;
     s.title = t.title;
@@ -460,6 +492,7 @@ void internAtoms(Presenter& p) {
   p.netWmIcon = atom("_NET_WM_ICON");
   p.netFrameExtents = atom("_NET_FRAME_EXTENTS");
   p.netRequestFrameExtents = atom("_NET_REQUEST_FRAME_EXTENTS");
+  p.motifWmHints = atom("_MOTIF_WM_HINTS");
   p.clipboard = atom("CLIPBOARD");
   p.targets = atom("TARGETS");
   p.timestamp = atom("TIMESTAMP");
@@ -541,6 +574,64 @@ void setSizeHints(Presenter& p, Shown& s, const RECT& content) {
   XSetWMNormalHints(p.dpy, s.xwin, &hints);
 }
 
+// The buttons and borders the window manager gives a window, from its style (_MOTIF_WM_HINTS:
+// flags, functions, decorations, input mode, status): no minimise or maximise button without
+// WS_MINIMIZEBOX or WS_MAXIMIZEBOX, no resize border without WS_THICKFRAME. A modal window is
+// never minimised alone: a manager takes a window's owners with it, and the program would be left
+// with no window at all.
+std::array<long, 5> motifHintsFor(const Shown& s) {
+  constexpr long kFunctions = 1, kDecorations = 2;
+  constexpr long kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;
+  constexpr long kDecorBorder = 2, kDecorResizeHandle = 4, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32,
+                 kDecorMaximize = 64;
+  long functions = kFuncMove, decorations = kDecorBorder | kDecorTitle;
+  if (s.style & WS_THICKFRAME) {
+    functions |= kFuncResize;
+    decorations |= kDecorResizeHandle;
+  }
+  if (s.style & WS_SYSMENU) {
+    functions |= kFuncClose;
+    decorations |= kDecorMenu;
+  }
+  if ((s.style & WS_MINIMIZEBOX) && !s.modal) {
+    functions |= kFuncMinimize;
+    decorations |= kDecorMinimize;
+  }
+  if (s.style & WS_MAXIMIZEBOX) {
+    functions |= kFuncMaximize;
+    decorations |= kDecorMaximize;
+  }
+  return {kFunctions | kDecorations, functions, decorations, 0, 0};
+}
+
+void setMotifHints(Presenter& p, Shown& s) {
+  s.xMotif = motifHintsFor(s);
+  XChangeProperty(p.dpy, s.xwin, p.motifWmHints, p.motifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(s.xMotif.data()), static_cast<int>(s.xMotif.size()));
+}
+
+// Where a new managed window is put so that a person can reach its title bar: a window whose top
+// lies above the work area comes down to it, one below it comes up, and one whose title bar lies
+// wholly beside the work area comes in until a piece of it shows, as window managers place new
+// windows. Maximised windows are where the program put them.
+RECT withTitleBarInReach(const Shown& s, const RECT& work) {
+  RECT r = s.window;
+  if (s.maximized || empty(work)) return r;
+  const int width = r.right - r.left, caption = std::max<int>(1, s.part.top);
+  const int reach = std::min(width, 100);
+  int dx = 0, dy = 0;
+  if (r.top < work.top)
+    dy = work.top - r.top;
+  else if (r.top + caption > work.bottom)
+    dy = std::max<int>(work.top - r.top, work.bottom - caption - r.top);
+  if (r.right < work.left + reach)
+    dx = work.left + reach - r.right;
+  else if (r.left > work.right - reach)
+    dx = work.right - reach - r.left;
+  OffsetRect(&r, dx, dy);
+  return r;
+}
+
 void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
   XSetWindowAttributes a{};
   a.override_redirect = s.managed ? False : True;
@@ -565,8 +656,14 @@ void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
     XSetWMHints(p.dpy, s.xwin, &wm);
     long pid = getpid();
     XChangeProperty(p.dpy, s.xwin, p.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
-    Atom type = s.owner ? p.netWmTypeDialog : p.netWmTypeNormal;
+    Atom type = s.owner || s.dialog ? p.netWmTypeDialog : p.netWmTypeNormal;
     XChangeProperty(p.dpy, s.xwin, p.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    // A modal window says so before it is mapped, owner or not: the manager keeps it above the
+    // windows it shares an owner with.
+    if (s.modal)
+      XChangeProperty(p.dpy, s.xwin, p.netWmState, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&p.netWmStateModal), 1);
+    setMotifHints(p, s);
     setSizeHints(p, s, content);
     // The decorations it will get, told before it is mapped where the manager supports it.
     XEvent e{};
@@ -795,9 +892,20 @@ bool apply(Presenter& p) {
   }
   // New windows first, so owners exist when transient-for is set.
   for (auto& [h, s] : p.shown) {
+    if (s.xwin) continue;
+    if (s.managed && !s.minimized) {
+      RECT placed = withTitleBarInReach(s, p.work);
+      if (!sameRect(placed, s.window)) {
+        s.placing = true;
+        s.placedFrom = s.window;
+        s.placedTo = placed;
+        s.window = placed;
+        p.placed.emplace_back(h, placed);
+      }
+    }
     RECT content = s.part;
     OffsetRect(&content, s.window.left, s.window.top);
-    if (!s.xwin) createWindow(p, h, s, content);
+    createWindow(p, h, s, content);
   }
   Cursor cursor = cursorFor(p, p.cursor);
   bool cursorChanged = p.cursor != p.xCursor;
@@ -813,18 +921,16 @@ bool apply(Presenter& p) {
       if (s.requested.size() > 8) s.requested.pop_front();
     }
     if (s.managed && (!s.xTitled || s.title != s.xTitle)) setTitle(p, s);
+    if (s.managed && motifHintsFor(s) != s.xMotif) setMotifHints(p, s);
     ::Window owner = 0;
     if (s.owner) {
       auto o = p.shown.find(s.owner);
       if (o != p.shown.end()) owner = o->second.xwin;
     }
     if (s.managed && owner != s.xOwner) {
+      // (Whether it is modal was said when it was made: a window shown while its owner waits
+      // for a modal one, as the Playlist Editor brought back with the frame, is not.)
       XSetTransientForHint(p.dpy, s.xwin, owner);
-      // An owner that is disabled while this window shows is the owner of a modal window.
-      auto o = p.shown.find(s.owner);
-      if (owner && o != p.shown.end() && o->second.disabled)
-        XChangeProperty(p.dpy, s.xwin, p.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&p.netWmStateModal), 1);
       s.xOwner = owner;
     }
     if (s.managed && s.icon != s.xIcon) {
@@ -866,6 +972,7 @@ bool apply(Presenter& p) {
         XMapRaised(p.dpy, s.xwin);
       s.xMapped = true;
       s.xIconic = false;
+      s.mappedNs = steadyNs();
       mappedNow = true;
       putArea(p, s, RECT{0, 0, s.width, s.height});
       put = true;
@@ -999,7 +1106,8 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
     maxH |= a == p.netWmStateMaxH;
   }
   if (data) XFree(data);
-  bool minimized, maximized;
+  bool minimized, maximized, withOwner = false;
+  ::Window modal = 0;
   {
     std::lock_guard<std::mutex> hold(p.lock);
     auto it = p.shown.find(hwnd);
@@ -1007,7 +1115,33 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
     minimized = it->second.minimized;
     maximized = it->second.maximized;
     it->second.xIconic = hidden;
+    // A window that waits for a modal one (disabled) is not minimised, as its own buttons would
+    // not minimise it: a manager takes every owner of the modal window along when that one is
+    // minimised, and the program would be left with no window. The manager is asked to bring
+    // them back, the modal window active.
+    auto active = p.shown.find(p.active);
+    if (hidden && !minimized && it->second.disabled && active != p.shown.end() && active->second.modal)
+      modal = active->second.xwin;
+    // A window the manager iconifies together with an owner (it takes them all, the owners
+    // first) goes with that owner on the platform's side too: the owner's minimise hides it.
+    for (auto o = p.shown.find(it->second.owner); o != p.shown.end() && !withOwner; o = p.shown.find(o->second.owner))
+      withOwner = o->second.xIconic || o->second.minimized;
   }
+  if (modal) {
+    // Itself first (a modal window with no owner is not taken along), then the modal window.
+    for (::Window w : {xwin, modal}) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w;
+      e.xclient.message_type = p.netActiveWindow;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 2;  // from a program acting for the user
+      e.xclient.data.l[1] = CurrentTime;
+      XSendEvent(p.dpy, p.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    return;
+  }
+  if (withOwner) return;
   WPARAM command = 0;
   if (hidden && !minimized)
     command = SC_MINIMIZE;
@@ -1232,6 +1366,16 @@ void handleEvent(Presenter& p, XEvent& e) {
           bool echo = false;
           for (auto& [h, t] : p.focusAsked) echo |= h == hwnd && h == p.xActive && now - t < 1000000000;
           if (echo || hwnd == p.active) break;
+          // A window the program has just shown, focused by the manager on its own (as it focuses
+          // new windows) while the program activated another (a modal box shown with it): the
+          // program's choice stands, and is asked of the manager again.
+          auto it = p.shown.find(hwnd);
+          if (it != p.shown.end() && now - it->second.mappedNs < 1000000000 && p.shown.count(p.active)) {
+            p.xActive = nullptr;
+            p.changed = true;
+            wake(p);
+            break;
+          }
           p.xActive = hwnd;
         }
         postToOwnerThread(hwnd, [hwnd] {
@@ -1281,6 +1425,7 @@ void run(Presenter& p) {
     if (p.stopping) return;
     uint64_t syncTarget;
     bool due;
+    std::vector<std::pair<HWND, RECT>> placed;
     {
       std::lock_guard<std::mutex> hold(p.lock);
       syncTarget = p.syncAsked;
@@ -1290,6 +1435,7 @@ void run(Presenter& p) {
         p.changed = false;
         bool put = apply(p);
         XSync(p.dpy, False);  // the display has the pictures: the images may be written again
+        placed.swap(p.placed);
         if (put) {
           p.times.composeNs = p.composeNs;
           p.times.putNs = steadyNs() - start;
@@ -1298,6 +1444,14 @@ void run(Presenter& p) {
           nextPut = start + kFrameNs;
         }
       }
+    }
+    // The platform windows move where the presenter put them (the core's lock is taken by that).
+    for (const auto& place : placed) {
+      HWND hwnd = place.first;
+      RECT r = place.second;
+      postToOwnerThread(hwnd, [hwnd, r] {
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      });
     }
     if (syncTarget != p.syncDone) {
       XSync(p.dpy, False);  // every event sent before the sync was asked for is queued now
@@ -1341,6 +1495,7 @@ void adoptScreen(Presenter& p) {
     work = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]), static_cast<LONG>(v[1] + v[3])};
   }
   if (data) XFree(data);
+  p.work = work;
   if (width == GetSystemMetrics(SM_CXSCREEN) && height == GetSystemMetrics(SM_CYSCREEN) && count < 4) return;
   setSystemMetric(SM_CXSCREEN, width);
   setSystemMetric(SM_CYSCREEN, height);
