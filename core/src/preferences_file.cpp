@@ -26,6 +26,9 @@ constexpr int kDamagedNames = 99;  // .damaged, then .damaged-2 up to .damaged-9
 // True while the file at the preferences path is a damaged one that could not be moved aside:
 // the exit then writes nothing over it.
 bool sKeepDamagedFile = false;
+// Why the file at the preferences path could not be read at start ("" when it could, or there was
+// none): the exit then writes nothing over it, since the person's settings may still be in it.
+std::string sUnreadableReason;
 
 
 // Why the file at the preferences path cannot be the record's image ("" when it can), from what
@@ -68,24 +71,38 @@ void keepDamagedFile(const char* path, const std::string& damage) {
   MessageBoxA(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
 }
 
+// Tells the person that the file at `path` is there but could not be read, and why; the defaults
+// stay and the exit leaves the file as it is.
+int keepUnreadableFile(const char* path, int error) {
+  sUnreadableReason = std::strerror(error);
+  const std::string text = std::string("Unable To OPEN Preferences File\n\n") + path + ": " + sUnreadableReason +
+                           "\n\nStarting with defaults; the file is kept as it is and not written over at exit.";
+  MessageBoxA(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
+  return -2;
+}
+
+int reportNotFound() {
+  MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
+  return 0;
+}
+
 }  // namespace
 
 int loadPreferencesFile() {
   sKeepDamagedFile = false;
+  sUnreadableReason.clear();
   struct stat status{};
-  const bool pathFits = buildFullPath(kPreferencesFileName);
-  if (!pathFits || ::stat(gFullPath, &status) != 0) {
-    MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
-    return 0;
-  }
+  if (!buildFullPath(kPreferencesFileName)) return reportNotFound();
+  if (::stat(gFullPath, &status) != 0) return errno == ENOENT ? reportNotFound() : keepUnreadableFile(gFullPath, errno);
   // Read into a scratch record first: a file that proves damaged changes nothing.
   auto read = std::make_unique<PreferencesRecord>(*gPreferences);
   std::string damage = damageOf(status);
   if (damage.empty()) {
     switch (readPreferencesImage(gFullPath, *read)) {
       case ImageReadResult::NotOpened:
-        MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
-        return 0;
+        return errno == ENOENT ? reportNotFound() : keepUnreadableFile(gFullPath, errno);
+      case ImageReadResult::Failed:
+        return keepUnreadableFile(gFullPath, errno);
       case ImageReadResult::Complete:
         break;
       default:  // it changed size while it was read
@@ -108,6 +125,16 @@ int savePreferencesFile(HWND owner) {
   if (pathFits && sKeepDamagedFile) {
     platform::report(platform::ReportLevel::Normal, "preferences not written: %s is the damaged file, kept as it is",
                      gFullPath);
+    return 0;
+  }
+  if (pathFits && !sUnreadableReason.empty()) {
+    platform::report(platform::ReportLevel::Normal,
+                     "preferences not saved: %s could not be read at start (%s); it is kept as it is", gFullPath,
+                     sUnreadableReason.c_str());
+    const std::string text = std::string("Unable To SAVE Preferences File\n\nThe preferences were not saved: ") +
+                             gFullPath + " could not be read at start (" + sUnreadableReason +
+                             "), so it is kept as it is.";
+    MessageBoxA(owner, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;
   }
   if (!pathFits || !writePreferencesImage(gFullPath, *gPreferences)) {
