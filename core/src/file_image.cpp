@@ -67,32 +67,6 @@ std::string folderOf(const char* path) {
   return std::string(path, slash);
 }
 
-// The file a save of `path` replaces: `path` itself, or the file its symbolic links lead to, which
-// need not exist yet (a link that names no file: the file is made where it points). "" with errno
-// set when the links go round in a loop or one cannot be read.
-std::string saveTargetOf(const char* path) {
-  std::string target = path;
-  for (int hop = 0; hop <= kLinkHops; ++hop) {
-    struct stat status{};
-    if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
-    char link[PATH_MAX];
-    const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) {
-      if (length >= 0) errno = ENAMETOOLONG;
-      return "";
-    }
-    const std::string_view named(link, static_cast<std::size_t>(length));
-    if (named.front() == '/') {
-      target = named;
-    } else {
-      // A relative link is read from the folder that holds it.
-      const std::string folder = folderOf(target.c_str());
-      target = (folder == "/" ? std::string() : folder) + "/" + std::string(named);
-    }
-  }
-  errno = ELOOP;
-  return "";
-}
 
 // What a save carries over from the file it replaces, when there is one.
 struct Replaced {
@@ -221,6 +195,30 @@ std::string targetOfTemporary(const std::string& temporary) {
 }
 
 }  // namespace
+
+std::string saveTargetOf(const char* path) {
+  std::string target = path;
+  for (int hop = 0; hop <= kLinkHops; ++hop) {
+    struct stat status{};
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) {
+      if (length >= 0) errno = ENAMETOOLONG;
+      return "";
+    }
+    const std::string_view named(link, static_cast<std::size_t>(length));
+    if (named.front() == '/') {
+      target = named;
+    } else {
+      // A relative link is read from the folder that holds it.
+      const std::string folder = folderOf(target.c_str());
+      target = (folder == "/" ? std::string() : folder) + "/" + std::string(named);
+    }
+  }
+  errno = ELOOP;
+  return "";
+}
 
 int createSaveTemporary(const char* path, std::string& temporary) {
   temporary.clear();

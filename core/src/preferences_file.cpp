@@ -62,7 +62,9 @@ std::string moveDamagedAside(const char* path) {
 // Tells the person about the damaged file at `path` and keeps it: moved aside under a name of its
 // own, or, when that fails, left where it is and not written over at exit.
 void keepDamagedFile(const char* path, const std::string& damage) {
-  const std::string aside = moveDamagedAside(path);
+  // Behind a link it is the file the link names that is damaged: that file is moved, the link stays.
+  const std::string target = saveTargetOf(path);
+  const std::string aside = moveDamagedAside(target.empty() ? path : target.c_str());
   sKeepDamagedFile = aside.empty();
   const std::string text =
       "preferences file damaged: " + damage + "; starting with defaults; " +

@@ -282,3 +282,21 @@ TEST_F(PreferencesFile, UnreadableFileIsSaidAndNotWrittenOverAtExit) {
   EXPECT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
   gOutputMode = kOutputs16;
 }
+
+// Behind a link, the damaged file the link names is moved aside in its own folder; the link stays
+// and the exit writes a fresh file where it points.
+TEST_F(PreferencesFile, DamagedFileBehindALinkIsMovedAsideWhereItIs) {
+  fs::create_directory(directory_ / "kept");
+  const fs::path real = directory_ / "kept" / "mine.pre";
+  writeFile(real, noise(100));
+  fs::create_symlink("kept/mine.pre", file());
+  EXPECT_EQ(loadPreferencesFile(), -1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "preferences file damaged: 100 bytes, 63,432 expected; starting with defaults; the damaged file is kept as "
+            "mine.pre.damaged");
+  EXPECT_EQ(bytesOf(directory_ / "kept" / "mine.pre.damaged"), noise(100));
+  ASSERT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
+  EXPECT_EQ(fs::read_symlink(file()), "kept/mine.pre");
+  EXPECT_EQ(fs::file_size(real), sizeof(PreferencesRecord));
+}

@@ -26,6 +26,10 @@ enum class ImageReadResult {
 // - a replaced file's mode stays, and its owner and group as far as the process may set them (a
 //   group it may not set gets no more access than everybody); a new file gets 0666 less the umask.
 
+// The file a save of `path` replaces: `path` itself, or the file its symbolic links lead to, which
+// need not exist yet. "" with errno set when the links go round in a loop or one cannot be read.
+[[nodiscard]] std::string saveTargetOf(const char* path);
+
 // Writes `image` to `path` so that `path` holds either its old bytes or all the new ones: the
 // bytes go to an unnamed file in the same folder (or, where the file system has none, to a named
 // save temporary), are flushed, and the file is renamed over `path`. On failure the temporary is
