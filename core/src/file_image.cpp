@@ -67,7 +67,6 @@ std::string folderOf(const char* path) {
   return std::string(path, slash);
 }
 
-
 // What a save carries over from the file it replaces, when there is one.
 struct Replaced {
   bool exists = false;

@@ -248,7 +248,8 @@ TEST_F(PreferencesFile, UnreadableFileIsSaidAndNotWrittenOverAtExit) {
     report += " save " + std::to_string(savePreferencesFile(reinterpret_cast<HWND>(0x1234)));
     report += "\n" + testing::internal::GetCapturedStderr();
     for (const platform::MessageBoxRequest& box : boxes_)
-      report += box.caption + " (" + std::to_string(reinterpret_cast<std::uintptr_t>(box.owner)) + "): " + box.text + "|";
+      report +=
+          box.caption + " (" + std::to_string(reinterpret_cast<std::uintptr_t>(box.owner)) + "): " + box.text + "|";
     const bool sent = write(pipeEnds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
     _exit(sent ? 0 : 1);
   }
