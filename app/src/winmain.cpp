@@ -260,6 +260,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     platform::report(platform::ReportLevel::Normal, "preferences read from %s%s", gBasePath, kPreferencesFileName);
   } else if (preferences == 0) {
     platform::report(platform::ReportLevel::Normal, "no preferences in %s: defaults, written at exit", gBasePath);
+  } else if (preferences == -2) {
+    platform::report(platform::ReportLevel::Normal, "preferences in %s could not be read: defaults, not saved at exit",
+                     gBasePath);
   }
   // What saves killed before this start left behind, beside the files they were saving.
   if (buildFullPath(kPreferencesFileName)) removeStaleSaveTemporariesBeside(gFullPath);

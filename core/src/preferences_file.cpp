@@ -27,6 +27,9 @@ constexpr int kDamagedNames = 99;  // .damaged, then .damaged-2 up to .damaged-9
 // True while the file at the preferences path is a damaged one that could not be moved aside:
 // the exit then writes nothing over it.
 bool sKeepDamagedFile = false;
+// Why the file at the preferences path could not be read at start ("" when it could, or there was
+// none): the exit then writes nothing over it, since the person's settings may still be in it.
+std::string sUnreadableReason;
 
 
 // Why the file at the preferences path cannot be the record's image ("" when it can), from what
@@ -64,7 +67,9 @@ std::string moveDamagedAside(const char* heldPath) {
 // Tells the person about the damaged file at `path` and keeps it: moved aside under a name of its
 // own, or, when that fails, left where it is and not written over at exit.
 void keepDamagedFile(const char* path, const std::string& damage) {
-  const std::string aside = moveDamagedAside(path);
+  // Behind a link it is the file the link names that is damaged: that file is moved, the link stays.
+  const std::string target = saveTargetOf(path);
+  const std::string aside = moveDamagedAside(target.empty() ? path : target.c_str());
   sKeepDamagedFile = aside.empty();
   const std::string text =
       "preferences file damaged: " + damage + "; starting with defaults; " +
@@ -73,15 +78,31 @@ void keepDamagedFile(const char* path, const std::string& damage) {
   MessageBoxA(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
 }
 
+// Tells the person that the file at `path` is there but could not be read, and why; the defaults
+// stay and the exit leaves the file as it is.
+int keepUnreadableFile(const char* path, int error) {
+  sUnreadableReason = std::strerror(error);
+  const std::string text = std::string("Unable To OPEN Preferences File\n\n") + path + ": " + sUnreadableReason +
+                           "\n\nStarting with defaults; the file is kept as it is and not written over at exit.";
+  MessageBoxA(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
+  return -2;
+}
+
+int reportNotFound() {
+  MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
+  return 0;
+}
+
 }  // namespace
 
 int loadPreferencesFile() {
   sKeepDamagedFile = false;
+  sUnreadableReason.clear();
   struct stat status{};
-  const bool pathFits = buildFullPath(kPreferencesFileName);
-  if (!pathFits || ::stat(platform::nativePath(gFullPath).c_str(), &status) != 0) {
-    MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
-    return 0;
+  if (!buildFullPath(kPreferencesFileName)) return reportNotFound();
+  if (::stat(platform::nativePath(gFullPath).c_str(), &status) != 0) {
+    const int error = errno;
+    return error == ENOENT ? reportNotFound() : keepUnreadableFile(gFullPath, error);
   }
   // Read into a scratch record first: a file that proves damaged changes nothing.
   auto read = std::make_unique<PreferencesRecord>(*gPreferences);
@@ -89,8 +110,9 @@ int loadPreferencesFile() {
   if (damage.empty()) {
     switch (readPreferencesImage(gFullPath, *read)) {
       case ImageReadResult::NotOpened:
-        MessageBoxA(nullptr, "Unable To OPEN Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
-        return 0;
+        return errno == ENOENT ? reportNotFound() : keepUnreadableFile(gFullPath, errno);
+      case ImageReadResult::Failed:
+        return keepUnreadableFile(gFullPath, errno);
       case ImageReadResult::Complete:
         break;
       default:  // it changed size while it was read
@@ -113,6 +135,16 @@ int savePreferencesFile(HWND owner) {
   if (pathFits && sKeepDamagedFile) {
     platform::report(platform::ReportLevel::Normal, "preferences not written: %s is the damaged file, kept as it is",
                      gFullPath);
+    return 0;
+  }
+  if (pathFits && !sUnreadableReason.empty()) {
+    platform::report(platform::ReportLevel::Normal,
+                     "preferences not saved: %s could not be read at start (%s); it is kept as it is", gFullPath,
+                     sUnreadableReason.c_str());
+    const std::string text = std::string("Unable To SAVE Preferences File\n\nThe preferences were not saved: ") +
+                             gFullPath + " could not be read at start (" + sUnreadableReason +
+                             "), so it is kept as it is.";
+    MessageBoxA(owner, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;
   }
   if (!pathFits || !writePreferencesImage(gFullPath, *gPreferences)) {

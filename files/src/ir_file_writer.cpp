@@ -170,9 +170,8 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
   }
   bool written = writeWavChunks(file, data, channels, sampleRate);
   written = mmioClose(file, 0) == MMSYSERR_NOERROR && written;
-  written = written && std::rename(platform::nativePath(temporary).c_str(), platform::nativePath(path).c_str()) == 0;
-  if (!written) {
-    ::unlink(platform::nativePath(temporary).c_str());
+  if (!written) ::unlink(platform::nativePath(temporary).c_str());
+  if (!written || !finishSaveTemporary(temporary)) {
     warn(owner, path);
     return 0;
   }

@@ -89,6 +89,63 @@ TEST_F(FirstRun, KeepsADamagedPreferencesFileAndRemovesWhatAKilledSaveLeft) {
   EXPECT_EQ(text(folder / "two-way.hif.q7Zx0a"), "not the program's");
 }
 
+// Preferences kept elsewhere behind a link, in a private file: the exit saves them through the
+// link into that file, which stays private, and the link stays.
+TEST_F(FirstRun, PreferencesBehindALinkAreSavedIntoTheFileItNames) {
+  const fs::path start = folder / "start";
+  fs::create_directories(start);
+  fs::create_directories(folder / "kept");
+  fs::create_symlink("../kept/mine.pre", start / "OV_Preferences.pre");
+  const fs::path errors = folder / "link.txt";
+  const pid_t first = startProgram(start, errors);
+  ASSERT_TRUE(waitFor(errors, "running in")) << text(errors);
+  EXPECT_EQ(endWith(first, SIGINT), 0) << text(errors);
+  ASSERT_EQ(fs::file_size(folder / "kept" / "mine.pre"), 63432u) << "a link that names no file: made where it points";
+  fs::permissions(folder / "kept" / "mine.pre", fs::perms::owner_read | fs::perms::owner_write);
+
+  const pid_t second = startProgram(start, errors);
+  ASSERT_TRUE(waitFor(errors, "preferences read from")) << text(errors);
+  EXPECT_EQ(endWith(second, SIGTERM), 0) << text(errors);
+  EXPECT_EQ(fs::read_symlink(start / "OV_Preferences.pre"), "../kept/mine.pre");
+  EXPECT_EQ(fs::status(folder / "kept" / "mine.pre").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::file_size(folder / "kept" / "mine.pre"), 63432u);
+}
+
+// A preferences file and an audio settings file that are there but cannot be read (here links that
+// go round in a loop, which root cannot read either): each is said with its reason at start, the
+// preferences are not written over at exit, and the exit says why.
+TEST_F(FirstRun, UnreadablePreferencesAndAudioSettingsAreSaidAndKept) {
+  fs::create_symlink("loop.pre", folder / "OV_Preferences.pre");
+  fs::create_symlink("OV_Preferences.pre", folder / "loop.pre");
+  fs::create_symlink("loop.conf", folder / "orvanta-audio.conf");
+  fs::create_symlink("orvanta-audio.conf", folder / "loop.conf");
+  const fs::path errors = folder / "unreadable.txt";
+  const pid_t pid = startProgram(folder, errors);
+  ASSERT_TRUE(waitFor(errors, "running in")) << text(errors);
+  const std::string reason = "Too many levels of symbolic links";
+  const std::string path = (folder / "OV_Preferences.pre").string();
+  std::string said = text(errors);
+  EXPECT_NE(said.find("orvanta: message box \"OV Message\": Unable To OPEN Preferences File  " + path + ": " + reason +
+                      "  Starting with defaults; the file is kept as it is and not written over at exit. [OK]"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("could not be read: defaults, not saved at exit"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no preferences in"), std::string::npos) << said;
+  EXPECT_NE(said.find("audio settings: cannot open orvanta-audio.conf: " + reason + "\n"), std::string::npos) << said;
+  EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
+  said = text(errors);
+  EXPECT_NE(said.find("orvanta: preferences not saved: " + path + " could not be read at start (" + reason +
+                      "); it is kept as it is\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Unable To SAVE Preferences File  The preferences were not saved: " + path +
+                      " could not be read at start (" + reason + "), so it is kept as it is. [OK]"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(fs::read_symlink(folder / "OV_Preferences.pre"), "loop.pre");
+  EXPECT_EQ(fs::read_symlink(folder / "loop.pre"), "OV_Preferences.pre");
+}
+
 // Lines of `said` that read "orvanta: <line>" in full (`prefix`: that start so).
 int lines(const std::string& said, const std::string& line, bool prefix = false) {
   int n = 0;

@@ -401,6 +401,33 @@ TEST_F(ProgramTest, AProjectIsSavedAndReopenedThroughTheFileDialogs) {
     EXPECT_EQ(box.text.find("does not exist"), std::string::npos) << box.text;
 }
 
+// Save Project As onto a link to a private project elsewhere, confirmed: the project it names is
+// replaced and stays private, and the link stays a link.
+TEST_F(ProgramTest, SaveProjectAsOntoALinkReplacesTheProjectItNames) {
+  startFresh();
+  const fs::path sources = program.startDirectory() / "fsrc";
+  fs::create_directory(sources);
+  const fs::path real = sources / "real.hif";
+  { std::ofstream(real, std::ios::binary) << "the old project"; }
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path link = program.startDirectory() / "link.hif";
+  fs::create_symlink("fsrc/real.hif", link);
+
+  program.expectFileDialogWindow();
+  ASSERT_TRUE(program.chooseMenu(program.frame(), kCmdSaveProject));
+  const HWND dialog = program.modalDialog();
+  ASSERT_NE(dialog, nullptr);
+  program.expectMessageBox(IDYES, "already exists");
+  program.typeText(program.control(dialog, edt1), "link");
+  program.clickControl(dialog, IDOK);
+  EXPECT_EQ(program.modalDialog(), nullptr);
+  EXPECT_EQ(program.text(program.frame()), titleWith(link.string()));
+  EXPECT_EQ(fs::read_symlink(link), "fsrc/real.hif");
+  EXPECT_EQ(fs::file_size(real), sizeof(ProjectRecord));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(sources), fs::directory_iterator()), 1);
+}
+
 // A driver saved under the name the program proposes and reopened, with the mouse alone.
 TEST_F(ProgramTest, ADriverIsSavedAndReopenedThroughTheFileDialogsWithTheMouse) {
   startFresh();

@@ -1,6 +1,10 @@
 // "OV_Preferences.pre" in the start directory: the start-up read and the exit write with their
 // messages to the user, and the start-directory path helpers they rely on.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include "core/preferences.h"
 #include "core/preferences_file.h"
 #include "core/shared.h"
+#include "platform/run_mode.h"
 #include "platform/ui_automation.h"
 
 namespace fs = std::filesystem;
@@ -212,4 +217,87 @@ TEST_F(PreferencesFile, DamagedFileThatCannotBeMovedIsNotWrittenOver) {
   fs::remove(file());
   EXPECT_EQ(loadPreferencesFile(), 0);
   EXPECT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
+}
+
+// A preferences file that is there but may not be read (mode 000, read by a user who is not root)
+// is named with its reason at start, the defaults stay, and the exit writes nothing over it but
+// says so, on standard error and in its box. Once readable again, it is read and saved as before.
+TEST_F(PreferencesFile, UnreadableFileIsSaidAndNotWrittenOverAtExit) {
+  gPreferences->outputMode = kOutputs8PlusSpdif;
+  ASSERT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
+  const std::string saved = bytesOf(file());
+  setDefaultPreferences(gPreferences);
+  ASSERT_EQ(chmod(file().c_str(), 0), 0);
+  constexpr uid_t kUser = 4245;  // root passes every permission check: the start runs as another user
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(directory_.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(chown(file().c_str(), kUser, kUser), 0);
+  }
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)) _exit(1);
+    gOutputMode = kOutputs16;
+    std::string report = "load " + std::to_string(loadPreferencesFile());
+    report += " output mode " + std::to_string(gOutputMode);
+    platform::setReportLevel(platform::ReportLevel::Normal);
+    testing::internal::CaptureStderr();
+    report += " save " + std::to_string(savePreferencesFile(reinterpret_cast<HWND>(0x1234)));
+    report += "\n" + testing::internal::GetCapturedStderr();
+    for (const platform::MessageBoxRequest& box : boxes_)
+      report +=
+          box.caption + " (" + std::to_string(reinterpret_cast<std::uintptr_t>(box.owner)) + "): " + box.text + "|";
+    const bool sent = write(pipeEnds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string report;
+  char chunk[512];
+  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(got));
+  close(pipeEnds[0]);
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+
+  const std::string path = file().string();
+  EXPECT_EQ(report, "load -2 output mode " + std::to_string(kOutputs16) + " save 0\n" +
+                        "orvanta: preferences not saved: " + path +
+                        " could not be read at start (Permission denied); it is kept as it is\n"
+                        "OV Message (0): Unable To OPEN Preferences File\n\n" + path +
+                        ": Permission denied\n\nStarting with defaults; the file is kept as it is and not written "
+                        "over at exit.|"
+                        "OV Message (4660): Unable To SAVE Preferences File\n\nThe preferences were not saved: " +
+                        path + " could not be read at start (Permission denied), so it is kept as it is.|");
+  struct stat kept{};
+  ASSERT_EQ(stat(file().c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0u);
+  ASSERT_EQ(chmod(file().c_str(), 0600), 0);
+  EXPECT_EQ(bytesOf(file()), saved);
+
+  // The next start that can read it applies it, and its exit saves again.
+  EXPECT_EQ(loadPreferencesFile(), 1);
+  EXPECT_EQ(gOutputMode, kOutputs8PlusSpdif);
+  EXPECT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
+  gOutputMode = kOutputs16;
+}
+
+// Behind a link, the damaged file the link names is moved aside in its own folder; the link stays
+// and the exit writes a fresh file where it points.
+TEST_F(PreferencesFile, DamagedFileBehindALinkIsMovedAsideWhereItIs) {
+  fs::create_directory(directory_ / "kept");
+  const fs::path real = directory_ / "kept" / "mine.pre";
+  writeFile(real, noise(100));
+  fs::create_symlink("kept/mine.pre", file());
+  EXPECT_EQ(loadPreferencesFile(), -1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "preferences file damaged: 100 bytes, 63,432 expected; starting with defaults; the damaged file is kept as "
+            "mine.pre.damaged");
+  EXPECT_EQ(bytesOf(directory_ / "kept" / "mine.pre.damaged"), noise(100));
+  ASSERT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
+  EXPECT_EQ(fs::read_symlink(file()), "kept/mine.pre");
+  EXPECT_EQ(fs::file_size(real), sizeof(PreferencesRecord));
 }

@@ -330,6 +330,23 @@ TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 2);
 }
 
+// The WAV, written by name, is saved as every file is: through a link onto the file it names, which
+// keeps its mode; the link stays.
+TEST_F(IrFileWriterTest, WavSavedThroughALinkReplacesTheFileItNamesAndKeepsItsMode) {
+  fillRamp(0, 0.5f);
+  fs::create_directory(directory.path() / "kept");
+  const fs::path real = directory.path() / "kept" / "ir.wav";
+  writeBytes(real, "earlier file");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path link = directory.path() / "ir.wav";
+  fs::create_symlink("kept/ir.wav", link);
+  ASSERT_EQ(write(link, kIrExportWavMono), 1);
+  EXPECT_EQ(fs::read_symlink(link), "kept/ir.wav");
+  EXPECT_EQ(fileBytes(real).size(), 12334u);
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path() / "kept"), fs::directory_iterator()), 1);
+}
+
 // The format chooses the save dialog's filter and default extension, so a name typed without an
 // ending gets the one of the format's kind.
 TEST_F(IrFileWriterTest, SaveDialogTakesItsExtensionFromTheFormatAndKeepsTheLastName) {

@@ -7,15 +7,28 @@
 #include <string>
 
 enum class ImageReadResult {
-  NotOpened,  // the file does not exist or cannot be read
+  NotOpened,  // the file does not exist or cannot be opened (errno says why)
+  Failed,     // it opened but a read failed, an I/O error (errno says why)
   Empty,      // it holds no bytes: nothing was replaced
   Short,      // its bytes replaced the first part of the image only
   Complete,   // exactly the image's size
   Long,       // the image was filled and the file has more bytes
 };
 
-// Reads at most image.size() bytes of `path` into the start of `image`.
+// Reads at most image.size() bytes of `path` into the start of `image`; on NotOpened and Failed
+// errno holds the reason.
 [[nodiscard]] ImageReadResult readFileImagePrefix(const char* path, std::span<std::byte> image);
+
+// Every save below replaces the file it names as a person expects of an editor:
+// - a symbolic link is followed to the file it names, and that file is replaced (the link stays);
+//   a link that names no file yet makes the file where it points;
+// - the new file is made beside the one it replaces, on the same file system, and renamed over it;
+// - a replaced file's mode stays, and its owner and group as far as the process may set them (a
+//   group it may not set gets no more access than everybody); a new file gets 0666 less the umask.
+
+// The file a save of `path` replaces: `path` itself, or the file its symbolic links lead to, which
+// need not exist yet. "" with errno set when the links go round in a loop or one cannot be read.
+[[nodiscard]] std::string saveTargetOf(const char* path);
 
 // Writes `image` to `path` so that `path` holds either its old bytes or all the new ones: the
 // bytes go to an unnamed file in the same folder (or, where the file system has none, to a named
@@ -24,15 +37,21 @@ enum class ImageReadResult {
 // named save temporary, which the next save beside it or the next start removes.
 [[nodiscard]] bool writeFileImageAtomically(const char* path, std::span<const std::byte> image);
 
-// Creates a named save temporary beside `path`, "<path>.orvanta-save-<pid>-<6 letters or digits>",
-// mode 0644, for a writer that must write by name; returns its descriptor (open for writing) and
-// sets `temporary` to its name, or returns -1. The caller renames it over `path` or removes it.
-// Stale save temporaries beside `path` are removed first.
+// Creates a named save temporary beside the file a save of `path` replaces,
+// "<file>.orvanta-save-<pid>-<6 letters or digits>", for a writer that must write by name; returns
+// its descriptor (open for writing) and sets `temporary` to its name, or returns -1. The writer
+// writes it (it may open it again by name, without changing its mode) and then hands it to
+// finishSaveTemporary, or removes it. Stale save temporaries beside it are removed first.
 [[nodiscard]] int createSaveTemporary(const char* path, std::string& temporary);
 
-// Removes the save temporaries in the folder of `path` that processes no longer running left
-// behind (a save that was killed). Only regular files of this user that have exactly the save
-// temporaries' name pattern are touched.
+// The last step of a save by name: flushes the save temporary that createSaveTemporary made and
+// renames it over the file it was made for. On failure it removes the temporary, leaves that file
+// untouched and returns false.
+[[nodiscard]] bool finishSaveTemporary(const std::string& temporary);
+
+// Removes the save temporaries beside the file a save of `path` replaces that processes no longer
+// running left behind (a save that was killed). Only regular files of this user that have exactly
+// the save temporaries' name pattern are touched.
 void removeStaleSaveTemporariesBeside(const char* path);
 
 template <class Record>

@@ -7,6 +7,9 @@
 //   1 when the file was read and applied;
 //   0 when there is none or it cannot be opened: shows "Unable To OPEN Preferences File" (no
 //     owner) and leaves the defaults and the mirrors as they are;
+//  -2 when it is there but cannot be read (no permission, an I/O error): shows "Unable To OPEN
+//     Preferences File" with its path and the reason (no owner), leaves the defaults and the
+//     mirrors as they are, and the exit's write leaves the file alone;
 //  -1 when it is damaged (not a regular file, or not exactly one record long): the defaults are
 //     applied, and the file is moved aside unchanged to "OV_Preferences.pre.damaged" (or
 //     ".damaged-2" and on, never over another file). The message box (no owner) says why and under
@@ -17,5 +20,6 @@ int loadPreferencesFile();
 // Exit: writes `gPreferences` (gather it first) safely over the file. On failure shows
 // "Unable To SAVE Preferences File" owned by `owner` and returns 0; the previous file stays. Over
 // a damaged file that could not be moved aside it writes nothing, says so on standard error and
-// returns 0.
+// returns 0. Over a file that could not be read at start it writes nothing either, says so on
+// standard error and in the "Unable To SAVE Preferences File" box, and returns 0.
 int savePreferencesFile(HWND owner);

@@ -35,9 +35,13 @@
 //                                    minimum device period (default 30000 = 3 ms)
 //   capture.rate_scale = <number>, render.rate_scale = <number>
 //                                    clock speed against nominal (default 1; e.g. 1.0001 for drift)
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,9 +135,11 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
     if (error) *error = path + " is a directory, not a settings file";
     return false;
   }
+  errno = 0;
   std::ifstream in(path);
   if (!in) {
-    if (error) *error = "cannot open " + path;
+    const int reason = errno;
+    if (error) *error = "cannot open " + path + (reason != 0 ? std::string(": ") + std::strerror(reason) : "");
     return false;
   }
   struct Side {
@@ -260,8 +266,10 @@ void loadSettingsAtStart() {
   if (const char* env = std::getenv("ORVANTA_AUDIO_CONFIG"); env && *env) {
     path = env;
   } else {
-    std::ifstream probe("orvanta-audio.conf");
-    if (!probe) {
+    // A file that is there but cannot be read is the person's settings all the same: it is not
+    // taken for no file.
+    struct stat status{};
+    if (::stat("orvanta-audio.conf", &status) != 0 && errno == ENOENT) {
       report(ReportLevel::Verbose, "no audio settings file (no ORVANTA_AUDIO_CONFIG, no orvanta-audio.conf here)");
       chooseBackends(BackendChoice{});
       return;

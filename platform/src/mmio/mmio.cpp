@@ -221,7 +221,7 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
       mode |= O_CREAT | O_TRUNC;
     }
     // Opened without blocking, so a FIFO cannot hold the caller before it is refused below.
-    int fd = open(native.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0644);
+    int fd = open(native.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0666);  // a new file: 0666 less the umask
     if (fd < 0) {
       UINT error = openError(errno, native.c_str());
       delete f;
