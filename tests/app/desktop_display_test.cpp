@@ -29,6 +29,7 @@
 #include "resources/main_menu.h"
 #include "resources/system_design_dialog.h"
 #include "../core/program_fixture.h"
+#include "../platform/window_manager_probe.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
 #include <X11/Xatom.h>
@@ -82,38 +83,7 @@ class DesktopDisplay : public ProgramTest {
     XSync(x, False);
   }
 
-  // Waits until the window manager, if there is one, has handled every request that reached the
-  // server so far: it answers requests in order, and answers a request for a window's frame
-  // extents by setting them on that window. A click on a window without the focus reaches the
-  // program only once the manager has focused it (openbox holds the pointer meanwhile).
-  void syncWithWindowManager() {
-    Atom supported = XInternAtom(x, "_NET_SUPPORTED", False), extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x, DefaultRootWindow(x), supported, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data);
-    if (data) XFree(data);
-    if (n == 0) return;  // no window manager
-    if (!probe) probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-    XDeleteProperty(x, probe, extents);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = probe;
-    e.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
-    e.xclient.format = 32;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    for (int i = 0; i < 400; ++i) {
-      XSync(x, False);
-      data = nullptr;
-      n = 0;
-      XGetWindowProperty(x, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &n, &after, &data);
-      if (data) XFree(data);
-      if (n) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "the window manager did not answer";
-  }
+  void syncWithWindowManager() { window_manager_probe::syncWithWindowManager(x, probe); }
 
   // What the window manager's close box sends a window: WM_DELETE_WINDOW.
   void sendCloseBox(Window window) {
@@ -152,27 +122,8 @@ class DesktopDisplay : public ProgramTest {
     return found;
   }
 
-  // The child of the root that holds w: the window manager's frame around it, or w itself.
-  Window topOf(Window w) {
-    for (;;) {
-      Window root, parent, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(x, w, &root, &parent, &children, &count)) return w;
-      if (children) XFree(children);
-      if (parent == root || parent == 0) return w;
-      w = parent;
-    }
-  }
-
-  // Where the display shows a window's outer frame (the manager's decorations included).
-  RECT frameOnScreen(Window w) {
-    Window top = topOf(w), root, child;
-    int fx, fy;
-    unsigned width, height, border, depth;
-    XGetGeometry(x, top, &root, &fx, &fy, &width, &height, &border, &depth);
-    XTranslateCoordinates(x, top, DefaultRootWindow(x), 0, 0, &fx, &fy, &child);
-    return RECT{fx, fy, fx + static_cast<LONG>(width + 2 * border), fy + static_cast<LONG>(height + 2 * border)};
-  }
+  Window topOf(Window w) { return window_manager_probe::frameOf(x, w); }
+  RECT frameOnScreen(Window w) { return window_manager_probe::frameOnScreen(x, w); }
 
   // Where a window's point (x, y in its own coordinates) is on the display's screen.
   POINT onScreen(Window w, int px, int py) {
@@ -239,21 +190,7 @@ class DesktopDisplay : public ProgramTest {
     ASSERT_EQ(FindWindowA("#32768", nullptr), nullptr);
   }
 
-  // True when the display stacks window a above window b (their frames, under a window manager).
-  bool stackedAbove(Window a, Window b) {
-    a = topOf(a);
-    b = topOf(b);
-    Window root = DefaultRootWindow(x), parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(x, root, &root, &parent, &children, &count);
-    int ia = -1, ib = -1;
-    for (unsigned i = 0; i < count; ++i) {
-      if (children[i] == a) ia = static_cast<int>(i);
-      if (children[i] == b) ib = static_cast<int>(i);
-    }
-    if (children) XFree(children);
-    return ia > ib && ib >= 0;
-  }
+  bool stackedAbove(Window a, Window b) { return window_manager_probe::stackedAbove(x, a, b); }
 
   // The screen rectangle (right and bottom inclusive) of a box the platform draws in a window's
   // caption, found by hit testing: HTCLOSE, HTMAXBUTTON, HTMINBUTTON. Left beyond right if none.

@@ -20,6 +20,7 @@
 #include "platform/ui_automation.h"
 #include "platform/win32.h"
 #include "testkit/testkit.h"
+#include "window_manager_probe.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
 #include <X11/Xatom.h>
@@ -119,25 +120,7 @@ class WindowManagerDisplay : public ::testing::Test {
     XSync(x, False);
   }
 
-  // Waits until the window manager has handled every request that reached the server so far: it
-  // answers a request for a window's frame extents by setting them on that window.
-  void syncWithWindowManager() {
-    Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
-    if (!probe) probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-    XDeleteProperty(x, probe, extents);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = probe;
-    e.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
-    e.xclient.format = 32;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    for (int i = 0; i < 400; ++i) {
-      XSync(x, False);
-      if (!longs(probe, "_NET_FRAME_EXTENTS").empty()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "the window manager did not answer";
-  }
+  void syncWithWindowManager() { window_manager_probe::syncWithWindowManager(x, probe); }
 
   // A property as 32-bit items (longs), as xprop lists them; empty when the window has none.
   std::vector<long> longs(Window w, const char* name) {
@@ -181,43 +164,9 @@ class WindowManagerDisplay : public ::testing::Test {
     return w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
   }
 
-  // The child of the root that holds w: the window manager's frame around it.
-  Window topOf(Window w) {
-    for (;;) {
-      Window root, parent, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(x, w, &root, &parent, &children, &count)) return w;
-      if (children) XFree(children);
-      if (parent == root || parent == 0) return w;
-      w = parent;
-    }
-  }
-
-  // Where the display shows a window's outer frame (the manager's decorations included).
-  RECT frameOnScreen(Window w) {
-    Window top = topOf(w), root, child;
-    int fx, fy;
-    unsigned width, height, border, depth;
-    XGetGeometry(x, top, &root, &fx, &fy, &width, &height, &border, &depth);
-    XTranslateCoordinates(x, top, DefaultRootWindow(x), 0, 0, &fx, &fy, &child);
-    return RECT{fx, fy, fx + static_cast<LONG>(width + 2 * border), fy + static_cast<LONG>(height + 2 * border)};
-  }
-
-  // True when the display stacks window a (its manager's frame) above window b.
-  bool stackedAbove(Window a, Window b) {
-    a = topOf(a);
-    b = topOf(b);
-    Window root = DefaultRootWindow(x), parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(x, root, &root, &parent, &children, &count);
-    int ia = -1, ib = -1;
-    for (unsigned i = 0; i < count; ++i) {
-      if (children[i] == a) ia = static_cast<int>(i);
-      if (children[i] == b) ib = static_cast<int>(i);
-    }
-    if (children) XFree(children);
-    return ia > ib && ib >= 0;
-  }
+  Window topOf(Window w) { return window_manager_probe::frameOf(x, w); }
+  RECT frameOnScreen(Window w) { return window_manager_probe::frameOnScreen(x, w); }
+  bool stackedAbove(Window a, Window b) { return window_manager_probe::stackedAbove(x, a, b); }
 
   Window inputFocus() {
     Window focus = 0;
