@@ -164,6 +164,16 @@ class WindowManagerDisplay : public ::testing::Test {
     return w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
   }
 
+  // Whether the display comes to show w as `shown` says: a window the program shows or hides in
+  // answer to the manager is mapped or unmapped a few round trips later, more on a slow machine.
+  bool comesTo(bool shown, Window w) {
+    for (int i = 0; i < 250 && viewable(w) != shown; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      settle();
+    }
+    return viewable(w) == shown;
+  }
+
   Window topOf(Window w) { return window_manager_probe::frameOf(x, w); }
   RECT frameOnScreen(Window w) { return window_manager_probe::frameOnScreen(x, w); }
   bool stackedAbove(Window a, Window b) { return window_manager_probe::stackedAbove(x, a, b); }
@@ -313,15 +323,15 @@ TEST_F(WindowManagerDisplay, MinimisingTheFrameTakesItsWindowsWithItButNeverLeav
   HWND frame = open("Frame", kFrameStyle, RECT{100, 100, 1300, 900});
   HWND playlist = open("Playlist Editor", kToolStyle, RECT{300, 200, 900, 700}, frame);
   Window xFrame = xOf(frame);
-  ASSERT_TRUE(viewable(xFrame) && viewable(xOf(playlist)));
+  ASSERT_TRUE(comesTo(true, xFrame) && comesTo(true, xOf(playlist)));
   minimiseByManager(xFrame);
   EXPECT_TRUE(IsIconic(frame));
   EXPECT_FALSE(IsWindowVisible(playlist));
-  EXPECT_FALSE(viewable(xOf(playlist)));
+  EXPECT_TRUE(comesTo(false, xOf(playlist)));
   activateByManager(xFrame);
   EXPECT_FALSE(IsIconic(frame));
   EXPECT_TRUE(IsWindowVisible(playlist));
-  ASSERT_TRUE(viewable(xOf(playlist)));
+  ASSERT_TRUE(comesTo(true, xOf(playlist)));
   EXPECT_FALSE(has(atomList(xOf(playlist), "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
   EXPECT_TRUE(stackedAbove(xOf(playlist), xFrame));
 
@@ -329,14 +339,14 @@ TEST_F(WindowManagerDisplay, MinimisingTheFrameTakesItsWindowsWithItButNeverLeav
   for (const char* minimised : {"box", "frame"}) {
     SCOPED_TRACE(std::string("minimised: ") + minimised);
     Window xBox = xOf(box);
-    ASSERT_TRUE(viewable(xBox));
+    ASSERT_TRUE(comesTo(true, xBox));
     minimiseByManager(std::string(minimised) == "frame" ? xFrame : xBox);
     EXPECT_FALSE(IsIconic(frame));
     EXPECT_TRUE(IsWindowVisible(playlist));
     EXPECT_TRUE(IsWindowVisible(box));
-    EXPECT_TRUE(viewable(xFrame));
-    EXPECT_TRUE(viewable(xOf(playlist)));
-    EXPECT_TRUE(viewable(xOf(box)));
+    EXPECT_TRUE(comesTo(true, xFrame));
+    EXPECT_TRUE(comesTo(true, xOf(playlist)));
+    EXPECT_TRUE(comesTo(true, xOf(box)));
     EXPECT_TRUE(stackedAbove(xOf(box), xOf(playlist)));
     EXPECT_EQ(inputFocus(), xOf(box));
     EXPECT_EQ(activeWindow(), box);
@@ -350,8 +360,8 @@ TEST_F(WindowManagerDisplay, MinimisingTheFrameTakesItsWindowsWithItButNeverLeav
   box = showBox(nullptr, MB_OK | MB_TASKMODAL);
   minimiseByManager(xFrame);
   EXPECT_FALSE(IsIconic(frame));
-  EXPECT_TRUE(viewable(xFrame));
-  EXPECT_TRUE(viewable(xOf(playlist)));
+  EXPECT_TRUE(comesTo(true, xFrame));
+  EXPECT_TRUE(comesTo(true, xOf(playlist)));
   EXPECT_EQ(inputFocus(), xOf(box));
   press(XK_Return);
   EXPECT_EQ(sBoxAnswer.load(), IDOK);
