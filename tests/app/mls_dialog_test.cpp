@@ -17,7 +17,7 @@
 
 #include "../core/program_fixture.h"
 #include "../measure/box_picture.h"
-#include "../measure/late_wake.h"
+#include "../measure/late_render.h"
 #include "app/frame.h"
 #include "core/frame_globals.h"
 #include "resources/main_menu.h"
@@ -143,41 +143,8 @@ class MlsDialogTest : public ProgramTest {
     }
   }
 
-  // As playPeriods, but the render thread is woken late once, as a busy machine wakes it: held
-  // after it queued period `late`, it has nothing queued when the next render period falls due,
-  // which the card plays short. When the two periods' events reached it as one wake, one render
-  // period more lets it play its last packet.
-  void playPeriodsWithLateRender(int late) {
-    ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 20000));
-    ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 20000));
-    auto queued = [] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; };
-    auto renderDone = [] { return gMeasureRenderPacketsDone.load() >= kMeasureRenderPackets; };
-    for (int k = 0; k < kMeasureCapturePackets; ++k) {
-      if (k < kMeasureRenderPackets && k != late + 1) {
-        ASSERT_TRUE(waitFor(queued)) << "render packet " << k;
-      }
-      if (k == late) {
-        // Held in its wait for the event (not inside the card's calls, whose locks the ticks
-        // need). The page's thread spins until the run ends: the handle is read here.
-        const HANDLE event = platform::audioStreamStatus(kVirtualRenderId).event;
-        ASSERT_TRUE(waitFor([event] { return platform::threadsWaitingOn(event) == 1; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(latewake::hold(measurementThread(MeasurementPair::Mls, true)));
-      }
-      if (k < kMeasureRenderPackets) {
-        ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
-      }
-      if (k == late + 1) latewake::release();
-      if (k == kMeasureRenderPackets) {
-        ASSERT_TRUE(waitFor([&] { return renderDone() || queued(); }));
-        if (!renderDone()) {
-          ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
-        }
-      }
-      ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
-      ASSERT_TRUE(waitFor([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
-    }
-  }
+  // As playPeriods, but the render thread is woken late once after period `late`.
+  void playPeriodsWithLateRender(int late) { latewake::playPeriodsWithLateRender(MeasurementPair::Mls, late, waitFor); }
 
   void runMeasurement() {
     SCOPED_TRACE("measuring");

@@ -21,7 +21,7 @@
 #include "measure_dialog_fixture.h"
 #include "resources/room_eq_dialog.h"
 #include "box_picture.h"
-#include "late_wake.h"
+#include "late_render.h"
 #include "platform/kernel_automation.h"
 #include "room_eq_fixture.h"
 
@@ -117,37 +117,10 @@ class RoomEqDialog : public measuretest::MeasureDialog {
   INT_PTR result = 0;
 };
 
-// As roomtest::playMeasurement, but the render thread is woken late once, as a busy machine wakes
-// it: held after it queued period `late`, it has nothing queued when the next render period falls
-// due, which the card plays short. When the two periods' events reached it as one wake, one render
-// period more lets it play its last packet.
+// As roomtest::playMeasurement, but the render thread is woken late once after period `late`.
 void playWithLateRender(DWORD uiThread, int late) {
-  using platform::kVirtualCaptureId;
-  using platform::kVirtualRenderId;
-  ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 20000));
-  ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 20000));
-  auto queued = [] { return platform::audioStreamStatus(kVirtualRenderId).queuedFrames >= 1024; };
-  auto renderDone = [] { return gMeasureRenderPacketsDone.load() >= kMeasureRenderPackets; };
-  for (int k = 0; k < kMeasureCapturePackets; ++k) {
-    if (k < kMeasureRenderPackets && k != late + 1) {
-      ASSERT_TRUE(roomtest::waitUntil(queued)) << "render packet " << k;
-    }
-    if (k == late) {
-      // Held in its wait for the event, not inside the card's calls whose locks the ticks need.
-      const HANDLE event = platform::audioStreamStatus(kVirtualRenderId).event;
-      ASSERT_TRUE(roomtest::waitUntil([event] { return platform::threadsWaitingOn(event) == 1; }));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ASSERT_TRUE(latewake::hold(measurementThread(MeasurementPair::RoomEq, true)));
-    }
-    if (k < kMeasureRenderPackets) platform::tickAudioEndpoint(kVirtualRenderId);
-    if (k == late + 1) latewake::release();
-    if (k == kMeasureRenderPackets) {
-      ASSERT_TRUE(roomtest::waitUntil([&] { return renderDone() || queued(); }));
-      if (!renderDone()) platform::tickAudioEndpoint(kVirtualRenderId);
-    }
-    platform::tickAudioEndpoint(kVirtualCaptureId);
-    ASSERT_TRUE(roomtest::waitUntil([k] { return gMeasureCapturePacketsDone.load() > k; })) << "capture packet " << k;
-  }
+  latewake::playPeriodsWithLateRender(MeasurementPair::RoomEq, late, roomtest::waitUntil);
+  if (::testing::Test::HasFatalFailure()) return;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!platform::waitForThreadIdle(uiThread, 50)) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the dialog did not finish the measurement";
