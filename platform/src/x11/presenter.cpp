@@ -1154,7 +1154,9 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
     command = SC_MAXIMIZE;
   else if (!hidden && (minimized || (maximized && !maxV && !maxH)))
     command = SC_RESTORE;
-  if (command) PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+  // Handed over in the order of the places followed (as those are): a restore or maximise the
+  // manager made comes before the place it put the window at, never after it.
+  if (command) postToOwnerThread(hwnd, [hwnd, command] { SendMessageA(hwnd, WM_SYSCOMMAND, command, 0); });
 }
 
 // The window manager's decorations around a window (_NET_FRAME_EXTENTS: left, right, top,
@@ -1219,6 +1221,10 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
     target.right = target.left + (now.right - now.left) + extraW;
     target.bottom = target.top + (now.bottom - now.top) + extraH;
+    // The part keeps its margins within the window, so that the next notice is measured against
+    // a part and a window that belong together.
+    s.part.right = s.part.left + (now.right - now.left);
+    s.part.bottom = s.part.top + (now.bottom - now.top);
     // Input from here on is placed by the new place at once: the platform window takes it
     // before any later input, while the next picture would bring it only after that input. A
     // picture taken before the platform window has moved still shows the old place, which is
