@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "internal/window_menu.h"
+#include "platform/metrics.h"
 #include "platform/resources.h"
 #include "platform/win32.h"
 #include "testkit/testkit.h"
@@ -235,6 +236,95 @@ TEST_F(MenuTracking, TheKeyboardOpensMenusByMnemonicAndF10AndMovesThrough) {
   ui.keyUp(VK_MENU);
   ui.key('H');
   EXPECT_EQ(seen(WM_COMMAND), std::vector<WPARAM>{MAKEWPARAM(202, 0)});
+}
+
+// Drop-downs and sub-menus stay within the work area at every edge, placed as the standard menu
+// places them: under their item where they fit; past the bottom, above the item when there is
+// more room there, else moved up; past the right, moved left (a sub-menu opens on its parent's
+// left instead); past the left or the top, moved right or down. The work area is not at the
+// screen's origin, so that a menu kept on the screen instead would be caught.
+TEST_F(MenuTracking, MenusStayWithinTheWorkAreaAtEveryEdge) {
+  RECT saved{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved, 0);
+  const RECT work{100, 50, 1500, 850};
+  platform::setWorkArea(work);
+  enum class Edge { None, Left, Top, Right, Bottom, Above };  // Above: the menu's bottom at its item's top
+  struct Case {
+    const char* name;
+    POINT frame;  // where the 500 x 400 frame stands
+    Edge horizontal, vertical;
+    RECT shortWork;  // a work area of its own, where the room below and above is short; empty: `work`
+  };
+  const Case cases[] = {
+      {"inside", {300, 200}, Edge::None, Edge::None, {}},
+      {"half off the left", {-150, 200}, Edge::Left, Edge::None, {}},
+      {"far off the left", {-1000, 200}, Edge::Left, Edge::None, {}},
+      {"above the top", {300, -60}, Edge::None, Edge::Top, {}},
+      {"off the right", {1470, 200}, Edge::Right, Edge::None, {}},
+      {"at the bottom, more room above", {300, 820}, Edge::None, Edge::Above, {}},
+      {"at the bottom, more room below", {300, 50}, Edge::None, Edge::Bottom, {100, 50, 1500, 150}},
+      {"top-left corner", {-300, -60}, Edge::Left, Edge::Top, {}},
+      {"top-right corner", {1470, -60}, Edge::Right, Edge::Top, {}},
+      {"bottom-left corner", {-300, 820}, Edge::Left, Edge::Above, {}},
+      {"bottom-right corner", {1470, 820}, Edge::Right, Edge::Above, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RECT area = IsRectEmpty(&c.shortWork) ? work : c.shortWork;
+    platform::setWorkArea(area);
+    ui.run([&] { SetWindowPos(frame, nullptr, c.frame.x, c.frame.y, 500, 400, SWP_NOZORDER | SWP_NOACTIVATE); });
+    ui.waitIdle();
+    RECT item{};
+    ASSERT_TRUE(platform::detail::menuBarItemRect(frame, 0, &item));
+    ui.key(VK_F10);
+    std::vector<HWND> open = dropDowns();
+    ASSERT_EQ(open.size(), 1u);
+    RECT drop{};
+    GetWindowRect(open[0], &drop);
+    const int width = drop.right - drop.left, height = drop.bottom - drop.top;
+    switch (c.horizontal) {
+      case Edge::None: EXPECT_EQ(drop.left, item.left); break;
+      case Edge::Left: EXPECT_EQ(drop.left, area.left); break;
+      case Edge::Right: EXPECT_EQ(drop.right, area.right); break;
+      default: break;
+    }
+    switch (c.vertical) {
+      case Edge::None: EXPECT_EQ(drop.top, item.bottom); break;
+      case Edge::Top: EXPECT_EQ(drop.top, area.top); break;
+      case Edge::Bottom: EXPECT_EQ(drop.bottom, area.bottom); break;
+      case Edge::Above: EXPECT_EQ(drop.bottom, item.top); break;
+      default: break;
+    }
+    EXPECT_GE(drop.left, area.left);
+    EXPECT_GE(drop.top, area.top);
+    EXPECT_LE(drop.left + width, area.right);
+    EXPECT_LE(drop.top + height, area.bottom);
+    ui.key(VK_ESCAPE);
+    ASSERT_TRUE(dropDowns().empty());
+  }
+
+  // A sub-menu that would pass the right edge opens on its parent's left side.
+  platform::setWorkArea(work);
+  ui.run([&] { SetWindowPos(frame, nullptr, 1450, 200, 500, 400, SWP_NOZORDER | SWP_NOACTIVATE); });
+  ui.waitIdle();
+  ui.key(VK_F10);
+  std::vector<HWND> open = dropDowns();
+  ASSERT_EQ(open.size(), 1u);
+  const HWND file = open[0];
+  ui.key(VK_DOWN);
+  ui.key(VK_DOWN);  // "&Recent"
+  ui.key(VK_RIGHT);
+  open = dropDowns();
+  ASSERT_EQ(open.size(), 2u);
+  RECT parent{}, sub{};
+  GetWindowRect(file, &parent);
+  GetWindowRect(open[0] == file ? open[1] : open[0], &sub);
+  EXPECT_EQ(parent.right, work.right);
+  EXPECT_EQ(sub.right, parent.left + 2);
+  EXPECT_GE(sub.left, work.left);
+  ui.key(VK_ESCAPE);
+  ui.key(VK_ESCAPE);
+  platform::setWorkArea(saved);
 }
 
 class WrappingMenuBar : public MenuTracking {

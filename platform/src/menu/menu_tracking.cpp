@@ -135,6 +135,31 @@ void ensureClass() {
   registered = true;
 }
 
+// Where a menu of size (width, height) opens within the work area, as the standard menu places
+// it: a drop-down under its menu bar item (anchor: the item), a sub-menu beside its parent
+// (anchor: the parent menu's window). One that would pass the bottom opens above its item when
+// there is more room there, else moves up; a sub-menu that would pass the right edge opens on
+// the parent's left side when it fits there, else moves left, as a drop-down does. Whatever still
+// passes the left or the top edge moves right or down, so that its top-left corner shows.
+RECT menuPlacement(POINT at, int width, int height, const RECT& anchor, bool beside, const RECT& work) {
+  int x = at.x, y = at.y;
+  if (x + width > work.right) {
+    if (beside && anchor.left - width + 2 >= work.left)
+      x = anchor.left - width + 2;
+    else
+      x = work.right - width;
+  }
+  if (y + height > work.bottom) {
+    if (!beside && anchor.top - work.top > work.bottom - anchor.bottom)
+      y = anchor.top - height;
+    else
+      y = work.bottom - height;
+  }
+  x = std::max<int>(x, work.left);
+  y = std::max<int>(y, work.top);
+  return RECT{x, y, x + width, y + height};
+}
+
 void closeFrom(Tracking& t, size_t depth) {
   while (t.levels.size() > depth) {
     HWND w = t.levels.back().window;
@@ -143,8 +168,9 @@ void closeFrom(Tracking& t, size_t depth) {
   }
 }
 
-// Opens menu as a new level with its top-left corner at the screen point (x, y).
-void openLevel(Tracking& t, HMENU menu, int position, int x, int y) {
+// Opens menu as a new level with its top-left corner at the screen point (x, y), or where it
+// keeps within the work area (see menuPlacement).
+void openLevel(Tracking& t, HMENU menu, int position, int x, int y, const RECT& anchor, bool beside) {
   SendMessageA(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(position, FALSE));
   if (t.done || !IsWindow(t.owner)) return;
   Level l;
@@ -176,13 +202,12 @@ void openLevel(Tracking& t, HMENU menu, int position, int x, int y) {
   }
   int height = top + 2 + 2;  // with the border
   width += 2;
-  // Kept on the screen.
-  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (x + width > sw) x = std::max(0, sw - width);
-  if (y + height > sh) y = std::max(0, sh - height);
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT place = menuPlacement(POINT{x, y}, width, height, anchor, beside, work);
   ensureClass();
-  l.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP | WS_BORDER, x, y, width, height,
-                             t.owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+  l.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP | WS_BORDER, place.left,
+                             place.top, width, height, t.owner, nullptr, GetModuleHandleA(nullptr), nullptr);
   t.levels.push_back(l);
   ShowWindow(l.window, SW_SHOWNOACTIVATE);
   UpdateWindow(l.window);
@@ -195,7 +220,7 @@ void openBarItem(Tracking& t, int item) {
   if (!popup || grayed(stateAt(t.bar, item))) return;
   RECT r{};
   if (!menuBarItemRect(t.owner, item, &r)) return;
-  openLevel(t, popup, item, r.left, r.bottom);
+  openLevel(t, popup, item, r.left, r.bottom, r, false);
 }
 
 void select(Tracking& t, size_t depth, int item) {
@@ -240,7 +265,7 @@ void activate(Tracking& t, size_t depth, int item, bool fromKeyboard) {
     RECT wr;
     GetWindowRect(l.window, &wr);
     RECT r = l.items[item];
-    openLevel(t, GetSubMenu(l.menu, item), item, wr.right - 2, wr.top + r.top);
+    openLevel(t, GetSubMenu(l.menu, item), item, wr.right - 2, wr.top + r.top, wr, true);
     if (fromKeyboard && t.levels.size() > depth + 1) select(t, depth + 1, 0);
     return;
   }

@@ -94,7 +94,11 @@ struct Shown {
   XShmSegmentInfo shm{};
   bool shmAttached = false;
   RECT xGeometry{};  // content rectangle last asked of the display, screen coordinates
-  std::deque<RECT> requested;  // recent geometries asked for: their echoes are not moves
+  // Geometries asked for that the display may not show yet, oldest first: while one of them is
+  // shown it is an echo, not a move. A request shown drops those before it, a move the manager
+  // made of its own accord drops them all (it came after every one of them).
+  std::deque<RECT> requested;
+  ::Window xFrame = 0;     // the window manager's frame around it (its ancestor below the root)
   std::string xTitle;
   bool xTitled = false;
   const std::vector<IconImage>* xIcon = nullptr;
@@ -107,7 +111,8 @@ struct Shown {
   bool extentsKnown = false;
   std::array<long, 5> xMotif{};  // the _MOTIF_WM_HINTS last set
   // A place the presenter gave the window instead of the platform's (its title bar brought within
-  // reach), until the platform window has moved there: from, the platform's place; to, the new one.
+  // reach, or where the window manager put it), until the platform window has moved there: from,
+  // the platform's place; to, the new one.
   bool placing = false;
   RECT placedFrom{}, placedTo{};
 };
@@ -1073,7 +1078,7 @@ void publishKeyboardLayout(Presenter& p) {
 
 HWND windowOf(Presenter& p, ::Window xwin, POINT* origin) {
   for (auto& [h, s] : p.shown)
-    if (s.xwin == xwin) {
+    if (s.xwin == xwin || (s.xFrame && s.xFrame == xwin)) {
       if (origin) *origin = POINT{s.window.left + s.part.left, s.window.top + s.part.top};
       return h;
     }
@@ -1149,7 +1154,9 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
     command = SC_MAXIMIZE;
   else if (!hidden && (minimized || (maximized && !maxV && !maxH)))
     command = SC_RESTORE;
-  if (command) PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+  // Handed over in the order of the places followed (as those are): a restore or maximise the
+  // manager made comes before the place it put the window at, never after it.
+  if (command) postToOwnerThread(hwnd, [hwnd, command] { SendMessageA(hwnd, WM_SYSCOMMAND, command, 0); });
 }
 
 // The window manager's decorations around a window (_NET_FRAME_EXTENTS: left, right, top,
@@ -1183,8 +1190,10 @@ void readFrameExtents(Presenter& p, HWND hwnd, ::Window xwin) {
 // A managed window moved or sized by the window manager: the platform window follows, keeping its
 // frame. Its place is asked of the server, since a real notice is relative to the manager's
 // frame and a manager's synthetic one may be too (openbox's first, on reparenting). Until the
-// window is mapped the manager is still placing it (a frame in transit shows a place that is
-// none), so only the place it is mapped at, and later moves, count.
+// window is mapped the manager is still placing it, so only the place it is mapped at, and later
+// changes, count. A frame in transit (a manager's animation of a window it restores, its frame
+// moved before the window inside is) shows a place that is none; the frame's own notices (it is
+// watched) bring the place it comes to rest at, which is followed in turn.
 void followDisplayGeometry(Presenter& p, HWND hwnd) {
   RECT target{};
   {
@@ -1202,23 +1211,65 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     RECT now{x, y, x + static_cast<LONG>(width), y + static_cast<LONG>(height)};
     RECT wanted = s.part;
     OffsetRect(&wanted, s.window.left, s.window.top);
-    bool echo = sameRect(now, wanted) ||
-                std::any_of(s.requested.begin(), s.requested.end(), [&](const RECT& r) { return sameRect(r, now); });
-    if (echo) return;
+    auto shown = std::find_if(s.requested.begin(), s.requested.end(), [&](const RECT& r) { return sameRect(r, now); });
+    if (shown != s.requested.end()) s.requested.erase(s.requested.begin(), shown);
+    if (sameRect(now, wanted) || shown != s.requested.end()) return;
+    s.requested.clear();
     s.xGeometry = now;
     int extraW = (s.window.right - s.window.left) - (s.part.right - s.part.left);
     int extraH = (s.window.bottom - s.window.top) - (s.part.bottom - s.part.top);
     target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
     target.right = target.left + (now.right - now.left) + extraW;
     target.bottom = target.top + (now.bottom - now.top) + extraH;
+    // The part keeps its margins within the window, so that the next notice is measured against
+    // a part and a window that belong together.
+    s.part.right = s.part.left + (now.right - now.left);
+    s.part.bottom = s.part.top + (now.bottom - now.top);
     // Input from here on is placed by the new place at once: the platform window takes it
-    // before any later input, while the next picture would bring it only after that input.
+    // before any later input, while the next picture would bring it only after that input. A
+    // picture taken before the platform window has moved still shows the old place, which is
+    // not asked of the display again.
+    if (!s.placing) s.placedFrom = s.window;
+    s.placing = true;
+    s.placedTo = target;
     s.window = target;
   }
   postToOwnerThread(hwnd, [hwnd, target] {
+    {
+      // Minimised on the platform's side still (its restore is on the way): the place is where
+      // it comes back to.
+      CoreLock hold(coreMutex());
+      Window* w = findWindow(hwnd);
+      if (!w) return;
+      if (w->style & WS_MINIMIZE) {
+        w->restoreRect = target;
+        return;
+      }
+    }
     SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   });
+}
+
+// The window was reparented (by the window manager, into its frame): the frame it now stands in
+// is watched, so that its moves are seen even where the window inside hears nothing of them.
+void watchFrame(Presenter& p, HWND hwnd, ::Window xwin) {
+  ::Window top = xwin;
+  for (;;) {
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(p.dpy, top, &root, &parent, &children, &count)) return;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  std::lock_guard<std::mutex> hold(p.lock);
+  auto it = p.shown.find(hwnd);
+  if (it == p.shown.end()) return;
+  ::Window frame = top == xwin ? 0 : top;
+  if (frame == it->second.xFrame) return;
+  it->second.xFrame = frame;
+  if (frame) XSelectInput(p.dpy, frame, StructureNotifyMask);
 }
 
 void handleEvent(Presenter& p, XEvent& e) {
@@ -1272,6 +1323,17 @@ void handleEvent(Presenter& p, XEvent& e) {
     hwnd = windowOf(p, e.xany.window, &origin);
   }
   if (!hwnd) return;
+  bool fromFrame;
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    fromFrame = p.shown[hwnd].xwin != e.xany.window;
+  }
+  if (fromFrame) {
+    // The manager's frame (moved, sized, or brought to rest after an animation); nothing else it
+    // tells is the window's own.
+    if (e.type == ConfigureNotify) followDisplayGeometry(p, hwnd);
+    return;
+  }
   switch (e.type) {
     case Expose: {
       std::lock_guard<std::mutex> hold(p.lock);
@@ -1390,6 +1452,10 @@ void handleEvent(Presenter& p, XEvent& e) {
       }
       break;
     case ConfigureNotify:
+      followDisplayGeometry(p, hwnd);
+      break;
+    case ReparentNotify:
+      watchFrame(p, hwnd, e.xreparent.window);
       followDisplayGeometry(p, hwnd);
       break;
     case PropertyNotify:
