@@ -302,8 +302,8 @@ TEST_F(FileImage, SaveThroughALinkWithANameBeyondAsciiFindsTheFilesOnDisk) {
   EXPECT_EQ(saveTargetOf(held.c_str()), run.string() + "/../fsrc/Ordner \xc4/real.hif");
 }
 
-// A replaced file keeps its mode, a private one too; a new file gets 0666 less the umask, as a
-// plain create would make it.
+// A replaced file keeps its mode, a private one too (a read-only one where root may replace it);
+// a new file gets 0666 less the umask, as a plain create would make it.
 TEST_F(FileImage, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask) {
   const mode_t umaskBefore = umask(022);
   for (Writer writer : {Writer::Whole, Writer::ByName}) {
@@ -312,8 +312,9 @@ TEST_F(FileImage, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask) {
       SCOPED_TRACE(mode);
       writeFile(file_, "the old project");
       ASSERT_EQ(chmod(file_.c_str(), mode), 0);
-      ASSERT_TRUE(saveWith(writer, file_, "the new project"));
-      EXPECT_EQ(bytesOf(file_), "the new project");
+      const bool mayWrite = (mode & S_IWUSR) != 0 || geteuid() == 0;
+      ASSERT_EQ(saveWith(writer, file_, "the new project"), mayWrite);
+      EXPECT_EQ(bytesOf(file_), mayWrite ? "the new project" : "the old project");
       EXPECT_EQ(modeOf(file_), mode);
       fs::remove(file_);
     }
@@ -433,6 +434,7 @@ TEST_F(FileImage, SavesKeepWhatGuardsTheFileAsRootAndAsAUser) {
       const fs::path file = folder / "OV_Preferences.pre";
       fs::create_directory(folder);
       writeFile(file, before);
+      ASSERT_EQ(setxattr(file.c_str(), "user.note", "hi", 2, 0), 0);
       ASSERT_EQ(chown(folder.c_str(), owner, asRoot ? 0 : userGroup), 0);
       ASSERT_EQ(chown(file.c_str(), owner, group), 0);
       if (c.accessList) {
@@ -443,7 +445,6 @@ TEST_F(FileImage, SavesKeepWhatGuardsTheFileAsRootAndAsAUser) {
         ASSERT_EQ(setxattr(folder.c_str(), kDefaultList, kFolderLetsNobodyWrite.data(), kFolderLetsNobodyWrite.size(), 0),
                   0);
       }
-      ASSERT_EQ(setxattr(file.c_str(), "user.note", "hi", 2, 0), 0);
       ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
       const std::optional<std::string> list = attributeOf(file, kAccessList);
 
