@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 
@@ -48,6 +50,20 @@ constexpr mode_t kNewFileMode = 0666;
 // A file that replaces another is private while it is written; it then takes the other's access.
 constexpr mode_t kReplacingFileMode = 0600;
 
+// The POSIX access control list, one of a file's extended attributes; the kernel keeps the mode's
+// owner, group (the list's mask) and other bits in step with it.
+constexpr char kAccessList[] = "system.posix_acl_access";
+// Attributes of this namespace guard the file (access lists of other file systems).
+constexpr std::string_view kGuardNamespace = "system.";
+
+// Runs a clean-up step after a failure without losing the failure's reason in errno.
+template <class Step>
+void cleanUp(Step step) {
+  const int reason = errno;
+  step();
+  errno = reason;
+}
+
 bool writeAll(int fd, std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -55,7 +71,10 @@ bool writeAll(int fd, std::span<const std::byte> bytes) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (written == 0) return false;
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
   return true;
@@ -69,29 +88,112 @@ std::string folderOf(const char* path) {
   return std::string(path, slash);
 }
 
+struct Attribute {
+  std::string name;
+  std::string value;
+};
+
 // What a save carries over from the file it replaces, when there is one.
 struct Replaced {
   bool exists = false;
   struct stat status{};
+  std::vector<Attribute> attributes;  // its extended attributes that could be read
+  bool guardsKnown = true;            // false: an access list it may have could not be read
 };
 
+bool guards(std::string_view attribute) { return attribute.substr(0, kGuardNamespace.size()) == kGuardNamespace; }
+
+// The value of the attribute `name` of the file `path` (not followed when it is a link).
+bool readAttribute(const std::string& path, const char* name, std::string& value) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: it grew in between
+  }
+  return false;
+}
+
+// The names of the attributes of `path`, or false when they cannot be listed.
+bool attributeNames(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  std::string list;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // a file system without them: there are none
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::llistxattr(path.c_str(), list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+      }
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// The file `target` as a save finds it. An attribute the process may not read (a user attribute
+// of a file it may not read, a trusted one) is not carried over; an access list that cannot be
+// read makes the new file owner-only (see takeAccessOf).
 Replaced replacedBy(const std::string& target) {
   Replaced replaced;
   replaced.exists = ::lstat(target.c_str(), &replaced.status) == 0;
+  if (!replaced.exists) return replaced;
+  std::vector<std::string> names;
+  replaced.guardsKnown = attributeNames(target, names);
+  for (const std::string& name : names) {
+    Attribute attribute{name, {}};
+    if (readAttribute(target, name.c_str(), attribute.value))
+      replaced.attributes.push_back(std::move(attribute));
+    else if (guards(name) && errno != ENODATA)
+      replaced.guardsKnown = false;
+  }
   return replaced;
 }
 
 mode_t creationMode(const Replaced& replaced) { return replaced.exists ? kReplacingFileMode : kNewFileMode; }
 
-// Gives the file `fd`, made to replace another, that file's owner, group and mode, as far as the
-// process may. A group it may not give leaves the group no more access than everybody has.
+// Gives the file `fd`, made to replace another, that file's owner, group, mode and extended
+// attributes, as far as the process may. Attributes it may not set (trusted and security ones of
+// a user) are left out. The access list is carried over only with the group it names: a group
+// the process may not give leaves the group no more access than everybody has, and a list that
+// cannot be carried over leaves the file to its owner alone, never more open than it was. A list
+// the new file took from its folder's default goes when the replaced file had none.
 bool takeAccessOf(int fd, const Replaced& replaced) {
   if (!replaced.exists) return true;
   const struct stat& was = replaced.status;
   mode_t mode = was.st_mode & 07777;
-  if (::fchown(fd, was.st_uid, was.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), was.st_gid) != 0)
-    mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | ((mode & S_IRWXO) << 3);
-  return ::fchmod(fd, mode) == 0;
+  const bool groupKept =
+      ::fchown(fd, was.st_uid, was.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), was.st_gid) == 0;
+  if (!groupKept) mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | ((mode & S_IRWXO) << 3);
+  // After the owner (a change of owner drops some), before the mode (which the access list sets).
+  for (const Attribute& attribute : replaced.attributes)
+    if (!guards(attribute.name))
+      (void)::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0);
+  if (::fchmod(fd, mode) != 0) return false;
+
+  bool guarded = replaced.guardsKnown;
+  bool hadAccessList = false;
+  for (const Attribute& attribute : replaced.attributes) {
+    if (!guards(attribute.name)) continue;
+    hadAccessList = hadAccessList || attribute.name == kAccessList;
+    guarded = guarded && groupKept &&
+              ::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) == 0;
+  }
+  if (!hadAccessList && ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+    guarded = false;
+  if (guarded) return true;
+  return ::fchmod(fd, mode & ~static_cast<mode_t>(S_IRWXG | S_IRWXO)) == 0;
 }
 
 // "<target>.orvanta-save-<pid>-<six letters or digits>", a different one each call.
@@ -143,6 +245,18 @@ void removeStaleSaveTemporariesIn(const std::string& folder) {
   ::closedir(directory);
 }
 
+// Makes the renames in the folder of `target` last through a power cut. A folder the process may
+// not open for reading is left to the file system's own flush; false (errno says why) when the
+// folder could not be flushed.
+bool syncFolderOf(const std::string& target) {
+  const int fd = ::open(folderOf(target.c_str()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  // EINVAL: a file system that has nothing to flush for a folder.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  cleanUp([fd] { ::close(fd); });
+  return synced;
+}
+
 // Fills a fresh temporary beside `target` from `fd`'s unnamed file and renames it over `target`.
 bool linkUnnamedInPlace(int fd, const std::string& target) {
   char self[64];
@@ -154,10 +268,17 @@ bool linkUnnamedInPlace(int fd, const std::string& target) {
       return false;
     }
     if (std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
+    cleanUp([&temporary] { ::unlink(temporary.c_str()); });
     return false;
   }
   return false;
+}
+
+// Writes `image` into the file `fd`, made to replace `replaced`, gives it that file's access and
+// flushes it.
+bool fillReplacement(int fd, const Replaced& replaced, std::span<const std::byte> image) {
+  // The access after the bytes: a write drops a file capability the replaced file may have.
+  return writeAll(fd, image) && takeAccessOf(fd, replaced) && ::fsync(fd) == 0;
 }
 
 // The write through an unnamed file (O_TMPFILE): a save killed before it is linked leaves nothing.
@@ -165,9 +286,12 @@ bool linkUnnamedInPlace(int fd, const std::string& target) {
 int writeThroughUnnamedFile(const std::string& target, const Replaced& replaced, std::span<const std::byte> image) {
   const int fd = ::open(folderOf(target.c_str()).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(replaced));
   if (fd < 0) return -1;
-  const bool filled = takeAccessOf(fd, replaced) && writeAll(fd, image) && ::fsync(fd) == 0;
-  int result = filled ? (linkUnnamedInPlace(fd, target) ? 1 : -1) : 0;
-  if (::close(fd) != 0 && result == 1) result = 0;
+  int result = fillReplacement(fd, replaced, image) ? (linkUnnamedInPlace(fd, target) ? 1 : -1) : 0;
+  if (result != 1) {
+    cleanUp([fd] { ::close(fd); });
+  } else if (::close(fd) != 0) {
+    result = 0;
+  }
   return result;
 }
 
@@ -176,16 +300,47 @@ int openNamedTemporary(const std::string& target, const Replaced& replaced, std:
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary = saveTemporaryName(target);
     const int fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, creationMode(replaced));
-    if (fd >= 0) {
-      if (takeAccessOf(fd, replaced)) return fd;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      break;
-    }
+    if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
   temporary.clear();
   return -1;
+}
+
+// A file the process may not write, as an open for writing would be refused, is not replaced:
+// false with errno EACCES (EROFS on a read-only file system). No file yet: the folder decides.
+bool mayReplace(const std::string& target) {
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+}
+
+// The folder refuses a new file beside `target` (no write permission, or it is immutable).
+bool folderRefusedNewFile(int reason) { return reason == EACCES || reason == EPERM; }
+
+// The save for a folder that refuses a new file: `image` is written over the file where it lies,
+// which keeps its access and attributes, then cut to its size and flushed. Not whole-or-nothing:
+// a failure part-way leaves a mixture of old and new bytes. No file there to write: false with
+// errno `refusal`, the folder's reason.
+bool writeInPlace(const std::string& target, const Replaced& replaced, std::span<const std::byte> image,
+                  int refusal) {
+  if (!replaced.exists || !S_ISREG(replaced.status.st_mode)) {
+    errno = refusal;
+    return false;
+  }
+  // Without blocking, in case something other than a plain file has taken its place.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status{};
+  bool ok = ::fstat(fd, &status) == 0;
+  if (ok && !S_ISREG(status.st_mode)) {
+    errno = refusal;
+    ok = false;
+  }
+  ok = ok && writeAll(fd, image) && ::ftruncate(fd, static_cast<off_t>(image.size())) == 0 && ::fsync(fd) == 0;
+  if (!ok) {
+    cleanUp([fd] { ::close(fd); });
+    return false;
+  }
+  return ::close(fd) == 0;
 }
 
 // The file a named save temporary was made for: its name without the save tag and suffix.
@@ -230,26 +385,45 @@ std::string saveTargetOf(const char* path) {
 int createSaveTemporary(const char* path, std::string& temporary) {
   temporary.clear();
   const std::string target = nativeTargetOf(platform::nativePath(path));
-  if (target.empty()) return -1;
+  if (target.empty() || !mayReplace(target)) return -1;
   removeStaleSaveTemporariesIn(folderOf(target.c_str()));
-  const int fd = openNamedTemporary(target, replacedBy(target), temporary);
+  const Replaced replaced = replacedBy(target);
+  std::string made;
+  const int fd = openNamedTemporary(target, replaced, made);
+  if (fd < 0) return -1;
+  if (!takeAccessOf(fd, replaced)) {
+    cleanUp([fd, &made] {
+      ::close(fd);
+      ::unlink(made.c_str());
+    });
+    return -1;
+  }
   // Named as the program names its files, for the caller's own opens and finishSaveTemporary.
-  if (fd >= 0) temporary = platform::programPath(temporary);
+  temporary = platform::programPath(made);
   return fd;
 }
 
 bool finishSaveTemporary(const std::string& heldTemporary) {
   const std::string temporary = heldTemporary.empty() ? heldTemporary : platform::nativePath(heldTemporary);
   const std::string target = targetOfTemporary(temporary);
-  bool ok = !target.empty();
-  if (ok) {
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (target.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) {
+    if (ok)
+      ok = ::close(fd) == 0;
+    else
+      cleanUp([fd] { ::close(fd); });
   }
   ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok && !temporary.empty()) ::unlink(temporary.c_str());
-  return ok;
+  if (!ok) {
+    cleanUp([&temporary] { ::unlink(temporary.c_str()); });
+    return false;
+  }
+  return syncFolderOf(target);
 }
 
 void removeStaleSaveTemporariesBeside(const char* path) {
@@ -260,17 +434,26 @@ void removeStaleSaveTemporariesBeside(const char* path) {
 
 bool writeFileImageAtomically(const char* path, std::span<const std::byte> image) {
   const std::string target = nativeTargetOf(platform::nativePath(path));
-  if (target.empty()) return false;
+  if (target.empty() || !mayReplace(target)) return false;
   removeStaleSaveTemporariesIn(folderOf(target.c_str()));
   const Replaced replaced = replacedBy(target);
   const int unnamed = writeThroughUnnamedFile(target, replaced, image);
-  if (unnamed >= 0) return unnamed == 1;
+  if (unnamed >= 0) return unnamed == 1 && syncFolderOf(target);
   std::string temporary;
   const int fd = openNamedTemporary(target, replaced, temporary);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, image) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  if (fd < 0) {
+    const int refusal = errno;
+    return folderRefusedNewFile(refusal) && writeInPlace(target, replaced, image, refusal);
+  }
+  bool ok = fillReplacement(fd, replaced, image);
+  if (ok)
+    ok = ::close(fd) == 0;
+  else
+    cleanUp([fd] { ::close(fd); });
   ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  if (!ok) {
+    cleanUp([&temporary] { ::unlink(temporary.c_str()); });
+    return false;
+  }
+  return syncFolderOf(target);
 }
