@@ -119,10 +119,13 @@ bool endsInWav(const char* path) {
 // Shows a file dialog with gModalDialogOpen set, so the players' key hook leaves its keys alone.
 // The dialog disables its owner only, and Add Song's belongs to the frame: the editor is disabled
 // too while it is open, so that no button of the editor acts under it (a second Add Song, whose
-// dialog would end the first one's gModalDialogOpen, or Done, which would close the editor).
+// dialog would end the first one's gModalDialogOpen, or Done, which would close the editor). A
+// dialog the editor owns disables and enables it itself, enabling it before the dialog goes so
+// that the editor is active again after it; disabled here, it would still be disabled then and
+// the activation would pass to another window.
 bool runFileDialog(HWND editor, OPENFILENAMEA& ofn, bool save) {
   gModalDialogOpen = 1;
-  const bool wasEnabled = EnableWindow(editor, FALSE) == FALSE;
+  const bool wasEnabled = ofn.hwndOwner != editor && EnableWindow(editor, FALSE) == FALSE;
   const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
   if (wasEnabled) EnableWindow(editor, TRUE);
   gModalDialogOpen = 0;

@@ -158,6 +158,7 @@ struct Presenter {
   ::Window grabbed = 0;  // the open menu's window while it holds the pointer
   int xkbEventBase = 0;
   std::deque<std::pair<HWND, int64_t>> focusAsked;  // windows the presenter gave the focus, and when
+  int64_t withdrawnNs = 0;  // when a window of the program's last left the screen (gone or minimised)
   uint64_t syncAsked = 0, syncDone = 0;
   std::condition_variable syncCv;
   PresenterTimes times;
@@ -893,6 +894,7 @@ bool apply(Presenter& p) {
     }
     freeImage(p, s);
     if (s.xwin) XDestroyWindow(p.dpy, s.xwin);
+    if (s.xMapped && !s.xIconic) p.withdrawnNs = steadyNs();
     it = p.shown.erase(it);
   }
   // New windows first, so owners exist when transient-for is set.
@@ -968,7 +970,10 @@ bool apply(Presenter& p) {
       put = true;
     }
     if (s.minimized) {
-      if (s.xMapped && !s.xIconic) XIconifyWindow(p.dpy, s.xwin, p.screen);
+      if (s.xMapped && !s.xIconic) {
+        XIconifyWindow(p.dpy, s.xwin, p.screen);
+        p.withdrawnNs = steadyNs();
+      }
       s.xIconic = true;
     } else if (!s.xMapped || s.xIconic) {
       if (s.managed)
@@ -1111,7 +1116,7 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
     maxH |= a == p.netWmStateMaxH;
   }
   if (data) XFree(data);
-  bool minimized, maximized, withOwner = false;
+  bool minimized, maximized, withOwner = false, restore = false;
   ::Window modal = 0;
   {
     std::lock_guard<std::mutex> hold(p.lock);
@@ -1127,14 +1132,20 @@ void readState(Presenter& p, HWND hwnd, ::Window xwin) {
     auto active = p.shown.find(p.active);
     if (hidden && !minimized && it->second.disabled && active != p.shown.end() && active->second.modal)
       modal = active->second.xwin;
+    // A window with no owner and no minimise button of its own (a box or dialog shown before
+    // the frame, as the first start's box) is not minimised either: the manager offers the button
+    // whatever the hints say, and the program would be left with no window on the screen. It is
+    // brought back at once.
+    if (hidden && !minimized && !it->second.owner && !(it->second.style & WS_MINIMIZEBOX)) restore = true;
     // A window the manager iconifies together with an owner (it takes them all, the owners
     // first) goes with that owner on the platform's side too: the owner's minimise hides it.
     for (auto o = p.shown.find(it->second.owner); o != p.shown.end() && !withOwner; o = p.shown.find(o->second.owner))
       withOwner = o->second.xIconic || o->second.minimized;
   }
-  if (modal) {
+  if (modal || restore) {
     // Itself first (a modal window with no owner is not taken along), then the modal window.
     for (::Window w : {xwin, modal}) {
+      if (!w) continue;
       XEvent e{};
       e.xclient.type = ClientMessage;
       e.xclient.window = w;
@@ -1420,7 +1431,10 @@ void handleEvent(Presenter& p, XEvent& e) {
       }
       break;
     case FocusIn:
-      if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) {
+      // (Focus under the pointer, NotifyPointer, is no choice of a window: while the focus is the
+      // pointer root, as when the focused window has just gone, the window under the pointer
+      // hears of it, though nobody chose that window.)
+      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) && e.xfocus.detail != NotifyPointer) {
         {
           // The echo of a focus change the presenter asked for itself is no news.
           std::lock_guard<std::mutex> hold(p.lock);
@@ -1428,11 +1442,16 @@ void handleEvent(Presenter& p, XEvent& e) {
           bool echo = false;
           for (auto& [h, t] : p.focusAsked) echo |= h == hwnd && h == p.xActive && now - t < 1000000000;
           if (echo || hwnd == p.active) break;
-          // A window the program has just shown, focused by the manager on its own (as it focuses
-          // new windows) while the program activated another (a modal box shown with it): the
-          // program's choice stands, and is asked of the manager again.
+          // The manager's own choice, not a person's: a window the program has just shown, focused
+          // as the manager focuses new windows, or the window it falls back to when one of the
+          // program's windows has just gone (a dialog ended) or been minimised. Meanwhile the
+          // program activated a window of its own choosing (the dialog's owner, a box shown next):
+          // that choice stands, and is asked of the manager again.
           auto it = p.shown.find(hwnd);
-          if (it != p.shown.end() && now - it->second.mappedNs < 1000000000 && p.shown.count(p.active)) {
+          bool managersChoice = (it != p.shown.end() && now - it->second.mappedNs < 1000000000) ||
+                                now - p.withdrawnNs < 1000000000;
+          auto active = p.shown.find(p.active);
+          if (managersChoice && active != p.shown.end() && !active->second.minimized) {
             p.xActive = nullptr;
             p.changed = true;
             wake(p);

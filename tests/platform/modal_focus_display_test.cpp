@@ -1,0 +1,435 @@
+// Which window is active and on top when a modal dialog ends, on an X11 display under a window
+// manager (openbox): the platform's file dialog ended by the display's keyboard or pointer (XTest),
+// the box the program shows next, the window the manager focuses in between (the one under the
+// pointer, the dialog's parent), and a box or dialog with no owner minimised by the manager.
+// Stacking and focus are read off the display as xprop and xdotool read them. Needs DISPLAY with
+// a window manager (tools/test gives the display tests a private Xvfb under openbox); skips without.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/png.h"
+#include "platform/presenter.h"
+#include "platform/ui_automation.h"
+#include "platform/win32.h"
+#include "platform/win_controls.h"
+#include "testkit/testkit.h"
+#include "window_manager_probe.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
+constexpr const char* kClass = "ModalFocusTestWindow";
+constexpr const char* kBoxText = "Not a WAV-audio file";
+constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kToolStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;  // a modeless dialog's, as the Playlist Editor's
+
+// What the program's "Add Song", "Load Playlist" and "Save Playlist" do: the file dialog is owned
+// by `dialogOwner`, the editor disabled while it is open (by the dialog itself when it is the
+// owner), and a file chosen is refused with a box owned by `boxOwner`. lParam points at the request.
+constexpr UINT kChooseFile = WM_APP + 1;
+// A box with no owner (the first start's "Unable To OPEN Preferences File"); lParam: unused.
+constexpr UINT kShowUnownedBox = WM_APP + 2;
+// A file dialog with no owner; lParam: the folder it opens in.
+constexpr UINT kShowUnownedFileDialog = WM_APP + 3;
+
+struct ChooseFile {
+  HWND dialogOwner, boxOwner, editor;
+  std::string folder;
+};
+
+std::atomic<int> sDialogAnswer{0};  // 0: not yet, 1: a file chosen, 2: cancelled
+std::atomic<int> sBoxAnswer{0};     // -1 while the box is up
+
+LRESULT CALLBACK testWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kChooseFile || msg == kShowUnownedFileDialog) {
+    const auto* request = reinterpret_cast<const ChooseFile*>(lParam);
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/*.wav", request->folder.c_str());
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = request->dialogOwner;
+    ofn.lpstrFilter = "Wave Files (*.wav)\0*.wav\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = sizeof path;
+    ofn.Flags = OFN_HIDEREADONLY | OFN_CREATEPROMPT;
+    sDialogAnswer = 0;
+    const bool wasEnabled =
+        request->editor && request->editor != request->dialogOwner && EnableWindow(request->editor, FALSE) == FALSE;
+    const BOOL ok = GetOpenFileNameA(&ofn);
+    if (wasEnabled) EnableWindow(request->editor, TRUE);
+    sDialogAnswer = ok ? 1 : 2;
+    if (ok && msg == kChooseFile) {
+      sBoxAnswer = -1;
+      sBoxAnswer = MessageBoxA(request->boxOwner, (std::string(path) + "\n" + kBoxText).c_str(), "OV Message", 0);
+    }
+    return 0;
+  }
+  if (msg == kShowUnownedBox) {
+    sBoxAnswer = -1;
+    sBoxAnswer = MessageBoxA(nullptr, "Unable To OPEN Preferences File", "OV Message", MB_ICONEXCLAMATION);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class ModalFocusDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X11 display";
+    XInitThreads();
+    x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
+    if (!hasWindowManager()) GTEST_SKIP() << "no window manager";
+    folder = std::filesystem::temp_directory_path() / ("modal_focus_display_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "bad.wav") << "this is not a wave file\n";
+    ui.start();
+    // The dialogs and boxes are windows on the display.
+    platform::setMessageBoxAnswerer({});
+    platform::setFileDialogAnswerer({});
+    ui.run([] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = testWindowProc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+      wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+      wc.lpszClassName = kClass;
+      RegisterClassA(&wc);
+    });
+    ASSERT_TRUE(platform::startPresenter(nullptr));
+  }
+
+  void TearDown() override {
+    if (!x) return;
+    if (probe) XDestroyWindow(x, probe);
+    platform::stopPresenter();
+    ui.stop();
+    XCloseDisplay(x);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  bool hasWindowManager() {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTED", False), 0, 1, False, AnyPropertyType,
+                       &type, &format, &n, &after, &data);
+    if (data) XFree(data);
+    return n > 0;
+  }
+
+  HWND open(const char* title, DWORD style, RECT r, HWND owner = nullptr) {
+    HWND hwnd = nullptr;
+    ui.run([&] {
+      hwnd = CreateWindowExA(0, kClass, title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+      ShowWindow(hwnd, SW_SHOWNORMAL);
+    });
+    settle();
+    return hwnd;
+  }
+
+  // An unowned, never shown window the requests are posted to.
+  HWND helper() {
+    if (!helper_)
+      ui.run([&] { helper_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr); });
+    return helper_;
+  }
+
+  // Lets every event sent so far reach the program and everything it asked reach the display; a
+  // few rounds, since a focus the manager gives in answer to one round is answered in the next.
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      XSync(x, False);
+      window_manager_probe::syncWithWindowManager(x, probe);
+      platform::presenterSync();
+      ui.waitIdle(60000);
+    }
+    platform::presenterSync();
+    XSync(x, False);
+  }
+
+  Window xOf(HWND hwnd) { return hwnd ? platform::presenterWindowOf(hwnd, nullptr) : 0; }
+
+  bool viewable(Window w) {
+    XWindowAttributes a{};
+    return w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
+  }
+
+  // The program's window with this caption once the display shows it (null after ten seconds).
+  HWND shown(const char* caption) {
+    for (int i = 0; i < 500; ++i) {
+      HWND h = ui.findWindow("#32770", caption);
+      if (h && viewable(xOf(h))) {
+        settle();
+        return h;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+  }
+
+  // Waits until the program shows no window with this caption any more.
+  bool gone(const char* caption) {
+    for (int i = 0; i < 500 && ui.findWindow("#32770", caption); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    settle();
+    return ui.findWindow("#32770", caption) == nullptr;
+  }
+
+  bool stackedAbove(Window a, Window b) { return window_manager_probe::stackedAbove(x, a, b); }
+
+  Window inputFocus() {
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(x, &focus, &revert);
+    return focus;
+  }
+
+  HWND activeWindow() {
+    HWND active = nullptr;
+    ui.run([&] { active = GetActiveWindow(); });
+    return active;
+  }
+
+  void moveTo(POINT p) {
+    XTestFakeMotionEvent(x, DefaultScreen(x), p.x, p.y, 0);
+    settle();
+  }
+
+  void press(KeySym sym) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), True, 0);
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), False, 0);
+    XSync(x, False);
+  }
+
+  // Types text (lower case letters, digits, '.', '/', '_') on the display's keyboard.
+  void type(const std::string& text) {
+    for (char c : text) {
+      KeySym sym = c == '.' ? XK_period : c == '/' ? XK_slash : c == '_' ? XK_underscore : static_cast<KeySym>(c);
+      KeyCode code = XKeysymToKeycode(x, sym);
+      bool shift = shiftedOn(code, sym);
+      if (shift) XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Shift_L), True, 0);
+      XTestFakeKeyEvent(x, code, True, 0);
+      XTestFakeKeyEvent(x, code, False, 0);
+      if (shift) XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Shift_L), False, 0);
+      settle();
+    }
+  }
+
+  // True when sym is the key's shifted symbol, not its plain one.
+  bool shiftedOn(KeyCode code, KeySym sym) {
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(x, code, 1, &per);
+    bool shifted = per > 1 && syms[0] != sym && syms[1] == sym;
+    XFree(syms);
+    return shifted;
+  }
+
+  void click(POINT p, int times = 1) {
+    XTestFakeMotionEvent(x, DefaultScreen(x), p.x, p.y, 0);
+    XSync(x, False);
+    for (int i = 0; i < times; ++i) {
+      XTestFakeButtonEvent(x, 1, True, 0);
+      XTestFakeButtonEvent(x, 1, False, 0);
+    }
+    XSync(x, False);
+  }
+
+  static POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+  RECT rectOf(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+  }
+
+  // The whole screen as a picture for a person to look at.
+  void writeScreen(const std::string& name) {
+    int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int py = 0; py < height; ++py)
+      for (int px = 0; px < width; ++px)
+        pixels[static_cast<size_t>(py) * width + px] = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
+    XDestroyImage(image);
+    platform::writePng((kPictureDirectory / name).c_str(), width, height, pixels.data());
+  }
+
+  testkit::UiThread ui;
+  Display* x = nullptr;
+  Window probe = 0;
+  HWND helper_ = nullptr;
+  std::filesystem::path folder;
+};
+
+// How a person ends the file dialog.
+enum class Ending { TypedNameAndReturn, Escape, OpenButton, DoubleClickOnTheFile };
+// Where the pointer rests while the keyboard ends it: over the editor beside the dialog, or over
+// the desktop (then the manager gives the focus to the dialog's parent when the dialog goes).
+enum class Pointer { OverTheEditor, OverTheDesktop };
+
+// The file dialog ended, its owner is the active window again, on the display too; a file chosen
+// is refused with a box that comes up above every window of the program with the keyboard's
+// focus, and once it is answered its owner is active again. Whatever the manager focused in
+// between: the window under the pointer when the dialog's window went, or the dialog's parent.
+TEST_F(ModalFocusDisplay, WhenAFileDialogEndsItsOwnerIsActiveAndTheBoxShownNextComesUpOnTop) {
+  HWND frame = open("Frame", kFrameStyle, RECT{0, 0, 1200, 900});
+  HWND editor = open("Playlist Editor", kToolStyle, RECT{100, 150, 1150, 850}, frame);
+  HWND mls = open("MLS Control", kToolStyle, RECT{40, 60, 400, 500}, frame);
+  ASSERT_TRUE(viewable(xOf(frame)) && viewable(xOf(editor)) && viewable(xOf(mls)));
+  // A person acts a while after the windows came up (the manager's focus on a window just shown is
+  // the manager's own doing for a moment, whatever it is).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  struct Case {
+    const char* what;
+    HWND dialogOwner, boxOwner;
+    Ending ending;
+    Pointer pointer;
+  };
+  const Case cases[] = {
+      {"Add Song, a typed name and Return", frame, frame, Ending::TypedNameAndReturn, Pointer::OverTheEditor},
+      {"Add Song, Escape", frame, frame, Ending::Escape, Pointer::OverTheEditor},
+      {"Add Song, the Open button", frame, frame, Ending::OpenButton, Pointer::OverTheEditor},
+      {"Add Song, a double click on the file", frame, frame, Ending::DoubleClickOnTheFile, Pointer::OverTheEditor},
+      {"Load Playlist, Return, the pointer on the desktop", editor, frame, Ending::TypedNameAndReturn,
+       Pointer::OverTheDesktop},
+      {"Load Playlist, Return", editor, frame, Ending::TypedNameAndReturn, Pointer::OverTheEditor},
+      {"Load Playlist, Escape, the pointer on the desktop", editor, frame, Ending::Escape, Pointer::OverTheDesktop},
+      {"Save Playlist, Return, its box the editor's", editor, editor, Ending::TypedNameAndReturn,
+       Pointer::OverTheDesktop},
+      {"the MLS page's file, Return", frame, frame, Ending::TypedNameAndReturn, Pointer::OverTheEditor},
+  };
+  const int screenWidth = DisplayWidth(x, DefaultScreen(x)), screenHeight = DisplayHeight(x, DefaultScreen(x));
+  int pictures = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.run([&] { SetActiveWindow(c.dialogOwner == frame ? mls : editor); });
+    settle();
+    ChooseFile request{c.dialogOwner, c.boxOwner, editor, folder.string()};
+    ui.post(helper(), kChooseFile, 0, reinterpret_cast<LPARAM>(&request));
+    HWND dialog = shown("Open");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(inputFocus(), xOf(dialog));
+    const RECT d = rectOf(dialog), e = rectOf(editor);
+    // Beside the dialog, over the editor (its lower right corner) or over the desktop.
+    const POINT rest = c.pointer == Pointer::OverTheEditor ? POINT{e.right - 20, e.bottom - 20}
+                                                           : POINT{screenWidth - 20, screenHeight - 20};
+    ASSERT_FALSE(PtInRect(&d, rest));
+    moveTo(rest);
+    switch (c.ending) {
+      case Ending::TypedNameAndReturn:
+        type("bad.wav");
+        press(XK_Return);
+        break;
+      case Ending::Escape:
+        press(XK_Escape);
+        break;
+      case Ending::OpenButton:
+        type("bad.wav");
+        click(centre(rectOf(GetDlgItem(dialog, IDOK))));
+        break;
+      case Ending::DoubleClickOnTheFile: {
+        HWND list = GetDlgItem(dialog, lst1);
+        RECT item{LVIR_LABEL, 0, 0, 0};
+        ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)));  // "..", then bad.wav
+        POINT at = centre(item);
+        ClientToScreen(list, &at);
+        click(at, 2);
+        break;
+      }
+    }
+    ASSERT_TRUE(gone("Open"));
+    if (c.ending == Ending::Escape) {
+      EXPECT_EQ(sDialogAnswer.load(), 2);
+      EXPECT_EQ(activeWindow(), c.dialogOwner);
+      EXPECT_EQ(inputFocus(), xOf(c.dialogOwner));
+      continue;
+    }
+    EXPECT_EQ(sDialogAnswer.load(), 1);
+    HWND box = shown("OV Message");
+    ASSERT_NE(box, nullptr);
+    const Window xBox = xOf(box);
+    for (HWND other : {frame, editor, mls}) EXPECT_TRUE(stackedAbove(xBox, xOf(other)));
+    EXPECT_EQ(inputFocus(), xBox);
+    EXPECT_EQ(activeWindow(), box);
+    if (pictures++ == 0) writeScreen("modal_focus_box_after_file_dialog.png");
+    press(XK_Return);
+    ASSERT_TRUE(gone("OV Message"));
+    EXPECT_EQ(sBoxAnswer.load(), IDOK);
+    EXPECT_EQ(activeWindow(), c.boxOwner);
+    EXPECT_EQ(inputFocus(), xOf(c.boxOwner));
+  }
+}
+
+// A box or dialog with no owner (the first start's box, shown before the frame) minimised by the
+// manager, as its button or `xdotool windowminimize` asks, comes back at once with the focus and
+// still waits for its answer: the program is never left with no window on the screen.
+TEST_F(ModalFocusDisplay, ABoxOrDialogWithNoOwnerMinimisedByTheManagerComesBackAtOnce) {
+  struct Case {
+    const char* what;
+    UINT request;
+    const char* caption;
+    KeySym answer;
+  };
+  for (const Case& c : {Case{"the first start's box", kShowUnownedBox, "OV Message", XK_Return},
+                        Case{"a file dialog with no owner", kShowUnownedFileDialog, "Open", XK_Escape}}) {
+    SCOPED_TRACE(c.what);
+    ChooseFile request{nullptr, nullptr, nullptr, folder.string()};
+    sBoxAnswer = 0;
+    sDialogAnswer = 0;
+    ui.post(helper(), c.request, 0, reinterpret_cast<LPARAM>(&request));
+    HWND window = shown(c.caption);
+    ASSERT_NE(window, nullptr);
+    const Window xWindow = xOf(window);
+    XIconifyWindow(x, xWindow, DefaultScreen(x));  // what xdotool windowminimize asks
+    settle();
+    for (int i = 0; i < 250 && !viewable(xWindow); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      settle();
+    }
+    EXPECT_TRUE(viewable(xWindow));
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_EQ(inputFocus(), xWindow);
+    EXPECT_EQ(activeWindow(), window);
+    if (c.request == kShowUnownedBox) {
+      writeScreen("modal_focus_unowned_box_back.png");
+      EXPECT_EQ(sBoxAnswer.load(), -1) << "the box still waits for its answer";
+    } else {
+      EXPECT_EQ(sDialogAnswer.load(), 0) << "the dialog still waits for its answer";
+    }
+    // One key answers it, as if it had never been minimised.
+    press(c.answer);
+    EXPECT_TRUE(gone(c.caption));
+    if (c.request == kShowUnownedBox)
+      EXPECT_EQ(sBoxAnswer.load(), IDOK);
+    else
+      EXPECT_EQ(sDialogAnswer.load(), 2);
+  }
+}
+
+}  // namespace
