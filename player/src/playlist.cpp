@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/file_image.h"
+#include "core/file_problem.h"
 #include "core/frame_globals.h"
 #include "core/record_defaults.h"
 #include "core/shared.h"
@@ -353,8 +355,9 @@ int fillPlaylistView(HWND view, LVITEMA* item, int n) {
 int readPlaylistFile(HWND owner, const char* path) {
   auto image = std::make_unique<Playlist>();
   clearPlaylist(image.get());
-  if (readFileImagePrefix(path, recordBytes(*image)) == ImageReadResult::NotOpened) {
-    MessageBoxA(owner, path, "OV Message", MB_ICONWARNING);
+  const ImageReadResult read = readFileImagePrefix(path, recordBytes(*image));
+  if (read == ImageReadResult::NotOpened || read == ImageReadResult::Failed) {
+    showFileProblem(owner, path, errno, "OV Message", MB_ICONWARNING);
     return 0;
   }
   // The file is trusted for nothing: the counts stay within the entries an edited playlist can
@@ -395,7 +398,7 @@ int readPlaylistFile(HWND owner, const char* path) {
 
 int writePlaylistFile(HWND owner, const char* path) {
   if (!writeFileImageAtomically(path, recordBytes(*gPlaylist))) {
-    MessageBoxA(owner, path, "OV Message", MB_ICONWARNING);
+    showFileProblem(owner, path, errno, "OV Message", MB_ICONWARNING);
     return 0;
   }
   return 1;

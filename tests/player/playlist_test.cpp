@@ -570,7 +570,7 @@ TEST_F(PlaylistEditor, AShortPlaylistFileFillsTheStartOfABlankRecord) {
   EXPECT_EQ(itemCount(), 0);
 }
 
-TEST_F(PlaylistEditor, UnreadableAndUnwritablePlaylistFilesShowTheirPath) {
+TEST_F(PlaylistEditor, UnreadableAndUnwritablePlaylistFilesShowTheirPathAndWhy) {
   openEditor();
   addSong(wav("a.wav", {}));
   const std::vector<char> before = playlistBytes();
@@ -579,19 +579,26 @@ TEST_F(PlaylistEditor, UnreadableAndUnwritablePlaylistFilesShowTheirPath) {
   ui.expectMessageBox(IDOK, missing);
   ui.expectFileDialog(missing);
   press(kLoadPlaylistCommand);
+  // A folder opens but cannot be read: no blank playlist comes of it.
+  const std::string aFolder = (folder.path() / "folder.ply").string();
+  fs::create_directory(aFolder);
+  ui.expectMessageBox(IDOK, aFolder);
+  ui.expectFileDialog(aFolder);
+  press(kLoadPlaylistCommand);
   const std::string noFolder = (folder.path() / "no" / "such" / "list.ply").string();
   ui.expectMessageBox(IDOK, noFolder);
   ui.expectFileDialog(noFolder);
   press(kSavePlaylistCommand);
 
-  ASSERT_EQ(ui.messageBoxes().size(), 2u);
+  ASSERT_EQ(ui.messageBoxes().size(), 3u);
   for (const testkit::MessageBoxRecord& box : ui.messageBoxes()) {
     EXPECT_EQ(box.caption, "OV Message");
     EXPECT_EQ(box.owner, editor());
     EXPECT_EQ(box.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   }
-  EXPECT_EQ(ui.messageBoxes()[0].text, missing);
-  EXPECT_EQ(ui.messageBoxes()[1].text, noFolder);
+  EXPECT_EQ(ui.messageBoxes()[0].text, missing + "\n\nNo such file or directory");
+  EXPECT_EQ(ui.messageBoxes()[1].text, aFolder + "\n\nIs a directory");
+  EXPECT_EQ(ui.messageBoxes()[2].text, noFolder + "\n\nNo such file or directory");
   EXPECT_EQ(playlistBytes(), before);
   EXPECT_FALSE(fs::exists(noFolder));
 }
