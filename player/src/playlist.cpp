@@ -41,7 +41,9 @@ FileDialogSetup sPlaylistSave;
 constexpr char kWaveFilter[] = "Wave Files (*.wav)\0*.wav\0ALAC (m4a) Files (*.m4a)\0*.m4a\0";
 constexpr char kPlaylistFilter[] = "Playlist Files (*.ply)\0*.ply\0";
 
-void initFileDialog(FileDialogSetup& setup, HWND owner, const char* filter) {
+// The description of one of the editor's file dialogs; a save dialog asks before it replaces a file,
+// as the program's other save dialogs do.
+void initFileDialog(FileDialogSetup& setup, HWND owner, const char* filter, DWORD extraFlags = 0) {
   setup.ofn = {};
   setup.ofn.lStructSize = sizeof(OPENFILENAMEA);
   setup.ofn.hwndOwner = owner;
@@ -51,7 +53,7 @@ void initFileDialog(FileDialogSetup& setup, HWND owner, const char* filter) {
   setup.ofn.lpstrFileTitle = setup.title;
   setup.ofn.nMaxFileTitle = kPathChars;
   setup.ofn.lpstrDefExt = "*.*";
-  setup.ofn.Flags = OFN_CREATEPROMPT | OFN_HIDEREADONLY;
+  setup.ofn.Flags = OFN_CREATEPROMPT | OFN_HIDEREADONLY | extraFlags;
   setup.path[0] = '\0';
   setup.title[0] = '\0';
 }

@@ -716,6 +716,50 @@ TEST_F(PlaylistThroughFileDialogs, SongsAreChosenAndThePlaylistSavedAndLoadedWit
   EXPECT_EQ(cell(1, 0), "b.wav");
 }
 
+// Save Playlist asks before it replaces a playlist, as the program's other save dialogs do: No
+// keeps the dialog open and the file byte for byte, Yes replaces it; a new name is not asked about.
+TEST_F(PlaylistThroughFileDialogs, SavingOverAPlaylistAsksFirst) {
+  openEditor();
+  addSong(wav("a.wav", {}));
+  const fs::path existing = folder.path() / "list.ply";
+  const std::string earlier = "an earlier playlist";
+  writeBytes(existing, earlier.data(), earlier.size());
+  const std::string question = existing.string() + " already exists.\nDo you want to replace it?";
+
+  HWND dialog = openDialog(kSavePlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  ui.expectMessageBox(IDNO, question);
+  ui.typeText(ui.control(dialog, edt1), "list");
+  ui.clickControl(dialog, IDOK);
+  EXPECT_EQ(ui.modalDialog(), dialog) << "No leaves the dialog open for another name";
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, question);
+  EXPECT_EQ(ui.messageBoxes()[0].caption, "Confirm Save As");
+  ui.clickControl(dialog, IDCANCEL);
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  const std::vector<char> kept = fileBytes(existing);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), earlier);
+
+  dialog = openDialog(kSavePlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  ui.expectMessageBox(IDYES, question);
+  ui.typeText(ui.control(dialog, edt1), "list");
+  ui.clickControl(dialog, IDOK);
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  EXPECT_EQ(fileBytes(existing), playlistBytes());
+
+  dialog = openDialog(kSavePlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  ui.typeText(ui.control(dialog, edt1), "new");
+  ui.clickControl(dialog, IDOK);
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  EXPECT_EQ(fileBytes(folder.path() / "new.ply"), playlistBytes());
+  EXPECT_EQ(ui.messageBoxes().size(), 2u) << "a new name is not asked about";
+}
+
 // While one of the editor's file dialogs is open, the editor's own buttons take no click, even
 // where the dialog leaves them uncovered: Add Song's dialog belongs to the frame, and a second
 // Add Song stacked a second dialog whose end let the players' keys act in the first, while Done
