@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -155,7 +155,7 @@ bool writeWavChunks(HMMIO file, std::span<const std::uint8_t> data, int channels
          mmioFlush(file, 0) == MMSYSERR_NOERROR;
 }
 
-enum class WavWrite { Written, NotOpened, Failed };
+enum class WavWrite { Written, NotOpened, Failed };  // Failed: opened, but not written whole
 
 // Builds the WAV file under the save temporary's name and removes it when that fails; `error` is
 // then the errno of the call that failed (0 where a multimedia call failed without one), kept
