@@ -296,7 +296,7 @@ void onClearPlaylist(HWND dialog) {
 
 void onSavePlaylist(HWND dialog) {
   if (engineRunning()) return;
-  initFileDialog(sPlaylistSave, dialog, kPlaylistFilter);
+  initFileDialog(sPlaylistSave, dialog, kPlaylistFilter, OFN_OVERWRITEPROMPT);
   if (runFileDialog(dialog, sPlaylistSave.ofn, true)) writePlaylistFile(dialog, sPlaylistSave.path);
 }
 
