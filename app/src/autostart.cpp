@@ -3,9 +3,11 @@
 // sent, so a channel is solved before the next step is armed.
 #include "app/autostart.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/frame.h"
+#include "core/file_problem.h"
 #include "core/record_texts.h"
 #include "core/shared.h"
 #include "app/window_management.h"
@@ -54,7 +56,7 @@ bool isChainConfiguration(int configuration) { return configuration >= 0 && conf
 
 void warn(HWND frame, const char* text) { MessageBoxA(frame, text, kMessageCaption, MB_OK | MB_ICONWARNING); }
 
-enum class ProjectLoad { NotOpened, NotRecognized, Loaded };
+enum class ProjectLoad { NotOpened, NotRecognized, Loaded };  // NotOpened leaves errno saying why
 
 // Reads the whole file over pr_file once its size proved right. The blocks go straight into
 // pr_file's transfer area; the settings tail replaces the live one only when the file was read
@@ -102,7 +104,9 @@ void openDesignWindows(HWND frame) {
 LRESULT loadAndOpen(HWND frame) {
   const char* path = gPreferences->lastProjectPath;
   switch (readLastProject(path)) {
-    case ProjectLoad::NotOpened: warn(frame, path); return 0;
+    case ProjectLoad::NotOpened:
+      showFileProblem(frame, path, errno, kMessageCaption, MB_OK | MB_ICONWARNING);
+      return 0;
     case ProjectLoad::NotRecognized: warn(frame, kProjectNotRecognized); return 1;
     case ProjectLoad::Loaded: break;
   }

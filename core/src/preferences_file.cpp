@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/file_image.h"
+#include "core/file_problem.h"
 #include "core/grouped_digits.h"
 #include "core/paths.h"
 #include "core/preferences.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr const char* kMessageCaption = "OV Message";
+constexpr const char* kSaveFailedText = "Unable To SAVE Preferences File";
 constexpr const char* kDamagedSuffix = ".damaged";
 constexpr int kDamagedNames = 99;  // .damaged, then .damaged-2 up to .damaged-99
 
@@ -82,7 +84,7 @@ void keepDamagedFile(const char* path, const std::string& damage) {
 // stay and the exit leaves the file as it is.
 int keepUnreadableFile(const char* path, int error) {
   sUnreadableReason = std::strerror(error);
-  const std::string text = std::string("Unable To OPEN Preferences File\n\n") + path + ": " + sUnreadableReason +
+  const std::string text = fileProblemText("Unable To OPEN Preferences File", path, error) +
                            "\n\nStarting with defaults; the file is kept as it is and not written over at exit.";
   MessageBoxA(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
   return -2;
@@ -141,14 +143,19 @@ int savePreferencesFile(HWND owner) {
     platform::report(platform::ReportLevel::Normal,
                      "preferences not saved: %s could not be read at start (%s); it is kept as it is", gFullPath,
                      sUnreadableReason.c_str());
-    const std::string text = std::string("Unable To SAVE Preferences File\n\nThe preferences were not saved: ") +
+    const std::string text = std::string(kSaveFailedText) + "\n\nThe preferences were not saved: " +
                              gFullPath + " could not be read at start (" + sUnreadableReason +
                              "), so it is kept as it is.";
     MessageBoxA(owner, text.c_str(), kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;
   }
-  if (!pathFits || !writePreferencesImage(gFullPath, *gPreferences)) {
-    MessageBoxA(owner, "Unable To SAVE Preferences File", kMessageCaption, MB_OK | MB_ICONWARNING);
+  if (!pathFits) {
+    showFileProblem(owner, kSaveFailedText, ENAMETOOLONG, kMessageCaption, MB_OK | MB_ICONWARNING);
+    return 0;
+  }
+  if (!writePreferencesImage(gFullPath, *gPreferences)) {
+    const int error = errno;
+    showFileProblem(owner, kSaveFailedText, gFullPath, error, kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;
   }
   return 1;

@@ -2,6 +2,7 @@
 #include "files/calibration_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -34,26 +35,40 @@ bool isNumberCharacter(char c, ExponentLetters letters) {
   return c == 'e' && letters == ExponentLetters::Both;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+}  // namespace
+
+namespace {
+
+// The reading itself; false with errno set as readWholeFile says.
+bool readOpenFile(std::FILE* file, std::vector<char>& bytes) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file);
+  if (size < 0) return false;
+  if (static_cast<unsigned long>(size) > kMaxTextFileBytes) {
+    errno = EFBIG;
+    return false;
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    if (!std::ferror(file)) errno = 0;  // it shrank while it was read: no error of its own
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 bool readWholeFile(const char* path, std::vector<char>& bytes) {
   bytes.clear();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(platform::nativePath(path).c_str(), "rb"));
+  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
   if (file == nullptr) return false;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(file.get());
-  if (size < 0 || static_cast<unsigned long>(size) > kMaxTextFileBytes) return false;
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    bytes.clear();
-    return false;
-  }
-  return true;
+  const bool read = readOpenFile(file, bytes);
+  const int error = errno;  // the close must not change the reason
+  std::fclose(file);
+  errno = error;
+  return read;
 }
 
 bool NumberScanner::next(float& value) {
@@ -93,7 +108,7 @@ void openTarget2File(HWND owner, char* path, char* title) {
 int readTargetFile(HWND owner, const char* path, CalibrationCurve* target) {
   std::vector<char> text;
   if (!readWholeFile(path, text)) {
-    warnFileProblem(owner, path);
+    warnFileProblem(owner, path, errno);
     return 0;
   }
   // Filled aside and copied whole, so the live curve never holds half a file.

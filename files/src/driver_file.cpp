@@ -2,6 +2,7 @@
 #include "files/driver_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -134,7 +135,7 @@ int readDriverFile(HWND owner, const char* path) {
   }
   switch (readExactImage(path, {recordBytes(*scratch)})) {
     case ExactReadResult::NotOpened:
-      warnFileProblem(owner, path);
+      warnFileProblem(owner, path, errno);
       return 0;
     case ExactReadResult::WrongSize:
     case ExactReadResult::Truncated:
@@ -157,7 +158,7 @@ int writeDriverFile(HWND owner, const char* path) {
   driver.preampCalibration = *gPreampCalibration;
   storeBaffleInDriver(driver);
   if (!writeFileImageAtomically(path, recordBytes(driver))) {
-    warnFileProblem(owner, path);
+    warnFileProblem(owner, path, errno);
     return 0;
   }
   return 1;

@@ -6,7 +6,7 @@
 #include <span>
 
 enum class ExactReadResult {
-  NotOpened,  // the file does not exist or cannot be read
+  NotOpened,  // the file does not exist or cannot be read (errno says why)
   WrongSize,  // its size is not the image's: nothing was read
   Truncated,  // the size was right but fewer bytes could be read: the parts hold partial data
   Complete,

@@ -1,6 +1,7 @@
 // File dialogs and warnings of the file readers and writers.
 #include "file_dialogs.h"
 
+#include "core/file_problem.h"
 #include "core/frame_globals.h"
 
 void initFileDialog(OPENFILENAMEA& dialog, HWND owner, const char* filter, const char* defaultExtension) {
@@ -28,4 +29,8 @@ bool runFileDialog(OPENFILENAMEA& dialog, FileDialogKind kind, HWND owner, char*
 
 void warnFileProblem(HWND owner, const char* text) {
   MessageBoxA(owner, text, kMessageCaption, MB_OK | MB_ICONWARNING);
+}
+
+void warnFileProblem(HWND owner, const char* text, int error) {
+  showFileProblem(owner, text, error, kMessageCaption, MB_OK | MB_ICONWARNING);
 }

@@ -16,3 +16,6 @@ bool runFileDialog(OPENFILENAMEA& dialog, FileDialogKind kind, HWND owner, char*
 
 // A warning box captioned "OV Message"; a file that cannot be opened shows its path as the text.
 void warnFileProblem(HWND owner, const char* text);
+// The same box for a failure the system gave a reason for: `error` (the errno the failing call
+// left) is said in words below the text, and on standard error.
+void warnFileProblem(HWND owner, const char* text, int error);

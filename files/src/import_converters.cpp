@@ -3,6 +3,7 @@
 #include "files/import_converters.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -338,7 +339,7 @@ INT_PTR converterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 int importFile(HWND owner, const char* path, const ConverterStyle& style, DLGPROC procedure, const char* title) {
   std::vector<char> text;
   if (!readWholeFile(path, text)) {
-    warnFileProblem(owner, path);
+    warnFileProblem(owner, path, errno);
     return 0;
   }
   ImportSession session{&style, text, title};

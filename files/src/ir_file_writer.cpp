@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/file_image.h"
+#include "core/file_problem.h"
 #include "core/frame_globals.h"
 #include "core/shared.h"
 #include "file_dialogs.h"
@@ -56,6 +58,11 @@ IrFileKind fileKindOf(const char* path) {
 
 void warn(HWND owner, const char* text) { MessageBoxA(owner, text, kMessageCaption, MB_OK | MB_ICONWARNING); }
 
+// A file that could not be written: `text` with the system's reason for `error` below it.
+void warnFailure(HWND owner, const char* text, int error) {
+  showFileProblem(owner, text, error, kMessageCaption, MB_OK | MB_ICONWARNING);
+}
+
 // Sample k of an impulse-response buffer is the real slot of complex point k.
 float sampleAt(const float* buffer, int k) { return buffer[2 * k]; }
 
@@ -89,7 +96,7 @@ std::string impulseText(const float* samples, int count, int format) {
 int writeTextFile(HWND owner, const char* path, const float* samples, int count, int format) {
   const std::string text = impulseText(samples, count, format);
   if (!writeFileImageAtomically(path, std::as_bytes(std::span<const char>(text)))) {
-    warn(owner, path);
+    warnFailure(owner, path, errno);
     return 0;
   }
   return 1;
@@ -148,6 +155,32 @@ bool writeWavChunks(HMMIO file, std::span<const std::uint8_t> data, int channels
          mmioFlush(file, 0) == MMSYSERR_NOERROR;
 }
 
+enum class WavWrite { Written, NotOpened, Failed };  // Failed: opened, but not written whole
+
+// Builds the WAV file under the save temporary's name and removes it when that fails; `error` is
+// then the errno of the call that failed (0 where a multimedia call failed without one), kept
+// before the close or the removal can change it.
+WavWrite writeWavTemporary(std::string& temporary, std::span<const std::uint8_t> data, int channels,
+                           DWORD sampleRate, int& error) {
+  errno = 0;
+  HMMIO file = mmioOpenA(temporary.data(), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
+  error = errno;
+  if (file == nullptr) {
+    ::unlink(platform::nativePath(temporary).c_str());
+    return WavWrite::NotOpened;
+  }
+  errno = 0;
+  bool written = writeWavChunks(file, data, channels, sampleRate);
+  error = errno;
+  if (mmioClose(file, 0) != MMSYSERR_NOERROR && written) {
+    error = errno;
+    written = false;
+  }
+  if (written) return WavWrite::Written;
+  ::unlink(platform::nativePath(temporary).c_str());
+  return WavWrite::Failed;
+}
+
 int writeWavFile(HWND owner, const char* path, const float* left, const float* right, int frames, DWORD sampleRate) {
   const int channels = right != nullptr ? 2 : 1;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(frames) * channels * kWavBytesPerSample);
@@ -158,21 +191,24 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
   // The file is built under a fresh name beside the chosen one and renamed over it when complete.
   std::string temporary;
   const int fd = createSaveTemporary(path, temporary);
-  HMMIO file = nullptr;
-  if (fd >= 0) {
-    ::close(fd);
-    file = mmioOpenA(temporary.data(), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
-    if (file == nullptr) ::unlink(platform::nativePath(temporary).c_str());
-  }
-  if (file == nullptr) {
-    warn(owner, "Failed To Open WAV File");
+  if (fd < 0) {
+    warnFailure(owner, "Failed To Open WAV File", errno);
     return 0;
   }
-  bool written = writeWavChunks(file, data, channels, sampleRate);
-  written = mmioClose(file, 0) == MMSYSERR_NOERROR && written;
-  if (!written) ::unlink(platform::nativePath(temporary).c_str());
-  if (!written || !finishSaveTemporary(temporary)) {
-    warn(owner, path);
+  ::close(fd);
+  int error = 0;
+  switch (writeWavTemporary(temporary, data, channels, sampleRate, error)) {
+    case WavWrite::NotOpened:
+      warnFailure(owner, "Failed To Open WAV File", error);
+      return 0;
+    case WavWrite::Failed:
+      warnFailure(owner, path, error);
+      return 0;
+    case WavWrite::Written:
+      break;
+  }
+  if (!finishSaveTemporary(temporary)) {
+    warnFailure(owner, path, errno);
     return 0;
   }
   return 1;

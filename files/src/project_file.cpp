@@ -2,6 +2,7 @@
 #include "files/project_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -90,7 +91,7 @@ int readProjectFile(HWND owner, const char* path) {
   const auto blocks = std::as_writable_bytes(std::span(pr_file->channels));
   switch (readExactImage(path, {blocks, recordBytes(tail)})) {
     case ExactReadResult::NotOpened:
-      warnFileProblem(owner, path);
+      warnFileProblem(owner, path, errno);
       return 0;
     case ExactReadResult::WrongSize:
     case ExactReadResult::Truncated:
@@ -152,7 +153,7 @@ int writeProjectFile(HWND owner, const char* path) {
   s.spareDeviceIndex = gSpareDeviceIndex;
   std::fill(std::begin(s.reserved5344), std::end(s.reserved5344), 0);
   if (!writeFileImageAtomically(path, recordBytes(project))) {
-    warnFileProblem(owner, path);
+    warnFileProblem(owner, path, errno);
     return 0;
   }
   return 1;

@@ -1,6 +1,7 @@
 // SPL/phase text export of the current driver and of its calibration copies.
 #include "files/spl_phase_export.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -41,10 +42,14 @@ std::string exportLines(PointAt pointAt) {
 }
 
 // Saves the text whole or not at all, so an export that fails (a full disk) keeps the file it
-// would have replaced; the path box on any failure.
+// would have replaced; the path box on any failure, with the system's reason where it gave one.
 int writeTextFile(HWND owner, const char* path, const std::string& text) {
-  if (text.empty() || !writeFileImageAtomically(path, std::as_bytes(std::span<const char>(text)))) {
+  if (text.empty()) {
     warnFileProblem(owner, path);
+    return 0;
+  }
+  if (!writeFileImageAtomically(path, std::as_bytes(std::span<const char>(text)))) {
+    warnFileProblem(owner, path, errno);
     return 0;
   }
   return 1;

@@ -2,6 +2,7 @@
 #include "measure/impulse_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/curve_buffer.h"
+#include "core/file_problem.h"
 #include "core/file_image.h"
 #include "core/frame_globals.h"
 #include "core/shared.h"
@@ -44,6 +46,11 @@ constexpr WORD kWavFormatExtensible = 0xFFFE;
 
 void warn(HWND owner, const char* text, const char* caption = kCaption) {
   MessageBoxA(owner, text, caption, MB_ICONWARNING | MB_OK);
+}
+
+// A file that could not be opened or saved: `text` with the system's reason for `error` below it.
+void warnFailure(HWND owner, const char* text, int error, const char* caption = kCaption) {
+  showFileProblem(owner, text, error, caption, MB_ICONWARNING | MB_OK);
 }
 
 bool isNumberChar(char c) {
@@ -125,7 +132,7 @@ ImpulseFileResult readRes(const char* path) {
   ImpulseFileResult result;
   std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
   if (!file) {
-    warn(owner, path, "Unable To Open");
+    warnFailure(owner, path, errno, "Unable To Open");
     return result;
   }
   long size = -1;
@@ -203,7 +210,7 @@ ImpulseFileResult readText(const char* path) {
   ImpulseFileResult result;
   std::vector<char> text;
   if (!readWholeFile(path, text)) {
-    warn(owner, path, "Unable To Open");
+    warnFailure(owner, path, errno, "Unable To Open");
     return result;
   }
   clearImpulses();
@@ -221,9 +228,10 @@ ImpulseFileResult readWav(const char* path) {
   result.load = ImpulseFileLoad::Ended;
   char name[2048];
   std::snprintf(name, sizeof name, "%s", path);
+  errno = 0;  // the open leaves the system's reason where it had one
   HMMIO h = mmioOpenA(name, nullptr, MMIO_READ | MMIO_ALLOCBUF);
   if (!h) {
-    warn(owner, "Failed to open WAV file 3");
+    warnFailure(owner, "Failed to open WAV file 3", errno);
     return result;
   }
   auto fail = [&](const char* text) {
@@ -338,7 +346,10 @@ bool resFieldNumber(const unsigned char* field, int* value) {
 }
 
 bool writeResFile(const char* path, const unsigned char* capture, int dataBytes, int rateIndex, int lengthIndex) {
-  if (dataBytes < 0) return false;
+  if (dataBytes < 0) {
+    errno = EINVAL;
+    return false;
+  }
   // The image whole, saved whole or not at all: a save that fails keeps the capture it would replace.
   std::vector<unsigned char> image(static_cast<std::size_t>(dataBytes) + 2 * kResFieldBytes, 0);
   std::memcpy(image.data(), capture, static_cast<std::size_t>(dataBytes));
@@ -406,7 +417,7 @@ int saveImpulseFile() {
   const int rate = std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1);
   const int length = std::clamp(gMlsLengthIndex, 0, kMlsLengthIndexCount - 1);
   if (!writeResFile(gImpulseFilePath, gSavedCapture, dataBytes, rate, length)) {
-    warn(gFrameWindow, gImpulseFilePath);
+    warnFailure(gFrameWindow, gImpulseFilePath, errno);
     return 0;
   }
   return 1;

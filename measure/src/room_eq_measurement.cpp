@@ -1,6 +1,7 @@
 // One location of the room equaliser: capture or load, conversion, latency shift, deconvolution,
 // the corrected spectrum on the linear grid, the average and the auto-saved file.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "analysis/fft.h"
 #include "core/curve_buffer.h"
+#include "core/file_problem.h"
 #include "core/frame_globals.h"
 #include "core/shared.h"
 #include "measure/frequency_response.h"
@@ -58,6 +60,11 @@ constexpr int kWindowSlot = 34;
 
 void warn(HWND owner, const char* text) { MessageBoxA(owner, text, kCaption, MB_OK | MB_ICONWARNING); }
 
+// The path box of a file that could not be opened or saved, with the system's reason below it.
+void warnFailure(const char* path, int error) {
+  showFileProblem(gFrameWindow, path, error, kCaption, MB_OK | MB_ICONWARNING);
+}
+
 float* curve(int slot) { return gRoomEqCurves[slot]; }
 
 void writeTrailer(float* slot, int valueCount, int pen) {
@@ -103,7 +110,7 @@ bool loadMeasurement() {
   if (!GetOpenFileNameA(&gImpulseFileDialog)) return false;
   std::FILE* file = std::fopen(platform::nativePath(gImpulseFilePath).c_str(), "rb");
   if (file == nullptr) {
-    warn(gFrameWindow, gImpulseFilePath);
+    warnFailure(gImpulseFilePath, errno);
     return false;
   }
   long size = -1;
@@ -201,7 +208,7 @@ void autoSave(bool thirtyTwoBit) {
                 kRoomMeasurementFileNames[channel - 1][std::clamp(gRoomEqLocation, 0, kRoomLocationCount - 1)]);
   const int rate = std::clamp(gMlsRateIndex, 0, kSampleRateCount - 1);
   const int length = std::clamp(gMlsOrder - kMlsMinOrder, 0, kMlsMaxOrder - kMlsMinOrder);
-  if (!writeResFile(gFullPath, gSavedCapture, dataBytes(thirtyTwoBit), rate, length)) warn(gFrameWindow, gFullPath);
+  if (!writeResFile(gFullPath, gSavedCapture, dataBytes(thirtyTwoBit), rate, length)) warnFailure(gFullPath, errno);
 }
 
 // Says that a live run of the location lost periods (nothing when it lost none).

@@ -8,6 +8,7 @@
 // Changes: working-network slot gSelectedComponent: its ComponentValues, driver title, path and
 // response and its TransferTable; OV_Driver_Data; gMinimumPhaseScratch.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <memory>
 
 #include "analysis/minimum_phase.h"
+#include "core/file_problem.h"
+#include "core/frame_globals.h"
 #include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
@@ -216,7 +219,8 @@ bool readChosenDriver(HWND dialog)
 {
   std::FILE* file = std::fopen(platform::nativePath(sBrowseFile).c_str(), "rb");
   if (file == nullptr) {
-    showDialogWarning(dialog, "Unable to Open This Driver File");
+    showFileProblem(dialog, "Unable to Open This Driver File", sBrowseFile, errno, kMessageCaption,
+                    MB_ICONWARNING | MB_OK);
     return false;
   }
   std::fseek(file, 0, SEEK_END);

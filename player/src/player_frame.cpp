@@ -3,10 +3,12 @@
 #include "player/player_frame.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_problem.h"
 #include "core/frame_globals.h"
 #include "resources/main_menu.h"
 #include "core/frame_gdi.h"
@@ -61,7 +63,7 @@ void warn(const char* text) { MessageBoxA(gFrameWindow, text, kMessageCaption, M
 bool readProfileFile(HWND dialog, const char* path, const ProfileLoadSteps& steps) {
   std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
   if (file == nullptr) {
-    warn(kProfileNotFoundText);
+    showFileProblem(gFrameWindow, kProfileNotFoundText, path, errno, kMessageCaption, MB_ICONWARNING);
     return false;
   }
   const bool rightSize = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == kProjectFileBytes;

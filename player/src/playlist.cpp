@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/file_image.h"
+#include "core/file_problem.h"
 #include "core/frame_globals.h"
 #include "core/record_defaults.h"
 #include "core/shared.h"
@@ -39,7 +41,9 @@ FileDialogSetup sPlaylistSave;
 constexpr char kWaveFilter[] = "Wave Files (*.wav)\0*.wav\0ALAC (m4a) Files (*.m4a)\0*.m4a\0";
 constexpr char kPlaylistFilter[] = "Playlist Files (*.ply)\0*.ply\0";
 
-void initFileDialog(FileDialogSetup& setup, HWND owner, const char* filter) {
+// The description of one of the editor's file dialogs; a save dialog asks before it replaces a file,
+// as the program's other save dialogs do.
+void initFileDialog(FileDialogSetup& setup, HWND owner, const char* filter, DWORD extraFlags = 0) {
   setup.ofn = {};
   setup.ofn.lStructSize = sizeof(OPENFILENAMEA);
   setup.ofn.hwndOwner = owner;
@@ -49,7 +53,7 @@ void initFileDialog(FileDialogSetup& setup, HWND owner, const char* filter) {
   setup.ofn.lpstrFileTitle = setup.title;
   setup.ofn.nMaxFileTitle = kPathChars;
   setup.ofn.lpstrDefExt = "*.*";
-  setup.ofn.Flags = OFN_CREATEPROMPT | OFN_HIDEREADONLY;
+  setup.ofn.Flags = OFN_CREATEPROMPT | OFN_HIDEREADONLY | extraFlags;
   setup.path[0] = '\0';
   setup.title[0] = '\0';
 }
@@ -295,7 +299,7 @@ void onClearPlaylist(HWND dialog) {
 
 void onSavePlaylist(HWND dialog) {
   if (engineRunning()) return;
-  initFileDialog(sPlaylistSave, dialog, kPlaylistFilter);
+  initFileDialog(sPlaylistSave, dialog, kPlaylistFilter, OFN_OVERWRITEPROMPT);
   if (runFileDialog(dialog, sPlaylistSave.ofn, true)) writePlaylistFile(dialog, sPlaylistSave.path);
 }
 
@@ -356,8 +360,9 @@ int fillPlaylistView(HWND view, LVITEMA* item, int n) {
 int readPlaylistFile(HWND owner, const char* path) {
   auto image = std::make_unique<Playlist>();
   clearPlaylist(image.get());
-  if (readFileImagePrefix(path, recordBytes(*image)) == ImageReadResult::NotOpened) {
-    MessageBoxA(owner, path, "OV Message", MB_ICONWARNING);
+  const ImageReadResult read = readFileImagePrefix(path, recordBytes(*image));
+  if (read == ImageReadResult::NotOpened || read == ImageReadResult::Failed) {
+    showFileProblem(owner, path, errno, "OV Message", MB_ICONWARNING);
     return 0;
   }
   // The file is trusted for nothing: the counts stay within the entries an edited playlist can
@@ -398,7 +403,7 @@ int readPlaylistFile(HWND owner, const char* path) {
 
 int writePlaylistFile(HWND owner, const char* path) {
   if (!writeFileImageAtomically(path, recordBytes(*gPlaylist))) {
-    MessageBoxA(owner, path, "OV Message", MB_ICONWARNING);
+    showFileProblem(owner, path, errno, "OV Message", MB_ICONWARNING);
     return 0;
   }
   return 1;

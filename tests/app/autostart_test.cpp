@@ -298,7 +298,7 @@ struct RefusedProject {
   std::int64_t sizeDelta;    // bytes more or less than a project; ignored when !create
   bool create;
   std::int32_t rateIndex;    // written into the file's settings
-  bool expectPathInBox;      // the box shows the path, else the not-recognised text
+  bool expectPathInBox;      // the box shows the path and why, else the not-recognised text
   LRESULT result;
 };
 
@@ -325,7 +325,7 @@ TEST_F(AutostartTest, RefusedProjectsShowTheirMessageAndChangeNothing) {
       if (c.sizeDelta == 0) patchSettings(path, offsetof(ProjectSettings, OV_Sampling), c.rateIndex);
     }
     program.run([&] { std::snprintf(gPreferences->lastProjectPath, kPathSize, "%s", path.c_str()); });
-    const std::string text = c.expectPathInBox ? path : kProjectNotRecognized;
+    const std::string text = c.expectPathInBox ? path + "\n\nNo such file or directory" : kProjectNotRecognized;
     program.expectMessageBox(IDOK, text);
     EXPECT_EQ(onUi([] { return handleAutostartTimer(gFrameWindow, kAutostartTimerId); }), c.result);
     const testkit::MessageBoxRecord& box = program.messageBoxes().back();
@@ -348,7 +348,7 @@ TEST_F(AutostartTest, TheDefaultLastProjectShowsItsStarsAndOpensNothing) {
   startWithAutostart("**");
   program.expectMessageBox(IDOK, "**");
   runLoad();
-  EXPECT_EQ(program.messageBoxes().back().text, "**");
+  EXPECT_EQ(program.messageBoxes().back().text, "**\n\nNo such file or directory");
   EXPECT_EQ(gSystemDesignDialog, nullptr);
   EXPECT_EQ(gPlayerDialog, nullptr);
   EXPECT_EQ(gSplPlottingWindow, nullptr);

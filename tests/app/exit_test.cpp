@@ -68,6 +68,8 @@ TEST_F(ProgramTest, FailedPreferencesWriteIsReportedAndTheQuestionStillComes) {
   closeFrame(IDNO);
   const auto& boxes = program.messageBoxes();
   ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].text,
+            "Unable To SAVE Preferences File\n\n" + preferencesPath(program).string() + ": Is a directory");
   EXPECT_EQ(boxes[1].owner, program.frame());
   EXPECT_EQ(boxes[1].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_TRUE(fs::is_directory(preferencesPath(program)));

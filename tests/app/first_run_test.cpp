@@ -146,6 +146,25 @@ TEST_F(FirstRun, UnreadablePreferencesAndAudioSettingsAreSaidAndKept) {
   EXPECT_EQ(fs::read_symlink(folder / "loop.pre"), "OV_Preferences.pre");
 }
 
+// Preferences that cannot be saved at exit (the name became a link that goes round in a loop while
+// the program ran): the box keeps its text on the first line and says the path and why below it,
+// and standard error says the same on one line.
+TEST_F(FirstRun, AFailedPreferencesSaveSaysWhy) {
+  const fs::path errors = folder / "loop.txt";
+  const pid_t pid = startProgram(folder, errors);
+  ASSERT_TRUE(waitFor(errors, "running in")) << text(errors);
+  fs::create_symlink("loop.pre", folder / "OV_Preferences.pre");
+  fs::create_symlink("OV_Preferences.pre", folder / "loop.pre");
+  EXPECT_EQ(endWith(pid, SIGINT), 0) << text(errors);
+  const std::string why = (folder / "OV_Preferences.pre").string() + ": Too many levels of symbolic links";
+  const std::string said = text(errors);
+  EXPECT_NE(said.find("orvanta: Unable To SAVE Preferences File: " + why + "\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("orvanta: message box \"OV Message\": Unable To SAVE Preferences File  " + why + " [OK]\n"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(fs::is_symlink(folder / "OV_Preferences.pre"));
+}
+
 // Lines of `said` that read "orvanta: <line>" in full (`prefix`: that start so).
 int lines(const std::string& said, const std::string& line, bool prefix = false) {
   int n = 0;

@@ -232,7 +232,7 @@ TEST_F(ProgramTest, ACancelledOrRefusedOpenKeepsTheProjectInMemoryOnScreenAndInT
       {"EscapeInTheOpenDialog", kCmdOpenProject, "", ""},
       {"TwoByteFile", kCmdOpenProject, twoBytes, "This Project File is NOT Recognized"},
       {"RateOutOfRange", kCmdOpenProject, badRate, "This Project File is NOT Recognized"},
-      {"LastProjectFileGone", kCmdLastProject, missing, missing},
+      {"LastProjectFileGone", kCmdLastProject, missing, missing + "\n\nNo such file or directory"},
       {"LastProjectFileTwoBytes", kCmdLastProject, twoBytes, "This Project File is NOT Recognized"},
   };
   for (const Case& c : cases) {

@@ -97,12 +97,13 @@ TEST_F(PreferencesFile, SavedFileIsLoadedAndAppliedWithoutMessage) {
   gOutputMode = kOutputs16;
 }
 
-TEST_F(PreferencesFile, FailedSaveIsReportedToTheOwner) {
+TEST_F(PreferencesFile, FailedSaveIsReportedToTheOwnerWithThePathAndWhy) {
   ASSERT_TRUE(setBasePath((directory_ / "removed").c_str()));
   const HWND owner = reinterpret_cast<HWND>(0x1234);
   EXPECT_EQ(savePreferencesFile(owner), 0);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Unable To SAVE Preferences File");
+  EXPECT_EQ(boxes_[0].text, "Unable To SAVE Preferences File\n\n" + (directory_ / "removed" / "OV_Preferences.pre").string() +
+                                ": No such file or directory");
   EXPECT_EQ(boxes_[0].caption, "OV Message");
   EXPECT_EQ(boxes_[0].owner, owner);
 }

@@ -67,7 +67,7 @@ TEST_F(FilesTest, DriverFileOfAnyOtherSizeIsRefusedAndNothingChanges) {
   const std::string missing = (directory.path() / "missing.WFR").string();
   ui.expectMessageBox(IDOK, missing);
   EXPECT_EQ(onUi([&] { return readDriverFile(nullptr, missing.c_str()); }), 0);
-  EXPECT_EQ(lastBox().text, missing);
+  EXPECT_EQ(lastBox().text, missing + "\n\nNo such file or directory");
 }
 
 TEST_F(FilesTest, FailedDriverWriteReportsThePathAndKeepsThePreviousFile) {
@@ -76,7 +76,7 @@ TEST_F(FilesTest, FailedDriverWriteReportsThePathAndKeepsThePreviousFile) {
   ui.expectMessageBox(IDOK, path.string());
   EXPECT_EQ(withFullDisk(1 << 20, [&] { return onUi([&] { return writeDriverFile(nullptr, path.string().c_str()); }); }),
             0);
-  EXPECT_EQ(lastBox().text, path.string());
+  EXPECT_EQ(lastBox().text, path.string() + "\n\nFile too large");  // the disk limit of this test
   EXPECT_EQ(fileBytes(path), std::vector<char>(std::begin("previous driver"), std::end("previous driver") - 1));
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
 

@@ -336,7 +336,7 @@ TEST_F(ConverterTest, UnreadableFilesShowTheirPathAndChangeNothing) {
   ui.post(host, kOpenConverter, kImp);
   ui.waitIdle();
   EXPECT_EQ(gChooserResult, 0);
-  EXPECT_EQ(lastBox().text, missing);
+  EXPECT_EQ(lastBox().text, missing + "\n\nNo such file or directory");
   EXPECT_EQ(lastBox().caption, "OV Message");
 
   const fs::path huge = directory.path() / "huge.txt";

@@ -307,12 +307,13 @@ TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
   const fs::path textPath = missingFolder / "ir.txt";
   ui.expectMessageBox(IDOK, textPath.string());
   EXPECT_EQ(write(textPath, kIrExportRawText), 0);
-  EXPECT_EQ(lastBox().text, textPath.string());
+  EXPECT_EQ(lastBox().text, textPath.string() + "\n\nNo such file or directory");
   EXPECT_EQ(lastBox().caption, "OV Message");
   EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
 
   ui.expectMessageBox(IDOK, "Failed To Open WAV File");
   EXPECT_EQ(write(missingFolder / "ir.wav", kIrExportWavMono), 0);
+  EXPECT_EQ(lastBox().text, "Failed To Open WAV File\n\nNo such file or directory");
   EXPECT_EQ(lastBox().caption, "OV Message");
   EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
 
@@ -324,7 +325,7 @@ TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
     ui.expectMessageBox(IDOK, path.string());
     const int chosen = format;  // a lambda may not capture a structured binding in every compiler
     EXPECT_EQ(withFullDisk(4096, [&] { return write(path, chosen); }), 0);
-    EXPECT_EQ(lastBox().text, path.string());
+    EXPECT_EQ(lastBox().text, path.string() + "\n\nFile too large");  // the disk limit of this test
     EXPECT_EQ(text(fileBytes(path)), "earlier file");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 2);

@@ -200,6 +200,7 @@ TEST_F(FilesTest, FailedProjectWriteReportsThePathAndKeepsThePreviousFile) {
   ui.expectMessageBox(IDOK, path.string());
   EXPECT_EQ(withFullDisk(1 << 20, [&] { return onUi([&] { return writeProjectFile(nullptr, path.string().c_str()); }); }),
             0);
+  EXPECT_EQ(lastBox().text, path.string() + "\n\nFile too large");  // the disk limit of this test
   EXPECT_EQ(fs::file_size(path), std::string("previous project").size());
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
 }

@@ -256,6 +256,7 @@ TEST_F(SplPhaseTest, ExportFailuresShowThePathAndReturnZero) {
   writeBytes(path, earlier);
   ui.expectMessageBox(IDOK, path);
   EXPECT_EQ(withFullDisk(1 << 16, [&] { return onUi([&] { return writeDriverSplPhase(nullptr, path.c_str()); }); }), 0);
+  EXPECT_EQ(lastBox().text, path + "\n\nFile too large");  // the disk limit of this test
   EXPECT_TRUE(text(path) == earlier) << "the driver export replaced the earlier file";
   ui.run([] { gUseMikeCal = 1, gUsePreampCal = 0; });
   ui.expectMessageBox(IDOK, path);
@@ -374,13 +375,14 @@ TEST_F(SplPhaseTest, UnreadableTargetFileShowsItsPathAndKeepsTheCurve) {
   const std::string missing = pathOf("missing.trg");
   ui.expectMessageBox(IDOK, missing);
   EXPECT_EQ(readTarget(missing, gMikeCalibration), 0);
-  EXPECT_EQ(lastBox().text, missing);
+  EXPECT_EQ(lastBox().text, missing + "\n\nNo such file or directory");
   EXPECT_EQ(lastBox().caption, "OV Message");
   // A file too large to take into memory is refused the same way.
   const fs::path huge = directory.path() / "huge.trg";
   makeSparseFile(huge, kMaxTextFileBytes + 1);
   ui.expectMessageBox(IDOK, huge.string());
   EXPECT_EQ(readTarget(huge.string(), gMikeCalibration), 0);
+  EXPECT_EQ(lastBox().text, huge.string() + "\n\nFile too large");
   EXPECT_EQ(gMikeCalibration->points[10].db, 4.0f);
   EXPECT_EQ(gMikeCalibration->points[10].degrees, 5.0f);
 }

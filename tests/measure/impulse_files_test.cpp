@@ -204,6 +204,7 @@ TEST_F(ImpulseFiles, ThirtyTwoBitCaptureAndAFailedWrite) {
   int written = 1;
   ui.run([&] { written = saveImpulseFile(); });
   EXPECT_EQ(written, 0);
+  EXPECT_EQ(ui.messageBoxes().back().text, missing.string() + "\n\nNo such file or directory");
 
   // A save over an earlier capture on a disk that fills up part-way fails with the path and
   // leaves the earlier capture as it was, still loadable.

@@ -275,7 +275,7 @@ TEST_F(OutputPortDialog, BrowseTakesOnlyDriversOfTheProjectFormat)
 
   struct Refusal {
     std::filesystem::path file;
-    const char* text;
+    std::string text;
     const char* caption;
   };
   const Refusal refusals[] = {
@@ -285,7 +285,9 @@ TEST_F(OutputPortDialog, BrowseTakesOnlyDriversOfTheProjectFormat)
        "OV_Driver_Data->dr.Buffer_Size = 2, OV_Buffer_Size = 0 ", "This File Has Different Buffer Size"},
       {writeDriver("short.wfr", kRate48000, kBlock512, 5.0f, 4000), "This File Is Not Recognized As OV9 File",
        "OV Message"},
-      {files.path() / "missing.wfr", "Unable to Open This Driver File", "OV Message"},
+      {files.path() / "missing.wfr",
+       "Unable to Open This Driver File\n\n" + (files.path() / "missing.wfr").string() + ": No such file or directory",
+       "OV Message"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.text);

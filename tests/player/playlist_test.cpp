@@ -570,7 +570,7 @@ TEST_F(PlaylistEditor, AShortPlaylistFileFillsTheStartOfABlankRecord) {
   EXPECT_EQ(itemCount(), 0);
 }
 
-TEST_F(PlaylistEditor, UnreadableAndUnwritablePlaylistFilesShowTheirPath) {
+TEST_F(PlaylistEditor, UnreadableAndUnwritablePlaylistFilesShowTheirPathAndWhy) {
   openEditor();
   addSong(wav("a.wav", {}));
   const std::vector<char> before = playlistBytes();
@@ -579,19 +579,26 @@ TEST_F(PlaylistEditor, UnreadableAndUnwritablePlaylistFilesShowTheirPath) {
   ui.expectMessageBox(IDOK, missing);
   ui.expectFileDialog(missing);
   press(kLoadPlaylistCommand);
+  // A folder opens but cannot be read: no blank playlist comes of it.
+  const std::string aFolder = (folder.path() / "folder.ply").string();
+  fs::create_directory(aFolder);
+  ui.expectMessageBox(IDOK, aFolder);
+  ui.expectFileDialog(aFolder);
+  press(kLoadPlaylistCommand);
   const std::string noFolder = (folder.path() / "no" / "such" / "list.ply").string();
   ui.expectMessageBox(IDOK, noFolder);
   ui.expectFileDialog(noFolder);
   press(kSavePlaylistCommand);
 
-  ASSERT_EQ(ui.messageBoxes().size(), 2u);
+  ASSERT_EQ(ui.messageBoxes().size(), 3u);
   for (const testkit::MessageBoxRecord& box : ui.messageBoxes()) {
     EXPECT_EQ(box.caption, "OV Message");
     EXPECT_EQ(box.owner, editor());
     EXPECT_EQ(box.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   }
-  EXPECT_EQ(ui.messageBoxes()[0].text, missing);
-  EXPECT_EQ(ui.messageBoxes()[1].text, noFolder);
+  EXPECT_EQ(ui.messageBoxes()[0].text, missing + "\n\nNo such file or directory");
+  EXPECT_EQ(ui.messageBoxes()[1].text, aFolder + "\n\nIs a directory");
+  EXPECT_EQ(ui.messageBoxes()[2].text, noFolder + "\n\nNo such file or directory");
   EXPECT_EQ(playlistBytes(), before);
   EXPECT_FALSE(fs::exists(noFolder));
 }
@@ -707,6 +714,50 @@ TEST_F(PlaylistThroughFileDialogs, SongsAreChosenAndThePlaylistSavedAndLoadedWit
   EXPECT_EQ(playlistBytes(), saved);
   EXPECT_EQ(cell(0, 0), "a.wav");
   EXPECT_EQ(cell(1, 0), "b.wav");
+}
+
+// Save Playlist asks before it replaces a playlist, as the program's other save dialogs do: No
+// keeps the dialog open and the file byte for byte, Yes replaces it; a new name is not asked about.
+TEST_F(PlaylistThroughFileDialogs, SavingOverAPlaylistAsksFirst) {
+  openEditor();
+  addSong(wav("a.wav", {}));
+  const fs::path existing = folder.path() / "list.ply";
+  const std::string earlier = "an earlier playlist";
+  writeBytes(existing, earlier.data(), earlier.size());
+  const std::string question = existing.string() + " already exists.\nDo you want to replace it?";
+
+  HWND dialog = openDialog(kSavePlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  ui.expectMessageBox(IDNO, question);
+  ui.typeText(ui.control(dialog, edt1), "list");
+  ui.clickControl(dialog, IDOK);
+  EXPECT_EQ(ui.modalDialog(), dialog) << "No leaves the dialog open for another name";
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, question);
+  EXPECT_EQ(ui.messageBoxes()[0].caption, "Confirm Save As");
+  ui.clickControl(dialog, IDCANCEL);
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  const std::vector<char> kept = fileBytes(existing);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), earlier);
+
+  dialog = openDialog(kSavePlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  ui.expectMessageBox(IDYES, question);
+  ui.typeText(ui.control(dialog, edt1), "list");
+  ui.clickControl(dialog, IDOK);
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  EXPECT_EQ(fileBytes(existing), playlistBytes());
+
+  dialog = openDialog(kSavePlaylistCommand);
+  ASSERT_NE(dialog, nullptr);
+  browseTo(dialog, folder.path());
+  ui.typeText(ui.control(dialog, edt1), "new");
+  ui.clickControl(dialog, IDOK);
+  ASSERT_EQ(ui.modalDialog(), nullptr);
+  EXPECT_EQ(fileBytes(folder.path() / "new.ply"), playlistBytes());
+  EXPECT_EQ(ui.messageBoxes().size(), 2u) << "a new name is not asked about";
 }
 
 // While one of the editor's file dialogs is open, the editor's own buttons take no click, even

@@ -407,9 +407,11 @@ TEST_F(SystemDesignTest, AMissingOrRefusedProfileKeepsTheConfigurationWindow) {
 
   struct Case {
     UINT key;
-    const char* box;
+    std::string box;
   };
-  for (const Case& c : {Case{'1', "Requested Profile Not Found"}, Case{'2', "This Project File Is Not recognized"}}) {
+  const std::string missing = "Requested Profile Not Found\n\n" + (program.startDirectory() / "Gone.HIF").string() +
+                              ": No such file or directory";
+  for (const Case& c : {Case{'1', missing}, Case{'2', "This Project File Is Not recognized"}}) {
     SCOPED_TRACE(c.box);
     program.expectMessageBox(IDOK, c.box);
     program.run([] { SetFocus(gSystemDesignDialog); });

@@ -18,7 +18,8 @@
 int loadPreferencesFile();
 
 // Exit: writes `gPreferences` (gather it first) safely over the file. On failure shows
-// "Unable To SAVE Preferences File" owned by `owner` and returns 0; the previous file stays. Over
+// "Unable To SAVE Preferences File" owned by `owner`, with the path and the reason below it (and
+// the same on standard error), and returns 0; the previous file stays. Over
 // a damaged file that could not be moved aside it writes nothing, says so on standard error and
 // returns 0. Over a file that could not be read at start it writes nothing either, says so on
 // standard error and in the "Unable To SAVE Preferences File" box, and returns 0.

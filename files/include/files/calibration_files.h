@@ -16,7 +16,8 @@
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t{64} << 20;
 
 // Reads the whole file as raw bytes into `bytes`. False when it cannot be opened or read, or when
-// it is larger than kMaxTextFileBytes; `bytes` is then empty.
+// it is larger than kMaxTextFileBytes; `bytes` is then empty and errno says why (EFBIG for a file
+// over the limit, 0 for one that ended before its size).
 [[nodiscard]] bool readWholeFile(const char* path, std::vector<char>& bytes);
 
 // ---- Number scanning -----------------------------------------------------------------------------

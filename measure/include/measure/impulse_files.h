@@ -64,7 +64,8 @@ float wavSampleValue(const unsigned char* sample, int sampleBytes);
 // the field's end. False, leaving value alone, for anything else ("xy", "5x", an empty field).
 bool resFieldNumber(const unsigned char* field, int* value);
 // Writes one .res image: dataBytes of capture, then the rate and length fields, whole or not at
-// all (an existing file stays as it was on failure). False when it could not be written completely.
+// all (an existing file stays as it was on failure). False, with errno saying why, when it could
+// not be written completely.
 bool writeResFile(const char* path, const unsigned char* capture, int dataBytes, int rateIndex, int lengthIndex);
 // Takes the numbers of a text one after another into impulse[0..) (x 400,000) by the import's
 // rules; returns how many values were stored.

@@ -33,10 +33,11 @@ int fillPlaylistView(HWND view, LVITEMA* item, int n);
 
 // Reads a playlist file over gPlaylist: a short file fills the record's beginning over a blank
 // record, a long one is read up to the record's size. The counts are brought into 0 .. 127 and
-// every text gets its terminator. When the file cannot be opened a box with the path (owner
-// `owner`) is shown, gPlaylist is unchanged and the result is 0; otherwise 1.
+// every text gets its terminator. When the file cannot be opened or read a box with the path and
+// the system's reason below it (owner `owner`) is shown, gPlaylist is unchanged and the result is
+// 0; otherwise 1.
 int readPlaylistFile(HWND owner, const char* path);
 
-// Writes gPlaylist to `path` through a temporary file. On failure a box with the path is shown,
-// any earlier file stays as it was and the result is 0; otherwise 1.
+// Writes gPlaylist to `path` through a temporary file. On failure a box with the path and the
+// reason below it is shown, any earlier file stays as it was and the result is 0; otherwise 1.
 int writePlaylistFile(HWND owner, const char* path);
