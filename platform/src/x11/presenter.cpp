@@ -112,9 +112,11 @@ struct Shown {
   std::array<long, 5> xMotif{};  // the _MOTIF_WM_HINTS last set
   // A place the presenter gave the window instead of the platform's (its title bar brought within
   // reach, or where the window manager put it), until the platform window has moved there: from,
-  // the platform's place; to, the new one.
+  // the places the platform window may still stand at (its own, and those the manager showed on
+  // the way, which the platform is still being given); to, the new one.
   bool placing = false;
-  RECT placedFrom{}, placedTo{};
+  std::vector<RECT> placedFrom;
+  RECT placedTo{};
 };
 
 // The clipboard's picture as the user-interface thread left it, 0x00RRGGBB, top row first.
@@ -362,10 +364,13 @@ void takePictureOf(Presenter* p) {
     if (t.managed && s.extentsKnown) t.part = withinDecorations(t.window, t.part, s.frameExtents);
     if (s.placing) {
       // Given a place of the presenter's own, which the platform window has not taken yet.
-      if (sameRect(t.window, s.placedFrom))
+      // The part goes with it: a place on the way may have had another size.
+      if (std::any_of(s.placedFrom.begin(), s.placedFrom.end(), [&](const RECT& r) { return sameRect(r, t.window); })) {
         t.window = s.placedTo;
-      else
+        t.part = s.part;
+      } else {
         s.placing = false;
+      }
     }
     if (s.icon != icons[i]) changed = true;
     s.icon = icons[i];
@@ -904,7 +909,7 @@ bool apply(Presenter& p) {
       RECT placed = withTitleBarInReach(s, p.work);
       if (!sameRect(placed, s.window)) {
         s.placing = true;
-        s.placedFrom = s.window;
+        s.placedFrom.assign(1, s.window);
         s.placedTo = placed;
         s.window = placed;
         p.placed.emplace_back(h, placed);
@@ -1239,8 +1244,11 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     // Input from here on is placed by the new place at once: the platform window takes it
     // before any later input, while the next picture would bring it only after that input. A
     // picture taken before the platform window has moved still shows the old place, which is
-    // not asked of the display again.
-    if (!s.placing) s.placedFrom = s.window;
+    // not asked of the display again; nor is a place the manager showed on the way (its frame
+    // moved before it sized the window, say), which the platform may take before this one.
+    if (!s.placing) s.placedFrom.clear();
+    s.placedFrom.push_back(s.window);
+    if (s.placedFrom.size() > 16) s.placedFrom.erase(s.placedFrom.begin());
     s.placing = true;
     s.placedTo = target;
     s.window = target;
