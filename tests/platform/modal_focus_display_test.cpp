@@ -9,16 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"
@@ -28,13 +25,11 @@
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
-const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 constexpr const char* kClass = "ModalFocusTestWindow";
 constexpr const char* kBoxText = "Not a WAV-audio file";
 constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW;
@@ -90,93 +85,29 @@ LRESULT CALLBACK testWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class ModalFocusDisplay : public ::testing::Test {
+class ModalFocusDisplay : public window_manager_probe::DisplayFixture {
  protected:
+  // A few rounds to each settle, since a focus the manager gives in answer to one round is
+  // answered in the next.
+  ModalFocusDisplay() { settleRounds = 3; }
+
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X11 display";
-    XInitThreads();
-    x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    int event, error, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
-    if (!hasWindowManager()) GTEST_SKIP() << "no window manager";
+    DisplayFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     folder = std::filesystem::temp_directory_path() / ("modal_focus_display_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "bad.wav") << "this is not a wave file\n";
-    ui.start();
     // The dialogs and boxes are windows on the display.
     platform::setMessageBoxAnswerer({});
     platform::setFileDialogAnswerer({});
-    ui.run([] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = testWindowProc;
-      wc.hInstance = GetModuleHandleA(nullptr);
-      wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-      wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-      wc.lpszClassName = kClass;
-      RegisterClassA(&wc);
-    });
+    registerClass(kClass, testWindowProc, COLOR_BTNFACE);
     ASSERT_TRUE(platform::startPresenter(nullptr));
   }
 
   void TearDown() override {
-    if (!x) return;
-    if (probe) XDestroyWindow(x, probe);
-    platform::stopPresenter();
-    ui.stop();
-    XCloseDisplay(x);
+    DisplayFixture::TearDown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-  }
-
-  bool hasWindowManager() {
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTED", False), 0, 1, False, AnyPropertyType,
-                       &type, &format, &n, &after, &data);
-    if (data) XFree(data);
-    return n > 0;
-  }
-
-  HWND open(const char* title, DWORD style, RECT r, HWND owner = nullptr) {
-    HWND hwnd = nullptr;
-    ui.run([&] {
-      hwnd = CreateWindowExA(0, kClass, title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-      ShowWindow(hwnd, SW_SHOWNORMAL);
-    });
-    settle();
-    return hwnd;
-  }
-
-  // An unowned, never shown window the requests are posted to.
-  HWND helper() {
-    if (!helper_)
-      ui.run([&] { helper_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr); });
-    return helper_;
-  }
-
-  // Lets every event sent so far reach the program and everything it asked reach the display; a
-  // few rounds, since a focus the manager gives in answer to one round is answered in the next.
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      XSync(x, False);
-      window_manager_probe::syncWithWindowManager(x, probe);
-      platform::presenterSync();
-      ui.waitIdle(60000);
-    }
-    platform::presenterSync();
-    XSync(x, False);
-  }
-
-  Window xOf(HWND hwnd) { return hwnd ? platform::presenterWindowOf(hwnd, nullptr) : 0; }
-
-  bool viewable(Window w) {
-    XWindowAttributes a{};
-    return w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
   }
 
   // The program's window with this caption once the display shows it (null after ten seconds).
@@ -198,32 +129,6 @@ class ModalFocusDisplay : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     settle();
     return ui.findWindow("#32770", caption) == nullptr;
-  }
-
-  bool stackedAbove(Window a, Window b) { return window_manager_probe::stackedAbove(x, a, b); }
-
-  Window inputFocus() {
-    Window focus = 0;
-    int revert;
-    XGetInputFocus(x, &focus, &revert);
-    return focus;
-  }
-
-  HWND activeWindow() {
-    HWND active = nullptr;
-    ui.run([&] { active = GetActiveWindow(); });
-    return active;
-  }
-
-  void moveTo(POINT p) {
-    XTestFakeMotionEvent(x, DefaultScreen(x), p.x, p.y, 0);
-    settle();
-  }
-
-  void press(KeySym sym) {
-    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), True, 0);
-    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), False, 0);
-    XSync(x, False);
   }
 
   // Types text (lower case letters, digits, '.', '/', '_') on the display's keyboard.
@@ -249,41 +154,6 @@ class ModalFocusDisplay : public ::testing::Test {
     return shifted;
   }
 
-  void click(POINT p, int times = 1) {
-    XTestFakeMotionEvent(x, DefaultScreen(x), p.x, p.y, 0);
-    XSync(x, False);
-    for (int i = 0; i < times; ++i) {
-      XTestFakeButtonEvent(x, 1, True, 0);
-      XTestFakeButtonEvent(x, 1, False, 0);
-    }
-    XSync(x, False);
-  }
-
-  static POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-  RECT rectOf(HWND h) {
-    RECT r{};
-    GetWindowRect(h, &r);
-    return r;
-  }
-
-  // The whole screen as a picture for a person to look at.
-  void writeScreen(const std::string& name) {
-    int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
-    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, width, height, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int py = 0; py < height; ++py)
-      for (int px = 0; px < width; ++px)
-        pixels[static_cast<size_t>(py) * width + px] = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
-    XDestroyImage(image);
-    platform::writePng((kPictureDirectory / name).c_str(), width, height, pixels.data());
-  }
-
-  testkit::UiThread ui;
-  Display* x = nullptr;
-  Window probe = 0;
-  HWND helper_ = nullptr;
   std::filesystem::path folder;
 };
 
@@ -344,10 +214,10 @@ TEST_F(ModalFocusDisplay, WhenAFileDialogEndsItsOwnerIsActiveAndTheBoxShownNextC
     switch (c.ending) {
       case Ending::TypedNameAndReturn:
         type("bad.wav");
-        press(XK_Return);
+        key(XK_Return);
         break;
       case Ending::Escape:
-        press(XK_Escape);
+        key(XK_Escape);
         break;
       case Ending::OpenButton:
         type("bad.wav");
@@ -378,7 +248,7 @@ TEST_F(ModalFocusDisplay, WhenAFileDialogEndsItsOwnerIsActiveAndTheBoxShownNextC
     EXPECT_EQ(inputFocus(), xBox);
     EXPECT_EQ(activeWindow(), box);
     if (pictures++ == 0) writeScreen("modal_focus_box_after_file_dialog.png");
-    press(XK_Return);
+    key(XK_Return);
     ASSERT_TRUE(gone("OV Message"));
     EXPECT_EQ(sBoxAnswer.load(), IDOK);
     EXPECT_EQ(activeWindow(), c.boxOwner);
@@ -406,12 +276,8 @@ TEST_F(ModalFocusDisplay, ABoxOrDialogWithNoOwnerMinimisedByTheManagerComesBackA
     HWND window = shown(c.caption);
     ASSERT_NE(window, nullptr);
     const Window xWindow = xOf(window);
-    XIconifyWindow(x, xWindow, DefaultScreen(x));  // what xdotool windowminimize asks
-    settle();
-    for (int i = 0; i < 250 && !viewable(xWindow); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      settle();
-    }
+    minimiseByManager(xWindow);
+    comesTo(true, xWindow);
     EXPECT_TRUE(viewable(xWindow));
     EXPECT_FALSE(IsIconic(window));
     EXPECT_EQ(inputFocus(), xWindow);
@@ -423,7 +289,7 @@ TEST_F(ModalFocusDisplay, ABoxOrDialogWithNoOwnerMinimisedByTheManagerComesBackA
       EXPECT_EQ(sDialogAnswer.load(), 0) << "the dialog still waits for its answer";
     }
     // One key answers it, as if it had never been minimised.
-    press(c.answer);
+    key(c.answer);
     EXPECT_TRUE(gone(c.caption));
     if (c.request == kShowUnownedBox)
       EXPECT_EQ(sBoxAnswer.load(), IDOK);

@@ -6,16 +6,11 @@
 // private Xvfb under openbox); skips without.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/ui_automation.h"
 #include "platform/win32.h"
@@ -26,12 +21,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
-const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 constexpr const char* kClass = "WindowManagerTestWindow";
 constexpr UINT kShowBox = WM_APP + 1;  // wParam: the box's flags, lParam: its owner
 std::atomic<int> sBoxAnswer{0};
@@ -46,50 +39,15 @@ LRESULT CALLBACK testWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class WindowManagerDisplay : public ::testing::Test {
+class WindowManagerDisplay : public window_manager_probe::DisplayFixture {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X11 display";
-    XInitThreads();
-    x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    int event, error, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
-    if (atomList(DefaultRootWindow(x), "_NET_SUPPORTED").empty()) GTEST_SKIP() << "no window manager";
-    ui.start();
+    DisplayFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     platform::setMessageBoxAnswerer({});  // message boxes are windows on the display
-    ui.run([] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = testWindowProc;
-      wc.hInstance = GetModuleHandleA(nullptr);
-      wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-      wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-      wc.lpszClassName = kClass;
-      RegisterClassA(&wc);
-    });
+    registerClass(kClass, testWindowProc, COLOR_BTNFACE);
     ASSERT_TRUE(platform::startPresenter(nullptr));
     sBoxAnswer = 0;
-  }
-
-  void TearDown() override {
-    if (!x) return;
-    if (probe) XDestroyWindow(x, probe);
-    platform::stopPresenter();
-    ui.stop();
-    XCloseDisplay(x);
-  }
-
-  // A top-level window of the test's class, shown.
-  HWND open(const char* title, DWORD style, RECT r, HWND owner = nullptr) {
-    HWND hwnd = nullptr;
-    ui.run([&] {
-      hwnd = CreateWindowExA(0, kClass, title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-      ShowWindow(hwnd, SW_SHOWNORMAL);
-    });
-    settle();
-    return hwnd;
   }
 
   // Shows the message box (owned by owner, or by nobody) from the user-interface thread's loop;
@@ -101,26 +59,6 @@ class WindowManagerDisplay : public ::testing::Test {
     EXPECT_NE(box, nullptr);
     return box;
   }
-
-  // An unowned, never shown window of the test's class that the box requests are posted to.
-  HWND helper() {
-    if (!helper_) ui.run([&] { helper_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr); });
-    return helper_;
-  }
-
-  // Lets every event sent so far reach the program and everything it asked reach the display.
-  void settle() {
-    for (int i = 0; i < 2; ++i) {
-      XSync(x, False);
-      syncWithWindowManager();
-      platform::presenterSync();
-      ui.waitIdle(60000);
-    }
-    platform::presenterSync();
-    XSync(x, False);
-  }
-
-  void syncWithWindowManager() { window_manager_probe::syncWithWindowManager(x, probe); }
 
   // A property as 32-bit items (longs), as xprop lists them; empty when the window has none.
   std::vector<long> longs(Window w, const char* name) {
@@ -157,82 +95,7 @@ class WindowManagerDisplay : public ::testing::Test {
     return XGetTransientForHint(x, w, &owner) ? owner : 0;
   }
 
-  Window xOf(HWND hwnd) { return platform::presenterWindowOf(hwnd, nullptr); }
-
-  bool viewable(Window w) {
-    XWindowAttributes a{};
-    return w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
-  }
-
-  // Whether the display comes to show w as `shown` says: a window the program shows or hides in
-  // answer to the manager is mapped or unmapped a few round trips later, more on a slow machine.
-  bool comesTo(bool shown, Window w) {
-    for (int i = 0; i < 250 && viewable(w) != shown; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      settle();
-    }
-    return viewable(w) == shown;
-  }
-
-  Window topOf(Window w) { return window_manager_probe::frameOf(x, w); }
   RECT frameOnScreen(Window w) { return window_manager_probe::frameOnScreen(x, w); }
-  bool stackedAbove(Window a, Window b) { return window_manager_probe::stackedAbove(x, a, b); }
-
-  Window inputFocus() {
-    Window focus = 0;
-    int revert;
-    XGetInputFocus(x, &focus, &revert);
-    return focus;
-  }
-
-  HWND activeWindow() {
-    HWND active = nullptr;
-    ui.run([&] { active = GetActiveWindow(); });
-    return active;
-  }
-
-  void press(KeySym sym) {
-    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), True, 0);
-    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), False, 0);
-    settle();
-  }
-
-  // What the manager's minimise button asks (ICCCM WM_CHANGE_STATE to IconicState).
-  void minimiseByManager(Window w) {
-    XIconifyWindow(x, w, DefaultScreen(x));
-    settle();
-  }
-
-  // What a task bar's click on an iconified window asks: its activation.
-  void activateByManager(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    settle();
-  }
-
-  // The whole screen as a picture for a person to look at.
-  void writeScreen(const std::string& name) {
-    int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
-    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, width, height, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int py = 0; py < height; ++py)
-      for (int px = 0; px < width; ++px)
-        pixels[static_cast<size_t>(py) * width + px] = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
-    XDestroyImage(image);
-    platform::writePng((kPictureDirectory / name).c_str(), width, height, pixels.data());
-  }
-
-  testkit::UiThread ui;
-  Display* x = nullptr;
-  Window probe = 0;
-  HWND helper_ = nullptr;
 };
 
 constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW;

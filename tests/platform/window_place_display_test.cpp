@@ -7,8 +7,6 @@
 // gives the display tests a private Xvfb under openbox); skips without.
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "internal/window_menu.h"
-#include "platform/png.h"
 #include "platform/presenter.h"
 #include "platform/resources.h"
 #include "platform/win32.h"
@@ -25,8 +22,6 @@
 
 // Xlib last: its macros (None, Bool, Status) would clash with the declarations above.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -42,7 +37,6 @@ const platform::ResourceRegistrar registrar{[] {
         popupMenu("&Help", {menuItem("&About", 301)})}});
 }};
 
-const std::filesystem::path kPictureDirectory = testkit::pictureFolder();
 constexpr const char* kClass = "WindowPlaceTestFrame";
 std::atomic<int> sCommands{0};        // WM_COMMAND the frame heard
 std::atomic<WPARAM> sLastPopup{0};    // the menu of the last WM_INITMENUPOPUP
@@ -53,49 +47,15 @@ LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class WindowPlaceDisplay : public ::testing::Test {
+class WindowPlaceDisplay : public window_manager_probe::DisplayFixture {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X11 display";
-    XInitThreads();
-    x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    int event, error, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
-    if (!hasWindowManager()) GTEST_SKIP() << "no window manager";
-    ui.start();
-    ui.run([] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = frameProc;
-      wc.hInstance = GetModuleHandleA(nullptr);
-      wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-      wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-      wc.lpszClassName = kClass;
-      RegisterClassA(&wc);
-    });
+    DisplayFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    registerClass(kClass, frameProc, COLOR_WINDOW);
     ASSERT_TRUE(platform::startPresenter(nullptr));
     sCommands = 0;
     sLastPopup = 0;
-  }
-
-  void TearDown() override {
-    if (!x) return;
-    if (probe) XDestroyWindow(x, probe);
-    platform::stopPresenter();
-    ui.stop();
-    XCloseDisplay(x);
-  }
-
-  bool hasWindowManager() {
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTED", False), 0, 1, False, AnyPropertyType,
-                       &type, &format, &n, &after, &data);
-    if (data) XFree(data);
-    return n > 0;
   }
 
   // The frame with its menu bar, shown and active.
@@ -109,18 +69,6 @@ class WindowPlaceDisplay : public ::testing::Test {
     settle();
     xFrame = platform::presenterWindowOf(frame, nullptr);
     ASSERT_NE(xFrame, 0u);
-  }
-
-  // Lets every event sent so far reach the program and everything it asked reach the display.
-  void settle() {
-    for (int i = 0; i < 2; ++i) {
-      XSync(x, False);
-      window_manager_probe::syncWithWindowManager(x, probe);
-      platform::presenterSync();
-      ui.waitIdle(60000);
-    }
-    platform::presenterSync();
-    XSync(x, False);
   }
 
   // Settles until the display has stood still for a while: a manager animates a window it
@@ -138,14 +86,7 @@ class WindowPlaceDisplay : public ::testing::Test {
 
   // Where the display shows the frame's X window (the part of the frame the program draws: menu
   // bar and client, inside the manager's decorations), in screen coordinates.
-  RECT shownContent() {
-    Window root, child;
-    int cx = 0, cy = 0;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(x, xFrame, &root, &cx, &cy, &width, &height, &border, &depth);
-    XTranslateCoordinates(x, xFrame, DefaultRootWindow(x), 0, 0, &cx, &cy, &child);
-    return RECT{cx, cy, cx + static_cast<LONG>(width), cy + static_cast<LONG>(height)};
-  }
+  RECT shownContent() { return window_manager_probe::placeOnScreen(x, xFrame); }
 
   // Where the display shows the menu bar item `item`: its place in the bar, which the program
   // lays out, carried to where the display shows the bar.
@@ -191,28 +132,14 @@ class WindowPlaceDisplay : public ::testing::Test {
     if (open.empty()) return RECT{};
     Window w = platform::presenterWindowOf(open[0], nullptr);
     EXPECT_NE(w, 0u);
-    Window root, child;
-    int dx = 0, dy = 0;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(x, w, &root, &dx, &dy, &width, &height, &border, &depth);
-    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &dx, &dy, &child);
-    return RECT{dx, dy, dx + static_cast<LONG>(width), dy + static_cast<LONG>(height)};
+    return window_manager_probe::placeOnScreen(x, w);
   }
 
+  // A click, and the program's answer to it on the display.
   void clickAt(POINT p) {
-    XTestFakeMotionEvent(x, DefaultScreen(x), p.x, p.y, 0);
-    XTestFakeButtonEvent(x, 1, True, 0);
-    XTestFakeButtonEvent(x, 1, False, 0);
+    click(p);
     settle();
   }
-
-  void press(KeySym sym) {
-    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), True, 0);
-    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), False, 0);
-    settle();
-  }
-
-  static POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
   // File's drop-down, opened by a click on "File" as the display shows it and then by F10, stands
   // right under "File"; a click on "View" while it is open opens View's, choosing nothing.
@@ -241,49 +168,14 @@ class WindowPlaceDisplay : public ::testing::Test {
   }
 
   void sendWmState(long action, const char* first, const char* second) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xFrame;
-    e.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = action;
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(x, first, False));
-    e.xclient.data.l[2] = static_cast<long>(XInternAtom(x, second, False));
-    e.xclient.data.l[3] = 2;  // from a program acting for the user
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    const long firstState = static_cast<long>(XInternAtom(x, first, False));
+    const long secondState = static_cast<long>(XInternAtom(x, second, False));
+    // The last item, 2: asked by a program acting for the user.
+    window_manager_probe::sendToManager(x, xFrame, "_NET_WM_STATE", {action, firstState, secondState, 2});
     settle();
     settleAnimations();
   }
 
-  // What a task bar's click on an iconified window asks (and xdotool windowactivate): its activation.
-  void activateByManager() {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xFrame;
-    e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    settle();
-    settleAnimations();
-  }
-
-  void writeScreen(const std::string& name) {
-    int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
-    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, width, height, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int py = 0; py < height; ++py)
-      for (int px = 0; px < width; ++px)
-        pixels[static_cast<size_t>(py) * width + px] = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
-    XDestroyImage(image);
-    platform::writePng((kPictureDirectory / name).c_str(), width, height, pixels.data());
-  }
-
-  testkit::UiThread ui;
-  Display* x = nullptr;
-  Window probe = 0;
   HWND frame = nullptr;
   HMENU bar = nullptr;
   Window xFrame = 0;
@@ -297,10 +189,10 @@ TEST_F(WindowPlaceDisplay, MinimisedAndRestoredTheFrameKeepsItsMenusInPlace) {
   expectPlaceAsShown("shown");
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    XIconifyWindow(x, xFrame, DefaultScreen(x));
-    settle();
+    minimiseByManager(xFrame);
     ASSERT_TRUE(IsIconic(frame));
-    activateByManager();
+    activateByManager(xFrame);
+    settleAnimations();
     ASSERT_FALSE(IsIconic(frame));
     expectPlaceAsShown("restored");
     expectFileMenuUnderFile("restored", "window_place_restored_file_menu.png");
