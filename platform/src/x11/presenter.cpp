@@ -117,6 +117,9 @@ struct Shown {
   bool placing = false;
   std::vector<RECT> placedFrom;
   RECT placedTo{};
+  // Places the display showed that were handed to the platform window, and how many of them it
+  // has taken: until it has taken the last, its pictures show a place the display has left.
+  uint64_t placesHanded = 0, placesTaken = 0;
 };
 
 // The clipboard's picture as the user-interface thread left it, 0x00RRGGBB, top row first.
@@ -362,7 +365,13 @@ void takePictureOf(Presenter* p) {
     TopInfo& t = tops[i];
     Shown& s = p->shown[t.hwnd];
     if (t.managed && s.extentsKnown) t.part = withinDecorations(t.window, t.part, s.frameExtents);
-    if (s.placing) {
+    if (s.placesTaken != s.placesHanded) {
+      // Places the display showed are still on their way to the platform window (a restore
+      // the manager made, say, sent before them, has put it elsewhere meanwhile): the display's
+      // latest place stands, and none of those is asked of the display again.
+      t.window = s.window;
+      t.part = s.part;
+    } else if (s.placing) {
       // Given a place of the presenter's own, which the platform window has not taken yet.
       // The part goes with it: a place on the way may have had another size.
       if (std::any_of(s.placedFrom.begin(), s.placedFrom.end(), [&](const RECT& r) { return sameRect(r, t.window); })) {
@@ -1252,21 +1261,29 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     s.placing = true;
     s.placedTo = target;
     s.window = target;
+    ++s.placesHanded;
   }
   postToOwnerThread(hwnd, [hwnd, target] {
+    bool minimized = false;
     {
       // Minimised on the platform's side still (its restore is on the way): the place is where
       // it comes back to.
       CoreLock hold(coreMutex());
       Window* w = findWindow(hwnd);
       if (!w) return;
-      if (w->style & WS_MINIMIZE) {
-        w->restoreRect = target;
-        return;
-      }
+      minimized = (w->style & WS_MINIMIZE) != 0;
+      if (minimized) w->restoreRect = target;
     }
-    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!minimized)
+      SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    sPicturesTaking.fetch_add(1);
+    if (Presenter* p = sPresenter.load()) {
+      std::lock_guard<std::mutex> hold(p->lock);
+      auto it = p->shown.find(hwnd);
+      if (it != p->shown.end()) ++it->second.placesTaken;
+    }
+    sPicturesTaking.fetch_sub(1);
   });
 }
 
