@@ -337,6 +337,16 @@ std::vector<HWND> UiThread::topLevelWindows() const {
   return found;
 }
 
+std::vector<HWND> UiThread::openMenus() const {
+  std::vector<HWND> menus;
+  for (HWND h : topLevelWindows()) {
+    char cls[32] = {0};
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::string(cls) == "#32768" && IsWindowVisible(h)) menus.push_back(h);
+  }
+  return menus;
+}
+
 HWND UiThread::findWindow(const std::string& className, const std::string& title) const {
   for (HWND hwnd : topLevelWindows()) {
     if (!className.empty() && !sameText(windowClass(hwnd), className)) continue;

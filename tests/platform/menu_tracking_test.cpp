@@ -129,15 +129,7 @@ class MenuTracking : public ::testing::Test {
     for (size_t i = 0; i < items.size(); ++i) rows += i == 0 || items[i].top != items[i - 1].top;
     return rows;
   }
-  std::vector<HWND> dropDowns() {
-    std::vector<HWND> out;
-    for (HWND h : ui.topLevelWindows()) {
-      char cls[32] = {0};
-      GetClassNameA(h, cls, sizeof cls);
-      if (std::string(cls) == "#32768" && IsWindowVisible(h)) out.push_back(h);
-    }
-    return out;
-  }
+  std::vector<HWND> dropDowns() { return ui.openMenus(); }
 
   testkit::UiThread ui;
   HWND frame = nullptr;

@@ -115,15 +115,7 @@ class WindowPlaceDisplay : public window_manager_probe::DisplayFixture {
     EXPECT_EQ(held.bottom, shown.bottom);
   }
 
-  std::vector<HWND> dropDowns() {
-    std::vector<HWND> out;
-    for (HWND h : ui.topLevelWindows()) {
-      char cls[32] = {0};
-      GetClassNameA(h, cls, sizeof cls);
-      if (std::string(cls) == "#32768" && IsWindowVisible(h)) out.push_back(h);
-    }
-    return out;
-  }
+  std::vector<HWND> dropDowns() { return ui.openMenus(); }
 
   // Where the display shows the open drop-down (an unmanaged window: its place is its own).
   RECT shownDropDown() {

@@ -94,6 +94,9 @@ class UiThread {
   // --- Finding windows ---
   std::vector<HWND> topLevelWindows() const;
   HWND findWindow(const std::string& className, const std::string& title = {}) const;
+  // The menus shown now (drop-downs and sub-menus, windows of class "#32768"), in the order of
+  // topLevelWindows.
+  std::vector<HWND> openMenus() const;
   HWND findChild(HWND parent, const std::string& className, const std::string& title = {}) const;
   HWND control(HWND dialog, int id) const { return GetDlgItem(dialog, id); }
 
