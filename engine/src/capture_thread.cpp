@@ -193,7 +193,8 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
     BYTE* data = nullptr;
     UINT32 frames = 0;
     DWORD flags = 0;
-    hr = capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr);
+    UINT64 devicePosition = 0;
+    hr = capture->GetBuffer(&data, &frames, &flags, &devicePosition, nullptr);
     if (FAILED(hr)) {
       side.last = hr;
       why = streamFailureText(false, false, hr);
@@ -224,7 +225,7 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
       generateTestTone(gTestToneFrequency.load(std::memory_order_relaxed), n);
 
     if (queueBlocks <= 0) {
-      publishOutputBlock(blockBytes);
+      publishOutputBlock(blockBytes, static_cast<std::int64_t>(devicePosition / static_cast<UINT64>(n)));
       if (block == 0) SetEvent(gOutputPrimedEvent);
     } else if (gOutputFifoFill.load(std::memory_order_acquire) < 0) {
       why = kQueueRanDryText;

@@ -24,10 +24,15 @@ bool appendOutputBlock(int bytes);
 // Render thread, queue on: copies the head block to `to`; returns the blocks queued before the
 // take, or -1 when the queue was empty (the fill then reads negative).
 int takeOutputBlock(unsigned char* to, int bytes);
-// No queue: the capture thread publishes each complete block; the render thread copies the
-// newest one published. Neither ever waits for the other.
-void publishOutputBlock(int bytes);
-void copyNewestOutputBlock(unsigned char* to, int bytes);
+// No queue: the capture thread publishes each complete block with the device block of its capture
+// packet (device position / N); the render thread copies the block that the path's latency calls
+// for at `renderBlock`, the device block at which what it writes now will be heard (silence when
+// that block is not there). Neither ever waits for the other.
+void publishOutputBlock(int bytes, std::int64_t deviceBlock);
+void copyOutputBlockFor(std::int64_t renderBlock, unsigned char* to, int bytes);
+// Render passes that played silence for a block the capture side had not made in time or lost while
+// it was copied, and blocks skipped to keep the latency: since the run started.
+std::uint64_t outputBlocksResynchronised();
 // Set by the render thread as it ends: the capture thread stops appending.
 extern std::atomic<int> gRenderThreadEnded;
 
@@ -72,6 +77,9 @@ void noteEngineOutputEnded(const char* why, HRESULT result);
 // User-interface side (the read-outs, the starter, STOP): prints the notes not yet printed, after
 // the run's "engine started" line when its first block went through and that line is still unsaid.
 void reportEngineEndings();
+// User-interface side, at STOP: the run's final loss line ("engine: N periods lost since PLAY
+// (...)"), when it lost anything and that line is not said yet.
+void reportEngineLossesAtStop();
 // Starter, before the threads start: forgets the last run's notes.
 void clearEngineEndings();
 // Reasons both stream threads give, and the capture thread's own (the interface thread titles the

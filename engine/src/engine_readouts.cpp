@@ -16,6 +16,8 @@
 #include "engine/audio_readouts.h"
 #include "engine/endpoints.h"
 #include "engine_internal.h"
+#include "platform/audio_losses.h"
+#include "platform/clock.h"
 #include "platform/run_mode.h"
 #include "resources/play_controls.h"
 
@@ -53,6 +55,17 @@ std::atomic<int> sRunPlaying{0};                       // capture thread: the fi
 std::atomic<int> sStartedFrames{0};                    // the same, for its line: the block size; 0 said
 std::atomic<REFERENCE_TIME> sOpenedPeriod[2] = {};     // capture, render: at open; 0 not open
 ReadoutWake sWake(showEngineReadouts);
+
+// What the streams had lost when the run's first block came (capture thread), against which the
+// run's losses are counted; `sLossesCounted` is set once the baseline is stored.
+std::atomic<std::uint64_t> sLossBaseline[3] = {};
+std::atomic<int> sLossesCounted{0};
+
+// User-interface side: the last loss line said (its total and when), and whether the run's final
+// tally was said.
+std::uint64_t sLossesSaid = 0;
+std::int64_t sLossesSaidMs = 0;
+bool sLossesFinal = false;
 
 // User-interface side: what was shown last, and the titles of this run.
 std::uint32_t sShown[kReadoutCount] = {};
@@ -121,11 +134,42 @@ bool periodChanged(bool render, int* fromFrames, int* toFrames) {
   return *fromFrames != *toFrames;
 }
 
+// "engine: 3 periods lost since PLAY (card or server xruns 3)": what the run lost since its first
+// block, when it lost anything new; while it runs at most once a second, and as it ends what the
+// last line has not said yet.
+void sayEngineLosses(bool final) {
+  if (sLossesFinal || sLossesCounted.load(std::memory_order_acquire) == 0) return;
+  const platform::AudioLosses now = platform::audioLosses();
+  const std::uint64_t counts[4] = {now.capturePackets - sLossBaseline[0].load(std::memory_order_relaxed),
+                                   now.renderPeriods - sLossBaseline[1].load(std::memory_order_relaxed),
+                                   now.deviceXruns - sLossBaseline[2].load(std::memory_order_relaxed),
+                                   outputBlocksResynchronised()};
+  static constexpr const char* kNames[4] = {"capture packets dropped", "render periods played short",
+                                            "card or server xruns", "blocks resynchronised"};
+  std::uint64_t total = 0;
+  for (std::uint64_t c : counts) total += c;
+  const std::int64_t ms = platform::clockNowMs();
+  if (final) sLossesFinal = true;
+  if (total == sLossesSaid || (!final && sLossesSaid != 0 && ms - sLossesSaidMs < 1000)) return;
+  char parts[200] = {};
+  int used = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] == 0) continue;
+    used += std::snprintf(parts + used, sizeof parts - static_cast<std::size_t>(used), "%s%s %llu", used ? ", " : "",
+                          kNames[k], static_cast<unsigned long long>(counts[k]));
+  }
+  platform::report(platform::ReportLevel::Normal, "engine: %llu period%s lost since PLAY (%s)",
+                   static_cast<unsigned long long>(total), total == 1 ? "" : "s", parts);
+  sLossesSaid = total;
+  sLossesSaidMs = ms;
+}
+
 // One ending note: its line, and the run's title from it.
 void reportEnding(EndingNote& note, const char* subject, bool render) {
   const char* why = nullptr;
   HRESULT result = S_OK;
   if (!note.take(&why, &result)) return;
+  if (!render) sayEngineLosses(true);
   int from = 0, to = 0;
   // Only a stream whose device changed its settings under it asks the device again: one that was
   // lost is not asked (for a JACK server that has just died, a new connection could wait on the
@@ -160,6 +204,7 @@ void showEngineReadouts() {
   if (sRunPlaying.exchange(0, std::memory_order_acq_rel) && gEnginePlayingTitle && sRunDialog && IsWindow(sRunDialog))
     gEnginePlayingTitle(sRunDialog);
   reportEngineEndings();
+  sayEngineLosses(false);
   if (const char* title = sErrorTitle.exchange(nullptr, std::memory_order_acq_rel)) {
     if (!sPeriodTitled) setPlayerTitles(title);
     sErrorTitled = true;
@@ -177,6 +222,10 @@ void aimEngineReadouts(HWND dialog) {
   sRunDialog = dialog;
   sErrorTitled = false;
   sPeriodTitled = false;
+  sLossesCounted.store(0, std::memory_order_relaxed);
+  sLossesSaid = 0;
+  sLossesSaidMs = 0;
+  sLossesFinal = false;
   HWND target = gPlayerDialog ? gPlayerDialog : gSystemDesignDialog ? gSystemDesignDialog : gFrameWindow;
   sWake.aim(target);
 }
@@ -213,6 +262,8 @@ void noteEngineOutputEnded(const char* why, HRESULT result) {
   if (sOutputEnding.note(why, result)) sWake.post();
 }
 
+void reportEngineLossesAtStop() { sayEngineLosses(true); }
+
 void reportEngineEndings() {
   // A run that ended at once still says it had started before it says why it stopped.
   if (const int frames = sStartedFrames.exchange(0, std::memory_order_acq_rel))
@@ -226,6 +277,11 @@ void noteOpenedPeriod(bool render, REFERENCE_TIME period) {
 }
 
 void noteRunPlaying() {
+  const platform::AudioLosses at = platform::audioLosses();
+  sLossBaseline[0].store(at.capturePackets, std::memory_order_relaxed);
+  sLossBaseline[1].store(at.renderPeriods, std::memory_order_relaxed);
+  sLossBaseline[2].store(at.deviceXruns, std::memory_order_relaxed);
+  sLossesCounted.store(1, std::memory_order_release);
   sStartedFrames.store(gBlockSize, std::memory_order_release);
   sRunPlaying.store(1, std::memory_order_release);
 }

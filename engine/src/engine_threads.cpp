@@ -301,7 +301,10 @@ bool startEngineWorkers(HWND dialog) {
 
 void stopEngine() {
   reportEngineEndings();
-  if (gAudioRunning.exchange(0, std::memory_order_acq_rel) == 1) platform::report(platform::ReportLevel::Normal, "engine stopped");
+  if (gAudioRunning.exchange(0, std::memory_order_acq_rel) == 1) {
+    reportEngineLossesAtStop();
+    platform::report(platform::ReportLevel::Normal, "engine stopped");
+  }
 }
 
 bool handOverBlock(bool wakeInputB) {

@@ -5,10 +5,15 @@
 // writer adds after its copy (release), the reader subtracts after its copy (release), and each
 // reads it with acquire before touching the bytes. Blocks never move.
 //
-// Without a queue: three block buffers. The capture thread fills its own and swaps it with the
-// middle one, marked fresh; the render thread swaps the middle one with its own when it is fresh.
-// The render thread thus always plays the newest complete block, never a torn one, and neither
-// thread waits.
+// Without a queue: each block goes to the render side tagged with the device time of its capture
+// packet (in blocks), into a ring of eight. The render thread plays, for the device time at which
+// what it writes now will be heard, the block captured a fixed number of blocks earlier: the path's
+// one latency, fixed at its first pass as the block then just made plus one block of margin. So
+// neither thread waits for the other, and which of the two wakes first in a device cycle changes
+// nothing: a block is played once, in order, or not at all. A block that is not there when its
+// time comes (the capture side fell behind, a packet was lost) is silence; one whose time passed
+// while the device played a period short is skipped, and the latency after it is the latency
+// before it. A slot is tagged -1 while it is written, so a copy overtaken by the writer is seen.
 #include <atomic>
 #include <cstring>
 
@@ -16,13 +21,20 @@
 
 namespace {
 
-constexpr int kFresh = 4;
 constexpr int kMaxBlockBytes = kMaxBlockSize * 16 * 4;
+constexpr int kSlots = 8;
+constexpr std::int64_t kNone = -1;
 
-alignas(64) unsigned char sBlocks[3][kMaxBlockBytes];
-int sBack = 0;                   // capture thread's buffer
-int sFront = 2;                  // render thread's buffer
-std::atomic<int> sMiddle{1};     // buffer index, plus kFresh when not yet taken
+alignas(64) unsigned char sBlocks[kSlots][kMaxBlockBytes];
+std::atomic<std::int64_t> sSlotBlock[kSlots];   // device block of the slot's block; kNone while written
+std::atomic<std::int64_t> sNewest{kNone};        // device block of the newest block published
+int sNextSlot = 0;                               // capture thread
+
+// Render thread.
+bool sAnchored = false;
+std::int64_t sLatencyBlocks = 0;    // render device block minus capture device block
+std::int64_t sFirstBlock = 0;       // device block of the run's first block
+std::atomic<std::uint64_t> sResynchronised{0};
 
 int sQueueHead = 0;              // render thread: byte offset of the oldest block
 int sQueueTail = 0;              // capture thread: byte offset of the next block
@@ -42,10 +54,12 @@ void resetOutputHandOver() {
   sQueueCapacity = kOutputFifoBytes / bytes * bytes;
   sQueueHead = sQueueTail = 0;
   gOutputFifoFill.store(0, std::memory_order_relaxed);
-  sBack = 0;
-  sFront = 2;
-  sMiddle.store(1, std::memory_order_relaxed);
-  for (auto& block : sBlocks) std::memset(block, 0, static_cast<std::size_t>(bytes));
+  for (auto& tag : sSlotBlock) tag.store(kNone, std::memory_order_relaxed);
+  sNewest.store(kNone, std::memory_order_relaxed);
+  sNextSlot = 0;
+  sAnchored = false;
+  sLatencyBlocks = 0;
+  sResynchronised.store(0, std::memory_order_relaxed);
   gRenderThreadEnded.store(0, std::memory_order_relaxed);
 }
 
@@ -69,13 +83,53 @@ int takeOutputBlock(unsigned char* to, int bytes) {
   return fill / bytes;
 }
 
-void publishOutputBlock(int bytes) {
-  std::memcpy(sBlocks[sBack], gOutputFrames, static_cast<std::size_t>(bytes));
-  sBack = sMiddle.exchange(sBack | kFresh, std::memory_order_acq_rel) & 3;
+void publishOutputBlock(int bytes, std::int64_t deviceBlock) {
+  const int slot = sNextSlot;
+  sNextSlot = (sNextSlot + 1) % kSlots;
+  sSlotBlock[slot].store(kNone, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  std::memcpy(sBlocks[slot], gOutputFrames, static_cast<std::size_t>(bytes));
+  sSlotBlock[slot].store(deviceBlock, std::memory_order_release);
+  sNewest.store(deviceBlock, std::memory_order_release);
 }
 
-void copyNewestOutputBlock(unsigned char* to, int bytes) {
-  if (sMiddle.load(std::memory_order_relaxed) & kFresh)
-    sFront = sMiddle.exchange(sFront, std::memory_order_acq_rel) & 3;
-  std::memcpy(to, sBlocks[sFront], static_cast<std::size_t>(bytes));
+namespace {
+
+// The slot holding device block `block`, or -1.
+int slotOf(std::int64_t block) {
+  for (int k = 0; k < kSlots; ++k)
+    if (sSlotBlock[k].load(std::memory_order_acquire) == block) return k;
+  return -1;
 }
+
+}  // namespace
+
+void copyOutputBlockFor(std::int64_t renderBlock, unsigned char* to, int bytes) {
+  const std::int64_t newest = sNewest.load(std::memory_order_acquire);
+  if (!sAnchored) {
+    // The first pass: the block just made is played one block after this one.
+    sAnchored = true;
+    sFirstBlock = newest;
+    sLatencyBlocks = renderBlock - newest + 1;
+  }
+  std::int64_t want = renderBlock - sLatencyBlocks;
+  if (want < newest - (kSlots - 2)) {
+    // The render side has fallen behind the capture side by more than the ring holds (two
+    // devices whose clocks drift apart): the latency is set again from the newest block.
+    sResynchronised.fetch_add(static_cast<std::uint64_t>(newest - want), std::memory_order_relaxed);
+    sLatencyBlocks = renderBlock - newest;
+    want = newest;
+  }
+  const int slot = want >= sFirstBlock ? slotOf(want) : -1;
+  if (slot >= 0) {
+    std::memcpy(to, sBlocks[slot], static_cast<std::size_t>(bytes));
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (sSlotBlock[slot].load(std::memory_order_relaxed) == want) return;
+  }
+  // Not there: before the run's first block, lost with its capture packet (the device counts
+  // that), not made yet (the capture side is late), or overwritten while it was copied.
+  std::memset(to, 0, static_cast<std::size_t>(bytes));
+  if (want > newest || slot >= 0) sResynchronised.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t outputBlocksResynchronised() { return sResynchronised.load(std::memory_order_relaxed); }

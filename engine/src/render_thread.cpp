@@ -1,9 +1,29 @@
-// engineRenderThread: once per render period, the newest output block (no queue) or the head of
-// the output queue into the render buffer, with the D1 and queue read-outs.
+// engineRenderThread: once per render period, the output block that the path's latency calls for
+// (no queue) or the head of the output queue into the render buffer, with the D1 and queue
+// read-outs.
 #include <cstring>
 
 #include "engine/endpoints.h"
 #include "engine_internal.h"
+
+namespace {
+
+// The device frame at which the next frame written will be heard (the clock's position plus what
+// is queued) and the frames queued, read so that no device period falls between the two.
+HRESULT timeOfNextWrite(StreamSide& side, IAudioClock* clock, std::uint64_t* frame, UINT32* queued) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    UINT64 before = 0, after = 0;
+    HRESULT hr = clock->GetPosition(&before, nullptr);
+    if (SUCCEEDED(hr)) hr = side.client->GetCurrentPadding(queued);
+    if (SUCCEEDED(hr)) hr = clock->GetPosition(&after, nullptr);
+    if (FAILED(hr)) return hr;
+    *frame = before + *queued;
+    if (before == after) break;
+  }
+  return S_OK;
+}
+
+}  // namespace
 
 DWORD WINAPI engineRenderThread(LPVOID) {
   enableDenormalFlush();
@@ -51,6 +71,14 @@ DWORD WINAPI engineRenderThread(LPVOID) {
   if (!ready && !why) why = streamFailureText(true, true, side.last);
 
   auto* render = static_cast<IAudioRenderClient*>(side.service);
+  // Without a queue the block to play is chosen by the device time at which it will be heard: the
+  // stream's clock (which counts the periods the device played short) plus what is queued. A
+  // stream without a clock counts what this thread wrote.
+  IAudioClock* clock = nullptr;
+  if (ready && queueBlocks <= 0 &&
+      FAILED(side.client->GetService(IID_IAudioClock, reinterpret_cast<void**>(&clock))))
+    clock = nullptr;
+  std::uint64_t framesWritten = 0;
   for (int pass = 0; ready && pass < kEngineBlockLimit; ++pass) {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -59,10 +87,17 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     const double d1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(now.QuadPart) - blockEnd) * gMsPerTick;
     gMeasuredLatencyMs = static_cast<float>(d1);
 
+    std::uint64_t heardAt = framesWritten;   // device frame at which what is written now is heard
+    UINT32 pending = 0;
+    HRESULT hr = S_OK;
+    if (clock) hr = timeOfNextWrite(side, clock, &heardAt, &pending);
+    // A wake that finds a whole period still queued has nothing to write until the next one, as
+    // one whose buffer is full: a write that came after the device had played its period short (an
+    // underrun) is still queued when the next wake comes, and writing behind it would leave every
+    // later block a period later than the path's latency.
     BYTE* data = nullptr;
-    HRESULT hr = render->GetBuffer(side.bufferFrames, &data);
-    // A wake that finds the buffer still full has nothing to write until the next one: a period
-    // the device played short (an underrun) wakes the thread without freeing a block.
+    if (SUCCEEDED(hr))
+      hr = pending >= side.bufferFrames ? AUDCLNT_E_BUFFER_TOO_LARGE : render->GetBuffer(side.bufferFrames, &data);
     if (hr != AUDCLNT_E_BUFFER_TOO_LARGE) {
       if (FAILED(hr)) {
         side.last = hr;
@@ -71,7 +106,12 @@ DWORD WINAPI engineRenderThread(LPVOID) {
       }
       int queued = 0;
       if (queueBlocks <= 0) {
-        copyNewestOutputBlock(data, blockBytes);
+        copyOutputBlockFor(static_cast<std::int64_t>(heardAt / static_cast<std::uint64_t>(n)), data, blockBytes);
+        // A device period that ended meanwhile with nothing to play (this thread came late) has
+        // moved the time at which this write is heard on: the block for that time goes instead.
+        std::uint64_t heardNow = heardAt;
+        if (clock && SUCCEEDED(timeOfNextWrite(side, clock, &heardNow, &pending)) && heardNow != heardAt)
+          copyOutputBlockFor(static_cast<std::int64_t>(heardNow / static_cast<std::uint64_t>(n)), data, blockBytes);
       } else {
         queued = takeOutputBlock(data, blockBytes);
         if (queued < 0) {
@@ -85,6 +125,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
         why = streamFailureText(true, false, hr);
         break;
       }
+      framesWritten += side.bufferFrames;
       publishRenderReadouts(pass, d1, queued);
       if (pass >= 2) {
         LARGE_INTEGER done;
@@ -102,6 +143,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     if (pass + 1 == kEngineBlockLimit) why = kBlockLimitText;
   }
 
+  if (clock) clock->Release();
   if (why) noteEngineOutputEnded(why, side.last);
   if (side.client) side.client->Stop();
   gRenderThreadEnded.store(1, std::memory_order_release);

@@ -154,7 +154,7 @@ inline bool waitForProgramEngineEnd(testkit::Program& program) {
 // The started program set for the virtual card (8 outputs, inputs 1-2, standard bass, 24-bit
 // capture, the first endpoints), then system preset `preset` chosen from the frame's menu; the
 // project plays with no output queue and no timing offsets, so render period p plays capture
-// block p.
+// block p - 1.
 inline void choosePresetOnVirtualCard(testkit::Program& program, UINT preset) {
   program.run([] {
     gOutputMode = kOutputs8;

@@ -48,14 +48,16 @@ class EngineEndToEnd : public EngineRecords {
     ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
     ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
   }
-  // Plays so that render period p plays capture block p, for p below `blocks`; with a queue the
-  // capture runs that many blocks ahead, so the queue never runs dry.
+  // Plays capture blocks 0 to `blocks` - 1. With a queue render period p plays capture block p
+  // (the capture runs that many blocks ahead, so the queue never runs dry); without one render
+  // period 0 is the one block of margin the render side keeps and period p plays block p - 1.
   void play(int blocks, int queue) {
     const int first = queue == 0 ? 1 : queue + 2;
     for (int b = 0; b < first; ++b) tickCapture();
     ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
     int captured = first;
-    for (int p = 0; p < blocks; ++p) {
+    const int periods = queue == 0 ? blocks + 1 : blocks;
+    for (int p = 0; p < periods; ++p) {
       if (captured < blocks + first - 1) {
         tickCapture();
         ++captured;
@@ -169,8 +171,10 @@ TEST_F(EngineEndToEnd, RenderedOutputEqualsTheOfflineConvolution) {
     const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
     ASSERT_EQ(record.format.Format.nChannels, slots);
 
-    ASSERT_GE(record.frames(), static_cast<uint64_t>(frames));
+    const int lead = c.queue == 0 ? n : 0;   // the render side's block of margin
+    ASSERT_GE(record.frames(), static_cast<uint64_t>(frames + lead));
     for (int p = 0; p < kBlocks; ++p) EXPECT_EQ(record.periods[p].frames, static_cast<UINT32>(n)) << "period " << p;
+    for (int i = 0; i < lead; ++i) ASSERT_EQ(record.sample(i, 0), 0) << "margin frame " << i;
     for (int o = 1; o <= slots; ++o) {
       SCOPED_TRACE(testing::Message() << "output " << o);
       std::vector<double> y = convolve(port[source[o]], taps[o]);
@@ -192,7 +196,7 @@ TEST_F(EngineEndToEnd, RenderedOutputEqualsTheOfflineConvolution) {
       int worstFrame = 0;
       for (int i = 0; i < frames; ++i) {
         const double expected = i >= delay[o] ? renderSlot(y[i - delay[o]] * master * trim[o]) : 0.0;
-        const double error = std::abs(record.sample(i, o - 1) - expected);
+        const double error = std::abs(record.sample(i + lead, o - 1) - expected);
         if (error > worst) {
           worst = error;
           worstFrame = i;
@@ -221,13 +225,15 @@ TEST_F(EngineEndToEnd, SilentPacketsAreZerosAndEmptyWakeUpsAreSkipped) {
   tickCapture();   // block 2 comes with tick 3
   tickRender();
   tickRender();
+  tickRender();
   EXPECT_EQ(gCaptureBlocksDone.load(), 3u);
   stopAndWait();
+  // Period p plays block p - 1 (the first period is the render side's margin).
   const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
   const int n = gBlockSize;
-  EXPECT_NEAR(record.sample(5, 0), 6 * 256, 256);
-  for (int j = 0; j < n; ++j) ASSERT_EQ(record.sample(n + j, 0), 0) << j;
-  EXPECT_NEAR(record.sample(2 * n + 5, 0), (1 + (2 * n + 5) % 97) * 256, 256);
+  EXPECT_NEAR(record.sample(n + 5, 0), 6 * 256, 256);
+  for (int j = 0; j < n; ++j) ASSERT_EQ(record.sample(2 * n + j, 0), 0) << j;
+  EXPECT_NEAR(record.sample(3 * n + 5, 0), (1 + (2 * n + 5) % 97) * 256, 256);
 }
 
 TEST_F(EngineEndToEnd, AFeederOfItsOwnDrivesTheWorkers) {
@@ -461,7 +467,7 @@ TEST_F(EngineFailures, ARenderFailureLeavesTheCaptureSideRunningUntilStop) {
 TEST_F(EngineFailures, AWakeThatFindsTheRenderBufferFullWaitsForTheNext) {
   testkit::ReportCapture said;
   ui.run([this] { SetWindowTextA(dialog, "Player Control"); });
-  platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 2, AUDCLNT_E_BUFFER_TOO_LARGE);
+  platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 3, AUDCLNT_E_BUFFER_TOO_LARGE);
   startAndWaitForStreams();
   play(1, 0);
   const auto passes = gRenderPassesDone.load();
@@ -483,9 +489,67 @@ TEST_F(EngineFailures, AWakeThatFindsTheRenderBufferFullWaitsForTheNext) {
   EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
 }
 
+// A block the capture side has not made when its period comes, and a period the device plays
+// short because the render side wrote nothing for it: each is silence, counted and said, and
+// every other block is heard once, in order, at the latency it had before.
+TEST_F(EngineFailures, ALateBlockAndAShortPeriodAreSilenceAndSaidAndTheLatencyStays) {
+  testkit::ReportCapture said;
+  const int n = gBlockSize;
+  gRoutingMatrix.routes[0][0] = 1;
+  setFilterTaps(1, {1.0});
+  // Each block of the capture is one value: block b is (b + 1) x 4096 in 24-bit steps.
+  platform::setCaptureSignal(kVirtualCaptureId, 0,
+                             [n](uint64_t i) { return static_cast<double>(i / n + 1) * 4096.0 / 8388608.0; });
+  // The wake after render tick 7 writes nothing: the device plays the next period short.
+  platform::failPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 7, AUDCLNT_E_BUFFER_TOO_LARGE);
+  startAndWaitForStreams();
+  tickCapture();   // block 0
+  ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+  for (int k = 0; k < 3; ++k) {
+    tickCapture();
+    tickRender();
+  }
+  tickRender();
+  tickRender();    // the capture side is late: the block for this period is not there
+  tickCapture();
+  tickCapture();   // and catches up
+  tickRender();
+  const HANDLE wake = platform::audioStreamStatus(kVirtualRenderId).event;
+  tickCapture();
+  ASSERT_TRUE(waitUntil([&] { return platform::threadsWaitingOn(wake) == 1; }));
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+  ASSERT_TRUE(waitUntil([&] { return platform::threadsWaitingOn(wake) == 1; }));
+  tickCapture();
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);   // played short
+  ASSERT_TRUE(waitUntil([&] { return gRenderPassesDone.load() >= 8; }));
+  for (int k = 0; k < 3; ++k) {
+    tickCapture();
+    tickRender();
+  }
+  ui.waitIdle();
+  stopAndWait();
+
+  // Period p plays block p - 1 (one block of margin), or nothing where a block was lost.
+  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+  std::string heard;
+  ASSERT_GE(record.periods.size(), 11u);
+  for (uint64_t p = 0; p < 11; ++p) {   // (the ticks while the engine ends play on)
+    // Within the single-precision transform's rounding.
+    const int32_t first = record.sample(p * n, 0);
+    for (int j = 1; j < n; ++j) ASSERT_NEAR(record.sample(p * n + j, 0), first, 512) << "period " << p << " is torn";
+    if (p) heard += ' ';
+    heard += std::to_string(std::lround(first / (256.0 * 4096.0)));
+  }
+  EXPECT_EQ(heard, "0 1 2 3 4 0 6 0 8 9 10") << "the blocks heard, by period (block b heard as b + 1)";
+  EXPECT_EQ(said.count("engine: 1 period lost since PLAY (blocks resynchronised 1)"), 1) << said.text();
+  EXPECT_EQ(said.count("engine: 2 periods lost since PLAY (render periods played short 1, blocks resynchronised 1)"), 1)
+      << said.text();
+  EXPECT_LT(said.text().find("blocks resynchronised 1)"), said.text().find("orvanta: engine stopped")) << said.text();
+}
+
 TEST_F(EngineFailures, ARenderClockThatStopsEndsTheOutputAndSaysSo) {
   testkit::ReportCapture said;
-  platform::stopAudioTicksAfter(kVirtualRenderId, 2);
+  platform::stopAudioTicksAfter(kVirtualRenderId, 3);
   startAndWaitForStreams();
   play(2, 0);
   // The render thread waits 1000 ms for a period that never comes; the capture clock runs on.
@@ -552,12 +616,18 @@ TEST_F(EngineFailures, ReadOutsOfTheBlockClockAndTheRenderSide) {
   EXPECT_EQ(ui.text(controls[kD1EvenReadout]).substr(0, 3), "D1=");
   EXPECT_EQ(ui.text(controls[kD1OddReadout]), "D1=0.00  ");
   EXPECT_EQ(ui.text(controls[kDelayReadout]), "Buffers=0 ");
+  tickCapture();
+  tickRender();
+  tickRender();
   stopAndWait();
-  // The tone replaced the programme on output 2 only: a 1 kHz sine of 456,000,000 at 48 kHz.
+  // The tone replaced the programme on output 2 only: a 1 kHz sine of 456,000,000 at 48 kHz, from
+  // the second period on (the first is the render side's margin).
   const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
-  for (int j = 0; j < 2 * gBlockSize; ++j) {
-    ASSERT_EQ(record.sample(j, 0), 0);
-    ASSERT_NEAR(record.sample(j, 1), 456e6 * std::sin(2 * std::numbers::pi * j / 48.0), 400) << j;
+  const int n = gBlockSize;
+  for (int j = 0; j < n; ++j) ASSERT_EQ(record.sample(j, 1), 0) << j;
+  for (int j = 0; j < 2 * n; ++j) {
+    ASSERT_EQ(record.sample(n + j, 0), 0);
+    ASSERT_NEAR(record.sample(n + j, 1), 456e6 * std::sin(2 * std::numbers::pi * j / 48.0), 400) << j;
   }
 }
 

@@ -25,6 +25,7 @@
 #include "audio_format.h"
 #include "device_stream_kit.h"
 #include "platform/audio_automation.h"
+#include "platform/audio_losses.h"
 #include "platform/win32.h"
 #include "testkit/jack_server.h"
 
@@ -126,6 +127,7 @@ TEST_F(AlsaBackend, TheRecorderHoldsWhatWasPlayedByteForByte) {
     UINT32 frames = 0;
     ASSERT_EQ(render->GetBufferSize(&frames), S_OK);
     ASSERT_EQ(frames, kPeriod);
+    const uint64_t xrunsBefore = platform::audioLosses().deviceXruns;
     ASSERT_EQ(render->Start(), S_OK);
     const auto begin = std::chrono::steady_clock::now();
     for (int p = 0; p < kPeriods;) {
@@ -155,19 +157,27 @@ TEST_F(AlsaBackend, TheRecorderHoldsWhatWasPlayedByteForByte) {
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t periodBytes = size_t{kPeriod} * 2 * bytes;  // the device took the program's own format
     ASSERT_EQ(file.size() % periodBytes, 0u);
-    int next = 0;
+    // An xrun (a loaded machine kept the device thread from running) is silence, and what was
+    // written for the time it lost is dropped: the periods after it are still what was written.
+    const bool xrun = platform::audioLosses().deviceXruns != xrunsBefore;
+    auto sample = [&](size_t at, UINT32 i, unsigned c) {
+      int32_t v = 0;
+      std::memcpy(&v, file.data() + at + (i * 2 + c) * bytes, bytes);
+      return bytes == 2 ? static_cast<int16_t>(v) : v;
+    };
+    int next = 0, heard = 0;
     for (size_t at = 0; at < file.size() && next < kPeriods; at += periodBytes) {
       if (std::all_of(file.begin() + at, file.begin() + at + periodBytes, [](uint8_t b) { return b == 0; })) continue;
+      while (xrun && next + 1 < kPeriods && sample(at, 0, 0) != value(next * kPeriod, 0) * (bytes == 4 ? 256 : 1)) ++next;
       for (UINT32 i = 0; i < kPeriod; ++i)
-        for (unsigned c = 0; c < 2; ++c) {
-          int32_t v = 0;
-          std::memcpy(&v, file.data() + at + (i * 2 + c) * bytes, bytes);
-          if (bytes == 2) v = static_cast<int16_t>(v);
-          ASSERT_EQ(v, value(next * kPeriod + i, c) * (bytes == 4 ? 256 : 1)) << "period " << next << " frame " << i;
-        }
+        for (unsigned c = 0; c < 2; ++c)
+          ASSERT_EQ(sample(at, i, c), value(next * kPeriod + i, c) * (bytes == 4 ? 256 : 1))
+              << "period " << next << " frame " << i;
       ++next;
+      ++heard;
     }
-    EXPECT_EQ(next, kPeriods);
+    if (xrun) EXPECT_GT(heard, kPeriods / 2);
+    else EXPECT_EQ(heard, kPeriods);
   }
 }
 

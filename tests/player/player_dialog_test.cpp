@@ -136,6 +136,7 @@ TEST_F(PlayerDialog, PlayBuildsInOrderAndTheRecordingIsTheSolvedFiltersAtTheBars
     }
     playBlock(p + 1 < kBlocks);
   }
+  playBlock(false);   // render period p plays block p - 1: the render side keeps one block of margin
   const double gainAfter = std::pow(10.0, 3 * 0.05);
   EXPECT_FLOAT_EQ(masterGain(), static_cast<float>(gainAfter));
 
@@ -154,7 +155,7 @@ TEST_F(PlayerDialog, PlayBuildsInOrderAndTheRecordingIsTheSolvedFiltersAtTheBars
 
   const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
   ASSERT_EQ(record.format.Format.nChannels, slots);
-  ASSERT_GE(record.frames(), static_cast<uint64_t>(frames));
+  ASSERT_GE(record.frames(), static_cast<uint64_t>(frames + n));
   int heard = 0;
   for (const Output& out : outputs) {
     SCOPED_TRACE(testing::Message() << "output " << out.number);
@@ -174,7 +175,7 @@ TEST_F(PlayerDialog, PlayBuildsInOrderAndTheRecordingIsTheSolvedFiltersAtTheBars
       const double gain = (i - out.delay) / n <= kVolumeChangeAfterBlock ? 1.0 : gainAfter;
       const double expected = i >= out.delay ? renderSlot(y[i - out.delay] * gain) : 0.0;
       level = std::max(level, std::abs(expected));
-      const double error = std::abs(record.sample(i, out.number - 1) - expected);
+      const double error = std::abs(record.sample(n + i, out.number - 1) - expected);
       if (error > worst) {
         worst = error;
         worstFrame = i;

@@ -84,12 +84,13 @@ class PlayerProgram : public programtest::ProgramTest {
     ASSERT_TRUE(enginetest::waitUntil([&] { return gRenderPassesDone.load() > before; })) << "render " << before;
   }
   // The first capture block, then the first render pass: from here on render period p plays
-  // capture block p (no output queue).
+  // capture block p - 1 (no output queue; the render side keeps one block of margin).
   void startPlaying() {
     tickCapture();
     ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 1; }));
   }
-  // One more block: render plays the block captured last, then the next one is captured.
+  // One more block: render plays the block captured before the last (the render side keeps one
+  // block of margin), then the next one is captured.
   void playBlock(bool captureNext = true) {
     if (captureNext) tickCapture();
     tickRender();

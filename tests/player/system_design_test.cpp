@@ -659,11 +659,13 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
       EXPECT_EQ(program.textFitProblems(dialog()), std::vector<std::string>{});
     }
   }
+  tickRender();   // the last block: render period p plays block p - 1 (one block of margin)
   EXPECT_EQ(volumePosition(), 47);
   EXPECT_EQ(program.text(dialog()).rfind("REA 3,4,5,6 2 UP", 0), 0u) << program.text(dialog());
 
   // The expectation: each routed output is its input port through the engine's taps, at the
-  // master gain (and trim) in force when the block was processed; render period p plays block p.
+  // master gain (and trim) in force when the block was processed; render period p plays block
+  // p - 1.
   const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
   ASSERT_EQ(record.format.Format.nChannels, 8);
   ASSERT_GE(record.frames(), static_cast<uint64_t>(kBlocks * n));
@@ -694,7 +696,7 @@ TEST_F(SystemDesignPlaying, ChannelButtonsThenPlayHeardThroughTheSolvedFiltersWi
       while (segment + 1 < kSegments && block >= firstBlock[segment + 1]) ++segment;
       const double gain = master[segment] * (rear ? rearTrim[segment] : 1.0);
       const double expected = enginetest::renderSlot(y[i] * gain);
-      worst = std::max(worst, std::abs(record.sample(i, o - 1) - expected));
+      worst = std::max(worst, std::abs(record.sample(n + i, o - 1) - expected));
       loudest = std::max(loudest, std::abs(expected));
     }
     EXPECT_LE(worst, 256.0 * (2.0 + 6e-8 * tapSum * 262144.0 * 1.0)) << "loudest " << loudest;

@@ -241,6 +241,10 @@ void stopAudioTicksAfter(const std::wstring& id, uint64_t ticks);
 // The capture packet of tick `tick` carries these AUDCLNT_BUFFERFLAGS_x (SILENT: zero data);
 // `empty`: that tick signals the event but delivers no packet.
 void injectCapturePacket(const std::wstring& id, uint64_t tick, DWORD flags, bool empty = false);
+// Sound cards (ALSA): the device thread of the running stream of that flow sleeps `ms` once before
+// it next moves a period, as a thread the machine kept from running would: long enough, and the card
+// runs dry (playback) or overflows (capture), an xrun.
+void stallAlsaDeviceThread(EDataFlow flow, int ms);
 
 // ---- Whole card ----
 

@@ -280,6 +280,7 @@ inline constexpr IID IID_IAudioCaptureClient = {
     0xC8ADBD64, 0xE71E, 0x48A0, {0xA4, 0xDE, 0x18, 0x5C, 0x39, 0x5C, 0xD3, 0x17}};
 inline constexpr IID IID_IAudioRenderClient = {
     0xF294ACFC, 0x3146, 0x4483, {0xA7, 0xBF, 0xAD, 0xDC, 0xA7, 0xC2, 0x60, 0xE2}};
+inline constexpr IID IID_IAudioClock = {0xCD63314F, 0x3FBA, 0x4A1B, {0x81, 0x2C, 0xEF, 0x96, 0x35, 0x87, 0x28, 0xE7}};
 
 // ---- Interfaces ----
 struct IPropertyStore : public IUnknown {
@@ -361,4 +362,16 @@ struct IAudioCaptureClient : public IUnknown {
 struct IAudioRenderClient : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT32 NumFramesRequested, BYTE **ppData) = 0;
   virtual HRESULT STDMETHODCALLTYPE ReleaseBuffer(UINT32 NumFramesWritten, DWORD dwFlags) = 0;
+};
+
+// The stream's device clock. The position counts the frames of device time since the stream
+// started, whether the stream had data for them or not: a render period played as silence because
+// the client wrote too late, and the time a card lost in an xrun, count as well. So the position
+// plus the padding is the device time at which the next frames written will be heard, and a
+// capture packet's device position is on the same kind of count. The frequency is the stream's
+// frame rate (positions are in frames).
+struct IAudioClock : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetFrequency(UINT64 *pu64Frequency) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPosition(UINT64 *pu64Position, UINT64 *pu64QPCPosition) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCharacteristics(DWORD *pdwCharacteristics) = 0;
 };

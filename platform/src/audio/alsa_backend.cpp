@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,6 +36,9 @@
 
 namespace platform::audio {
 namespace {
+
+// Test hook: milliseconds the device thread of each flow (render, capture) sleeps once.
+std::atomic<int> sStallMs[2] = {};
 
 std::wstring widen(const std::string& s) {
   std::wstring w;
@@ -182,6 +186,8 @@ class AlsaStream final : public DeviceStream {
  protected:
   HRESULT startDevice() override {
     if (int err = snd_pcm_prepare(pcm_); err < 0) return err == -ENODEV ? AUDCLNT_E_DEVICE_INVALIDATED : E_FAIL;
+    bufferFrames_ = bufferFrames();
+    lookNs_ = 0;
     // The device runs when Start returns (its thread may be scheduled late): a capture hears
     // everything from now on, a playback has its silence queued and plays.
     if (flow_ == eRender) {
@@ -211,17 +217,38 @@ class AlsaStream final : public DeviceStream {
       if (snd_pcm_writei(pcm_, device_.get(), frames_) < 0) break;
   }
 
+  // Whole periods of device time that an xrun leaves out of the stream's count, from what the card
+  // held when the thread last looked at it (just after a period ended: that is what wakes it). Every
+  // period the card has ended since then is counted; a capture lost those and what was then
+  // unread (the restart drops the buffer); a playback's count went on by the periods it then had
+  // queued, while the device's time went on by every period, and goes on by the period of silence
+  // it restarts with.
+  uint64_t periodsLostToXrun() {
+    const double rate = request_.format.Format.nSamplesPerSec;
+    const double ended = lookNs_ > 0 ? std::floor(static_cast<double>(clockNowNs() - lookNs_) * rate / 1e9 / frames_) : 0.0;
+    const double held = std::round(static_cast<double>(cardFrames_) / frames_);
+    const double periods = flow_ == eCapture ? ended + held : ended - held + 1.0;
+    if (flow_ == eCapture) return periods >= 1.0 && periods < 1e6 ? static_cast<uint64_t>(periods) : 1;
+    return periods > 0.0 && periods < 1e6 ? static_cast<uint64_t>(periods) : 0;
+  }
+
   // After an error: true when the stream can go on.
   bool recover(int err) {
     if (err == -EPIPE) {
       xruns_.fetch_add(1, std::memory_order_relaxed);
       countLost(gDeviceXruns);
+      const uint64_t lost = periodsLostToXrun();
       if (snd_pcm_prepare(pcm_) < 0) return false;
       if (flow_ == eRender) {
+        // What the program wrote for the time the card lost is dropped, and its next write is
+        // heard when the device clock says.
         prefill(1);
+        renderDropLate(lost * frames_);
+        deviceTimeLost(lost);
       } else {
         captureLost();
-        position_ += frames_;  // at least a period is gone: the positions show the gap
+        position_ += lost * frames_;  // the positions show the gap
+        deviceTimeLost(lost);
         snd_pcm_start(pcm_);
       }
       return true;
@@ -242,6 +269,8 @@ class AlsaStream final : public DeviceStream {
     platform::kernel::runAsDeviceClock();
     const size_t programSample = programBits_ / 8;
     while (!stop_.load(std::memory_order_acquire)) {
+      if (const int ms = sStallMs[flow_ == eRender ? 0 : 1].exchange(0, std::memory_order_acq_rel); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       int n = snd_pcm_poll_descriptors(pcm_, fds_.data(), static_cast<unsigned>(fds_.size()));
       if (n <= 0 || poll(fds_.data(), static_cast<nfds_t>(n), 100) < 0) continue;
       unsigned short revents = 0;
@@ -284,6 +313,9 @@ class AlsaStream final : public DeviceStream {
         }
         avail -= frames_;
       }
+      lookNs_ = clockNowNs();
+      cardFrames_ = flow_ == eCapture ? std::max<snd_pcm_sframes_t>(avail, 0)
+                                      : static_cast<snd_pcm_sframes_t>(bufferFrames_) - std::max<snd_pcm_sframes_t>(avail, 0);
     }
     if (!stop_.load(std::memory_order_acquire)) gone();
   }
@@ -305,6 +337,11 @@ class AlsaStream final : public DeviceStream {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> xruns_{0};
+  // Device thread: when it last looked at the card, and the frames the card then held (a playback's
+  // queued, a capture's unread).
+  snd_pcm_uframes_t bufferFrames_ = 0;
+  int64_t lookNs_ = 0;
+  snd_pcm_sframes_t cardFrames_ = 0;
   uint64_t position_ = 0;  // device thread
 };
 
@@ -548,3 +585,7 @@ Backend& alsaBackend() { return theAlsaBackend(); }
 void configureAlsa(const AlsaOptions& options) { theAlsaBackend().configure(options); }
 
 }  // namespace platform::audio
+
+void platform::stallAlsaDeviceThread(EDataFlow flow, int ms) {
+  audio::sStallMs[flow == eRender ? 0 : 1].store(ms, std::memory_order_release);
+}

@@ -4,6 +4,7 @@
 
 #include "audio/backend.h"
 #include "audio/com_objects.h"
+#include "platform/clock.h"
 
 namespace platform::audio {
 namespace {
@@ -91,6 +92,39 @@ class RenderClient final : public ComObject<IAudioRenderClient> {
   Stream* stream_;
 };
 
+class AudioClock final : public ComObject<IAudioClock> {
+ public:
+  AudioClock(IAudioClient* owner, Stream* stream, DWORD rate) : owner_(owner), stream_(stream), rate_(rate) {
+    owner_->AddRef();
+  }
+
+  HRESULT STDMETHODCALLTYPE GetFrequency(UINT64* pu64Frequency) override {
+    if (!pu64Frequency) return E_POINTER;
+    *pu64Frequency = rate_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPosition(UINT64* pu64Position, UINT64* pu64QPCPosition) override {
+    if (!pu64Position) return E_POINTER;
+    HRESULT hr = stream_->devicePosition(pu64Position);
+    if (SUCCEEDED(hr) && pu64QPCPosition) *pu64QPCPosition = static_cast<UINT64>(clockNowNs() / 100);
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE GetCharacteristics(DWORD* pdwCharacteristics) override {
+    if (!pdwCharacteristics) return E_POINTER;
+    *pdwCharacteristics = 0;
+    return S_OK;
+  }
+
+ protected:
+  ~AudioClock() override { owner_->Release(); }
+  const IID& iid() const override { return IID_IAudioClock; }
+
+ private:
+  IAudioClient* owner_;
+  Stream* stream_;
+  DWORD rate_;
+};
+
 class AudioClient final : public ComObject<IAudioClient> {
  public:
   explicit AudioClient(std::shared_ptr<Endpoint> endpoint)
@@ -153,6 +187,7 @@ class AudioClient final : public ComObject<IAudioClient> {
     if (FAILED(hr)) return hr;
     stream_ = std::move(stream);
     bufferFrames_ = request.bufferFrames;
+    rate_ = request.format.Format.nSamplesPerSec;
     latency_ = period;
     return S_OK;
   }
@@ -262,6 +297,10 @@ class AudioClient final : public ComObject<IAudioClient> {
       *ppv = static_cast<IAudioRenderClient*>(new RenderClient(this, s));
       return S_OK;
     }
+    if (IsEqualIID(riid, IID_IAudioClock)) {
+      *ppv = static_cast<IAudioClock*>(new AudioClock(this, s, rate_));
+      return S_OK;
+    }
     return E_NOINTERFACE;
   }
 
@@ -280,6 +319,7 @@ class AudioClient final : public ComObject<IAudioClient> {
   std::mutex lock_;
   std::unique_ptr<Stream> stream_;  // set once by Initialize; closed by the last Release
   UINT32 bufferFrames_ = 0;
+  DWORD rate_ = 0;
   UINT32 alignedHint_ = 0;
   REFERENCE_TIME latency_ = 0;
 };

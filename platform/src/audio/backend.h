@@ -38,6 +38,8 @@ class Stream {
   virtual HRESULT captureNextPacketSize(UINT32* frames) = 0;
   virtual HRESULT renderGetBuffer(UINT32 frames, BYTE** data) = 0;
   virtual HRESULT renderReleaseBuffer(UINT32 frames, DWORD flags) = 0;
+  // The device clock's position in frames (see IAudioClock in win_audio.h); any thread, lock-free.
+  virtual HRESULT devicePosition(UINT64* frames) = 0;
 };
 
 class Endpoint {

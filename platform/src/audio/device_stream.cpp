@@ -58,6 +58,7 @@ HRESULT DeviceStream::reset() {
   if (clientHolds_ || clientHoldsRender_) return AUDCLNT_E_BUFFER_OPERATION_PENDING;
   if (flow_ == eCapture) consumed_.store(produced_.load(std::memory_order_acquire), std::memory_order_release);
   else played_.store(written_.load(std::memory_order_acquire), std::memory_order_release);
+  deviceFrames_.store(0, std::memory_order_release);
   return S_OK;
 }
 
@@ -139,9 +140,16 @@ HRESULT DeviceStream::renderReleaseBuffer(UINT32 frames, DWORD flags) {
   return S_OK;
 }
 
+HRESULT DeviceStream::devicePosition(UINT64* frames) {
+  if (invalidated()) return invalidResult_.load(std::memory_order_relaxed);
+  *frames = deviceFrames_.load(std::memory_order_acquire);
+  return S_OK;
+}
+
 // ---- Device side ----
 
 uint8_t* DeviceStream::captureSlot() {
+  deviceFrames_.fetch_add(frames_, std::memory_order_release);
   uint64_t p = produced_.load(std::memory_order_relaxed);
   if (p - consumed_.load(std::memory_order_acquire) >= kCapturePackets) {
     overruns_.fetch_add(1, std::memory_order_relaxed);
@@ -169,13 +177,31 @@ const uint8_t* DeviceStream::renderTake() {
   renderRing().read(p, out, take);
   std::memset(out + size_t{take} * frameBytes_, 0, size_t{frames_ - take} * frameBytes_);
   played_.store(p + take, std::memory_order_release);
+  deviceFrames_.fetch_add(frames_, std::memory_order_release);
   if (take < frames_) {
     underruns_.fetch_add(1, std::memory_order_relaxed);
-    sLostPeriods.fetch_add(1, std::memory_order_relaxed);
-    countLost(gRenderPeriodsLost);
+    // Silence before the client's first write is the stream's start, not a loss.
+    if (p + queued > 0) {
+      sLostPeriods.fetch_add(1, std::memory_order_relaxed);
+      countLost(gRenderPeriodsLost);
+    }
   }
   periods_.fetch_add(1, std::memory_order_relaxed);
   return out;
+}
+
+void DeviceStream::deviceTimeLost(uint64_t periods) {
+  deviceFrames_.fetch_add(periods * frames_, std::memory_order_release);
+  for (uint64_t k = 0; k < periods; ++k) {
+    sLostPeriods.fetch_add(1, std::memory_order_relaxed);
+    countLost(flow_ == eCapture ? gCapturePacketsLost : gRenderPeriodsLost);
+  }
+}
+
+void DeviceStream::renderDropLate(uint64_t frames) {
+  const uint64_t p = played_.load(std::memory_order_relaxed);
+  const uint64_t queued = written_.load(std::memory_order_acquire) - p;
+  played_.store(p + std::min(queued, frames), std::memory_order_release);
 }
 
 void DeviceStream::signal() {

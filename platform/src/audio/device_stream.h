@@ -33,6 +33,7 @@ class DeviceStream : public Stream {
   HRESULT captureNextPacketSize(UINT32* frames) override;
   HRESULT renderGetBuffer(UINT32 frames, BYTE** data) override;
   HRESULT renderReleaseBuffer(UINT32 frames, DWORD flags) override;
+  HRESULT devicePosition(UINT64* frames) override;
 
   // ---- Device thread ----
   // Capture: the packet to fill next, or null when the client has every packet unread (the
@@ -43,8 +44,15 @@ class DeviceStream : public Stream {
   void captureCommit(uint64_t devicePosition, uint64_t qpcTime);
   // Capture: the device lost frames (an xrun): the next packet carries DATA_DISCONTINUITY.
   void captureLost() { discontinuity_ = true; }
+  // The device's time went on by `periods` that the stream neither captured nor played (the time a
+  // card spent in an xrun and the silence it was restarted with): the device position counts them,
+  // and each is a period lost (a capture packet dropped, a render period played short).
+  void deviceTimeLost(uint64_t periods);
   // Render: one period in the stream's format, the client's frames followed by silence.
   const uint8_t* renderTake();
+  // Render: drops up to `frames` of the frames queued, the oldest first: frames whose time passed
+  // while the device could not play them (an xrun), which played now would come late.
+  void renderDropLate(uint64_t frames);
   // Sets the stream event.
   void signal();
   // Ends the stream: every call from now on returns `why` (the device gone; a stream whose device
@@ -82,6 +90,7 @@ class DeviceStream : public Stream {
   std::atomic<bool> invalidated_{false};
   std::atomic<HRESULT> invalidResult_{AUDCLNT_E_DEVICE_INVALIDATED};  // stored before invalidated_
   std::atomic<uint64_t> underruns_{0}, overruns_{0}, periods_{0};
+  std::atomic<uint64_t> deviceFrames_{0};  // the device clock: every period, with or without data
 
   // Capture ring of packets.
   static constexpr unsigned kCapturePackets = 8;

@@ -205,6 +205,7 @@ class VirtualStream final : public Stream {
   HRESULT captureNextPacketSize(UINT32* frames) override;
   HRESULT renderGetBuffer(UINT32 frames, BYTE** data) override;
   HRESULT renderReleaseBuffer(UINT32 frames, DWORD flags) override;
+  HRESULT devicePosition(UINT64* frames) override;
 
   // Card mutex held (manual and platform-clock ticks) or the stream's clock thread.
   bool tick();
@@ -267,6 +268,7 @@ class VirtualStream final : public Stream {
   std::atomic<bool> started_{false};
   std::atomic<bool> invalidated_{false};
   std::atomic<uint64_t> ticks_{0};
+  std::atomic<uint64_t> deviceFrames_{0};  // the device clock: frames of every tick since the start or reset
   std::atomic<uint64_t> underruns_{0};
   std::atomic<uint64_t> overruns_{0};
   std::atomic<uint32_t> progress_{0};  // + 1 at every release by the client (free-running clock)

@@ -186,6 +186,7 @@ HRESULT VirtualStream::reset() {
     played_.store(written_.load(std::memory_order_acquire), std::memory_order_release);
     pendingFlags_.store(0, std::memory_order_relaxed);
   }
+  deviceFrames_.store(0, std::memory_order_release);
   return S_OK;
 }
 
@@ -280,6 +281,12 @@ HRESULT VirtualStream::renderReleaseBuffer(UINT32 frames, DWORD flags) {
   return S_OK;
 }
 
+HRESULT VirtualStream::devicePosition(UINT64* frames) {
+  if (invalidated_.load(std::memory_order_acquire)) return AUDCLNT_E_DEVICE_INVALIDATED;
+  *frames = deviceFrames_.load(std::memory_order_acquire);
+  return S_OK;
+}
+
 // ---- Device side ----
 
 void VirtualStream::invalidate() {
@@ -297,6 +304,7 @@ bool VirtualStream::tick() {
   }
   if (flow_ == eCapture) tickCapture(k);
   else tickRender(k);
+  deviceFrames_.fetch_add(frames_, std::memory_order_release);
   ticks_.store(k + 1, std::memory_order_release);
   signal();
   return true;
@@ -314,7 +322,8 @@ void VirtualStream::tickRender(uint64_t k) {
   if (take < frames_) {
     underruns_.fetch_add(1, std::memory_order_relaxed);
     record_->underruns.fetch_add(1, std::memory_order_release);
-    countLost(gRenderPeriodsLost);
+    // Silence before the client's first write is the stream's start, not a loss.
+    if (p + queued > 0) countLost(gRenderPeriodsLost);
   }
 
   size_t bufferBytes = size_t{frames_} * frameBytes_;

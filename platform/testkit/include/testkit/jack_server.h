@@ -35,7 +35,11 @@ class PrivateJackServer {
   // run at all on this machine. The name is one of a few fixed ones, the first that no running
   // server holds: JACK's registry has room for eight servers and frees the entry of one that
   // ended without its goodbye only when a server of the same name starts.
-  bool start(unsigned rate, unsigned period, unsigned channels, std::string* why) {
+  //
+  // A synchronous server waits each cycle until every client has run (jackd -S): a client that
+  // comes late makes the cycle late, rather than losing it while the others go on.
+  bool start(unsigned rate, unsigned period, unsigned channels, std::string* why, bool synchronous = false) {
+    synchronous_ = synchronous;
     for (int k = 0; k < 8; ++k) {
       name_ = "orvanta-test-" + std::to_string((getpid() + k) % 8);
       if (startNamed(rate, period, channels, why)) return true;
@@ -60,9 +64,13 @@ class PrivateJackServer {
       *why = "eight test servers run";
       return false;
     }
-    std::vector<std::string> args = {"jackd", "-n", name_, "-t", "5000", "-d", "dummy",
-                                     "-r", std::to_string(rate), "-p", std::to_string(period),
-                                     "-C", std::to_string(channels), "-P", std::to_string(channels)};
+    std::vector<std::string> args = {"jackd", "-n", name_, "-t", "5000"};
+    if (synchronous_) args.push_back("-S");
+    for (const char* a : {"-d", "dummy"}) args.push_back(a);
+    for (std::string a : std::vector<std::string>{
+         "-r", std::to_string(rate), "-p", std::to_string(period), "-C", std::to_string(channels), "-P",
+         std::to_string(channels)})
+      args.push_back(a);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -126,6 +134,16 @@ class PrivateJackServer {
     pid_ = 0;
   }
 
+  // Holds the whole server (its driver and the clients' cycles) for `microseconds`, as a machine
+  // that keeps it from running would: the cycle due meanwhile comes late, and the ones after it
+  // bunched, to catch up.
+  void stall(unsigned microseconds) {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGSTOP);
+    usleep(microseconds);
+    ::kill(pid_, SIGCONT);
+  }
+
   // Ends the server at once, as a crash or `kill -9` does: its clients are told nothing.
   void kill() {
     if (pid_ == 0) return;
@@ -140,6 +158,7 @@ class PrivateJackServer {
  private:
   pid_t pid_ = 0;
   std::string name_;
+  bool synchronous_ = false;
 };
 
 // Two clients, "feed" (outputs out_1..) and "tap" (inputs in_1..), on a server. The program's
