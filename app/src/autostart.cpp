@@ -12,7 +12,7 @@
 #include "core/shared.h"
 #include "app/window_management.h"
 #include "files/project_file.h"
-#include "platform/code_page.h"
+#include "platform/regular_file.h"
 #include "platform/run_mode.h"
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
@@ -62,7 +62,7 @@ enum class ProjectLoad { NotOpened, NotRecognized, Loaded };  // NotOpened leave
 // pr_file's transfer area; the settings tail replaces the live one only when the file was read
 // whole and its values are in range, so a refused file leaves the live project as it was.
 ProjectLoad readLastProject(const char* path) {
-  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
+  std::FILE* file = platform::openRegularFileForReading(path);
   if (file == nullptr) return ProjectLoad::NotOpened;
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);

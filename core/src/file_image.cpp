@@ -20,10 +20,14 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/regular_file.h"
 
 ImageReadResult readFileImagePrefix(const char* path, std::span<std::byte> image) {
-  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
-  if (file == nullptr) return ImageReadResult::NotOpened;
+  std::FILE* file = platform::openRegularFileForReading(path);
+  if (file == nullptr) {
+    // A name that is there but no regular file (a folder, a named pipe) could not be read.
+    return errno == EISDIR || errno == ENOTSUP ? ImageReadResult::Failed : ImageReadResult::NotOpened;
+  }
   errno = 0;
   const std::size_t got = std::fread(image.data(), 1, image.size(), file);
   const bool more = got == image.size() && std::fgetc(file) != EOF;
@@ -163,51 +167,68 @@ Replaced replacedBy(const std::string& target) {
 
 mode_t creationMode(const Replaced& replaced) { return replaced.exists ? kReplacingFileMode : kNewFileMode; }
 
-// Gives the file `fd`, made to replace another, that file's owner, group, mode and extended
-// attributes, as far as the process may. Attributes it may not set (trusted and security ones of
-// a user) are left out. The access list is carried over only with the group it names: a group
-// the process may not give leaves the group no more access than everybody has, and a list that
-// cannot be carried over leaves the file to its owner alone, never more open than it was. A list
-// the new file took from its folder's default goes when the replaced file had none.
+// Gives the file `fd`, made to replace another, that file's owner and group. False (errno says
+// why) when the process may not: the new file could not be the same file.
+bool takeOwnerOf(int fd, const Replaced& replaced) {
+  if (!replaced.exists) return true;
+  struct stat made{};
+  if (::fstat(fd, &made) != 0) return false;
+  const struct stat& was = replaced.status;
+  return (made.st_uid == was.st_uid && made.st_gid == was.st_gid) || ::fchown(fd, was.st_uid, was.st_gid) == 0;
+}
+
+// Gives the file `fd`, made to replace another and already its owner's and group's, that file's
+// mode and extended attributes. Attributes the process may not set (trusted and security ones of
+// a user) are left out; a list the new file took from its folder's default goes when the replaced
+// file had none. False when what guards the file (its access list) could not be carried over:
+// the new file would not be the same file.
 bool takeAccessOf(int fd, const Replaced& replaced) {
   if (!replaced.exists) return true;
-  const struct stat& was = replaced.status;
-  mode_t mode = was.st_mode & 07777;
-  const bool groupKept =
-      ::fchown(fd, was.st_uid, was.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), was.st_gid) == 0;
-  if (!groupKept) mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | ((mode & S_IRWXO) << 3);
-  // After the owner (a change of owner drops some), before the mode (which the access list sets).
   for (const Attribute& attribute : replaced.attributes)
     if (!guards(attribute.name))
       (void)::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0);
-  if (::fchmod(fd, mode) != 0) return false;
-
-  bool guarded = replaced.guardsKnown;
+  // After the owner (a change of owner drops some bits), before the access list (which sets them).
+  if (::fchmod(fd, replaced.status.st_mode & 07777) != 0 || !replaced.guardsKnown) return false;
   bool hadAccessList = false;
   for (const Attribute& attribute : replaced.attributes) {
     if (!guards(attribute.name)) continue;
     hadAccessList = hadAccessList || attribute.name == kAccessList;
-    guarded = guarded && groupKept &&
-              ::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) == 0;
+    if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) != 0) return false;
   }
-  if (!hadAccessList && ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
-    guarded = false;
-  if (guarded) return true;
-  return ::fchmod(fd, mode & ~static_cast<mode_t>(S_IRWXG | S_IRWXO)) == 0;
+  return hadAccessList || ::fremovexattr(fd, kAccessList) == 0 || errno == ENODATA || errno == ENOTSUP;
 }
 
-// "<target>.orvanta-save-<pid>-<six letters or digits>", a different one each call.
+// The longest name the folder `folder` takes (NAME_MAX where it does not say).
+std::size_t nameLimitOf(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The first `bytes` bytes of `name` or fewer, so that a UTF-8 character is not cut in two.
+std::string_view cutName(std::string_view name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+// "<target>.orvanta-save-<pid>-<six letters or digits>", a different one each call; the part
+// taken from the target's own name is cut so that the whole fits the folder's name limit.
 std::string saveTemporaryName(const std::string& target) {
   static std::atomic<std::uint64_t> calls{0};
   std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   mix ^= (calls.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15ull;
-  std::string name = target;
-  name.append(kSaveTag).append(std::to_string(::getpid())).append(1, '-');
+  std::string suffix(kSaveTag);
+  suffix.append(std::to_string(::getpid())).append(1, '-');
   for (std::size_t i = 0; i < kSaveSuffixChars; ++i) {
     mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-    name += kSuffixAlphabet[(mix >> 33) % (sizeof(kSuffixAlphabet) - 1)];
+    suffix += kSuffixAlphabet[(mix >> 33) % (sizeof(kSuffixAlphabet) - 1)];
   }
-  return name;
+  const std::string folder = folderOf(target.c_str());
+  const std::size_t nameAt = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
+  const std::size_t limit = nameLimitOf(folder);
+  const std::size_t room = limit > suffix.size() + 1 ? limit - suffix.size() : 1;
+  return target.substr(0, nameAt) + std::string(cutName(std::string_view(target).substr(nameAt), room)) + suffix;
 }
 
 // The id of the process that made `entry`, when it is one of our save temporaries; 0 otherwise.
@@ -257,54 +278,86 @@ bool syncFolderOf(const std::string& target) {
   return synced;
 }
 
-// Fills a fresh temporary beside `target` from `fd`'s unnamed file and renames it over `target`.
-bool linkUnnamedInPlace(int fd, const std::string& target) {
+// How a save went on one of its roads.
+enum class Road {
+  Saved,      // the new bytes are in place
+  Failed,     // errno says why; the file is as it was
+  NoUnnamed,  // the file system makes no unnamed files: try a named temporary
+  InPlace,    // a new file could not be everything the old one was: write the old one in place
+};
+
+// A failure of a step that made or named a file in the folder: the folder refusing it (no write
+// permission, immutable, or a sticky folder and another's file) sends an existing file's save to
+// the road in place; anything else is a failure.
+Road refusedOrFailed(const Replaced& replaced) {
+  return replaced.exists && (errno == EACCES || errno == EPERM) ? Road::InPlace : Road::Failed;
+}
+
+// Renames the save temporary `temporary` over `target`; on failure removes it.
+Road renameOver(const std::string& temporary, const std::string& target, const Replaced& replaced) {
+  if (std::rename(temporary.c_str(), target.c_str()) == 0) return Road::Saved;
+  const Road road = refusedOrFailed(replaced);
+  cleanUp([&temporary] { ::unlink(temporary.c_str()); });
+  return road;
+}
+
+// Gives `fd`'s unnamed file a fresh temporary name beside `target` and renames it over `target`.
+Road linkUnnamedInPlace(int fd, const std::string& target, const Replaced& replaced) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string temporary = saveTemporaryName(target);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    cleanUp([&temporary] { ::unlink(temporary.c_str()); });
-    return false;
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return renameOver(temporary, target, replaced);
+    if (errno != EEXIST) return Road::NoUnnamed;  // /proc not mounted, say: a named temporary may still do
   }
-  return false;
+  return Road::Failed;
 }
 
-// Writes `image` into the file `fd`, made to replace `replaced`, gives it that file's access and
-// flushes it.
-bool fillReplacement(int fd, const Replaced& replaced, std::span<const std::byte> image) {
+// Makes the file `fd`, made to replace `replaced`, hold `image` and everything else the replaced
+// file had, and flushes it. InPlace when it cannot be that file (another owner or group, an access
+// list that cannot be carried over).
+Road fillReplacement(int fd, const Replaced& replaced, std::span<const std::byte> image) {
+  if (!takeOwnerOf(fd, replaced)) return Road::InPlace;
+  if (!writeAll(fd, image)) return Road::Failed;
   // The access after the bytes: a write drops a file capability the replaced file may have.
-  return writeAll(fd, image) && takeAccessOf(fd, replaced) && ::fsync(fd) == 0;
+  if (!takeAccessOf(fd, replaced)) return Road::InPlace;
+  return ::fsync(fd) == 0 ? Road::Saved : Road::Failed;
 }
 
 // The write through an unnamed file (O_TMPFILE): a save killed before it is linked leaves nothing.
-// -1: the file system cannot make one, or it could not be linked; try a named temporary.
-int writeThroughUnnamedFile(const std::string& target, const Replaced& replaced, std::span<const std::byte> image) {
+Road writeThroughUnnamedFile(const std::string& target, const Replaced& replaced, std::span<const std::byte> image) {
   const int fd = ::open(folderOf(target.c_str()).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(replaced));
-  if (fd < 0) return -1;
-  int result = fillReplacement(fd, replaced, image) ? (linkUnnamedInPlace(fd, target) ? 1 : -1) : 0;
-  if (result != 1) {
+  if (fd < 0) return errno == EACCES || errno == EPERM ? refusedOrFailed(replaced) : Road::NoUnnamed;
+  Road road = fillReplacement(fd, replaced, image);
+  if (road == Road::Saved) road = linkUnnamedInPlace(fd, target, replaced);
+  if (road != Road::Saved)
     cleanUp([fd] { ::close(fd); });
-  } else if (::close(fd) != 0) {
-    result = 0;
-  }
-  return result;
+  else if (::close(fd) != 0)
+    road = Road::Failed;
+  return road;
 }
 
-// A fresh named save temporary beside `target` (see createSaveTemporary), the folder not cleaned.
-int openNamedTemporary(const std::string& target, const Replaced& replaced, std::string& temporary) {
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+// The write through a named save temporary, for a file system without unnamed files: a save
+// killed part-way leaves the temporary, which the next save beside it or the next start removes.
+Road writeThroughNamedTemporary(const std::string& target, const Replaced& replaced,
+                                std::span<const std::byte> image) {
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
     temporary = saveTemporaryName(target);
-    const int fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, creationMode(replaced));
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
+    fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, creationMode(replaced));
+    if (fd < 0 && errno != EEXIST) return refusedOrFailed(replaced);
   }
-  temporary.clear();
-  return -1;
+  if (fd < 0) return Road::Failed;
+  Road road = fillReplacement(fd, replaced, image);
+  if (road != Road::Saved)
+    cleanUp([fd] { ::close(fd); });
+  else if (::close(fd) != 0)
+    road = Road::Failed;
+  if (road == Road::Saved) return renameOver(temporary, target, replaced);
+  cleanUp([&temporary] { ::unlink(temporary.c_str()); });
+  return road;
 }
 
 // A file the process may not write, as an open for writing would be refused, is not replaced:
@@ -313,29 +366,14 @@ bool mayReplace(const std::string& target) {
   return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
-// The folder refuses a new file beside `target` (no write permission, or it is immutable).
-bool folderRefusedNewFile(int reason) { return reason == EACCES || reason == EPERM; }
-
-// The save for a folder that refuses a new file: `image` is written over the file where it lies,
-// which keeps its access and attributes, then cut to its size and flushed. Not whole-or-nothing:
-// a failure part-way leaves a mixture of old and new bytes. No file there to write: false with
-// errno `refusal`, the folder's reason.
-bool writeInPlace(const std::string& target, const Replaced& replaced, std::span<const std::byte> image,
-                  int refusal) {
-  if (!replaced.exists || !S_ISREG(replaced.status.st_mode)) {
-    errno = refusal;
-    return false;
-  }
-  // Without blocking, in case something other than a plain file has taken its place.
-  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// The save in place: `image` is written over the file where it lies, which keeps its owner, group,
+// access, attributes and other names, then cut to its size and flushed. Not whole-or-nothing: a
+// failure part-way leaves a mixture of old and new bytes.
+bool writeInPlace(const std::string& target, std::span<const std::byte> image) {
+  const int fd = platform::openRegularFile(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat status{};
-  bool ok = ::fstat(fd, &status) == 0;
-  if (ok && !S_ISREG(status.st_mode)) {
-    errno = refusal;
-    ok = false;
-  }
-  ok = ok && writeAll(fd, image) && ::ftruncate(fd, static_cast<off_t>(image.size())) == 0 && ::fsync(fd) == 0;
+  const bool ok =
+      writeAll(fd, image) && ::ftruncate(fd, static_cast<off_t>(image.size())) == 0 && ::fsync(fd) == 0;
   if (!ok) {
     cleanUp([fd] { ::close(fd); });
     return false;
@@ -343,11 +381,10 @@ bool writeInPlace(const std::string& target, const Replaced& replaced, std::span
   return ::close(fd) == 0;
 }
 
-// The file a named save temporary was made for: its name without the save tag and suffix.
-std::string targetOfTemporary(const std::string& temporary) {
-  const std::size_t tag = temporary.rfind(kSaveTag);
-  if (tag == std::string::npos || tag == 0 || saverOf(temporary) != ::getpid()) return "";
-  return temporary.substr(0, tag);
+// The road of a save of `target` that is not yet known to go in place: a new file renamed over it.
+Road replace(const std::string& target, const Replaced& replaced, std::span<const std::byte> image) {
+  const Road road = writeThroughUnnamedFile(target, replaced, image);
+  return road == Road::NoUnnamed ? writeThroughNamedTemporary(target, replaced, image) : road;
 }
 
 // The file a save of the file-system name `native` replaces, as a file-system name.
@@ -382,50 +419,6 @@ std::string saveTargetOf(const char* path) {
   return target.empty() ? target : platform::programPath(target);
 }
 
-int createSaveTemporary(const char* path, std::string& temporary) {
-  temporary.clear();
-  const std::string target = nativeTargetOf(platform::nativePath(path));
-  if (target.empty() || !mayReplace(target)) return -1;
-  removeStaleSaveTemporariesIn(folderOf(target.c_str()));
-  const Replaced replaced = replacedBy(target);
-  std::string made;
-  const int fd = openNamedTemporary(target, replaced, made);
-  if (fd < 0) return -1;
-  if (!takeAccessOf(fd, replaced)) {
-    cleanUp([fd, &made] {
-      ::close(fd);
-      ::unlink(made.c_str());
-    });
-    return -1;
-  }
-  // Named as the program names its files, for the caller's own opens and finishSaveTemporary.
-  temporary = platform::programPath(made);
-  return fd;
-}
-
-bool finishSaveTemporary(const std::string& heldTemporary) {
-  const std::string temporary = heldTemporary.empty() ? heldTemporary : platform::nativePath(heldTemporary);
-  const std::string target = targetOfTemporary(temporary);
-  if (target.empty()) {
-    errno = EINVAL;
-    return false;
-  }
-  const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) {
-    if (ok)
-      ok = ::close(fd) == 0;
-    else
-      cleanUp([fd] { ::close(fd); });
-  }
-  ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    cleanUp([&temporary] { ::unlink(temporary.c_str()); });
-    return false;
-  }
-  return syncFolderOf(target);
-}
-
 void removeStaleSaveTemporariesBeside(const char* path) {
   const std::string native = platform::nativePath(path);
   const std::string target = nativeTargetOf(native);
@@ -437,23 +430,15 @@ bool writeFileImageAtomically(const char* path, std::span<const std::byte> image
   if (target.empty() || !mayReplace(target)) return false;
   removeStaleSaveTemporariesIn(folderOf(target.c_str()));
   const Replaced replaced = replacedBy(target);
-  const int unnamed = writeThroughUnnamedFile(target, replaced, image);
-  if (unnamed >= 0) return unnamed == 1 && syncFolderOf(target);
-  std::string temporary;
-  const int fd = openNamedTemporary(target, replaced, temporary);
-  if (fd < 0) {
-    const int refusal = errno;
-    return folderRefusedNewFile(refusal) && writeInPlace(target, replaced, image, refusal);
-  }
-  bool ok = fillReplacement(fd, replaced, image);
-  if (ok)
-    ok = ::close(fd) == 0;
-  else
-    cleanUp([fd] { ::close(fd); });
-  ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    cleanUp([&temporary] { ::unlink(temporary.c_str()); });
+  if (replaced.exists && !S_ISREG(replaced.status.st_mode)) {
+    errno = platform::notARegularFileError(replaced.status.st_mode);
     return false;
   }
-  return syncFolderOf(target);
+  // A second name would keep the old bytes after a rename: such a file is only written in place.
+  const Road road = replaced.exists && replaced.status.st_nlink > 1 ? Road::InPlace : replace(target, replaced, image);
+  switch (road) {
+    case Road::Saved: return syncFolderOf(target);
+    case Road::InPlace: return writeInPlace(target, image);
+    default: return false;
+  }
 }

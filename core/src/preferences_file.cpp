@@ -17,6 +17,7 @@
 #include "core/preferences.h"
 #include "core/shared.h"
 #include "platform/code_page.h"
+#include "platform/regular_file.h"
 #include "platform/run_mode.h"
 
 namespace {
@@ -38,7 +39,6 @@ std::string sUnreadableReason;
 // stat says of it.
 std::string damageOf(const struct stat& status) {
   if (S_ISDIR(status.st_mode)) return "a folder, not a file";
-  if (!S_ISREG(status.st_mode)) return "not a regular file";
   if (static_cast<unsigned long long>(status.st_size) == sizeof(PreferencesRecord)) return "";
   return groupedDigits(static_cast<unsigned long long>(status.st_size)) + " bytes, " +
          groupedDigits(sizeof(PreferencesRecord)) + " expected";
@@ -106,6 +106,10 @@ int loadPreferencesFile() {
     const int error = errno;
     return error == ENOENT ? reportNotFound() : keepUnreadableFile(gFullPath, error);
   }
+  // A named pipe, a device or a socket is no file of the program's: it is never read (a pipe
+  // would hold the start), moved or written over.
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+    return keepUnreadableFile(gFullPath, platform::notARegularFileError(status.st_mode));
   // Read into a scratch record first: a file that proves damaged changes nothing.
   auto read = std::make_unique<PreferencesRecord>(*gPreferences);
   std::string damage = damageOf(status);

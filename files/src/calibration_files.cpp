@@ -12,7 +12,7 @@
 
 #include "core/shared.h"
 #include "file_dialogs.h"
-#include "platform/code_page.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool readOpenFile(std::FILE* file, std::vector<char>& bytes) {
 
 bool readWholeFile(const char* path, std::vector<char>& bytes) {
   bytes.clear();
-  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
+  std::FILE* file = platform::openRegularFileForReading(path);
   if (file == nullptr) return false;
   const bool read = readOpenFile(file, bytes);
   const int error = errno;  // the close must not change the reason

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "platform/code_page.h"
+#include "platform/regular_file.h"
 
 ExactReadResult readExactImage(const char* path, std::initializer_list<std::span<std::byte>> parts) {
-  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
+  std::FILE* file = platform::openRegularFileForReading(path);
   if (file == nullptr) return ExactReadResult::NotOpened;
   std::size_t expected = 0;
   for (std::span<std::byte> part : parts) expected += part.size();

@@ -1,11 +1,8 @@
 // Impulse-response file writer: the save dialog, the text formats and the 24-bit WAV file.
 //
-// Both kinds are written beside the chosen name first and renamed over it once complete, so a
-// write that fails part-way is reported and leaves any earlier file of that name unchanged.
+// Both kinds are built whole in memory and saved through the one save helper (core/file_image.h),
+// so a write that fails is reported with its reason and a killed export leaves nothing behind.
 #include "files/ir_file_writer.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +21,6 @@
 #include "core/frame_globals.h"
 #include "core/shared.h"
 #include "file_dialogs.h"
-#include "platform/code_page.h"
 
 OPENFILENAMEA gIrSaveDialog{};
 char gIrSavePath[kPathSize] = {};
@@ -125,62 +121,39 @@ bool packFrames(std::span<std::uint8_t> out, const float* left, const float* rig
   return true;
 }
 
-// RIFF "WAVE" with an 18-byte "fmt " chunk and the "data" chunk, through mmio. False at the first
-// call that fails.
-bool writeWavChunks(HMMIO file, std::span<const std::uint8_t> data, int channels, DWORD sampleRate) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = static_cast<WORD>(channels);
-  format.nSamplesPerSec = sampleRate;
-  format.nAvgBytesPerSec = sampleRate * kWavBytesPerSample * channels;
-  format.nBlockAlign = static_cast<WORD>(kWavBytesPerSample * channels);
-  format.wBitsPerSample = 24;
-  format.cbSize = 0;
-  const auto dataBytes = static_cast<LONG>(data.size());
-
-  MMCKINFO riff{};
-  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-  MMCKINFO fmt{};
-  fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-  fmt.cksize = kWavFormatBytes;
-  MMCKINFO chunk{};
-  chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-  return mmioSetBuffer(file, nullptr, dataBytes, 0) == MMSYSERR_NOERROR && mmioSeek(file, 0, SEEK_SET) == 0 &&
-         mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-         mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
-         mmioWrite(file, reinterpret_cast<const char*>(&format), kWavFormatBytes) == LONG{kWavFormatBytes} &&
-         mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR && mmioCreateChunk(file, &chunk, 0) == MMSYSERR_NOERROR &&
-         mmioWrite(file, reinterpret_cast<const char*>(data.data()), dataBytes) == dataBytes &&
-         mmioAscend(file, &chunk, 0) == MMSYSERR_NOERROR && mmioAscend(file, &riff, 0) == MMSYSERR_NOERROR &&
-         mmioFlush(file, 0) == MMSYSERR_NOERROR;
+void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-enum class WavWrite { Written, NotOpened, Failed };  // Failed: opened, but not written whole
-
-// Builds the WAV file under the save temporary's name and removes it when that fails; `error` is
-// then the errno of the call that failed (0 where a multimedia call failed without one), kept
-// before the close or the removal can change it.
-WavWrite writeWavTemporary(std::string& temporary, std::span<const std::uint8_t> data, int channels,
-                           DWORD sampleRate, int& error) {
-  errno = 0;
-  HMMIO file = mmioOpenA(temporary.data(), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
-  error = errno;
-  if (file == nullptr) {
-    ::unlink(platform::nativePath(temporary).c_str());
-    return WavWrite::NotOpened;
-  }
-  errno = 0;
-  bool written = writeWavChunks(file, data, channels, sampleRate);
-  error = errno;
-  if (mmioClose(file, 0) != MMSYSERR_NOERROR && written) {
-    error = errno;
-    written = false;
-  }
-  if (written) return WavWrite::Written;
-  ::unlink(platform::nativePath(temporary).c_str());
-  return WavWrite::Failed;
+void putChunkHeader(std::vector<std::uint8_t>& out, const char (&id)[5], std::uint32_t size) {
+  out.insert(out.end(), id, id + 4);
+  putLittleEndian(out, size, 4);
 }
 
+// The whole WAV file: RIFF "WAVE" with an 18-byte "fmt " chunk (WAVEFORMATEX, cbSize 0) and the
+// "data" chunk, its sizes little-endian, a chunk of odd length padded with one zero byte.
+std::vector<std::uint8_t> wavImage(std::span<const std::uint8_t> data, int channels, DWORD sampleRate) {
+  const std::size_t padding = data.size() % 2;
+  const auto riffBytes = static_cast<std::uint32_t>(4 + 8 + kWavFormatBytes + 8 + data.size() + padding);
+  std::vector<std::uint8_t> out;
+  out.reserve(8 + riffBytes);
+  putChunkHeader(out, "RIFF", riffBytes);
+  out.insert(out.end(), {'W', 'A', 'V', 'E'});
+  putChunkHeader(out, "fmt ", kWavFormatBytes);
+  putLittleEndian(out, WAVE_FORMAT_PCM, 2);
+  putLittleEndian(out, static_cast<std::uint32_t>(channels), 2);
+  putLittleEndian(out, sampleRate, 4);
+  putLittleEndian(out, sampleRate * kWavBytesPerSample * static_cast<DWORD>(channels), 4);
+  putLittleEndian(out, static_cast<std::uint32_t>(kWavBytesPerSample * channels), 2);
+  putLittleEndian(out, 24, 2);  // bits per sample
+  putLittleEndian(out, 0, 2);   // cbSize: no extra format bytes
+  putChunkHeader(out, "data", static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  if (padding != 0) out.push_back(0);
+  return out;
+}
+
+// The file is built whole in memory and saved as every file is (core/file_image.h).
 int writeWavFile(HWND owner, const char* path, const float* left, const float* right, int frames, DWORD sampleRate) {
   const int channels = right != nullptr ? 2 : 1;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(frames) * channels * kWavBytesPerSample);
@@ -188,27 +161,9 @@ int writeWavFile(HWND owner, const char* path, const float* left, const float* r
     warn(owner, "Impulse Response exceeds 24bit Dynamic Range of WAV File");
     return 0;
   }
-  // The file is built under a fresh name beside the chosen one and renamed over it when complete.
-  std::string temporary;
-  const int fd = createSaveTemporary(path, temporary);
-  if (fd < 0) {
-    warnFailure(owner, "Failed To Open WAV File", errno);
-    return 0;
-  }
-  ::close(fd);
-  int error = 0;
-  switch (writeWavTemporary(temporary, data, channels, sampleRate, error)) {
-    case WavWrite::NotOpened:
-      warnFailure(owner, "Failed To Open WAV File", error);
-      return 0;
-    case WavWrite::Failed:
-      warnFailure(owner, path, error);
-      return 0;
-    case WavWrite::Written:
-      break;
-  }
-  if (!finishSaveTemporary(temporary)) {
-    warnFailure(owner, path, errno);
+  const std::vector<std::uint8_t> image = wavImage(data, channels, sampleRate);
+  if (!writeFileImageAtomically(path, std::as_bytes(std::span(image)))) {
+    showFileProblem(owner, "Failed To Open WAV File", path, errno, kMessageCaption, MB_OK | MB_ICONWARNING);
     return 0;
   }
   return 1;

@@ -20,7 +20,7 @@
 #include "measure/level_meter.h"
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"
-#include "platform/code_page.h"
+#include "platform/regular_file.h"
 #include "platform/win32.h"
 
 unsigned char* gSavedCapture = nullptr;
@@ -130,7 +130,7 @@ void clearImpulses() {
 ImpulseFileResult readRes(const char* path) {
   HWND owner = gFrameWindow;
   ImpulseFileResult result;
-  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
+  std::FILE* file = platform::openRegularFileForReading(path);
   if (!file) {
     warnFailure(owner, path, errno, "Unable To Open");
     return result;

@@ -23,7 +23,7 @@
 #include "measure/room_eq_plots.h"
 #include "measure/room_equaliser.h"
 #include "network/number_text.h"
-#include "platform/code_page.h"
+#include "platform/regular_file.h"
 #include "room_eq_internal.h"
 
 const char* const kRoomMeasurementFileNames[kRoomChannels][kRoomLocationCount] = {
@@ -108,7 +108,7 @@ bool loadMeasurement() {
   gImpulseFileDialog.Flags = OFN_HIDEREADONLY | OFN_CREATEPROMPT;
   gImpulseFilePath[sizeof gImpulseFilePath - 1] = '\0';
   if (!GetOpenFileNameA(&gImpulseFileDialog)) return false;
-  std::FILE* file = std::fopen(platform::nativePath(gImpulseFilePath).c_str(), "rb");
+  std::FILE* file = platform::openRegularFileForReading(gImpulseFilePath);
   if (file == nullptr) {
     warnFailure(gImpulseFilePath, errno);
     return false;

@@ -21,7 +21,7 @@
 #include "core/shared.h"
 #include "dialog_support.h"
 #include "network/component_dialogs.h"
-#include "platform/code_page.h"
+#include "platform/regular_file.h"
 #include "resources/network_dialogs.h"
 
 namespace {
@@ -217,7 +217,7 @@ bool browseDriverFile(HWND dialog, char* title)
 // cannot be opened, has the wrong size, or was taken at another rate or block size.
 bool readChosenDriver(HWND dialog)
 {
-  std::FILE* file = std::fopen(platform::nativePath(sBrowseFile).c_str(), "rb");
+  std::FILE* file = platform::openRegularFileForReading(sBrowseFile);
   if (file == nullptr) {
     showFileProblem(dialog, "Unable to Open This Driver File", sBrowseFile, errno, kMessageCaption,
                     MB_ICONWARNING | MB_OK);

@@ -21,7 +21,7 @@
 #include "player/meters.h"
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
-#include "platform/code_page.h"
+#include "platform/regular_file.h"
 
 char gProfileName[256] = {};
 
@@ -61,7 +61,7 @@ void warn(const char* text) { MessageBoxA(gFrameWindow, text, kMessageCaption, M
 // Opens, checks and reads a profile's project file; the live project changes only when the whole
 // file was read and every value in it is usable. Says what went wrong and returns false otherwise.
 bool readProfileFile(HWND dialog, const char* path, const ProfileLoadSteps& steps) {
-  std::FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
+  std::FILE* file = platform::openRegularFileForReading(path);
   if (file == nullptr) {
     showFileProblem(gFrameWindow, kProfileNotFoundText, path, errno, kMessageCaption, MB_ICONWARNING);
     return false;

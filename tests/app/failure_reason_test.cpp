@@ -2,7 +2,15 @@
 // the program's writers and readers is pointed at a name that is a symbolic link going round in a
 // loop (which root cannot open either), and its box keeps its own text on the first line and gives
 // the system's reason below it; standard error says the same.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,8 +33,11 @@ constexpr const char* kLoopReason = "Too many levels of symbolic links";
 class FailureReasons : public ProgramTest {
  public:
   // The failure box the next step brings: the path, and the reason below it.
-  static std::string failureText(const std::string& path) { return path + "\n\n" + kLoopReason; }
-  void expectFailure(const std::string& path) { program.expectMessageBox(IDOK, failureText(path)); }
+  static std::string failureText(const std::string& path, const char* reason = kLoopReason) {
+    return path + "\n\n" + reason;
+  }
+  void expectFailure(const std::string& path) { program.expectMessageBox(IDOK, failureText(path, reason_)); }
+  const char* reason_ = kLoopReason;  // the reason the next failure box gives
 
   // `name` in the start directory as a link to a link back to it.
   std::string loop(const std::string& name) {
@@ -142,18 +153,109 @@ TEST_F(FailureReasons, EveryWriterAndReaderSaysWhyBelowThePath) {
   }
 }
 
+// Keeps a reader from waiting on the named pipe `pipe` for ever: after `limitMs` it opens the
+// pipe's writing end (which lets an open for reading return and its read end), again and again
+// until it is stopped, and says whether it had to. A reader that never waits finds it unused.
+class PipeWatch {
+ public:
+  PipeWatch(const fs::path& pipe, int limitMs) : thread_([this, pipe, limitMs] { watch(pipe, limitMs); }) {}
+  ~PipeWatch() { stop(); }
+  bool releasedAReader() {
+    stop();
+    return released_;
+  }
+
+ private:
+  void watch(const fs::path& pipe, int limitMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return stop_; })) return;
+    while (!stop_) {
+      // ENXIO while nobody holds the reading end.
+      const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        released_ = true;
+        close(fd);
+      }
+      stopped_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; });
+    }
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+// A named pipe chosen where a file is read: refused at once with the reason below the path, and
+// the project, driver and playlist loaded before are kept. A reader that waited on the pipe is let
+// go after 5 s (before the testkit's 10 s wait for idle), so the test fails instead of hanging.
+TEST_F(FailureReasons, ANamedPipeIsRefusedAtOnceAndWhatWasLoadedIsKept) {
+  struct Case {
+    const char* name;
+    const char* file;
+    void (FailureReasons::*operate)(const std::string& path);
+  };
+  const Case kCases[] = {
+      {"Open Project", "pipe.hif", &FailureReasons::openProject},
+      {"Open Driver", "pipe.wfr", &FailureReasons::openDriver},
+      {"Load MLS capture", "pipe.res", &FailureReasons::loadMlsCapture},
+      {"Load Playlist", "pipe.ply", &FailureReasons::loadPlaylist},  // last: the player windows stay open
+  };
+  startFresh();
+  reason_ = "Operation not supported";
+  program.run([] {
+    pr_file->settings.OV_Sampling = 2;
+    gCurrentDriver->linSplDb[10] = 70.0f;
+    std::strcpy(gPlaylist->songs[5].title, "a song of the playlist loaded before");
+  });
+  const auto loaded = [this] {
+    std::string bytes;
+    program.run([&bytes] {
+      bytes.append(reinterpret_cast<const char*>(&pr_file->settings), sizeof pr_file->settings);
+      bytes.append(reinterpret_cast<const char*>(gCurrentDriver), sizeof *gCurrentDriver);
+      bytes.append(reinterpret_cast<const char*>(gPlaylist), sizeof *gPlaylist);
+    });
+    return bytes;
+  };
+  const std::string before = loaded();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pipe = program.startDirectory() / c.file;
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    PipeWatch watch(pipe, 5000);
+    (this->*c.operate)(pipe.string());
+    program.waitIdle();
+    EXPECT_FALSE(watch.releasedAReader()) << "the reader waited on the pipe";
+    ASSERT_FALSE(program.messageBoxes().empty());
+    EXPECT_EQ(program.messageBoxes().back().text, failureText(pipe.string(), reason_));
+    EXPECT_TRUE(loaded() == before) << "what was loaded changed";
+    struct stat status{};
+    EXPECT_TRUE(stat(pipe.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+  }
+}
+
 // The impulse-response export keeps its two texts: the path for the text formats, and "Failed To
-// Open WAV File" for a WAV file that could not be made, each with the reason below.
+// Open WAV File" for a WAV file that could not be made, with the path and the reason below.
 TEST_F(FailureReasons, ImpulseResponseExportsSayWhy) {
   startFresh();
   const std::string text = loop("ir.txt");
   expectFailure(text);
   exportImpulseResponse(text, kIrExportRawText);
-  program.expectMessageBox(IDOK, std::string("Failed To Open WAV File\n\n") + kLoopReason);
-  exportImpulseResponse(loop("ir.wav"), kIrExportWavMono);
+  const std::string wav = loop("ir.wav");
+  program.expectMessageBox(IDOK, "Failed To Open WAV File\n\n" + wav + ": " + kLoopReason);
+  exportImpulseResponse(wav, kIrExportWavMono);
   ASSERT_EQ(program.messageBoxes().size(), 3u);
   EXPECT_EQ(program.messageBoxes()[1].text, failureText(text));
-  EXPECT_EQ(program.messageBoxes()[2].text, std::string("Failed To Open WAV File\n\n") + kLoopReason);
+  EXPECT_EQ(program.messageBoxes()[2].text, "Failed To Open WAV File\n\n" + wav + ": " + kLoopReason);
 }
 
 // As a person sees it: the project's path on the first line and the reason below it, both inside

@@ -1,6 +1,8 @@
 // The first run as a person makes it from a terminal: the program starts in an empty folder, says
 // on standard error what nobody can answer (the missing preferences), reaches its message loop,
 // ends with exit status 0 on Ctrl-C, and its next start finds the preferences it wrote.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +146,32 @@ TEST_F(FirstRun, UnreadablePreferencesAndAudioSettingsAreSaidAndKept) {
       << said;
   EXPECT_EQ(fs::read_symlink(folder / "OV_Preferences.pre"), "loop.pre");
   EXPECT_EQ(fs::read_symlink(folder / "loop.pre"), "OV_Preferences.pre");
+}
+
+// A preferences file that is a named pipe: the start does not wait on it (it would wait until
+// something wrote to the pipe, and Ctrl-C could not end it) but says why it cannot be read, and
+// the exit leaves the pipe as it is. If the start waits, the test writes nothing to the pipe and
+// fails once "running in" has not come within 60 s; the program is then killed.
+TEST_F(FirstRun, APreferencesFileThatIsANamedPipeIsSaidAndKept) {
+  const fs::path pipe = folder / "OV_Preferences.pre";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const fs::path errors = folder / "pipe.txt";
+  const pid_t pid = startProgram(folder, errors);
+  const bool running = waitFor(errors, "running in");
+  const int status = endWith(pid, SIGINT);
+  ASSERT_TRUE(running) << text(errors);
+  EXPECT_EQ(status, 0) << text(errors);
+  const std::string said = text(errors);
+  EXPECT_NE(said.find("orvanta: message box \"OV Message\": Unable To OPEN Preferences File  " + pipe.string() +
+                      ": Operation not supported  Starting with defaults; the file is kept as it is and not "
+                      "written over at exit. [OK]"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("orvanta: preferences not saved: " + pipe.string() + " could not be read at start"),
+            std::string::npos)
+      << said;
+  struct stat after{};
+  EXPECT_TRUE(stat(pipe.c_str(), &after) == 0 && S_ISFIFO(after.st_mode)) << "the pipe is kept";
 }
 
 // Preferences that cannot be saved at exit (the name became a link that goes round in a loop while

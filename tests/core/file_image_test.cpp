@@ -63,24 +63,9 @@ pid_t endedProcess() {
   return pid;
 }
 
-// The two ways a writer saves: the whole image at once, or by name through a save temporary.
-enum class Writer { Whole, ByName };
-
-bool saveWith(Writer writer, const fs::path& path, const std::string& bytes) {
-  if (writer == Writer::Whole) return writeFileImageAtomically(path.c_str(), std::as_bytes(std::span(bytes)));
-  std::string temporary;
-  const int fd = createSaveTemporary(path.c_str(), temporary);
-  if (fd < 0) return false;
-  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(fd);
-  if (!written) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return finishSaveTemporary(temporary);
+bool save(const fs::path& path, const std::string& bytes) {
+  return writeFileImageAtomically(path.c_str(), std::as_bytes(std::span(bytes)));
 }
-
-const char* nameOf(Writer writer) { return writer == Writer::Whole ? "whole image" : "by name"; }
 
 mode_t modeOf(const fs::path& path) {
   struct stat status{};
@@ -142,13 +127,6 @@ int errnoOfChild(uid_t uid, gid_t gid, const std::function<bool()>& step) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool opensAs(uid_t uid, gid_t gid, const fs::path& path, int flags) {
-  return errnoOfChild(uid, gid, [&path, flags] {
-           const int fd = open(path.c_str(), flags);
-           return fd >= 0 && close(fd) == 0;
-         }) == 0;
-}
-
 class FileImage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,21 +170,10 @@ TEST_F(FileImage, SaveKilledMidWriteLeavesTheOldFileAndNothingElse) {
   EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"two-way.hif"});
 }
 
-// A writer that must write by name (a named save temporary) crashes part-way: the next save beside
-// it, or the start's clean-up of the folder, removes what it left; nothing else is touched.
+// Save temporaries that killed saves left (named as the program names them, the part taken from
+// a long name cut to fit the folder's limit): the next save beside them, or the start's clean-up
+// of the folder, removes them; nothing else is touched.
 TEST_F(FileImage, StaleSaveTemporariesAreRemovedByTheNextSaveOrStartAndOnlyThey) {
-  const auto crashedSave = [](const fs::path& target) {
-    const pid_t saver = fork();
-    if (saver == 0) {
-      std::string temporary;
-      const int fd = createSaveTemporary(target.c_str(), temporary);
-      if (fd >= 0 && write(fd, "half a fi", 9) == 9) raise(SIGKILL);
-      _exit(1);
-    }
-    int status = 0;
-    waitpid(saver, &status, 0);
-    return WIFSIGNALED(status);
-  };
   const std::string dead = std::to_string(endedProcess());
   const std::string live = std::to_string(getppid());
   const std::vector<std::string> others = {
@@ -221,21 +188,44 @@ TEST_F(FileImage, StaleSaveTemporariesAreRemovedByTheNextSaveOrStartAndOnlyThey)
   fs::create_symlink(file_, folder_ / ("link.orvanta-save-" + dead + "-Ab3dE9"));
   const std::vector<std::string> kept = namesIn(folder_);
 
-  ASSERT_TRUE(crashedSave(file_));
-  EXPECT_EQ(namesIn(folder_).size(), kept.size() + 1);
-  // The next save of another file in the folder removes it, and is killed in turn.
-  ASSERT_TRUE(crashedSave(folder_ / "other.wfr"));
-  EXPECT_EQ(namesIn(folder_).size(), kept.size() + 1);
-  const std::string next = "the next save";
-  ASSERT_TRUE(writeFileImageAtomically(file_.c_str(), std::as_bytes(std::span(next))));
+  const auto stale = [&dead](const std::string& name) { return name + ".orvanta-save-" + dead + "-q7Zx0a"; };
+  const std::string longName(250, 'x');
+  const std::vector<std::string> left = {stale("two-way.hif"), stale("other.wfr"),
+                                         stale(longName.substr(0, 255 - stale("").size()))};
+  for (const std::string& name : left) writeFile(folder_ / name, "half a fi");
+  EXPECT_EQ(namesIn(folder_).size(), kept.size() + left.size());
+  ASSERT_TRUE(save(file_, "the next save"));
   EXPECT_EQ(namesIn(folder_), kept);
   for (const std::string& name : others) EXPECT_EQ(bytesOf(folder_ / name), "someone's") << name;
 
-  ASSERT_TRUE(crashedSave(folder_ / "OV_Preferences.pre"));
-  EXPECT_EQ(namesIn(folder_).size(), kept.size() + 1);
+  for (const std::string& name : left) writeFile(folder_ / name, "half a fi");
   removeStaleSaveTemporariesBeside((folder_ / "OV_Preferences.pre").c_str());
   EXPECT_EQ(namesIn(folder_), kept);
-  EXPECT_EQ(bytesOf(file_), next);
+  EXPECT_EQ(bytesOf(file_), "the next save");
+}
+
+// A file whose name takes the folder's whole limit but a few bytes is saved, new and again, and
+// nothing is left beside it: the temporary's name is cut, not the save refused. The last name is
+// 247 bytes as the program holds it and 254 on disk (seven 'ä' of two bytes in UTF-8).
+TEST_F(FileImage, ANameNearTheFoldersLimitIsSaved) {
+  struct Name {
+    std::string held;  // as the program names it
+    std::string disk;  // as the folder lists it
+  };
+  const Name names[] = {{std::string(250, 'x'), std::string(250, 'x')},
+                        {std::string(255, 'y'), std::string(255, 'y')},
+                        {std::string(240, 'z') + std::string(7, '\xe4'), std::string(240, 'z') + "\u00e4\u00e4\u00e4"
+                                                                                                   "\u00e4\u00e4\u00e4\u00e4"}};
+  for (const Name& name : names) {
+    SCOPED_TRACE(name.disk.size());
+    const fs::path file = folder_ / name.disk;
+    const fs::path held = folder_ / name.held;
+    ASSERT_TRUE(save(held, "a new playlist")) << std::strerror(errno);
+    ASSERT_TRUE(save(held, "the saved playlist")) << std::strerror(errno);
+    EXPECT_EQ(bytesOf(file), "the saved playlist");
+    fs::remove(file);
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"two-way.hif"});
+  }
 }
 
 // A save through a symbolic link replaces the file the link names, beside it, and leaves the link
@@ -246,38 +236,31 @@ TEST_F(FileImage, SaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
   const fs::path run = folder_ / "run";
   fs::create_directories(sources);
   fs::create_directories(run);
-  for (Writer writer : {Writer::Whole, Writer::ByName}) {
-    SCOPED_TRACE(nameOf(writer));
-    writeFile(sources / "real.hif", "the old project");
-    fs::create_symlink("../fsrc/real.hif", run / "link.hif");         // relative, into another folder
-    fs::create_symlink((run / "link.hif").string(), run / "chain.hif");  // absolute, to that link
-    fs::create_symlink("../fsrc/new.hif", run / "dangling.hif");
+  writeFile(sources / "real.hif", "the old project");
+  fs::create_symlink("../fsrc/real.hif", run / "link.hif");         // relative, into another folder
+  fs::create_symlink((run / "link.hif").string(), run / "chain.hif");  // absolute, to that link
+  fs::create_symlink("../fsrc/new.hif", run / "dangling.hif");
 
-    ASSERT_TRUE(saveWith(writer, run / "link.hif", "saved through the link"));
-    EXPECT_EQ(bytesOf(sources / "real.hif"), "saved through the link");
-    ASSERT_TRUE(saveWith(writer, run / "chain.hif", "saved through two links"));
-    EXPECT_EQ(bytesOf(sources / "real.hif"), "saved through two links");
-    ASSERT_TRUE(saveWith(writer, run / "dangling.hif", "a new file"));
-    EXPECT_EQ(bytesOf(sources / "new.hif"), "a new file");
+  ASSERT_TRUE(save(run / "link.hif", "saved through the link"));
+  EXPECT_EQ(bytesOf(sources / "real.hif"), "saved through the link");
+  ASSERT_TRUE(save(run / "chain.hif", "saved through two links"));
+  EXPECT_EQ(bytesOf(sources / "real.hif"), "saved through two links");
+  ASSERT_TRUE(save(run / "dangling.hif", "a new file"));
+  EXPECT_EQ(bytesOf(sources / "new.hif"), "a new file");
 
-    EXPECT_EQ(fs::read_symlink(run / "link.hif"), "../fsrc/real.hif");
-    EXPECT_EQ(fs::read_symlink(run / "chain.hif"), run / "link.hif");
-    EXPECT_EQ(fs::read_symlink(run / "dangling.hif"), "../fsrc/new.hif");
-    EXPECT_EQ(namesIn(sources), (std::vector<std::string>{"new.hif", "real.hif"}));
-    EXPECT_EQ(namesIn(run), (std::vector<std::string>{"chain.hif", "dangling.hif", "link.hif"}));
+  EXPECT_EQ(fs::read_symlink(run / "link.hif"), "../fsrc/real.hif");
+  EXPECT_EQ(fs::read_symlink(run / "chain.hif"), run / "link.hif");
+  EXPECT_EQ(fs::read_symlink(run / "dangling.hif"), "../fsrc/new.hif");
+  EXPECT_EQ(namesIn(sources), (std::vector<std::string>{"new.hif", "real.hif"}));
+  EXPECT_EQ(namesIn(run), (std::vector<std::string>{"chain.hif", "dangling.hif", "link.hif"}));
 
-    fs::create_symlink("loop-b", run / "loop-a");
-    fs::create_symlink("loop-a", run / "loop-b");
-    errno = 0;
-    EXPECT_FALSE(saveWith(writer, run / "loop-a", "nowhere"));
-    EXPECT_EQ(errno, ELOOP) << std::strerror(errno);
-    EXPECT_TRUE(fs::is_symlink(run / "loop-a"));
-    EXPECT_EQ(namesIn(run).size(), 5u);
-    fs::remove_all(sources);
-    fs::remove_all(run);
-    fs::create_directories(sources);
-    fs::create_directories(run);
-  }
+  fs::create_symlink("loop-b", run / "loop-a");
+  fs::create_symlink("loop-a", run / "loop-b");
+  errno = 0;
+  EXPECT_FALSE(save(run / "loop-a", "nowhere"));
+  EXPECT_EQ(errno, ELOOP) << std::strerror(errno);
+  EXPECT_TRUE(fs::is_symlink(run / "loop-a"));
+  EXPECT_EQ(namesIn(run).size(), 5u);
 }
 
 // The program names its files in its 8-bit code page; on disk they are UTF-8. A save through a
@@ -290,15 +273,12 @@ TEST_F(FileImage, SaveThroughALinkWithANameBeyondAsciiFindsTheFilesOnDisk) {
   fs::create_directories(run);
   fs::create_symlink("../fsrc/Ordner \u00c4/real.hif", run / "K\u00fcche.hif");
   const std::string held = (run / "K").string() + "\xfc" + "che.hif";  // the program's form
-  for (Writer writer : {Writer::Whole, Writer::ByName}) {
-    SCOPED_TRACE(nameOf(writer));
-    writeFile(sources / "real.hif", "the old project");
-    ASSERT_TRUE(saveWith(writer, held, std::string("saved by ") + nameOf(writer)));
-    EXPECT_EQ(bytesOf(sources / "real.hif"), std::string("saved by ") + nameOf(writer));
-    EXPECT_TRUE(fs::is_symlink(run / "K\u00fcche.hif"));
-    EXPECT_EQ(namesIn(run), (std::vector<std::string>{"K\u00fcche.hif"}));
-    EXPECT_EQ(namesIn(sources), (std::vector<std::string>{"real.hif"}));
-  }
+  writeFile(sources / "real.hif", "the old project");
+  ASSERT_TRUE(save(held, "saved through the link"));
+  EXPECT_EQ(bytesOf(sources / "real.hif"), "saved through the link");
+  EXPECT_TRUE(fs::is_symlink(run / "K\u00fcche.hif"));
+  EXPECT_EQ(namesIn(run), (std::vector<std::string>{"K\u00fcche.hif"}));
+  EXPECT_EQ(namesIn(sources), (std::vector<std::string>{"real.hif"}));
   EXPECT_EQ(saveTargetOf(held.c_str()), run.string() + "/../fsrc/Ordner \xc4/real.hif");
 }
 
@@ -306,166 +286,247 @@ TEST_F(FileImage, SaveThroughALinkWithANameBeyondAsciiFindsTheFilesOnDisk) {
 // a new file gets 0666 less the umask, as a plain create would make it.
 TEST_F(FileImage, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask) {
   const mode_t umaskBefore = umask(022);
-  for (Writer writer : {Writer::Whole, Writer::ByName}) {
-    SCOPED_TRACE(nameOf(writer));
-    for (mode_t mode : {0600, 0640, 0604, 0444, 0755}) {
-      SCOPED_TRACE(mode);
-      writeFile(file_, "the old project");
-      ASSERT_EQ(chmod(file_.c_str(), mode), 0);
-      const bool mayWrite = (mode & S_IWUSR) != 0 || geteuid() == 0;
-      ASSERT_EQ(saveWith(writer, file_, "the new project"), mayWrite);
-      EXPECT_EQ(bytesOf(file_), mayWrite ? "the new project" : "the old project");
-      EXPECT_EQ(modeOf(file_), mode);
-      fs::remove(file_);
-    }
-    for (mode_t mask : {022, 077, 002, 0}) {
-      SCOPED_TRACE(mask);
-      umask(mask);
-      ASSERT_TRUE(saveWith(writer, file_, "a new project"));
-      EXPECT_EQ(modeOf(file_), 0666 & ~mask);
-      fs::remove(file_);
-      umask(022);
-    }
+  for (mode_t mode : {0600, 0640, 0604, 0444, 0755}) {
+    SCOPED_TRACE(mode);
+    writeFile(file_, "the old project");
+    ASSERT_EQ(chmod(file_.c_str(), mode), 0);
+    const bool mayWrite = (mode & S_IWUSR) != 0 || geteuid() == 0;
+    ASSERT_EQ(save(file_, "the new project"), mayWrite);
+    EXPECT_EQ(bytesOf(file_), mayWrite ? "the new project" : "the old project");
+    EXPECT_EQ(modeOf(file_), mode);
+    fs::remove(file_);
+  }
+  for (mode_t mask : {022, 077, 002, 0}) {
+    SCOPED_TRACE(mask);
+    umask(mask);
+    ASSERT_TRUE(save(file_, "a new project"));
+    EXPECT_EQ(modeOf(file_), 0666 & ~mask);
+    fs::remove(file_);
+    umask(022);
   }
   umask(umaskBefore);
 }
 
-// The owner and group of a replaced file stay where the process may set them (as root here); a
-// user who may not give the file its group leaves that group no more access than everybody.
-TEST_F(FileImage, ReplacedFileKeepsItsOwnerAndGroupAsFarAsAllowed) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
-  constexpr uid_t kOwner = 4242;
-  constexpr gid_t kGroup = 4243;
-  constexpr uid_t kUser = 4244;  // a user in none of the file's groups
-  for (Writer writer : {Writer::Whole, Writer::ByName}) {
-    SCOPED_TRACE(nameOf(writer));
-    writeFile(file_, "the old project");
-    ASSERT_EQ(chown(file_.c_str(), kOwner, kGroup), 0);
-    ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
-    ASSERT_TRUE(saveWith(writer, file_, "saved by root"));
-    struct stat status{};
-    ASSERT_EQ(stat(file_.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, kOwner);
-    EXPECT_EQ(status.st_gid, kGroup);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+// Who is who in the table below: the saver (in its own group and the shared one), a colleague,
+// and people who only read or write what the file's bits and list let them.
+constexpr uid_t kSaver = 4244;
+constexpr gid_t kSaverGroup = 4244;
+constexpr uid_t kColleague = 4242;
+constexpr gid_t kColleagueGroup = 4242;
+constexpr gid_t kForeignGroup = 4243;  // "staff": a group the saver is not in
+constexpr gid_t kSharedGroup = 4246;   // a group the saver and the colleague share
+// The list `setfacl -m u:<saver>:rw` sets on another's 0644 file: the saver may write it.
+const std::string kSaverMayWrite = aclAttribute(
+    {{kUserObj, 6}, {kNamedUser, 6, kSaver}, {kGroupObj, 4}, {kMask, 6}, {kOther, 4}});
 
-    ASSERT_EQ(chown(folder_.c_str(), kUser, kUser), 0);
-    ASSERT_EQ(chown(file_.c_str(), kUser, kGroup), 0);
-    ASSERT_EQ(chmod(file_.c_str(), 0664), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      const bool saved = setgroups(0, nullptr) == 0 && setgid(kUser) == 0 && setuid(kUser) == 0 &&
-                         saveWith(writer, file_, "saved by its owner");
-      _exit(saved ? 0 : 1);
-    }
-    int exit = -1;
-    waitpid(child, &exit, 0);
-    ASSERT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
-    EXPECT_EQ(bytesOf(file_), "saved by its owner");
-    ASSERT_EQ(stat(file_.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, kUser);
-    EXPECT_EQ(status.st_gid, kUser);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
-    ASSERT_EQ(chown(folder_.c_str(), 0, 0), 0);
+struct Identity {
+  const char* name;
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+const Identity kPeople[] = {
+    {"the saver", kSaver, kSaverGroup, {kSaverGroup, kSharedGroup}},
+    {"the colleague", kColleague, kColleagueGroup, {kColleagueGroup, kSharedGroup}},
+    {"a member of staff", 4247, kForeignGroup, {kForeignGroup}},
+    {"a member of the shared group", 4248, kSharedGroup, {kSharedGroup}},
+    {"a stranger", 4245, 4245, {4245}},
+    {"nobody", kNobody, kNobody, {kNobody}},
+};
+
+// Runs `step` in a child process as `who` and gives its errno after the step failed, 0 when it
+// succeeded.
+int errnoAs(const Identity& who, const std::function<bool()>& step) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(who.groups.size(), who.groups.data()) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0)
+      _exit(255);
+    errno = 0;
+    const bool done = step();
+    _exit(done ? 0 : (errno > 0 && errno < 250 ? errno : 250));
   }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// What guards a file besides its mode bits, saved by root and by an unprivileged user, each with
-// both writers: its access list and its other attributes stay, a list that cannot be carried over
-// (a group the user may not give) leaves the file to its owner, a list the folder would hand a new
-// file is not added; a file its person may not write is not replaced (Permission denied), and a
-// folder that refuses new files gets the save written over the file in place (the whole image,
-// cut to size) where a save by name says why it cannot.
-TEST_F(FileImage, SavesKeepWhatGuardsTheFileAsRootAndAsAUser) {
+// Who may read and who may write `path`: one letter pair per person ("rw", "r-", "--").
+std::string accessOf(const fs::path& path) {
+  std::string access;
+  for (const Identity& who : kPeople) {
+    for (int flags : {O_RDONLY, O_WRONLY})
+      access += errnoAs(who, [&] {
+                  const int fd = open(path.c_str(), flags);
+                  return fd >= 0 && close(fd) == 0;
+                }) == 0
+                    ? (flags == O_RDONLY ? 'r' : 'w')
+                    : '-';
+    access += ' ';
+  }
+  return access;
+}
+
+struct FileState {
+  ino_t inode;
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  nlink_t links;
+  std::optional<std::string> list;
+  std::optional<std::string> note;
+};
+
+FileState stateOf(const fs::path& path) {
+  struct stat status{};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return {status.st_ino, status.st_uid,         status.st_gid, status.st_mode & 07777, status.st_nlink,
+          attributeOf(path, kAccessList), attributeOf(path, "user.note")};
+}
+
+// What a save must keep of a file, whoever saves it, on either road: owner, group, mode, access
+// list, attributes, links, and so who may read and write it. Saved by root and by an unprivileged
+// user (who may write the file: it is theirs, a list lets them, or its group bits do). A new file
+// renamed over the old one (a new inode) only where it can be all of that; otherwise the file is
+// written in place (the inode stays), its second name showing the new bytes too; a file its person
+// may not write is not replaced (Permission denied).
+TEST_F(FileImage, SavesKeepWhoseFileItIsWhoMayUseItAndEveryNameAsRootAndAsAUser) {
   const fs::path probe = folder_ / "probe";
   writeFile(probe, "");
   if (lsetxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0 ||
       lsetxattr(probe.c_str(), kAccessList, kNobodyMayWrite.data(), kNobodyMayWrite.size(), 0) != 0)
     GTEST_SKIP() << folder_ << ": the file system keeps no extended attributes or access lists: " << std::strerror(errno);
   fs::remove(probe);
-  const bool root = geteuid() == 0;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files and folders to the people of the table";
   ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);  // others reach the files in it
-  const uid_t user = root ? 4244 : geteuid();  // a user in none of the file's groups
-  const gid_t userGroup = root ? 4244 : getegid();
-  constexpr gid_t kForeignGroup = 4243;
-  constexpr gid_t kStranger = 4245;  // a user in the file's group only
 
-  struct Outcome {
-    int error;        // 0: saved; otherwise the errno of the failed save, and nothing changed
-    mode_t mode;      // the file's mode afterwards
-    bool keepsList;   // the file keeps its access list (otherwise it has none)
-  };
+  enum class Road { Renamed, InPlace, Refused };
   struct Case {
     const char* name;
+    uid_t folderOwner;
+    gid_t folderGroup;
     mode_t folderMode;
-    mode_t fileMode;     // as ls shows it (the list's mask in the group bits)
-    bool accessList;     // the file has the list kNobodyMayWrite
-    bool folderDefault;  // the folder hands new files the list kFolderLetsNobodyWrite
-    bool foreignGroup;   // the file's group is one the user is not in
-    Outcome asRoot, asUserWhole, asUserByName;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;           // as ls shows it (the list's mask in the group bits)
+    const std::string* list;   // the file's access list, if any
+    bool folderDefault;        // the folder hands new files the list kFolderLetsNobodyWrite
+    bool secondName;           // the file has a second hard link in the folder
+    std::size_t nameBytes;     // the file's name: "OV_Preferences.pre", or this many bytes
+    Road asRoot, asUser;
   };
   const Case cases[] = {
-      {"access list and note", 0755, 0660, true, false, false, {0, 0660, true}, {0, 0660, true}, {0, 0660, true}},
-      {"note on a plain file", 0755, 0640, false, false, false, {0, 0640, false}, {0, 0640, false}, {0, 0640, false}},
-      {"folder's default list, file without one", 0755, 0660, false, true, false,
-       {0, 0660, false}, {0, 0660, false}, {0, 0660, false}},
-      {"list with a group the user may not give", 0755, 0660, true, false, true,
-       {0, 0660, true}, {0, 0600, false}, {0, 0600, false}},
-      {"read-only folder", 0555, 0660, true, false, false, {0, 0660, true}, {0, 0660, true}, {EACCES, 0660, true}},
-      {"read-only file", 0755, 0444, false, false, false, {0, 0444, false}, {EACCES, 0444, false}, {EACCES, 0444, false}},
-      {"read-only file with a list", 0755, 0460, true, false, false,
-       {0, 0460, true}, {EACCES, 0460, true}, {EACCES, 0460, true}},
-      {"read-only file in a read-only folder", 0555, 0444, false, false, false,
-       {0, 0444, false}, {EACCES, 0444, false}, {EACCES, 0444, false}},
+      {"access list and note", kSaver, kSaverGroup, 0755, kSaver, kSaverGroup, 0660, &kNobodyMayWrite, false, false,
+       0, Road::Renamed, Road::Renamed},
+      {"note on a plain file", kSaver, kSaverGroup, 0755, kSaver, kSaverGroup, 0640, nullptr, false, false, 0,
+       Road::Renamed, Road::Renamed},
+      {"folder's default list, file without one", kSaver, kSaverGroup, 0755, kSaver, kSaverGroup, 0660, nullptr, true,
+       false, 0, Road::Renamed, Road::Renamed},
+      {"a group the saver is not in, 0604", kSaver, kSaverGroup, 0755, kSaver, kForeignGroup, 0604, nullptr, false,
+       false, 0, Road::Renamed, Road::InPlace},
+      {"a list with a group the saver is not in", kSaver, kSaverGroup, 0755, kSaver, kForeignGroup, 0660,
+       &kNobodyMayWrite, false, false, 0, Road::Renamed, Road::InPlace},
+      {"another's file the list lets the saver write", kSaver, kSaverGroup, 0755, kNobody, kNobody, 0664,
+       &kSaverMayWrite, false, false, 0, Road::Renamed, Road::InPlace},
+      {"a colleague's file in a shared setgid folder", kColleague, kSharedGroup, 02775, kColleague, kSharedGroup,
+       0664, nullptr, false, false, 0, Road::Renamed, Road::InPlace},
+      {"the saver's file in a shared setgid folder", kColleague, kSharedGroup, 02775, kSaver, kSharedGroup, 0664,
+       nullptr, false, false, 0, Road::Renamed, Road::Renamed},
+      {"a second hard link", kSaver, kSaverGroup, 0755, kSaver, kSaverGroup, 0644, nullptr, false, true, 0,
+       Road::InPlace, Road::InPlace},
+      {"another's file in a sticky folder", 0, 0, 01777, kColleague, kColleagueGroup, 0666, nullptr, false, false, 0,
+       Road::Renamed, Road::InPlace},
+      {"the saver's file in a sticky folder", 0, 0, 01777, kSaver, kSaverGroup, 0644, nullptr, false, false, 0,
+       Road::Renamed, Road::Renamed},
+      {"a name of 250 bytes", kSaver, kSaverGroup, 0755, kSaver, kSaverGroup, 0644, nullptr, false, false, 250,
+       Road::Renamed, Road::Renamed},
+      {"read-only folder", kSaver, kSaverGroup, 0555, kSaver, kSaverGroup, 0660, &kNobodyMayWrite, false, false, 0,
+       Road::Renamed, Road::InPlace},
+      {"read-only file", kSaver, kSaverGroup, 0755, kSaver, kSaverGroup, 0444, nullptr, false, false, 0,
+       Road::Renamed, Road::Refused},
+      {"read-only file with a list", kSaver, kSaverGroup, 0755, kSaver, kSaverGroup, 0460, &kNobodyMayWrite, false,
+       false, 0, Road::Renamed, Road::Refused},
+      {"read-only file in a read-only folder", kSaver, kSaverGroup, 0555, kSaver, kSaverGroup, 0444, nullptr, false,
+       false, 0, Road::Renamed, Road::Refused},
   };
   const std::string before = "the old guarded file, longer than the new one";
   const std::string after = "the new one";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int run = 0; run < 3; ++run) {
-      const bool asRoot = run == 0;
-      const Writer writer = run == 2 ? Writer::ByName : Writer::Whole;
-      const Outcome& expected = asRoot ? c.asRoot : run == 1 ? c.asUserWhole : c.asUserByName;
-      SCOPED_TRACE(std::string(asRoot ? "as root, " : "as a user, ") + nameOf(writer));
-      if ((asRoot || c.foreignGroup) && !root) continue;  // needs root to hand files to others
-      const uid_t owner = asRoot ? 0 : user;
-      const gid_t group = c.foreignGroup ? kForeignGroup : asRoot ? 0 : userGroup;
+    for (const bool asRoot : {true, false}) {
+      SCOPED_TRACE(asRoot ? "as root" : "as the saver");
       const fs::path folder = folder_ / "guarded";
-      const fs::path file = folder / "OV_Preferences.pre";
+      const fs::path file = folder / (c.nameBytes > 0 ? std::string(c.nameBytes, 'p') : "OV_Preferences.pre");
+      const fs::path second = folder / "second name.pre";
       fs::create_directory(folder);
       writeFile(file, before);
       ASSERT_EQ(setxattr(file.c_str(), "user.note", "hi", 2, 0), 0);
-      ASSERT_EQ(chown(folder.c_str(), owner, asRoot ? 0 : userGroup), 0);
-      ASSERT_EQ(chown(file.c_str(), owner, group), 0);
-      if (c.accessList) {
-        ASSERT_EQ(setxattr(file.c_str(), kAccessList, kNobodyMayWrite.data(), kNobodyMayWrite.size(), 0), 0);
+      if (c.secondName) fs::create_hard_link(file, second);
+      ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileGroup), 0);
+      if (c.list != nullptr) {
+        ASSERT_EQ(setxattr(file.c_str(), kAccessList, c.list->data(), c.list->size(), 0), 0);
       }
       ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+      ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderGroup), 0);
       if (c.folderDefault) {
         ASSERT_EQ(setxattr(folder.c_str(), kDefaultList, kFolderLetsNobodyWrite.data(), kFolderLetsNobodyWrite.size(), 0),
                   0);
       }
       ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
-      const std::optional<std::string> list = attributeOf(file, kAccessList);
+      const FileState was = stateOf(file);
+      const std::string access = accessOf(file);
+      const std::vector<std::string> names = namesIn(folder);
 
-      const int error = errnoOfChild(owner, asRoot ? 0 : userGroup, [&] { return saveWith(writer, file, after); });
-      EXPECT_EQ(error, expected.error) << std::strerror(error);
-      EXPECT_EQ(bytesOf(file), expected.error == 0 ? after : before);
-      EXPECT_EQ(modeOf(file), expected.mode);
-      if (expected.keepsList) {
-        EXPECT_EQ(attributeOf(file, kAccessList), list);
-        if (root) {
-          EXPECT_TRUE(opensAs(kNobody, kNobody, file, O_RDONLY)) << "the user the list lets in";
-          EXPECT_FALSE(opensAs(kStranger, group, file, O_RDONLY)) << "the owner's group, which the list keeps out";
-        }
-      } else {
-        EXPECT_EQ(attributeOf(file, kAccessList), std::nullopt);
+      const Identity root{"root", 0, 0, {0}};
+      const int error = errnoAs(asRoot ? root : kPeople[0], [&] { return save(file, after); });
+      const Road expected = asRoot ? c.asRoot : c.asUser;
+      EXPECT_EQ(error, expected == Road::Refused ? EACCES : 0) << std::strerror(error);
+      EXPECT_EQ(bytesOf(file), expected == Road::Refused ? before : after);
+      const FileState is = stateOf(file);
+      EXPECT_EQ(is.inode != was.inode, expected == Road::Renamed) << "a new file where the road keeps the old";
+      EXPECT_EQ(is.owner, was.owner);
+      EXPECT_EQ(is.group, was.group);
+      EXPECT_EQ(is.mode, was.mode) << std::oct << is.mode << " was " << was.mode;
+      EXPECT_EQ(is.links, was.links);
+      EXPECT_EQ(is.list, was.list);
+      EXPECT_EQ(is.note, was.note);
+      if (c.secondName) {
+        EXPECT_EQ(bytesOf(second), bytesOf(file)) << "the second name is the same file";
       }
-      EXPECT_EQ(attributeOf(file, "user.note"), std::optional<std::string>("hi"));
-      EXPECT_EQ(namesIn(folder), std::vector<std::string>{"OV_Preferences.pre"});
+      EXPECT_EQ(accessOf(file), access) << "who may read and write it, saver first";
+      EXPECT_EQ(namesIn(folder), names);
       chmod(folder.c_str(), 0755);
       fs::remove_all(folder);
     }
+  }
+}
+
+// The same as an unprivileged process that cannot hand files to others: a file of its own, with
+// an access list and an attribute, in its own folder and in a read-only one, is saved keeping them.
+TEST_F(FileImage, AUsersOwnFileKeepsItsListAndAttributes) {
+  const fs::path probe = folder_ / "probe";
+  writeFile(probe, "");
+  if (lsetxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0 ||
+      lsetxattr(probe.c_str(), kAccessList, kNobodyMayWrite.data(), kNobodyMayWrite.size(), 0) != 0)
+    GTEST_SKIP() << folder_ << ": the file system keeps no extended attributes or access lists: " << std::strerror(errno);
+  fs::remove(probe);
+  for (const mode_t folderMode : {0755, 0555}) {
+    SCOPED_TRACE(folderMode);
+    writeFile(file_, "the old guarded file");
+    ASSERT_EQ(setxattr(file_.c_str(), "user.note", "hi", 2, 0), 0);
+    ASSERT_EQ(setxattr(file_.c_str(), kAccessList, kNobodyMayWrite.data(), kNobodyMayWrite.size(), 0), 0);
+    ASSERT_EQ(chmod(file_.c_str(), 0660), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), folderMode), 0);
+    const FileState was = stateOf(file_);
+    const bool saved = save(file_, "the new one");
+    chmod(folder_.c_str(), 0755);
+    ASSERT_TRUE(saved) << std::strerror(errno);
+    EXPECT_EQ(bytesOf(file_), "the new one");
+    const FileState is = stateOf(file_);
+    EXPECT_EQ(is.mode, was.mode);
+    EXPECT_EQ(is.list, was.list);
+    EXPECT_EQ(is.note, was.note);
+    EXPECT_EQ(is.inode != was.inode, folderMode == 0755 || geteuid() == 0) << "written in place";
+    fs::remove(file_);
   }
 }
 
@@ -507,12 +568,32 @@ TEST_F(FileImage, SaveOntoAFullDiskSaysNoSpaceLeft) {
   EXPECT_EQ(namesIn(small), std::vector<std::string>{"two-way.hif"});
 }
 
-// A file that opens but cannot be read (a folder opens for reading on Linux) is told from a short
-// one, with its reason.
-TEST_F(FileImage, ReadThatFailsIsToldFromAShortFile) {
+// A name that is there but cannot be read as a file is told from a short one, with its reason: a
+// folder, a named pipe nobody writes to (refused at once, never waited on: the reader runs in a
+// child that an alarm ends after 10 s), a device that would never end.
+TEST_F(FileImage, ReadOfWhatIsNoRegularFileFailsAtOnceWithItsReason) {
+  const fs::path pipe = folder_ / "playlist.lst";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  struct Case {
+    fs::path path;
+    int reason;
+  };
+  for (const Case& c : {Case{folder_, EISDIR}, Case{pipe, ENOTSUP}, Case{"/dev/zero", ENOTSUP}}) {
+    SCOPED_TRACE(c.path);
+    const pid_t reader = fork();
+    if (reader == 0) {
+      alarm(10);
+      std::string image(4, '\x5A');
+      errno = 0;
+      const bool failed = readFileImagePrefix(c.path.c_str(), std::as_writable_bytes(std::span(image))) ==
+                          ImageReadResult::Failed;
+      _exit(failed && image == "ZZZZ" ? errno : 255);
+    }
+    int status = 0;
+    waitpid(reader, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader waited until the alarm ended it";
+    EXPECT_EQ(WEXITSTATUS(status), c.reason) << std::strerror(WEXITSTATUS(status));
+  }
   std::string image(4, '\0');
-  errno = 0;
-  EXPECT_EQ(readFileImagePrefix(folder_.c_str(), std::as_writable_bytes(std::span(image))), ImageReadResult::Failed);
-  EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(readFileImagePrefix(file_.c_str(), std::as_writable_bytes(std::span(image))), ImageReadResult::Long);
 }

@@ -1,7 +1,13 @@
 // The impulse-response file writer: the WAV layout byte for byte, the 24-bit coding with its
 // refusal beyond full scale, the two text formats read back value for value, the endings that
 // pick the kind, and the failures with what they leave on disk.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +17,7 @@
 #include "core/frame_globals.h"
 #include "files/ir_file_writer.h"
 #include "files_fixture.h"
+#include "platform/win32.h"
 
 using namespace filestest;
 
@@ -44,6 +51,49 @@ std::vector<std::string> crlfLines(const std::string& all) {
     lines.push_back(all.substr(start, end - start));
   EXPECT_EQ(start, all.size()) << "every line ends in CR LF";
   return lines;
+}
+
+// The WAV file as the platform's multimedia-file calls build it, chunk by chunk (create the RIFF
+// "WAVE" chunk, the 18-byte "fmt " chunk, the "data" chunk, ascend from each), from samples coded
+// here: the reference the writer's own bytes are held to.
+std::vector<char> wavThroughMmio(const fs::path& path, const std::vector<const float*>& outputs, int frames,
+                                 DWORD sampleRate) {
+  const int channels = static_cast<int>(outputs.size());
+  std::vector<char> data;
+  for (int k = 0; k < frames; ++k) {
+    for (const float* output : outputs) {
+      const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(output[2 * k] * 8388000.0)));
+      for (int byte = 0; byte < 3; ++byte) data.push_back(static_cast<char>(v >> (8 * byte)));
+    }
+  }
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<WORD>(channels);
+  format.nSamplesPerSec = sampleRate;
+  format.nAvgBytesPerSec = sampleRate * 3 * channels;
+  format.nBlockAlign = static_cast<WORD>(3 * channels);
+  format.wBitsPerSample = 24;
+  std::string name = path.string();
+  HMMIO file = mmioOpenA(name.data(), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return {};
+  MMCKINFO riff{};
+  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+  MMCKINFO fmt{};
+  fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
+  fmt.cksize = 18;
+  MMCKINFO chunk{};
+  chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
+  EXPECT_EQ(mmioCreateChunk(file, &riff, MMIO_CREATERIFF), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioCreateChunk(file, &fmt, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioWrite(file, reinterpret_cast<const char*>(&format), 18), 18);
+  EXPECT_EQ(mmioAscend(file, &fmt, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioCreateChunk(file, &chunk, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioWrite(file, data.data(), static_cast<LONG>(data.size())), static_cast<LONG>(data.size()));
+  EXPECT_EQ(mmioAscend(file, &chunk, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioAscend(file, &riff, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioClose(file, 0), MMSYSERR_NOERROR);
+  return fileBytes(path);
 }
 
 class IrFileWriterTest : public FilesTest {
@@ -164,6 +214,102 @@ TEST_F(IrFileWriterTest, StereoWavCarriesTheSelectedAndTheSecondOutput) {
   EXPECT_EQ(sameBytes, fileBytes(twice));
   EXPECT_EQ(std::memcmp(&sameBytes[46], &sameBytes[49], 3), 0);
   EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+// The file built in memory is byte for byte the file the multimedia-file calls build, for every
+// WAV format, block size and rate.
+TEST_F(IrFileWriterTest, WavBytesAreThoseTheMultimediaFileCallsBuild) {
+  struct Case {
+    int format;
+    int blockSize;
+    int rateIndex;
+  };
+  for (const Case& c : {Case{kIrExportWavMono, 512, 0}, Case{kIrExportWavMono, 4096, 2},
+                        Case{kIrExportWavStereoSame, 1024, 1}, Case{kIrExportWavStereoDifferent, 2048, 2}}) {
+    SCOPED_TRACE(c.format * 10000 + c.blockSize);
+    useProject(c.blockSize, c.rateIndex, 0);
+    fillRamp(1, 0.7f);
+    fillRamp(5, -0.2f);
+    ui.run([] {
+      gIrSelectedOutput = 1;
+      gIrSecondOutput = 5;
+    });
+    const fs::path path = directory.path() / "written.wav";
+    ASSERT_EQ(write(path, c.format), 1);
+    std::vector<const float*> outputs{gIrBuffers[1]};
+    if (c.format == kIrExportWavStereoSame) outputs.push_back(gIrBuffers[1]);
+    if (c.format == kIrExportWavStereoDifferent) outputs.push_back(gIrBuffers[5]);
+    const DWORD rate = c.rateIndex == 0 ? 44100 : c.rateIndex == 1 ? 48000 : 96000;
+    const std::vector<char> reference =
+        wavThroughMmio(directory.path() / "reference.wav", outputs, 8 * c.blockSize, rate);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_TRUE(fileBytes(path) == reference) << "sizes " << fileBytes(path).size() << " and " << reference.size();
+  }
+  EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+// A writable WAV in a folder its person may not write is written in place, as the text beside it
+// is: the same file (inode), the new bytes, nothing else in the folder. Root may write any folder,
+// so as root the writer runs as an unprivileged user for the while.
+TEST_F(IrFileWriterTest, WavInAReadOnlyFolderIsWrittenInPlace) {
+  fillRamp(0, 0.5f);
+  const fs::path folder = directory.path() / "read-only";
+  fs::create_directory(folder);
+  const fs::path reference = directory.path() / "reference.wav";
+  ASSERT_EQ(write(reference, kIrExportWavMono), 1);
+  const fs::path path = folder / "ir.wav";
+  writeBytes(path, "an earlier export, longer than nothing");
+  constexpr uid_t kUser = 4244;
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(folder.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(chown(path.c_str(), kUser, kUser), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  struct stat before{};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  // seteuid acts on every thread of the process, the user-interface thread included.
+  if (root) {
+    ASSERT_TRUE(setegid(kUser) == 0 && seteuid(kUser) == 0);
+  }
+  const int written = write(path, kIrExportWavMono);
+  if (root) {
+    ASSERT_TRUE(seteuid(0) == 0 && setegid(0) == 0);
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(written, 1);
+  EXPECT_TRUE(ui.messageBoxes().empty());
+  struct stat after{};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+  EXPECT_TRUE(fileBytes(path) == fileBytes(reference));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// An export killed part-way (here by the file-size limit's signal, in the middle of its write)
+// leaves the earlier file whole and no temporary of any name beside it, for a later start to find.
+TEST_F(IrFileWriterTest, AKilledWavExportLeavesNothingBehind) {
+  useProject(4096, 2, 0);
+  fillRamp(0, 0.5f);
+  fillRamp(1, 0.25f);
+  ui.run([] { gIrSecondOutput = 1; });
+  const fs::path path = directory.path() / "ir.wav";
+  writeBytes(path, "an earlier export");
+  ui.run([] { gIrExportFormat = kIrExportWavStereoDifferent; });
+  const std::string name = path.string();
+  const pid_t exporter = fork();
+  if (exporter == 0) {
+    rlimit small{64 << 10, 64 << 10};  // the 196,654-byte file stops a third of the way
+    std::signal(SIGXFSZ, SIG_DFL);
+    setrlimit(RLIMIT_FSIZE, &small);
+    _exit(writeImpulseResponseFile(nullptr, name.c_str()) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(exporter, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the export was not killed: " << status;
+  EXPECT_EQ(text(fileBytes(path)), "an earlier export");
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(IrFileWriterTest, SampleBeyondFullScaleRefusesTheWholeFile) {
@@ -313,7 +459,8 @@ TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
 
   ui.expectMessageBox(IDOK, "Failed To Open WAV File");
   EXPECT_EQ(write(missingFolder / "ir.wav", kIrExportWavMono), 0);
-  EXPECT_EQ(lastBox().text, "Failed To Open WAV File\n\nNo such file or directory");
+  EXPECT_EQ(lastBox().text, "Failed To Open WAV File\n\n" + (missingFolder / "ir.wav").string() +
+                                ": No such file or directory");
   EXPECT_EQ(lastBox().caption, "OV Message");
   EXPECT_EQ(lastBox().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
 
@@ -322,10 +469,11 @@ TEST_F(IrFileWriterTest, FailuresAreReportedAndLeaveEarlierFilesAlone) {
     SCOPED_TRACE(name);
     const fs::path path = directory.path() / name;
     writeBytes(path, "earlier file");
-    ui.expectMessageBox(IDOK, path.string());
+    const std::string first = format == kIrExportWavMono ? "Failed To Open WAV File\n\n" : "";
+    ui.expectMessageBox(IDOK, first.empty() ? path.string() : "Failed To Open WAV File");
     const int chosen = format;  // a lambda may not capture a structured binding in every compiler
     EXPECT_EQ(withFullDisk(4096, [&] { return write(path, chosen); }), 0);
-    EXPECT_EQ(lastBox().text, path.string() + "\n\nFile too large");  // the disk limit of this test
+    EXPECT_EQ(lastBox().text, first + path.string() + (first.empty() ? "\n\n" : ": ") + "File too large");
     EXPECT_EQ(text(fileBytes(path)), "earlier file");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 2);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -446,6 +448,56 @@ TEST_F(BrowseTest, TypedFoldersOpenOrAreReportedMissingNeverTakenForFiles) {
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "typo_folder.hif"));
   EXPECT_FALSE(fs::exists(dir_.path() / "typo2.hif"));
+}
+
+// A name that is there but is no regular file (a named pipe) is there: Open takes it without
+// asking to create it and leaves the reading to the program, which refuses it with its reason;
+// Save As asks before replacing it. A name whose links go round in a loop is said with its reason,
+// never as one that does not exist, and the dialog stays open.
+TEST_F(BrowseTest, ANamedPipeIsThereAndALinkLoopIsSaidByItsReason) {
+  ASSERT_EQ(mkfifo((dir_.path() / "pipe.hif").c_str(), 0644), 0);
+  fs::create_symlink("loop.hif.back", dir_.path() / "loop.hif");
+  fs::create_symlink("loop.hif", dir_.path() / "loop.hif.back");
+  struct Case {
+    bool save;
+    DWORD flags;
+    const char* typed;
+    const char* box;  // the question or warning, "" for none
+    int answer;
+    bool chosen;      // the dialog ends with the name
+  };
+  const Case cases[] = {
+      {false, OFN_HIDEREADONLY | OFN_CREATEPROMPT, "pipe", "", 0, true},
+      {false, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "pipe", "", 0, true},
+      {true, OFN_OVERWRITEPROMPT, "pipe", "pipe.hif already exists.\nDo you want to replace it?", IDNO, false},
+      {false, OFN_HIDEREADONLY | OFN_CREATEPROMPT, "loop", "loop.hif\nToo many levels of symbolic links.", IDOK, false},
+      {true, OFN_OVERWRITEPROMPT, "loop", "loop.hif\nToo many levels of symbolic links.", IDOK, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.save ? "Save As " : "Open ") + c.typed);
+    DialogCall call;
+    call.save = c.save;
+    call.flags = c.flags;
+    call.initialDir = root_;
+    call.defExt = "hif";
+    HWND dialog = open(call);
+    ASSERT_NE(dialog, nullptr);
+    const size_t boxes = ui_.messageBoxes().size();
+    if (*c.box != '\0') ui_.expectMessageBox(c.answer, c.box);
+    typeAndEnter(c.typed);
+    EXPECT_EQ(ui_.messageBoxes().size(), boxes + (*c.box != '\0' ? 1 : 0));
+    for (size_t i = boxes; i < ui_.messageBoxes().size(); ++i)
+      EXPECT_EQ(ui_.messageBoxes()[i].text.find("does not exist"), std::string::npos) << ui_.messageBoxes()[i].text;
+    if (!c.chosen) {
+      EXPECT_EQ(ui_.modalDialog(), dialog) << "the dialog stays open";
+      ui_.key(VK_ESCAPE);
+    }
+    ASSERT_TRUE(gResult.returned);
+    EXPECT_EQ(gResult.ok, c.chosen);
+    if (c.chosen) {
+      EXPECT_EQ(gResult.path, path(std::string(c.typed) + ".hif"));
+    }
+  }
 }
 
 // Tabbed into, the file list shows that it has the focus: the focus rectangle on the first row

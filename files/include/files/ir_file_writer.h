@@ -44,7 +44,8 @@ inline constexpr const char* kIrNoOutputRefusal = "No Impulse Response To Save";
 // as text, formats 2..4 as WAV. The last three letters of the name, in any case, must name that
 // kind ("txt" or "wav"); otherwise the matching refusal, no file, 0. Returns 1 when the file was
 // written, 0 after reporting in a box owned by `owner`: a name of the other kind, an output or
-// block size out of range, a sample beyond the 24-bit range, a WAV file that cannot be created,
-// or a file that cannot be written (its path as the text). A failed write leaves any earlier file
-// of that name as it was.
+// block size out of range, a sample beyond the 24-bit range, or a file that cannot be saved
+// ("Failed To Open WAV File" with the path and the reason below it for WAV, the path with the
+// reason for text). Either file is saved whole as every file is (core/file_image.h): a failed
+// save leaves any earlier file of that name as it was, but for one written in place.
 int writeImpulseResponseFile(HWND owner, const char* path);

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -55,9 +57,19 @@ bool isFolder(const std::string& path) {
   return !path.empty() && stat(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool isFile(const std::string& path) {
+// The reason a name cannot be looked at (a loop of links, a folder on the way that may not be
+// searched), 0 when it can or when it is simply not there.
+int lookUpError(const std::string& path) {
   struct stat st {};
-  return stat(nativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (stat(nativePath(path).c_str(), &st) == 0) return 0;
+  return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+}
+
+// A name that is there, whatever it is: a file, a named pipe, a device. Whether it may be read or
+// written is for the program's reader or save to say, with the reason.
+bool exists(const std::string& path) {
+  struct stat st {};
+  return stat(nativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::string currentDirectory() {
@@ -217,7 +229,7 @@ void openFolder(HWND hDlg, BrowseSession& s, const std::string& folder) {
 std::string completedName(HWND hDlg, const BrowseSession& s, const std::string& path) {
   const DWORD filterIndex = static_cast<DWORD>(SendDlgItemMessageA(hDlg, cmb1, CB_GETCURSEL, 0, 0) + 1);
   const std::string extended = withDefaultExtension(path, s.ofn->lpstrFilter, filterIndex, s.ofn->lpstrDefExt);
-  if (!s.request->save && extended != path && !isFile(extended) && isFile(path)) return path;
+  if (!s.request->save && extended != path && !exists(extended) && exists(path)) return path;
   return extended;
 }
 
@@ -228,6 +240,13 @@ void warnMissingPath(HWND hDlg, const BrowseSession& s, const std::string& path)
               MB_OK | MB_ICONWARNING);
 }
 
+// A name that cannot be looked at is said with its reason ("Too many levels of symbolic links"),
+// never as one that does not exist.
+void warnUnreachable(HWND hDlg, const BrowseSession& s, const std::string& path, int error) {
+  MessageBoxA(hDlg, (path + "\n" + std::strerror(error) + ".\nCheck the path and try again.").c_str(), captionOf(s),
+              MB_OK | MB_ICONWARNING);
+}
+
 // The checks the flags ask for before a name is accepted; false keeps the dialog open. A name in
 // a folder that does not exist is refused whatever the flags: nothing could be read or written
 // there.
@@ -235,12 +254,17 @@ bool confirmChoice(HWND hDlg, const BrowseSession& s, const std::string& path) {
   const DWORD flags = s.request->flags;
   const bool save = s.request->save;
   const char* caption = captionOf(s);
+  const int error = lookUpError(path);
+  if (error != 0) {
+    warnUnreachable(hDlg, s, path, error);
+    return false;
+  }
   if (!isFolder(parentOf(path))) {
     warnMissingPath(hDlg, s, path);
     return false;
   }
-  const bool exists = isFile(path);
-  if (!save && !exists) {
+  const bool there = exists(path);
+  if (!save && !there) {
     if (flags & OFN_CREATEPROMPT)
       return MessageBoxA(hDlg, (path + "\nThis file does not exist.\nDo you want to create it?").c_str(), caption,
                          MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -250,7 +274,7 @@ bool confirmChoice(HWND hDlg, const BrowseSession& s, const std::string& path) {
       return false;
     }
   }
-  if (save && exists && (flags & OFN_OVERWRITEPROMPT))
+  if (save && there && (flags & OFN_OVERWRITEPROMPT))
     return MessageBoxA(hDlg, (path + " already exists.\nDo you want to replace it?").c_str(), "Confirm Save As",
                        MB_YESNO | MB_ICONWARNING) == IDYES;
   return true;

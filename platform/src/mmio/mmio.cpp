@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/code_page.h"
+#include "platform/regular_file.h"
 #include "platform/win_mmio.h"
 
 namespace {
@@ -220,24 +221,17 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
       if (mode == O_RDONLY) mode = O_RDWR;
       mode |= O_CREAT | O_TRUNC;
     }
-    // Opened without blocking, so a FIFO cannot hold the caller before it is refused below.
-    int fd = open(native.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0666);  // a new file: 0666 less the umask
+    // Only regular files, opened without waiting on them: a pipe would hold the caller, and a
+    // device or a pipe has no end to bound the chunk walk. errno keeps the reason.
+    int fd = platform::openRegularFile(native.c_str(), mode, 0666);  // a new file: 0666 less the umask
     if (fd < 0) {
-      UINT error = openError(errno, native.c_str());
+      const int reason = errno;
+      const UINT error = reason == EISDIR    ? MMIOERR_ACCESSDENIED
+                         : reason == ENOTSUP ? MMIOERR_CANNOTOPEN
+                                             : openError(reason, native.c_str());
       delete f;
+      errno = reason;
       return failOpen(info, error);
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      close(fd);
-      delete f;
-      return failOpen(info, MMIOERR_ACCESSDENIED);
-    }
-    // Only regular files: a device or a pipe has no end to bound the chunk walk.
-    if (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      close(fd);
-      delete f;
-      return failOpen(info, MMIOERR_CANNOTOPEN);
     }
     f->fd = fd;
   }
