@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -602,6 +604,12 @@ TEST_F(AudioSettings, BadFilesAreRefusedWithTheLine) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   EXPECT_FALSE(platform::loadAudioSettings(folder, &error));
   EXPECT_EQ(error, std::string(folder) + " is a directory, not a settings file");
+  // A named pipe is refused at once, not waited on until something writes to it.
+  const std::string pipe = std::string(folder) + "/orvanta-audio.conf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(platform::loadAudioSettings(pipe, &error));
+  EXPECT_EQ(error, "cannot open " + pipe + ": Operation not supported");
+  unlink(pipe.c_str());
   rmdir(folder);
 }
 

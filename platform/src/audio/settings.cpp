@@ -50,6 +50,7 @@
 
 #include "audio/backends.h"
 #include "audio/virtual_card.h"
+#include "platform/regular_file.h"
 #include "platform/run_mode.h"
 
 namespace platform {
@@ -135,13 +136,19 @@ bool loadAudioSettings(const std::string& path, std::string* error) {
     if (error) *error = path + " is a directory, not a settings file";
     return false;
   }
+  // Opened without waiting on what it is: a named pipe there is refused, never waited on.
   errno = 0;
-  std::ifstream in(path);
-  if (!in) {
+  std::FILE* file = openRegularFileForReading(path.c_str());
+  if (!file) {
     const int reason = errno;
     if (error) *error = "cannot open " + path + (reason != 0 ? std::string(": ") + std::strerror(reason) : "");
     return false;
   }
+  std::string text;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  std::fclose(file);
+  std::istringstream in(text);
   struct Side {
     std::string name;
     double minPeriod = 0, rateScale = 0;  // 0: not set
