@@ -15,6 +15,7 @@
 // while the device played a period short is skipped, and the latency after it is the latency
 // before it. A slot is tagged -1 while it is written, so a copy overtaken by the writer is seen.
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "engine_internal.h"
@@ -34,6 +35,9 @@ int sNextSlot = 0;                               // capture thread
 bool sAnchored = false;
 std::int64_t sLatencyBlocks = 0;    // render device block minus capture device block
 std::int64_t sFirstBlock = 0;       // device block of the run's first block
+std::int64_t sLastPlayed = kNone;   // device block of the last block played
+std::int64_t sNewestSeen = kNone;   // the newest block at the last pass
+unsigned sLatePasses = 0;           // the last 16 passes, a bit each: late while the capture side delivered
 std::atomic<std::uint64_t> sResynchronised{0};
 
 int sQueueHead = 0;              // render thread: byte offset of the oldest block
@@ -59,6 +63,9 @@ void resetOutputHandOver() {
   sNextSlot = 0;
   sAnchored = false;
   sLatencyBlocks = 0;
+  sLastPlayed = kNone;
+  sNewestSeen = kNone;
+  sLatePasses = 0;
   sResynchronised.store(0, std::memory_order_relaxed);
   gRenderThreadEnded.store(0, std::memory_order_relaxed);
 }
@@ -120,11 +127,28 @@ void copyOutputBlockFor(std::int64_t renderBlock, unsigned char* to, int bytes) 
     sLatencyBlocks = renderBlock - newest;
     want = newest;
   }
-  const int slot = want >= sFirstBlock ? slotOf(want) : -1;
+  // Late passes among the last 16, each a bit: a capture side that stalls, or falls behind and
+  // catches up (its packets wait for it, at most a ring of them), is waited out, and the latency
+  // stands. One that delivers but is late most of the time (its device clock has moved against
+  // the render side's) sets the latency again, so that the newest block is played now.
+  const bool late = want > newest && newest > sNewestSeen;
+  sLatePasses = (sLatePasses << 1 | (late ? 1u : 0u)) & 0xFFFFu;
+  if (late && std::popcount(sLatePasses) >= 10 && newest > sLastPlayed) {
+    sResynchronised.fetch_add(1, std::memory_order_relaxed);
+    sLatencyBlocks = renderBlock - newest;
+    want = newest;
+    sLatePasses = 0;
+  }
+  sNewestSeen = newest;
+  // A block is played once: never one at or before the last played.
+  const int slot = want >= sFirstBlock && want > sLastPlayed ? slotOf(want) : -1;
   if (slot >= 0) {
     std::memcpy(to, sBlocks[slot], static_cast<std::size_t>(bytes));
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (sSlotBlock[slot].load(std::memory_order_relaxed) == want) return;
+    if (sSlotBlock[slot].load(std::memory_order_relaxed) == want) {
+      sLastPlayed = want;
+      return;
+    }
   }
   // Not there: before the run's first block, lost with its capture packet (the device counts
   // that), not made yet (the capture side is late), or overwritten while it was copied.

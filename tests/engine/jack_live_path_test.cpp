@@ -32,12 +32,13 @@ struct BlockCounts {
   int slipped = 0;    // another input block: one played twice, skipped, early or late
   int silent = 0;     // nothing, where the input was sound: a block lost
   int garbled = 0;    // no input block at all (torn)
+  int repeated = 0;   // an input block at or before one heard already: played twice, or out of order
   int latency = -1;   // blocks
   std::string runs;   // what was heard, run by run: "2x130" 130 blocks at latency 2, "-x3" silence, "?x1" torn
   std::string text() const {
     char line[160];
-    std::snprintf(line, sizeof line, "latency %d blocks; on time %d, slipped %d, silent %d, garbled %d", latency, onTime,
-                  slipped, silent, garbled);
+    std::snprintf(line, sizeof line, "latency %d blocks; on time %d, slipped %d (repeated %d), silent %d, garbled %d",
+                  latency, onTime, slipped, repeated, silent, garbled);
     return line + ("\nheard: " + runs);
   }
 };
@@ -81,6 +82,11 @@ BlockCounts classify(const std::vector<float>& in, const std::vector<float>& out
   }
   if (delays.empty()) return c;
   c.latency = std::max_element(delays.begin(), delays.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  for (int j = 0, last = -1; j < outBlocks; ++j) {
+    if (source[j] < 0) continue;
+    if (source[j] <= last) ++c.repeated;
+    last = std::max(last, source[j]);
+  }
   for (int j = c.latency; j < std::min(outBlocks, blocks + c.latency); ++j) {
     if (source[j] == j - c.latency) ++c.onTime;
     else if (source[j] >= 0) ++c.slipped;
@@ -270,7 +276,12 @@ TEST_F(JackLivePath, EveryBlockIsHeardOnceInOrderAtOneLatencyAndWhatIsLostIsSaid
     if (HasFatalFailure() || IsSkipped()) return;
     figures += std::string(c.name) + ": " + counts.text() + "\n";
     ASSERT_GE(counts.latency, 0) << "no block of the input was heard";
-    EXPECT_EQ(counts.slipped, 0) << counts.text();
+    EXPECT_EQ(counts.repeated, 0) << counts.text();
+    // The latency after a loss is the latency before it. Where a sound card cannot tell the
+    // periods an xrun cost to the period, the engine sets its latency again: said as such.
+    if (!c.alsa || said.find("blocks resynchronised") == std::string::npos) {
+      EXPECT_EQ(counts.slipped, 0) << counts.text() << "\n" << said;
+    }
     EXPECT_EQ(counts.garbled, 0) << counts.text();
     EXPECT_GT(counts.onTime, 0);
     // Each block lost is counted, by the streams or by the engine, and said.

@@ -273,6 +273,7 @@ class AlsaStream final : public DeviceStream {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       int n = snd_pcm_poll_descriptors(pcm_, fds_.data(), static_cast<unsigned>(fds_.size()));
       if (n <= 0 || poll(fds_.data(), static_cast<nfds_t>(n), 100) < 0) continue;
+      const int64_t woke = clockNowNs();   // just after a period ended, when the card woke it
       unsigned short revents = 0;
       snd_pcm_poll_descriptors_revents(pcm_, fds_.data(), static_cast<unsigned>(n), &revents);
       if (revents & (POLLERR | POLLNVAL)) {
@@ -313,7 +314,7 @@ class AlsaStream final : public DeviceStream {
         }
         avail -= frames_;
       }
-      lookNs_ = clockNowNs();
+      lookNs_ = woke;
       cardFrames_ = flow_ == eCapture ? std::max<snd_pcm_sframes_t>(avail, 0)
                                       : static_cast<snd_pcm_sframes_t>(bufferFrames_) - std::max<snd_pcm_sframes_t>(avail, 0);
     }
