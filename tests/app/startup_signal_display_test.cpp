@@ -53,6 +53,10 @@ std::set<Window> windowsOf(Display* x, pid_t pid, const std::string& title) {
   return found;
 }
 
+// A window listed a moment ago may be gone when its properties are asked for (a box just
+// answered): the request fails harmlessly.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool saidSo(const fs::path& errors, const std::string& line) { return text(errors).find(line) != std::string::npos; }
 
 class StartupSignalDisplay : public ::testing::Test {
@@ -62,6 +66,7 @@ class StartupSignalDisplay : public ::testing::Test {
     if (!display || !*display) GTEST_SKIP() << "no X11 display";
     x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
+    XSetErrorHandler(ignoreXError);
     int event, error, major, minor;
     ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
     if (!window_manager_probe::hasWindowManager(x)) GTEST_SKIP() << "no window manager";

@@ -227,6 +227,11 @@ TEST_F(WindowPlaceDisplay, MaximisedAndRestoredByTheManagerTheMenusFollow) {
   expectFileMenuUnderFile("restored", "window_place_unmaximised_file_menu.png");
 }
 
+std::string describe(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+
 // Maximised and restored by the manager ten times (what wmctrl -b add/remove asks, and its own
 // maximise button does), the frame comes back each time to the place and size it had, on the
 // display and in the program.
@@ -240,11 +245,9 @@ TEST_F(WindowPlaceDisplay, TenMaximiseAndRestoreCyclesGiveBackThePlaceAndSize) {
     sendWmState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
     ASSERT_FALSE(IsZoomed(frame));
     const RECT now = window_manager_probe::frameOnScreen(x, xFrame);
-    EXPECT_TRUE(EqualRect(&now, &shown)) << now.left << "," << now.top << " " << now.right - now.left << "x"
-                                         << now.bottom - now.top << " against " << shown.left << "," << shown.top
-                                         << " " << shown.right - shown.left << "x" << shown.bottom - shown.top;
+    EXPECT_TRUE(EqualRect(&now, &shown)) << describe(now) << " against " << describe(shown);
     const RECT rect = rectOf(frame);
-    EXPECT_TRUE(EqualRect(&rect, &held));
+    EXPECT_TRUE(EqualRect(&rect, &held)) << describe(rect) << " against " << describe(held);
   }
   expectPlaceAsShown("restored ten times");
 }
@@ -269,8 +272,8 @@ TEST_F(WindowPlaceDisplay, AMaximisedFrameMinimisedAndRestoredIsMaximisedStill) 
   sendWmState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
   EXPECT_FALSE(IsZoomed(frame));
   const RECT now = window_manager_probe::frameOnScreen(x, xFrame), rect = rectOf(frame);
-  EXPECT_TRUE(EqualRect(&now, &shown));
-  EXPECT_TRUE(EqualRect(&rect, &held));
+  EXPECT_TRUE(EqualRect(&now, &shown)) << describe(now) << " against " << describe(shown);
+  EXPECT_TRUE(EqualRect(&rect, &held)) << describe(rect) << " against " << describe(held);
   expectPlaceAsShown("restored");
 }
 
