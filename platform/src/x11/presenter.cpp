@@ -1282,12 +1282,13 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     bool minimized = false;
     {
       // Minimised on the platform's side still (its restore is on the way): the place is where
-      // it comes back to.
+      // it comes back to, unless it comes back maximised (that place is the manager's maximised
+      // one, and the place before the maximise stays the one a later restore gives back).
       CoreLock hold(coreMutex());
       Window* w = findWindow(hwnd);
       if (!w) return;
       minimized = (w->style & WS_MINIMIZE) != 0;
-      if (minimized) w->restoreRect = target;
+      if (minimized && !w->restoreMaximized) w->restoreRect = target;
     }
     if (!minimized)
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
