@@ -276,8 +276,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
   ModifyMenuA(gFileMenu, kCmdLastProject, MF_BYCOMMAND | MF_STRING, kCmdLastProject, gPreferences->lastProjectPath);
   writeDefaultSystem();
   takeStartBranch();
-  platform::setTerminationHandler(endOnRequest);
-  platform::report(platform::ReportLevel::Normal, "running in %s (Ctrl-C ends it as Exit does)", gBasePath);
+  // A Ctrl-C that came during start-up (while its first box waited for an answer) is answered now.
+  if (platform::setTerminationHandler(endOnRequest))
+    platform::report(platform::ReportLevel::Normal, "started in %s: closing as Exit does, as asked", gBasePath);
+  else
+    platform::report(platform::ReportLevel::Normal, "running in %s (Ctrl-C ends it as Exit does)", gBasePath);
   const int exitCode = runMessageLoop();
   platform::setTerminationHandler(nullptr);
   // Threads that would not end keep what they use: the process is ending anyway.

@@ -8,8 +8,9 @@
 // printed on standard error and takes its default button. --unattended does the same on a display
 // nobody sits at (a private virtual screen that is only pictured): the windows show, the boxes
 // answer themselves. SIGINT and SIGTERM ask the program to
-// end the way its own Exit does (its termination handler, or WM_CLOSE to its main windows); a
-// second signal within 2 s ends the process at once. Printing goes to the system's print service
+// end the way its own Exit does (its termination handler; one that comes during start-up, while a
+// first box waits for its answer, is answered once start-up is done); a second signal within 2 s
+// ends the process at once. Printing goes to the system's print service
 // when one runs with a printer, and to the spool folder otherwise.
 #include <chrono>
 #include <csignal>
@@ -36,7 +37,7 @@ void onSignal(int) {
   [[maybe_unused]] ssize_t n = write(sSignalPipe[1], &c, 1);
 }
 
-void watchSignals(DWORD uiThread) {
+void watchSignals() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point last{};
   bool seen = false;
@@ -46,8 +47,10 @@ void watchSignals(DWORD uiThread) {
     if (seen && now - last < std::chrono::seconds(2)) std::_Exit(128 + SIGINT);
     seen = true;
     last = now;
-    platform::report(platform::ReportLevel::Normal, "asked to end: closing as Exit does");
-    platform::requestTermination(uiThread);
+    if (platform::requestTermination())
+      platform::report(platform::ReportLevel::Normal, "asked to end: closing as Exit does");
+    else
+      platform::report(platform::ReportLevel::Normal, "asked to end: closing as Exit does once start-up is done");
   }
 }
 
@@ -86,11 +89,10 @@ int main(int argc, char** argv) {
 
   platform::usePrintService(true);
 
-  const DWORD mainThread = GetCurrentThreadId();
   if (pipe(sSignalPipe) == 0) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    std::thread(watchSignals, mainThread).detach();
+    std::thread(watchSignals).detach();
   }
   char commandLine[1] = {0};
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);

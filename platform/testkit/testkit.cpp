@@ -193,6 +193,10 @@ void UiThread::expectMessageBox(int answer, std::string textContains) {
   boxAnswers_.emplace_back(answer, std::move(textContains));
 }
 
+void UiThread::expectMessageBoxWindow(std::string textContains) {
+  expectMessageBox(platform::kShowMessageBoxWindow, std::move(textContains));
+}
+
 void UiThread::expectFileDialog(std::optional<std::string> path) {
   std::lock_guard<std::mutex> hold(lock_);
   fileAnswers_.push_back({false, std::move(path)});
@@ -247,6 +251,7 @@ int UiThread::answerMessageBox(HWND owner, const std::string& text, const std::s
     record.answer = script->first;
   }
   std::lock_guard<std::mutex> hold(lock_);
+  boxWindowOpening_ = record.answer == platform::kShowMessageBoxWindow;
   messageBoxes_.push_back(record);
   return record.answer;
 }
@@ -259,6 +264,11 @@ void UiThread::onModal(HWND dialog, const std::string& templateName, bool opened
   }
   if (fileWindowOpening_ && templateName == platform::kFileDialogTemplateName) {
     fileWindowOpening_ = false;
+    modalStack_.push_back(dialog);
+    return;
+  }
+  if (boxWindowOpening_ && templateName.empty()) {
+    boxWindowOpening_ = false;
     modalStack_.push_back(dialog);
     return;
   }

@@ -28,16 +28,17 @@ inline std::string text(const std::filesystem::path& file) {
 }
 
 // The program started in `folder` with its standard error in `errors` and `option`, if any, as
-// its one argument. No display and no audio settings file named in the environment.
+// its one argument. No audio settings file named in the environment, and no display unless
+// onDisplay (then the one in DISPLAY).
 inline pid_t startProgram(const std::filesystem::path& folder, const std::filesystem::path& errors,
-                          const char* option = nullptr) {
+                          const char* option = nullptr, bool onDisplay = false) {
   const std::filesystem::path program = besideTests("orvanta");
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    unsetenv("DISPLAY");
+    if (!onDisplay) unsetenv("DISPLAY");
     unsetenv("ORVANTA_AUDIO_CONFIG");
     execl(program.c_str(), program.c_str(), option, static_cast<char*>(nullptr));
     _exit(127);

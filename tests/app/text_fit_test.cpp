@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi_debug.h"
+#include "platform/metrics.h"
 #include "platform/resources.h"
 #include "testkit/testkit.h"
 
@@ -16,7 +18,9 @@ namespace {
 INT_PTR CALLBACK plainDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 constexpr UINT kOpenFileDialog = WM_APP + 1;  // wParam: save; lParam: the OPENFILENAMEA flags
+constexpr UINT kFailureBox = WM_APP + 2;      // a failure box of gBoxText
 std::string gFileDialogFolder;
+std::string gBoxText;
 
 LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kOpenFileDialog) {
@@ -33,6 +37,10 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ofn.Flags = static_cast<DWORD>(lParam);
     const BOOL chosen = wParam ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     EXPECT_FALSE(chosen);  // the test cancels
+    return 0;
+  }
+  if (msg == kFailureBox) {
+    EXPECT_EQ(MessageBoxA(hwnd, gBoxText.c_str(), "OV Message", MB_OK | MB_ICONHAND), IDOK);
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -117,6 +125,76 @@ TEST(TextFit, TheFileDialogsFitTheirTexts) {
     ui.key(VK_ESCAPE);
     EXPECT_EQ(ui.modalDialog(), nullptr);
   }
+  ui.expectScriptsUsed();
+  ui.run([&] { DestroyWindow(host); });
+  ui.stop();
+}
+
+// The failure box for a path too long for a line, on a screen 1,280 pixels wide, and a box of more
+// lines than a small screen holds: the box, frame and title bar included, lies within the work
+// area; the path is broken within itself between lines that fit, every character of it drawn.
+TEST(TextFit, AFailureBoxStaysWithinTheWorkArea) {
+  const std::string file = "/tweeter-left-copy.wfr";
+  std::string path = "/home/listener";
+  while (path.size() < 282) path += "/measurements-of-the-living-room";
+  path.resize(282 - file.size());
+  path += file;
+  std::string manyLines = "Unable To OPEN Driver File";
+  for (int i = 0; i < 60; ++i) manyLines.append("\n").append(path, 0, 40);
+  std::string failure = "Unable To OPEN Driver File\n\n";
+  failure.append(path).append(": No such file or directory");
+  std::string failureDrawn = "UnableToOPENDriverFile";
+  failureDrawn.append(path).append(":Nosuchfileordirectory");
+  const struct {
+    const char* picture;
+    RECT screen;
+    RECT work;
+    std::string text;
+    std::string drawn;  // what the lines drawn read when joined, blanks left out
+  } cases[] = {
+      {"message_box_long_path.png", {0, 0, 1280, 1024}, {0, 0, 1280, 1000},
+       failure, failureDrawn},
+      {"message_box_many_lines.png", {0, 0, 800, 600}, {0, 24, 800, 600}, manyLines, ""},
+  };
+  testkit::UiThread ui;
+  ui.start();
+  HWND host = makeHost(ui);
+  ASSERT_NE(host, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    platform::setSystemMetric(SM_CXSCREEN, c.screen.right);
+    platform::setSystemMetric(SM_CYSCREEN, c.screen.bottom);
+    platform::setWorkArea(c.work);
+    gBoxText = c.text;
+    ui.expectMessageBoxWindow("Unable To OPEN Driver File");
+    ui.post(host, kFailureBox);
+    ui.waitIdle();
+    HWND box = ui.modalDialog();
+    ASSERT_NE(box, nullptr);
+    RECT outer{};
+    GetWindowRect(box, &outer);
+    EXPECT_GE(outer.left, c.work.left);
+    EXPECT_GE(outer.top, c.work.top);
+    EXPECT_LE(outer.right, c.work.right);
+    EXPECT_LE(outer.bottom, c.work.bottom);
+    EXPECT_EQ(ui.textFitProblems(box), std::vector<std::string>{});
+    if (!c.drawn.empty()) {
+      std::string drawn;
+      int lines = 0;
+      for (const platform::TextRecord& t : platform::recordedTexts(box)) {
+        if (t.wholeWindow || t.text == "OK" || t.text == "X") continue;
+        for (char ch : t.text)
+          if (ch != ' ') drawn += ch;
+        ++lines;
+      }
+      EXPECT_EQ(drawn, c.drawn);
+      EXPECT_GE(lines, 4) << "the path is broken into lines";
+    }
+    EXPECT_TRUE(ui.writePng(box, testkit::pictureFolder() / c.picture));
+    ui.clickControl(box, IDOK);
+    EXPECT_EQ(ui.modalDialog(), nullptr);
+  }
+  platform::resetSystemMetrics();
   ui.expectScriptsUsed();
   ui.run([&] { DestroyWindow(host); });
   ui.stop();

@@ -368,6 +368,69 @@ TEST(GdiText, DrawTextPlacesLinesInItsRectangle) {
   DeleteObject(font);
 }
 
+// A word longer than the line, as a multiline edit control breaks it (DT_EDITCONTROL): after the
+// last '/' or '\\' that fits, else after the most characters that fit; blanks still come first. Without
+// DT_EDITCONTROL the word stays whole on a line of its own. Every line fits, nothing is lost, and
+// a line the rectangle's bottom would cut is not drawn.
+TEST(GdiText, DrawTextAsAnEditControlBreaksAWordLongerThanTheLine) {
+  DibCanvas cv(400, 200);
+  SetBkMode(cv.dc, TRANSPARENT);
+  const struct {
+    const char* name;
+    const char* text;
+    UINT format;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a path breaks after its folders", "/music/loudspeakers/left.wav", DT_EDITCONTROL,
+       {"/music/", "loudspeakers/", "left.wav"}},
+      {"backslashes too", "C:\\music\\loudspeakers\\left.wav", DT_EDITCONTROL, {"C:\\music\\", "loudspeakers\\", "left.wav"}},
+      {"a word without separators at characters", "abcdefghijklmnopqrstuvwxyz", DT_EDITCONTROL, {}},
+      {"blanks first", "open /music/loudspeakers/left.wav now", DT_EDITCONTROL,
+       {"open", "/music/", "loudspeakers/", "left.wav now"}},
+      {"without DT_EDITCONTROL the word stays whole", "/music/loudspeakers/left.wav", 0,
+       {"/music/loudspeakers/left.wav"}},
+  };
+  SIZE wide{};
+  GetTextExtentPoint32A(cv.dc, "loudspeakers/", 13, &wide);
+  const int width = wide.cx + 2;  // "loudspeakers/" fits, "loudspeakers/left.wav" does not
+  TEXTMETRICA tm{};
+  GetTextMetricsA(cv.dc, &tm);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RECT calc{0, 0, width, 0};
+    DrawTextA(cv.dc, c.text, -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | c.format);
+    platform::clearRecordedTexts();
+    RECT area{0, 0, width, 200};
+    DrawTextA(cv.dc, c.text, -1, &area, DT_WORDBREAK | DT_NOPREFIX | c.format);
+    std::vector<std::string> lines;
+    std::string joined;
+    for (const platform::TextRecord& t : platform::recordedTexts()) {
+      lines.push_back(t.text);
+      for (char ch : t.text)
+        if (ch != ' ') joined += ch;
+      SIZE e{};
+      GetTextExtentPoint32A(cv.dc, t.text.c_str(), static_cast<int>(t.text.size()), &e);
+      if (c.format) {
+        EXPECT_LE(e.cx, width) << t.text;
+      }
+    }
+    if (!c.lines.empty()) {
+      EXPECT_EQ(lines, c.lines);
+    } else {
+      EXPECT_GE(lines.size(), 2u);
+    }
+    std::string expected = c.text;
+    std::erase(expected, ' ');
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(calc.bottom, static_cast<LONG>(lines.size()) * tm.tmHeight) << "measured as drawn";
+  }
+  // Two whole lines in a rectangle of two and a half: the third is not drawn in part.
+  platform::clearRecordedTexts();
+  RECT shortArea{0, 0, width, tm.tmHeight * 5 / 2};
+  DrawTextA(cv.dc, "/music/loudspeakers/left.wav", -1, &shortArea, DT_WORDBREAK | DT_EDITCONTROL);
+  EXPECT_EQ(platform::recordedTexts().size(), 2u);
+}
+
 TEST(GdiText, DrawTextPrefixUnderlinesTheMarkedLetter) {
   DibCanvas cv(200, 40);
   SetBkMode(cv.dc, TRANSPARENT);

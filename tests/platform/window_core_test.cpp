@@ -495,6 +495,31 @@ TEST_F(WindowCoreTest, MaximiseFillsTheWorkAreaAndRestoreComesBack) {
   EXPECT_EQ(r.bottom, 400);
 }
 
+// Minimised while maximised and restored (a task bar's click, SC_RESTORE), a window is maximised
+// again; restored from there, and minimised and restored as it then is, it has its place back.
+TEST_F(WindowCoreTest, AMaximisedWindowMinimisedAndRestoredIsMaximisedAgain) {
+  HWND h = top("m", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  RECT maximised;
+  GetWindowRect(h, &maximised);
+  SendMessageA(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(h));
+  SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsIconic(h));
+  EXPECT_TRUE(IsZoomed(h));
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_TRUE(EqualRect(&r, &maximised));
+  SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsZoomed(h));
+  SendMessageA(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsZoomed(h));
+  const RECT normal{100, 100, 500, 400};
+  GetWindowRect(h, &r);
+  EXPECT_TRUE(EqualRect(&r, &normal));
+}
+
 }  // namespace
 
 namespace {

@@ -28,11 +28,13 @@ namespace {
 constexpr const char* kClass = "WindowManagerTestWindow";
 constexpr UINT kShowBox = WM_APP + 1;  // wParam: the box's flags, lParam: its owner
 std::atomic<int> sBoxAnswer{0};
+std::string sBoxText;  // the box's text when not the first start's
 
 LRESULT CALLBACK testWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kShowBox) {
     sBoxAnswer = -1;
-    sBoxAnswer = MessageBoxA(reinterpret_cast<HWND>(lParam), "Unable To OPEN Preferences File", "Box Caption",
+    const char* text = sBoxText.empty() ? "Unable To OPEN Preferences File" : sBoxText.c_str();
+    sBoxAnswer = MessageBoxA(reinterpret_cast<HWND>(lParam), text, "Box Caption",
                              static_cast<UINT>(wParam) | MB_ICONEXCLAMATION);
     return 0;
   }
@@ -48,6 +50,7 @@ class WindowManagerDisplay : public window_manager_probe::DisplayFixture {
     registerClass(kClass, testWindowProc, COLOR_BTNFACE);
     ASSERT_TRUE(platform::startPresenter(nullptr));
     sBoxAnswer = 0;
+    sBoxText.clear();
   }
 
   // Shows the message box (owned by owner, or by nobody) from the user-interface thread's loop;
@@ -264,6 +267,33 @@ TEST_F(WindowManagerDisplay, AWindowPlacedOutOfReachShowsItsTitleBarInTheWorkAre
     ui.run([&] { DestroyWindow(frame); });
     settle();
   }
+}
+
+// A failure box for a path far wider than the screen (a 420-character path: some 2,500 pixels on
+// one line) stands on the screen whole, the manager's frame and title bar included, within the
+// work area; Enter answers it.
+TEST_F(WindowManagerDisplay, AFailureBoxForALongPathLiesWithinTheScreen) {
+  std::string path = "/home/listener";
+  while (path.size() < 400) path += "/measurements-of-the-living-room";
+  path += "/tweeter-left.wfr";
+  sBoxText = "Unable To OPEN Driver File\n\n";
+  sBoxText.append(path).append(": No such file or directory");
+  HWND box = showBox(nullptr);
+  ASSERT_NE(box, nullptr);
+  const Window xBox = xOf(box);
+  ASSERT_TRUE(comesTo(true, xBox));
+  const RECT frame = frameOnScreen(xBox);
+  std::vector<long> work = longs(DefaultRootWindow(x), "_NET_WORKAREA");
+  ASSERT_GE(work.size(), 4u);
+  EXPECT_GE(frame.left, work[0]);
+  EXPECT_GE(frame.top, work[1]);
+  EXPECT_LE(frame.right, work[0] + work[2]);
+  EXPECT_LE(frame.bottom, work[1] + work[3]);
+  EXPECT_LE(frame.right, DisplayWidth(x, DefaultScreen(x)));
+  EXPECT_LE(frame.bottom, DisplayHeight(x, DefaultScreen(x)));
+  writeScreen("window_manager_long_path_box.png");
+  press(XK_Return);
+  EXPECT_EQ(sBoxAnswer.load(), IDOK);
 }
 
 }  // namespace

@@ -227,4 +227,54 @@ TEST_F(WindowPlaceDisplay, MaximisedAndRestoredByTheManagerTheMenusFollow) {
   expectFileMenuUnderFile("restored", "window_place_unmaximised_file_menu.png");
 }
 
+std::string describe(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+
+// Maximised and restored by the manager ten times (what wmctrl -b add/remove asks, and its own
+// maximise button does), the frame comes back each time to the place and size it had, on the
+// display and in the program.
+TEST_F(WindowPlaceDisplay, TenMaximiseAndRestoreCyclesGiveBackThePlaceAndSize) {
+  openFrame(RECT{200, 150, 900, 650});
+  const RECT shown = window_manager_probe::frameOnScreen(x, xFrame), held = rectOf(frame);
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    SCOPED_TRACE(cycle);
+    sendWmState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    ASSERT_TRUE(IsZoomed(frame));
+    sendWmState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    ASSERT_FALSE(IsZoomed(frame));
+    const RECT now = window_manager_probe::frameOnScreen(x, xFrame);
+    EXPECT_TRUE(EqualRect(&now, &shown)) << describe(now) << " against " << describe(shown);
+    const RECT rect = rectOf(frame);
+    EXPECT_TRUE(EqualRect(&rect, &held)) << describe(rect) << " against " << describe(held);
+  }
+  expectPlaceAsShown("restored ten times");
+}
+
+// Maximised, then minimised and brought back as a task bar does, the frame is maximised still,
+// on the display and in the program; restored, it is back where it was before the maximise.
+TEST_F(WindowPlaceDisplay, AMaximisedFrameMinimisedAndRestoredIsMaximisedStill) {
+  openFrame(RECT{200, 150, 900, 650});
+  const RECT shown = window_manager_probe::frameOnScreen(x, xFrame), held = rectOf(frame);
+  sendWmState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  ASSERT_TRUE(IsZoomed(frame));
+  const RECT maximised = window_manager_probe::frameOnScreen(x, xFrame);
+  minimiseByManager(xFrame);
+  ASSERT_TRUE(IsIconic(frame));
+  activateByManager(xFrame);
+  settleAnimations();
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_TRUE(IsZoomed(frame));
+  const RECT back = window_manager_probe::frameOnScreen(x, xFrame);
+  EXPECT_TRUE(EqualRect(&back, &maximised));
+  expectPlaceAsShown("maximised again");
+  sendWmState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  EXPECT_FALSE(IsZoomed(frame));
+  const RECT now = window_manager_probe::frameOnScreen(x, xFrame), rect = rectOf(frame);
+  EXPECT_TRUE(EqualRect(&now, &shown)) << describe(now) << " against " << describe(shown);
+  EXPECT_TRUE(EqualRect(&rect, &held)) << describe(rect) << " against " << describe(held);
+  expectPlaceAsShown("restored");
+}
+
 }  // namespace

@@ -22,9 +22,12 @@ ReportLevel reportLevel();
 void report(ReportLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The program's answer to a request to end it: `handler` runs on the thread that installs it,
-// from its message loop. Without one, the thread's unowned top-level windows get WM_CLOSE.
-void setTerminationHandler(void (*handler)());
-// From any thread (the signal watcher): asks for the end.
-void requestTermination(unsigned long uiThreadId);
+// from its message loop. A request that came while none was installed (during start-up, while a
+// box shown before the program's main window waits for its answer) is held, and answered by the
+// next handler installed, as soon as its thread runs its message loop; true when that is so.
+bool setTerminationHandler(void (*handler)());
+// From any thread (the signal watcher): asks for the end. True when the handler answers it now,
+// false when it is held for the next one.
+bool requestTermination();
 
 }  // namespace platform

@@ -17,7 +17,10 @@ struct MessageBoxRequest {
   std::string caption;
   UINT flags = 0;  // MB_* as passed
 };
-// The answer is the id of the button pressed (IDOK, IDYES, ...).
+// The answer is the id of the button pressed (IDOK, IDYES, ...), or kShowMessageBoxWindow: the
+// platform's own box opens for the person to operate, and the modal dialog observer sees it (as a
+// dialog of no template, named "").
+inline constexpr int kShowMessageBoxWindow = 0;
 void setMessageBoxAnswerer(std::function<int(const MessageBoxRequest&)> answerer);
 
 struct FileDialogRequest {

@@ -56,11 +56,19 @@ bool hasButton(const MessageBoxData& d, int id) {
 
 MessageBoxData* dataOf(HWND hDlg) { return reinterpret_cast<MessageBoxData*>(GetWindowLongPtrA(hDlg, DWLP_USER)); }
 
-SIZE measureText(HWND hDlg, MessageBoxData& d) {
-  RECT r{0, 0, kMaxTextWidth, 0};
+// Lines too long are broken at blanks, and a word longer than a line (a path) within itself, as
+// the desktop's own box breaks them.
+constexpr UINT kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS;
+
+// The text's size laid out in lines of at most maxWidth pixels, and the height of one line.
+SIZE measureText(HWND hDlg, MessageBoxData& d, int maxWidth, int& lineHeight) {
+  RECT r{0, 0, std::max(1, maxWidth), 0};
   HDC dc = GetDC(hDlg);
   HGDIOBJ old = SelectObject(dc, d.font);
-  DrawTextA(dc, d.text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  DrawTextA(dc, d.text.c_str(), -1, &r, DT_CALCRECT | kTextFormat);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  lineHeight = std::max<int>(1, metrics.tmHeight);
   SelectObject(dc, old);
   ReleaseDC(hDlg, dc);
   return SIZE{r.right - r.left, r.bottom - r.top};
@@ -85,16 +93,38 @@ int captionWidth(HWND hDlg) {
   return static_cast<int>(extent.cx) + 5 * GetSystemMetrics(SM_CYCAPTION) + 2 * kMargin;
 }
 
-// Places the icon, the text and the buttons, and sizes the box around them.
+// Places the icon, the text and the buttons, and sizes the box around them. The box, its frame
+// and title bar included, is never larger than the work area and stands within it: a text too
+// wide is broken into lines of what the work area leaves; one too tall for its lines of the usual
+// width is laid out as wide as the work area allows, and what still does not fit is left off at a
+// line's end.
 void layout(HWND hDlg, MessageBoxData& d) {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  RECT frame{0, 0, 0, 0};
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hDlg, GWL_STYLE));
+  DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hDlg, GWL_EXSTYLE));
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+  const int maxWidth = (work.right - work.left) - frameWidth, maxHeight = (work.bottom - work.top) - frameHeight;
+
   const bool icon = (d.type & MB_ICONMASK) != 0;
-  SIZE text = measureText(hDlg, d);
   const int textLeft = kMargin + (icon ? kIconSize + kMargin : 0);
   const int top = kMargin + 6;
+  const int belowText = kMargin + 6 + kButtonHeight + kMargin;
+  const int widestText = maxWidth - textLeft - kMargin * 2;
+  int lineHeight = 1;
+  SIZE text = measureText(hDlg, d, std::min(kMaxTextWidth, widestText), lineHeight);
+  if (top + text.cy + belowText > maxHeight && widestText > kMaxTextWidth)
+    text = measureText(hDlg, d, widestText, lineHeight);
+  const int roomForText = std::max(lineHeight, (maxHeight - top - belowText) / lineHeight * lineHeight);
+  text.cy = std::min<LONG>(text.cy, roomForText);
+
   const int contentHeight = std::max<int>(text.cy, icon ? kIconSize : 0);
   const int buttonsWidth = static_cast<int>(d.buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-  const int width = std::max({kMinClientWidth, textLeft + static_cast<int>(text.cx) + kMargin * 2,
-                               buttonsWidth + kMargin * 2, captionWidth(hDlg)});
+  // The caption is the one part that may be cut short: the window manager ends it with "...".
+  const int width = std::min(maxWidth, std::max({kMinClientWidth, textLeft + static_cast<int>(text.cx) + kMargin * 2,
+                                                 buttonsWidth + kMargin * 2, captionWidth(hDlg)}));
   const int buttonTop = top + contentHeight + kMargin + 6;
   const int height = buttonTop + kButtonHeight + kMargin;
 
@@ -112,15 +142,9 @@ void layout(HWND hDlg, MessageBoxData& d) {
     x += kButtonWidth + kButtonGap;
   }
 
-  RECT frame{0, 0, width, height};
-  DWORD style = static_cast<DWORD>(GetWindowLongA(hDlg, GWL_STYLE));
-  DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hDlg, GWL_EXSTYLE));
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  MoveWindow(hDlg, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, w, h,
-             FALSE);
+  const int w = width + frameWidth, h = height + frameHeight;
+  MoveWindow(hDlg, work.left + std::max(0, (work.right - work.left - w) / 2),
+             work.top + std::max(0, (work.bottom - work.top - h) / 2), w, h, FALSE);
 }
 
 void drawIcon(HDC dc, UINT type, const RECT& r) {
@@ -167,7 +191,7 @@ void paint(HWND hDlg) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     RECT r = d->textRect;
-    DrawTextA(dc, d->text.c_str(), -1, &r, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextA(dc, d->text.c_str(), -1, &r, kTextFormat);
     SelectObject(dc, old);
   }
   EndPaint(hDlg, &ps);
@@ -225,7 +249,7 @@ BOOL CALLBACK disableThreadWindow(HWND hwnd, LPARAM lParam) {
   return TRUE;
 }
 
-int showMessageBoxWindow(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+int showMessageBoxWindow(HWND owner, const std::string& text, const std::string& caption, UINT type, bool observed) {
   MessageBoxData data;
   data.text = text;
   data.type = type;
@@ -247,7 +271,7 @@ int showMessageBoxWindow(HWND owner, const std::string& text, const std::string&
 
   int result = 0;
   HWND hDlg = createDialogFromTemplate(nullptr, t, "", owner, messageBoxProc, reinterpret_cast<LPARAM>(&data), true);
-  if (hDlg) result = static_cast<int>(runModalDialog(hDlg, owner, MSGF_MESSAGEBOX, false));
+  if (hDlg) result = static_cast<int>(runModalDialog(hDlg, owner, MSGF_MESSAGEBOX, observed));
   for (HWND h : disabled.windows)
     if (IsWindow(h)) EnableWindow(h, TRUE);
   return result;
@@ -265,7 +289,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     request.text = body;
     request.caption = title;
     request.flags = type;
-    return answerer(request);
+    const int answer = answerer(request);
+    if (answer != platform::kShowMessageBoxWindow) return answer;
+    return platform::detail::showMessageBoxWindow(owner, body, title, type, true);
   }
   if (platform::unattended()) {
     // Nobody can answer: say what was asked and take the default button.
@@ -279,5 +305,5 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                  platform::utf8FromAnsi(shown).c_str(), answer.c_str());
     return buttons[chosen].id;
   }
-  return platform::detail::showMessageBoxWindow(owner, body, title, type);
+  return platform::detail::showMessageBoxWindow(owner, body, title, type, false);
 }

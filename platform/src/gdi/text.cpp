@@ -567,6 +567,26 @@ int measure(Dc* dc, const std::string& s) {
   return layout(dc, s.data(), int(s.size()), nullptr).width;
 }
 
+// A word (begin, end in para) wider than the line, as a multiline edit control breaks it: its
+// head is cut off as a word of its own, after the last '/' or '\' that still fits (a path breaks
+// between its folders), or else after the most characters that fit, one at least. The rest
+// follows as the next word, broken again in its turn.
+void breakLongWord(Dc* dc, const std::string& para, std::vector<std::pair<size_t, size_t>>& words, size_t index,
+                   int width) {
+  const auto [begin, end] = words[index];
+  if (end - begin < 2 || measure(dc, para.substr(begin, end - begin)) <= width) return;
+  size_t fits = 1, tooMany = end - begin;  // fits characters fit, tooMany do not
+  while (tooMany - fits > 1) {
+    const size_t middle = (fits + tooMany) / 2;
+    (measure(dc, para.substr(begin, middle)) <= width ? fits : tooMany) = middle;
+  }
+  size_t cut = begin + fits;
+  const size_t separator = para.substr(begin, fits).find_last_of("/\\");
+  if (separator != std::string::npos && separator > 0) cut = begin + separator + 1;
+  words[index].second = cut;
+  words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1, {cut, end});
+}
+
 }  // namespace
 
 int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
@@ -629,7 +649,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
       std::string para = plain.substr(start, end - start);
       if (!para.empty() && para.back() == '\r') para.pop_back();
       if ((format & DT_WORDBREAK) && measure(dc, para) > rectWidth) {
-        // Greedy wrap at blanks; a word wider than the rectangle stays whole on its own line.
+        // Greedy wrap at blanks; a word wider than the rectangle stays whole on its own line, or
+        // is broken within as an edit control breaks it (DT_EDITCONTROL).
         std::vector<std::pair<size_t, size_t>> words;
         for (size_t p = 0; p < para.size();) {
           while (p < para.size() && para[p] == ' ') ++p;
@@ -641,6 +662,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
         }
         size_t first = 0;
         while (first < words.size()) {
+          if (format & DT_EDITCONTROL) breakLongWord(dc, para, words, first, rectWidth);
           size_t last = first;
           while (last + 1 < words.size() &&
                  measure(dc, para.substr(words[first].first, words[last + 1].second - words[first].first)) <= rectWidth)
@@ -679,6 +701,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
   }
   bool hidePrefix = (format & DT_HIDEPREFIX) != 0, prefixOnly = (format & DT_PREFIXONLY) != 0;
   for (auto& l : lines) {
+    // As an edit control, no line is shown in part: the text ends with the last whole line.
+    if ((format & DT_EDITCONTROL) && !(format & (DT_NOCLIP | DT_SINGLELINE)) && y + lineHeight > rect->bottom) break;
     int x = rect->left;
     if (format & DT_CENTER) x = rect->left + (rectWidth - l.width) / 2;
     else if (format & DT_RIGHT) x = rect->right - l.width;

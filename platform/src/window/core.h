@@ -68,7 +68,8 @@ struct Window {
   bool erasePending = false;
   bool internalPaint = false;
   std::shared_ptr<Surface> surface;
-  RECT restoreRect{};
+  RECT restoreRect{};         // the place a restore from minimised or maximised gives back
+  bool restoreMaximized = false;  // minimised while maximised: a restore maximises it again
   RECT knownClient{};  // client origin (in the parent) and size as last reported (left, top, width, height)
   bool closePressed = false;  // a caption button is held down (pressedHit says which)
   int pressedHit = 0;

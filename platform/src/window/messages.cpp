@@ -959,32 +959,41 @@ namespace {
 
 std::atomic<void (*)()> sTerminationHandler{nullptr};
 std::atomic<DWORD> sTerminationThread{0};
+// A request that came while no handler was installed (during start-up, a box open before the
+// program has its frame): the next handler installed answers it.
+std::atomic<bool> sTerminationHeld{false};
 
-BOOL CALLBACK closeUnownedTopLevel(HWND hwnd, LPARAM) {
-  if (!GetParent(hwnd) && !GetWindow(hwnd, GW_OWNER)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
-  return TRUE;
-}
-
-}  // namespace
-
-void platform::setTerminationHandler(void (*handler)()) {
-  sTerminationThread.store(currentThreadId());
-  sTerminationHandler.store(handler);
-}
-
-void platform::requestTermination(unsigned long uiThreadId) {
-  void (*handler)() = sTerminationHandler.load();
-  if (!handler) {
-    EnumThreadWindows(static_cast<DWORD>(uiThreadId), closeUnownedTopLevel, 0);
-    return;
-  }
-  // Run on the handler's own thread as a sent call that wants no reply: the watcher never waits
-  // for the interface.
+// Runs the handler on its own thread as a sent call that wants no reply, from that thread's
+// message loop: the caller never waits for the interface.
+void runTerminationHandler(void (*handler)(), DWORD thread) {
   auto s = std::make_shared<SentMessage>();
   s->call = [handler] {
     handler();
     return LRESULT{0};
   };
   s->wantsReply = false;
-  sendAcross(sTerminationThread.load(), s);
+  sendAcross(thread, s);
+}
+
+}  // namespace
+
+bool platform::setTerminationHandler(void (*handler)()) {
+  sTerminationThread.store(currentThreadId());
+  sTerminationHandler.store(handler);
+  if (!handler || !sTerminationHeld.exchange(false)) return false;
+  runTerminationHandler(handler, currentThreadId());
+  return true;
+}
+
+bool platform::requestTermination() {
+  void (*handler)() = sTerminationHandler.load();
+  if (!handler) {
+    sTerminationHeld.store(true);
+    // Installed in between: the request is answered by it, here or by its installer.
+    handler = sTerminationHandler.load();
+    if (!handler) return false;
+    if (!sTerminationHeld.exchange(false)) return true;
+  }
+  runTerminationHandler(handler, sTerminationThread.load());
+  return true;
 }

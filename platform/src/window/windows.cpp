@@ -1447,8 +1447,11 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
     if (!w) return FALSE;
+    // Restored from minimised, a window that was maximised is maximised again, as it was.
+    if (cmdShow == SW_RESTORE && (w->style & WS_MINIMIZE) && w->restoreMaximized) cmdShow = SW_SHOWMAXIMIZED;
     if (cmdShow == SW_SHOWMAXIMIZED && !(w->style & WS_MAXIMIZE)) {
       if (!(w->style & WS_MINIMIZE)) w->restoreRect = w->rect;
+      w->restoreMaximized = false;
       w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
       RECT area{};
       if (w->parent) {
@@ -1465,6 +1468,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     } else if ((cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_SHOWMINNOACTIVE) &&
                !(w->style & WS_MINIMIZE)) {
       if (!(w->style & WS_MAXIMIZE)) w->restoreRect = w->rect;
+      w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
       w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
       x = w->rect.left;
       y = w->rect.top;
@@ -1480,6 +1484,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
       placed = true;
     } else if ((cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL) && (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
       w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+      w->restoreMaximized = false;
       x = restore.left;
       y = restore.top;
       cx = restore.right - restore.left;

@@ -236,19 +236,20 @@ bool sameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The platform's own frame and caption around what a display window shows (left, top, right,
+// bottom): none for an undecorated window. (A caption comes with a dialog frame at least.)
+RECT ownMargins(DWORD style) {
+  if ((style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, 0, 0};
+  const int frame = GetSystemMetrics((style & WS_THICKFRAME) ? SM_CXFRAME : SM_CXDLGFRAME);
+  return RECT{frame, frame + GetSystemMetrics(SM_CYCAPTION), frame, frame};
+}
+
 // The part of a top-level window a display window shows: all of it for an undecorated window,
 // otherwise what lies inside the frame and below the caption (the window manager draws those).
 RECT shownPart(const Window* w) {
   int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-  if ((w->style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, width, height};
-  int frame = 0;
-  if (w->style & WS_THICKFRAME)
-    frame = GetSystemMetrics(SM_CXFRAME);
-  else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
-    frame = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (w->style & WS_BORDER)
-    frame = GetSystemMetrics(SM_CXBORDER);
-  RECT r{frame, frame + GetSystemMetrics(SM_CYCAPTION), width - frame, height - frame};
+  const RECT m = ownMargins(w->style);
+  RECT r{m.left, m.top, width - m.right, height - m.bottom};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
@@ -1205,6 +1206,15 @@ void readFrameExtents(Presenter& p, HWND hwnd, ::Window xwin) {
     auto it = p.shown.find(hwnd);
     if (it == p.shown.end()) return;
     Shown& s = it->second;
+    // Decorations a manager takes off (the borders of a window it maximises) are kept: it puts
+    // them back as it restores the window, and the frame and the part shown keep one size in
+    // every state, so that a restore gives back the size the window had.
+    if (known && s.extentsKnown) {
+      extents.left = std::max(extents.left, s.frameExtents.left);
+      extents.top = std::max(extents.top, s.frameExtents.top);
+      extents.right = std::max(extents.right, s.frameExtents.right);
+      extents.bottom = std::max(extents.bottom, s.frameExtents.bottom);
+    }
     if (s.extentsKnown == known && sameRect(s.frameExtents, extents)) return;
     s.frameExtents = extents;
     s.extentsKnown = known;
@@ -1214,7 +1224,10 @@ void readFrameExtents(Presenter& p, HWND hwnd, ::Window xwin) {
 
 // A managed window moved or sized by the window manager: the platform window follows, keeping its
 // frame. Its place is asked of the server, since a real notice is relative to the manager's
-// frame and a manager's synthetic one may be too (openbox's first, on reparenting). Until the
+// frame and a manager's synthetic one may be too (openbox's first, on reparenting). The frame
+// around it is the platform's own, widened where the manager's decorations are wider, whatever
+// part the last picture showed (one taken while the manager had other decorations on it would
+// give the window back a frame of another size). Until the
 // window is mapped the manager is still placing it, so only the place it is mapped at, and later
 // changes, count. A frame in transit (a manager's animation of a window it restores, its frame
 // moved before the window inside is) shows a place that is none; the frame's own notices (it is
@@ -1241,15 +1254,17 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     if (sameRect(now, wanted) || shown != s.requested.end()) return;
     s.requested.clear();
     s.xGeometry = now;
-    int extraW = (s.window.right - s.window.left) - (s.part.right - s.part.left);
-    int extraH = (s.window.bottom - s.window.top) - (s.part.bottom - s.part.top);
-    target = RECT{now.left - s.part.left, now.top - s.part.top, 0, 0};
-    target.right = target.left + (now.right - now.left) + extraW;
-    target.bottom = target.top + (now.bottom - now.top) + extraH;
+    RECT margins = ownMargins(s.style);
+    if (s.extentsKnown) {
+      margins.left = std::max(margins.left, s.frameExtents.left);
+      margins.top = std::max(margins.top, s.frameExtents.top);
+      margins.right = std::max(margins.right, s.frameExtents.right);
+      margins.bottom = std::max(margins.bottom, s.frameExtents.bottom);
+    }
+    target = RECT{now.left - margins.left, now.top - margins.top, now.right + margins.right, now.bottom + margins.bottom};
     // The part keeps its margins within the window, so that the next notice is measured against
     // a part and a window that belong together.
-    s.part.right = s.part.left + (now.right - now.left);
-    s.part.bottom = s.part.top + (now.bottom - now.top);
+    s.part = RECT{margins.left, margins.top, margins.left + (now.right - now.left), margins.top + (now.bottom - now.top)};
     // Input from here on is placed by the new place at once: the platform window takes it
     // before any later input, while the next picture would bring it only after that input. A
     // picture taken before the platform window has moved still shows the old place, which is
@@ -1267,12 +1282,13 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     bool minimized = false;
     {
       // Minimised on the platform's side still (its restore is on the way): the place is where
-      // it comes back to.
+      // it comes back to, unless it comes back maximised (that place is the manager's maximised
+      // one, and the place before the maximise stays the one a later restore gives back).
       CoreLock hold(coreMutex());
       Window* w = findWindow(hwnd);
       if (!w) return;
       minimized = (w->style & WS_MINIMIZE) != 0;
-      if (minimized) w->restoreRect = target;
+      if (minimized && !w->restoreMaximized) w->restoreRect = target;
     }
     if (!minimized)
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,

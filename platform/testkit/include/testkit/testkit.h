@@ -74,6 +74,9 @@ class UiThread {
   // --- Scripts for what opens modally ---
   // The next message box is answered with answer; if textContains is given it must match.
   void expectMessageBox(int answer, std::string textContains = {});
+  // The next message box opens as the platform's own window; while it is open (modalDialog()) the
+  // test looks at it and presses one of its buttons as a person does. Its record's answer is 0.
+  void expectMessageBoxWindow(std::string textContains = {});
   // The next open/save dialog chooses path (title = its file name), or cancels for nullopt.
   void expectFileDialog(std::optional<std::string> path);
   // The next open/save dialog opens as the platform's own window; while it is open (modalDialog())
@@ -169,6 +172,7 @@ class UiThread {
   };
   std::deque<FileScript> fileAnswers_;
   bool fileWindowOpening_ = false;  // a scripted dialog window is about to open
+  bool boxWindowOpening_ = false;   // a scripted message box window is about to open
   std::deque<bool> printAnswers_;
   std::deque<std::string> expectedDialogs_;
   std::vector<HWND> modalStack_;
