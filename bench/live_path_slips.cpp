@@ -1,6 +1,6 @@
 // live_path_slips - counts the blocks the program's live path plays out of turn under JACK.
 //
-// Starts a private JACK server (dummy driver, 48 kHz, period 1,024, not real-time), writes an
+// Starts a private JACK server (dummy driver, 48 kHz, period 1,024, as the tests start one), writes an
 // audio settings file into the current directory that wires the program's capture ports 1 and 2
 // to this tool's "feed" client and its first playback port to the "tap" client, and starts the
 // program given after "--" there (a start directory that plays at once, e.g. the examples' with
@@ -15,9 +15,12 @@
 // barely move the estimate, so each block is told apart by its error against the three.
 //
 //   live_path_slips [--seconds S] [--settle S] [--start-limit S] -- program [args...]
+//   live_path_slips --analyse FILE      (a run kept by LIVE_PATH_SLIPS_KEEP=FILE, again)
 //
 // Prints one line: blocks, in turn, early, late, matching nothing, the usual latency in frames
-// and the server's xruns during the recording. Exit status 2 when the run could not be made.
+// and the server's xruns during the recording, and the output's level against the input's (a
+// silent output proves nothing); on standard error the blocks out of turn and those in which the
+// server told of an xrun. Exit status 2 when the run could not be made.
 #include <fcntl.h>
 #include <fftw3.h>
 #include <jack/jack.h>
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -60,6 +64,7 @@ struct Clients {
   std::atomic<bool> armed{false}, dead{false};
   std::atomic<size_t> fed{0}, taken{0};
   std::atomic<int> xruns{0};
+  std::atomic<size_t> xrunAt[256] = {};  // the frame fed when each of the first xruns was told
   bool feeding = false;  // feed thread
   size_t cycleStart = 0;  // feed thread -> tap thread, same cycle
 
@@ -98,7 +103,15 @@ struct Clients {
     in = jack_port_register(tap, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(feed, feedCycle, this);
     jack_set_process_callback(tap, tapCycle, this);
-    jack_set_xrun_callback(feed, [](void* self) { static_cast<Clients*>(self)->xruns.fetch_add(1); return 0; }, this);
+    jack_set_xrun_callback(
+        feed,
+        [](void* self) {
+          auto& c = *static_cast<Clients*>(self);
+          const int k = c.xruns.fetch_add(1);
+          if (k >= 0 && k < 256) c.xrunAt[k].store(c.fed.load(std::memory_order_acquire));
+          return 0;
+        },
+        this);
     auto gone = [](void* self) { static_cast<Clients*>(self)->dead.store(true); };
     jack_on_shutdown(feed, gone, this);
     jack_on_shutdown(tap, gone, this);
@@ -113,41 +126,72 @@ struct Clients {
   }
 };
 
-// x convolved with the path estimated from x to y (Welch's average of the cross spectrum over
-// segments of `size` frames, the path kept to its first half), as long as x.
+// x convolved with the path estimated from x to y, as long as x. The path is Welch's average of
+// the cross spectrum over segments of `size` frames (overlapping by half, Hann windows), kept to
+// its first half; only the segments at the usual latency count (the one most segments show: a
+// slip that lasts shifts the segments after it), so that the path has one latency.
 std::vector<double> throughPath(const std::vector<float>& x, const std::vector<float>& y, size_t size,
                                 size_t* latency) {
   const size_t bins = size / 2 + 1;
-  std::vector<std::complex<double>> sxy(bins), sxx(bins);
   std::vector<double> buf(size);
   std::vector<std::complex<double>> fx(bins), fy(bins);
+  std::vector<std::vector<std::complex<double>>> sxy, sxx;
   fftw_plan forward = fftw_plan_dft_r2c_1d(static_cast<int>(size), buf.data(),
                                            reinterpret_cast<fftw_complex*>(fx.data()), FFTW_ESTIMATE);
-  // Segments overlap by half, each weighed by a Hann window.
   for (size_t at = 0; at + size <= y.size(); at += size / 2) {
     for (size_t i = 0; i < size; ++i) buf[i] = x[at + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));
     fftw_execute_dft_r2c(forward, buf.data(), reinterpret_cast<fftw_complex*>(fx.data()));
     for (size_t i = 0; i < size; ++i) buf[i] = y[at + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));
     fftw_execute_dft_r2c(forward, buf.data(), reinterpret_cast<fftw_complex*>(fy.data()));
+    sxy.emplace_back(bins);
+    sxx.emplace_back(bins);
     for (size_t k = 0; k < bins; ++k) {
-      sxy[k] += fy[k] * std::conj(fx[k]);
-      sxx[k] += fx[k] * std::conj(fx[k]);
+      sxy.back()[k] = fy[k] * std::conj(fx[k]);
+      sxx.back()[k] = fx[k] * std::conj(fx[k]);
     }
   }
   fftw_destroy_plan(forward);
   std::vector<std::complex<double>> h(bins);
-  for (size_t k = 0; k < bins; ++k) h[k] = std::abs(sxx[k]) > 0.0 ? sxy[k] / sxx[k] : 0.0;
   std::vector<double> path(size);
   fftw_plan inverse = fftw_plan_dft_c2r_1d(static_cast<int>(size), reinterpret_cast<fftw_complex*>(h.data()),
                                            path.data(), FFTW_ESTIMATE);
-  fftw_execute(inverse);
-  fftw_destroy_plan(inverse);
-  size_t peak = 0;
-  for (size_t i = 0; i < size; ++i) {
-    path[i] = i < size / 2 ? path[i] / static_cast<double>(size) : 0.0;
-    if (std::abs(path[i]) > std::abs(path[peak])) peak = i;
+  // The path of the segments chosen, and the frame of its largest tap.
+  auto estimate = [&](const std::vector<bool>& use) {
+    std::vector<std::complex<double>> a(bins), b(bins);
+    for (size_t s = 0; s < sxy.size(); ++s)
+      if (use[s])
+        for (size_t k = 0; k < bins; ++k) {
+          a[k] += sxy[s][k];
+          b[k] += sxx[s][k];
+        }
+    for (size_t k = 0; k < bins; ++k) h[k] = std::abs(b[k]) > 0.0 ? a[k] / b[k] : 0.0;
+    fftw_execute(inverse);
+    size_t peak = 0;
+    for (size_t i = 0; i < size; ++i) {
+      path[i] = i < size / 2 ? path[i] / static_cast<double>(size) : 0.0;
+      if (std::abs(path[i]) > std::abs(path[peak])) peak = i;
+    }
+    return peak;
+  };
+  std::vector<size_t> peaks;
+  std::map<size_t, int> votes;
+  for (size_t s = 0; s < sxy.size(); ++s) {
+    std::vector<bool> one(sxy.size(), false);
+    one[s] = true;
+    peaks.push_back(estimate(one));
+    ++votes[peaks.back()];
   }
-  *latency = peak;
+  size_t usual = 0;
+  int most = -1;
+  for (const auto& [peak, count] : votes)
+    if (count > most) {
+      most = count;
+      usual = peak;
+    }
+  std::vector<bool> use(sxy.size());
+  for (size_t s = 0; s < sxy.size(); ++s) use[s] = peaks[s] == usual;
+  *latency = estimate(use);
+  fftw_destroy_plan(inverse);
 
   // x through the path, by one transform of the whole length.
   size_t total = 1;
@@ -218,6 +262,41 @@ Counts classify(const std::vector<float>& y, const std::vector<double>& expected
   return c;
 }
 
+// Counts the recorded blocks out of turn and prints them, with the server's xruns.
+void report(const std::vector<float>& input, const std::vector<float>& recorded, int xruns,
+            const std::vector<size_t>& xrunBlocks) {
+  const size_t frames = recorded.size();
+  size_t latency = 0;
+  const std::vector<double> expected = throughPath(input, recorded, 1 << 16, &latency);
+  const Counts c = classify(recorded, expected);
+  // The output's level against the input's: a silent output (a channel not solved yet) proves nothing.
+  double in2 = 0.0, out2 = 0.0;
+  for (size_t i = 0; i < frames; ++i) {
+    in2 += static_cast<double>(input[i]) * input[i];
+    out2 += static_cast<double>(recorded[i]) * recorded[i];
+  }
+  const double gainDb = out2 > 0.0 && in2 > 0.0 ? 10.0 * std::log10(out2 / in2) : -999.0;
+  std::printf("blocks %zu in-turn %zu early %zu late %zu nothing %zu latency %zu server-xruns %d output %.1f dB\n",
+              c.blocks, c.inTurn, c.early, c.late, c.nothing, latency, xruns, gainDb);
+  if (const char* keep = std::getenv("LIVE_PATH_SLIPS_KEEP")) {
+    // The input and the recording side by side, raw 32-bit floats (live_path_slips --analyse reads it).
+    if (FILE* f = std::fopen(keep, "wb")) {
+      for (size_t i = 0; i < frames; ++i) {
+        std::fwrite(&input[i], sizeof(float), 1, f);
+        std::fwrite(&recorded[i], sizeof(float), 1, f);
+      }
+      std::fclose(f);
+    }
+  }
+  // Where they were, and where the server said it ran a cycle late (the block it told it in).
+  std::string marks, late;
+  for (size_t i = 0; i < c.marks.size() && i < 100; ++i)
+    marks += std::to_string(c.marks[i].first) + c.marks[i].second + " ";
+  for (size_t b : xrunBlocks) late += std::to_string(b) + " ";
+  if (!marks.empty()) std::fprintf(stderr, "out of turn: %s%s\n", marks.c_str(), c.marks.size() > 100 ? "..." : "");
+  if (!late.empty()) std::fprintf(stderr, "server xruns at: %s\n", late.c_str());
+}
+
 pid_t spawnProgram(char** argv, const char* log) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -253,6 +332,20 @@ int main(int argc, char** argv) {
     if (a == "--seconds") seconds = std::atof(argv[++i]);
     else if (a == "--settle") settle = std::atof(argv[++i]);
     else if (a == "--start-limit") startLimit = std::atof(argv[++i]);
+  }
+  if (argc == 3 && std::string(argv[1]) == "--analyse") {
+    std::vector<float> input, recorded;
+    if (FILE* f = std::fopen(argv[2], "rb")) {
+      float pair[2];
+      while (std::fread(pair, sizeof(float), 2, f) == 2) {
+        input.push_back(pair[0]);
+        recorded.push_back(pair[1]);
+      }
+      std::fclose(f);
+    }
+    if (recorded.size() < (size_t{1} << 17)) return 2;
+    report(input, recorded, 0, {});
+    return 0;
   }
   if (first == 0 || seconds <= 0.0) {
     std::fprintf(stderr, "usage: live_path_slips [--seconds S] [--settle S] [--start-limit S] -- program [args...]\n");
@@ -306,14 +399,9 @@ int main(int argc, char** argv) {
   server.stop();
 
   std::vector<float> input(clients.noise[0].begin(), clients.noise[0].begin() + static_cast<long>(frames));
-  size_t latency = 0;
-  const std::vector<double> expected = throughPath(input, clients.recorded, 1 << 16, &latency);
-  const Counts c = classify(clients.recorded, expected);
-  std::printf("blocks %zu in-turn %zu early %zu late %zu nothing %zu latency %zu server-xruns %d\n", c.blocks, c.inTurn,
-              c.early, c.late, c.nothing, latency, xruns);
-  std::string marks;
-  for (size_t i = 0; i < c.marks.size() && i < 40; ++i)
-    marks += std::to_string(c.marks[i].first) + c.marks[i].second + " ";
-  if (!marks.empty()) std::fprintf(stderr, "out of turn: %s%s\n", marks.c_str(), c.marks.size() > 40 ? "..." : "");
+  std::vector<size_t> xrunBlocks;
+  for (int k = xrunsBefore; k < xrunsBefore + xruns && k < 256; ++k)
+    if (const size_t at = clients.xrunAt[k].load(); at > 0) xrunBlocks.push_back(at / kPeriod);
+  report(input, clients.recorded, xruns, xrunBlocks);
   return 0;
 }

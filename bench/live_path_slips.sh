@@ -4,16 +4,19 @@
 # afresh, and bench/live_path_slips starts a private JACK server (dummy driver, 48 kHz, period
 # 1,024, not real-time), the program in that directory, feeds noise into its capture ports and
 # counts the blocks of its first output that are not the input's at the usual latency. The program
-# runs on a private Xvfb screen under openbox (as tools/test's display tests do), or headless.
-#   bench/live_path_slips.sh [--headless] [--seconds S] [--runs R] [build-dir]
+# runs on a private Xvfb screen under openbox (as tools/test's display tests do), or headless;
+# with --no-realtime it runs without the right to real-time scheduling (CAP_SYS_NICE dropped, as
+# for a user without an rtprio limit), so its audio threads run as ordinary threads.
+#   bench/live_path_slips.sh [--headless] [--no-realtime] [--seconds S] [--runs R] [build-dir]
 # build-dir holds the orvanta and make_examples to measure (default: this tree's build/release,
 # built here); the tool itself is always this tree's. Prints one line per run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-headless=0 seconds=30 runs=1
+headless=0 seconds=30 runs=1 plain=()
 while (($#)); do
   case $1 in
     --headless) headless=1; shift ;;
+    --no-realtime) plain=(setpriv --bounding-set -sys_nice --); shift ;;
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     *) break ;;
@@ -49,11 +52,11 @@ for run in $(seq "$runs"); do
   rm -f "$start/orvanta-audio.conf"
   cd "$start"
   if ((headless)); then
-    line=$(env -u DISPLAY "$tool_dir/live_path_slips" --seconds "$seconds" -- "$build/orvanta")
+    line=$(env -u DISPLAY "$tool_dir/live_path_slips" --seconds "$seconds" -- "${plain[@]}" "$build/orvanta")
   else
     line=$(env -u DISPLAY xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
       bash -c "$under_window_manager" window-manager \
-      "$tool_dir/live_path_slips" --seconds "$seconds" -- "$build/orvanta" --unattended)
+      "$tool_dir/live_path_slips" --seconds "$seconds" -- "${plain[@]}" "$build/orvanta" --unattended)
   fi
   echo "run $run: $line"
   # The program's standard error of the last run stays for a look.
