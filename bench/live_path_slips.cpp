@@ -173,12 +173,17 @@ std::vector<double> throughPath(const std::vector<float>& x, const std::vector<f
     }
     return peak;
   };
+  // A segment with slips in it shows the usual latency with a smaller largest tap (part of it
+  // lies a block away): of the segments at the usual latency, those whose tap is within a tenth
+  // of the largest are taken.
   std::vector<size_t> peaks;
+  std::vector<double> taps;
   std::map<size_t, int> votes;
   for (size_t s = 0; s < sxy.size(); ++s) {
     std::vector<bool> one(sxy.size(), false);
     one[s] = true;
     peaks.push_back(estimate(one));
+    taps.push_back(std::abs(path[peaks.back()]));
     ++votes[peaks.back()];
   }
   size_t usual = 0;
@@ -188,8 +193,11 @@ std::vector<double> throughPath(const std::vector<float>& x, const std::vector<f
       most = count;
       usual = peak;
     }
+  double largest = 0.0;
+  for (size_t s = 0; s < sxy.size(); ++s)
+    if (peaks[s] == usual) largest = std::max(largest, taps[s]);
   std::vector<bool> use(sxy.size());
-  for (size_t s = 0; s < sxy.size(); ++s) use[s] = peaks[s] == usual;
+  for (size_t s = 0; s < sxy.size(); ++s) use[s] = peaks[s] == usual && taps[s] >= 0.9 * largest;
   *latency = estimate(use);
   fftw_destroy_plan(inverse);
 
@@ -221,7 +229,8 @@ struct Counts {
 };
 
 // Each recorded block against the expected output at the usual latency, one block after it and
-// one before it: the relative error below a tenth picks the match.
+// one before it: the relative error below a half picks the match (a block matched is within a few
+// hundredths, one compared with other noise near 2).
 Counts classify(const std::vector<float>& y, const std::vector<double>& expected) {
   Counts c;
   const size_t blocks = y.size() / kPeriod;
@@ -246,12 +255,12 @@ Counts classify(const std::vector<float>& y, const std::vector<double>& expected
     for (size_t i = 0; i < kPeriod; ++i) energy += expected[k * kPeriod + i] * expected[k * kPeriod + i];
     if (energy < 1e-2 * mean) continue;
     ++c.blocks;
-    if (error(k, 0) < 0.1)
+    if (error(k, 0) < 0.5)
       ++c.inTurn;
-    else if (error(k, kPeriod) < 0.1) {
+    else if (error(k, kPeriod) < 0.5) {
       ++c.early;
       c.marks.emplace_back(k, 'E');
-    } else if (error(k, -static_cast<long>(kPeriod)) < 0.1) {
+    } else if (error(k, -static_cast<long>(kPeriod)) < 0.5) {
       ++c.late;
       c.marks.emplace_back(k, 'L');
     } else {
