@@ -17,8 +17,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/window_handles.h"
-#include "engine_fixture.h"
+#include "jack_engine_fixture.h"
 #include "resources/play_controls.h"
 #include "testkit/jack_server.h"
 #include "testkit/testkit.h"
@@ -27,36 +26,15 @@ namespace {
 
 using namespace enginetest;
 
-class JackLatency : public EngineRecords {
+class JackLatency : public JackEngineRecords {
  protected:
   void SetUp() override {
-    EngineRecords::SetUp();
-    ui.start();
+    JackEngineRecords::SetUp();
     ui.run([this] {
-      dialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr,
-                               nullptr);
       for (int id : {kPtReadout, kD1EvenReadout, kD1OddReadout})
         controls[id] = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, reinterpret_cast<HMENU>(id),
                                        nullptr, nullptr);
     });
-    gPlayerDialog = dialog;
-    // The read-outs measure real time here: the device runs on the real clock (the test's
-    // interface thread starts on the virtual one).
-    platform::useRealClock();
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    gMsPerTick = 1000.0 / static_cast<double>(frequency.QuadPart);
-  }
-  void TearDown() override {
-    EngineRecords::TearDown();
-    ui.run([this] {
-      gPlayerDialog = nullptr;
-      DestroyWindow(dialog);
-    });
-    ui.stop();
-    server.stop();
-    platform::resetAudioAutomation();
-    if (!settings.empty()) std::filesystem::remove(settings);
   }
 
   void measure(int sizeIndex, int n, bool* lostCycles, std::string* figure);
@@ -68,11 +46,7 @@ class JackLatency : public EngineRecords {
     return text.size() > 3 && std::sscanf(text.c_str() + 3, "%lf", &ms) == 1 ? ms : -1.0;
   }
 
-  testkit::UiThread ui;
-  HWND dialog = nullptr;
   std::map<int, HWND> controls;
-  testkit::PrivateJackServer server;
-  std::filesystem::path settings;
 };
 
 int firstSound(const std::vector<float>& out) {

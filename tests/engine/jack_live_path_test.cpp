@@ -15,10 +15,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/window_handles.h"
-#include "engine_fixture.h"
-#include "testkit/jack_server.h"
-#include "testkit/testkit.h"
+#include "jack_engine_fixture.h"
 
 namespace {
 
@@ -104,32 +101,11 @@ int lastSaidLoss(const std::string& said) {
   return total;
 }
 
-class JackLivePath : public EngineRecords {
+class JackLivePath : public JackEngineRecords {
  protected:
-  void SetUp() override {
-    EngineRecords::SetUp();
-    ui.start();
-    ui.run([this] {
-      dialog = CreateWindowExA(0, "STATIC", "Player Control", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr,
-                               nullptr);
-    });
-    gPlayerDialog = dialog;
-    platform::useRealClock();
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    gMsPerTick = 1000.0 / static_cast<double>(frequency.QuadPart);
-  }
   void TearDown() override {
-    EngineRecords::TearDown();
-    ui.run([this] {
-      gPlayerDialog = nullptr;
-      DestroyWindow(dialog);
-    });
-    ui.stop();
     harness.reset();
-    server.stop();
-    platform::resetAudioAutomation();
-    if (!settings.empty()) std::filesystem::remove(settings);
+    JackEngineRecords::TearDown();
   }
 
   // Plays `seconds` of noise through a unit filter at blocks of 512 frames, through the JACK
@@ -139,11 +115,8 @@ class JackLivePath : public EngineRecords {
   void run(bool alsa, double seconds, const std::function<void(double)>& disturb, BlockCounts* counts,
            std::string* said);
 
-  testkit::UiThread ui;
-  HWND dialog = nullptr;
-  testkit::PrivateJackServer server;
   std::unique_ptr<testkit::JackHarness> harness;
-  std::filesystem::path settings, cardConfig;
+  std::filesystem::path cardConfig;
 };
 
 void JackLivePath::run(bool alsa, double seconds, const std::function<void(double)>& disturb, BlockCounts* counts,
