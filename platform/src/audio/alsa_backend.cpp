@@ -191,7 +191,7 @@ class AlsaStream final : public DeviceStream {
     // The device runs when Start returns (its thread may be scheduled late): a capture hears
     // everything from now on, a playback has its silence queued and plays.
     if (flow_ == eRender) {
-      prefill(static_cast<unsigned>(std::max<snd_pcm_uframes_t>(1, bufferFrames() / frames_)));
+      prefill(static_cast<unsigned>(std::max<snd_pcm_uframes_t>(1, bufferFrames_ / frames_)));
     } else if (int err = snd_pcm_start(pcm_); err < 0) {
       return err == -ENODEV ? AUDCLNT_E_DEVICE_INVALIDATED : E_FAIL;
     }
@@ -269,8 +269,8 @@ class AlsaStream final : public DeviceStream {
     platform::kernel::runAsDeviceClock();
     const size_t programSample = programBits_ / 8;
     while (!stop_.load(std::memory_order_acquire)) {
-      if (const int ms = sStallMs[flow_ == eRender ? 0 : 1].exchange(0, std::memory_order_acq_rel); ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      if (std::atomic<int>& stall = sStallMs[flow_ == eRender ? 0 : 1]; stall.load(std::memory_order_relaxed) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall.exchange(0, std::memory_order_acq_rel)));
       int n = snd_pcm_poll_descriptors(pcm_, fds_.data(), static_cast<unsigned>(fds_.size()));
       if (n <= 0 || poll(fds_.data(), static_cast<nfds_t>(n), 100) < 0) continue;
       const int64_t woke = clockNowNs();   // just after a period ended, when the card woke it

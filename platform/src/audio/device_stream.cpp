@@ -192,10 +192,8 @@ const uint8_t* DeviceStream::renderTake() {
 
 void DeviceStream::deviceTimeLost(uint64_t periods) {
   deviceFrames_.fetch_add(periods * frames_, std::memory_order_release);
-  for (uint64_t k = 0; k < periods; ++k) {
-    sLostPeriods.fetch_add(1, std::memory_order_relaxed);
-    countLost(flow_ == eCapture ? gCapturePacketsLost : gRenderPeriodsLost);
-  }
+  sLostPeriods.fetch_add(periods, std::memory_order_relaxed);
+  countLost(flow_ == eCapture ? gCapturePacketsLost : gRenderPeriodsLost, periods);
 }
 
 void DeviceStream::renderDropLate(uint64_t frames) {

@@ -13,6 +13,8 @@ extern std::atomic<uint64_t> gCapturePacketsLost;
 extern std::atomic<uint64_t> gRenderPeriodsLost;
 extern std::atomic<uint64_t> gDeviceXruns;
 
-inline void countLost(std::atomic<uint64_t>& counter) { counter.fetch_add(1, std::memory_order_relaxed); }
+inline void countLost(std::atomic<uint64_t>& counter, uint64_t periods = 1) {
+  counter.fetch_add(periods, std::memory_order_relaxed);
+}
 
 }  // namespace platform::audio
