@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "engine/audio_readouts.h"
 #include "engine/endpoints.h"
@@ -62,7 +63,10 @@ std::atomic<std::uint64_t> sLossBaseline[3] = {};
 std::atomic<int> sLossesCounted{0};
 
 // User-interface side: the last loss line said (its total and when), and whether the run's final
-// tally was said.
+// tally was said. The thread that starts and stops the engine and the one that shows the read-outs
+// both say losses (one thread in the program, two in some callers), so these are kept under a lock
+// that no audio thread takes.
+std::mutex sLossesLock;
 std::uint64_t sLossesSaid = 0;
 std::int64_t sLossesSaidMs = 0;
 bool sLossesFinal = false;
@@ -70,9 +74,9 @@ bool sLossesFinal = false;
 // User-interface side: what was shown last, and the titles of this run.
 std::uint32_t sShown[kReadoutCount] = {};
 std::uint32_t sMetersShown = 0;
-HWND sRunDialog = nullptr;        // the dialog that started the run
-bool sErrorTitled = false;        // a stream's error title was shown
-bool sPeriodTitled = false;       // the period change was shown: the run's title is settled
+std::atomic<HWND> sRunDialog{nullptr};   // the dialog that started the run
+std::atomic<bool> sErrorTitled{false};   // a stream's error title was shown
+std::atomic<bool> sPeriodTitled{false};  // the period change was shown: the run's title is settled
 char sPeriodTitle[48] = {};
 
 void formatReadout(int r, double v, char* text, int size) {
@@ -138,6 +142,7 @@ bool periodChanged(bool render, int* fromFrames, int* toFrames) {
 // block, when it lost anything new; while it runs at most once a second, and as it ends what the
 // last line has not said yet.
 void sayEngineLosses(bool final) {
+  const std::lock_guard<std::mutex> hold(sLossesLock);
   if (sLossesFinal || sLossesCounted.load(std::memory_order_acquire) == 0) return;
   const platform::AudioLosses now = platform::audioLosses();
   const std::uint64_t counts[4] = {now.capturePackets - sLossBaseline[0].load(std::memory_order_relaxed),
@@ -201,8 +206,9 @@ void showEngineReadouts() {
     if (gOutputMeterDraw) gOutputMeterDraw(gOutputMeterWindow, output);
   }
   sSetupTexts.draw(gFrameWindow);
-  if (sRunPlaying.exchange(0, std::memory_order_acq_rel) && gEnginePlayingTitle && sRunDialog && IsWindow(sRunDialog))
-    gEnginePlayingTitle(sRunDialog);
+  const HWND runDialog = sRunDialog.load();
+  if (sRunPlaying.exchange(0, std::memory_order_acq_rel) && gEnginePlayingTitle && runDialog && IsWindow(runDialog))
+    gEnginePlayingTitle(runDialog);
   reportEngineEndings();
   sayEngineLosses(false);
   if (const char* title = sErrorTitle.exchange(nullptr, std::memory_order_acq_rel)) {
@@ -222,10 +228,13 @@ void aimEngineReadouts(HWND dialog) {
   sRunDialog = dialog;
   sErrorTitled = false;
   sPeriodTitled = false;
-  sLossesCounted.store(0, std::memory_order_relaxed);
-  sLossesSaid = 0;
-  sLossesSaidMs = 0;
-  sLossesFinal = false;
+  {
+    const std::lock_guard<std::mutex> hold(sLossesLock);
+    sLossesCounted.store(0, std::memory_order_relaxed);
+    sLossesSaid = 0;
+    sLossesSaidMs = 0;
+    sLossesFinal = false;
+  }
   HWND target = gPlayerDialog ? gPlayerDialog : gSystemDesignDialog ? gSystemDesignDialog : gFrameWindow;
   sWake.aim(target);
 }
