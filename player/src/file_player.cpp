@@ -7,6 +7,7 @@
 // STOP. User-interface thread only, except wavRenderThread (wav_render_thread.cpp).
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +124,7 @@ bool readSongData(HWND dialog, const char* path) {
   std::snprintf(name, sizeof name, "%s", path);
   HMMIO file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_ALLOCBUF);
   if (file == nullptr) {
-    refuseSong(path, kSongOpenFailureText, MB_ICONWARNING);
+    refuseSongOpen(path, kSongOpenFailureText, errno);
     return false;
   }
   MMCKINFO riff{};

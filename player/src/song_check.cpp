@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/file_problem.h"
 #include "core/frame_globals.h"
 #include "core/grouped_digits.h"
 #include "core/shared.h"
@@ -122,10 +124,12 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
   *format = {};
   std::vector<char> name(path, path + std::strlen(path) + 1);
   HMMIO file = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
+  int error = file == nullptr ? errno : 0;
   struct stat status{};
-  if (file == nullptr || ::stat(platform::nativePath(path).c_str(), &status) != 0) {
+  if (file != nullptr && ::stat(platform::nativePath(path).c_str(), &status) != 0) error = errno;
+  if (file == nullptr || error != 0) {
     if (file != nullptr) mmioClose(file, 0);
-    refuseSong(path, openFailureText, MB_ICONWARNING);
+    refuseSongOpen(path, openFailureText, error);
     return false;
   }
   const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
@@ -144,6 +148,11 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
 void refuseSong(const char* path, const char* reason, UINT icon) {
   const std::string text = std::string(path) + "\n" + reason;
   MessageBoxA(gFrameWindow, text.c_str(), "OV Message", icon);
+}
+
+void refuseSongOpen(const char* path, const char* openFailureText, int error) {
+  const std::string text = std::string(path) + "\n" + openFailureText;
+  showFileProblem(gFrameWindow, text.c_str(), error, "OV Message", MB_ICONWARNING);
 }
 
 void applySongFormat(const SongFormat& format) {

@@ -324,7 +324,7 @@ TEST_F(FilePlayer, BadSongsAreRefusedWithTheirMessagesAndChangeNothing) {
          addSong(gone);
          fs::remove(gone);
        },
-       refused(gone, "Failed to open WAV file 2"), MB_ICONWARNING},
+       refused(gone, "Failed to open WAV file 2\n\nNo such file or directory"), MB_ICONWARNING},
       // A recording started again over the song: its header not yet finished, "data" says 0 bytes.
       {"a song whose data chunk became empty",
        [&] {

@@ -195,9 +195,10 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
       {partFrame, refused(partFrame, "The 'data' chunk holds 17 bytes: not one sample to play"), 0},
       {notRiff, refused(notRiff, "Not a WAV-audio file"), 0},
       {hugeFmt, refused(hugeFmt, "Error reading 'fmt' chunk"), 0},
-      {pipe, refused(pipe, "Failed to open file"), MB_ICONWARNING},
-      {device, refused(device, "Failed to open file"), MB_ICONWARNING},
-      {missing, refused(missing, "Failed to open file"), MB_ICONWARNING},
+      // One that cannot be opened says why below, as every file box does.
+      {pipe, refused(pipe, "Failed to open file\n\nOperation not supported"), MB_ICONWARNING},
+      {device, refused(device, "Failed to open file\n\nOperation not supported"), MB_ICONWARNING},
+      {missing, refused(missing, "Failed to open file\n\nNo such file or directory"), MB_ICONWARNING},
       {bak, bak + " file is not a WAV file", MB_ICONWARNING},
       {m4a, m4a + " file is not a WAV file", MB_ICONWARNING},
   };
@@ -440,7 +441,8 @@ TEST_F(PlaylistEditor, LoadEndsAtTheFirstSongThatFailsItsCheck) {
   ui.expectFileDialog(file.string());
   press(kLoadPlaylistCommand);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
-  EXPECT_EQ(ui.messageBoxes()[0].text, (folder.path() / "c.wav").string() + "\nFailed to open WAV file 2");
+  EXPECT_EQ(ui.messageBoxes()[0].text,
+            (folder.path() / "c.wav").string() + "\nFailed to open WAV file 2\n\nNo such file or directory");
   EXPECT_EQ(ui.messageBoxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_EQ(playlistBytes(), saved);
   EXPECT_EQ(itemCount(), 128);  // not refilled

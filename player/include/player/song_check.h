@@ -23,8 +23,8 @@ struct SongFormat {
 inline constexpr std::uint64_t kLargestWavFileBytes = 8 + 0xFFFFFFFFull;
 
 // Checks the WAV file at `path`. On a failure it shows its message under the file's path (see
-// refuseSong) and returns false; `openFailureText` is the message, with a warning icon, when the
-// file cannot be opened. A file larger than kLargestWavFileBytes is refused with its path and
+// refuseSong) and returns false; `openFailureText` is the message, with a warning icon and the
+// system's reason below it, when the file cannot be opened. A file larger than kLargestWavFileBytes is refused with its path and
 // size. Nothing global changes here.
 bool checkSong(const char* path, const char* openFailureText, SongFormat* format);
 
@@ -32,6 +32,9 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
 // "OV Message", owner the frame window), so that a song refused while a playlist plays or loads
 // is known by name.
 void refuseSong(const char* path, const char* reason, UINT icon);
+// The same for a song that could not be opened: after an empty line, the system's reason for
+// `error` (the errno of the open), as every other file box says it; said on standard error too.
+void refuseSongOpen(const char* path, const char* openFailureText, int error);
 
 // Sets the project's sample-rate index, gInputMode and gSong24Bit from a checked song.
 void applySongFormat(const SongFormat& format);
