@@ -14,6 +14,7 @@
 #include "core/grouped_digits.h"
 #include "core/shared.h"
 #include "platform/code_page.h"
+#include "platform/run_mode.h"
 
 int gSong24Bit = 0;
 
@@ -151,8 +152,11 @@ void refuseSong(const char* path, const char* reason, UINT icon) {
 }
 
 void refuseSongOpen(const char* path, const char* openFailureText, int error) {
-  const std::string text = std::string(path) + "\n" + openFailureText;
-  showFileProblem(gFrameWindow, text.c_str(), error, "OV Message", MB_ICONWARNING);
+  std::string line = std::string(path) + ": " + openFailureText;
+  if (error != 0) line += std::string(": ") + std::strerror(error);
+  platform::report(platform::ReportLevel::Normal, "%s", line.c_str());
+  const std::string text = fileProblemText((std::string(path) + "\n" + openFailureText).c_str(), error);
+  MessageBoxA(gFrameWindow, text.c_str(), "OV Message", MB_ICONWARNING);
 }
 
 void applySongFormat(const SongFormat& format) {

@@ -33,7 +33,8 @@ bool checkSong(const char* path, const char* openFailureText, SongFormat* format
 // is known by name.
 void refuseSong(const char* path, const char* reason, UINT icon);
 // The same for a song that could not be opened: after an empty line, the system's reason for
-// `error` (the errno of the open), as every other file box says it; said on standard error too.
+// `error` (the errno of the open), as every other file box says it; standard error gets
+// "<path>: <text>: <reason>".
 void refuseSongOpen(const char* path, const char* openFailureText, int error);
 
 // Sets the project's sample-rate index, gInputMode and gSong24Bit from a checked song.
