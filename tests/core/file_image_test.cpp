@@ -112,12 +112,12 @@ const std::string kNobodyMayWrite = aclAttribute(
 const std::string kFolderLetsNobodyWrite = aclAttribute(
     {{kUserObj, 7}, {kNamedUser, 6, kNobody}, {kGroupObj, 5}, {kMask, 7}, {kOther, 5}});
 
-// Runs `step` in a child process with the user and group ids given (as the test's own when they
-// are its own), and gives its errno after the step failed, 0 when it succeeded.
-int errnoOfChild(uid_t uid, gid_t gid, const std::function<bool()>& step) {
+// Runs `step` in a child process once `become` has taken its identity, and gives its errno after
+// the step failed, 0 when it succeeded (255: the identity could not be taken).
+int errnoOfChild(const std::function<bool()>& become, const std::function<bool()>& step) {
   const pid_t child = fork();
   if (child == 0) {
-    if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(255);
+    if (!become()) _exit(255);
     errno = 0;
     const bool done = step();
     _exit(done ? 0 : (errno > 0 && errno < 250 ? errno : 250));
@@ -125,6 +125,13 @@ int errnoOfChild(uid_t uid, gid_t gid, const std::function<bool()>& step) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same with the user and group ids given (as the test's own when they are its own).
+int errnoOfChild(uid_t uid, gid_t gid, const std::function<bool()>& step) {
+  return errnoOfChild(
+      [uid, gid] { return uid == geteuid() || (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0); },
+      step);
 }
 
 class FileImage : public ::testing::Test {
@@ -334,20 +341,14 @@ const Identity kPeople[] = {
     {"nobody", kNobody, kNobody, {kNobody}},
 };
 
-// Runs `step` in a child process as `who` and gives its errno after the step failed, 0 when it
-// succeeded.
+// Runs `step` in a child process as `who` (its groups too) and gives its errno after the step
+// failed, 0 when it succeeded.
 int errnoAs(const Identity& who, const std::function<bool()>& step) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(who.groups.size(), who.groups.data()) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0)
-      _exit(255);
-    errno = 0;
-    const bool done = step();
-    _exit(done ? 0 : (errno > 0 && errno < 250 ? errno : 250));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return errnoOfChild(
+      [&who] {
+        return setgroups(who.groups.size(), who.groups.data()) == 0 && setgid(who.gid) == 0 && setuid(who.uid) == 0;
+      },
+      step);
 }
 
 // Who may read and who may write `path`: one letter pair per person ("rw", "r-", "--").
