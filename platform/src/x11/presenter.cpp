@@ -244,6 +244,14 @@ RECT ownMargins(DWORD style) {
   return RECT{frame, frame + GetSystemMetrics(SM_CYCAPTION), frame, frame};
 }
 
+// Margins (left, top, right, bottom) at least as wide as `other` on every side.
+void widenMargins(RECT& margins, const RECT& other) {
+  margins.left = std::max(margins.left, other.left);
+  margins.top = std::max(margins.top, other.top);
+  margins.right = std::max(margins.right, other.right);
+  margins.bottom = std::max(margins.bottom, other.bottom);
+}
+
 // The part of a top-level window a display window shows: all of it for an undecorated window,
 // otherwise what lies inside the frame and below the caption (the window manager draws those).
 RECT shownPart(const Window* w) {
@@ -1209,12 +1217,7 @@ void readFrameExtents(Presenter& p, HWND hwnd, ::Window xwin) {
     // Decorations a manager takes off (the borders of a window it maximises) are kept: it puts
     // them back as it restores the window, and the frame and the part shown keep one size in
     // every state, so that a restore gives back the size the window had.
-    if (known && s.extentsKnown) {
-      extents.left = std::max(extents.left, s.frameExtents.left);
-      extents.top = std::max(extents.top, s.frameExtents.top);
-      extents.right = std::max(extents.right, s.frameExtents.right);
-      extents.bottom = std::max(extents.bottom, s.frameExtents.bottom);
-    }
+    if (known && s.extentsKnown) widenMargins(extents, s.frameExtents);
     if (s.extentsKnown == known && sameRect(s.frameExtents, extents)) return;
     s.frameExtents = extents;
     s.extentsKnown = known;
@@ -1255,12 +1258,7 @@ void followDisplayGeometry(Presenter& p, HWND hwnd) {
     s.requested.clear();
     s.xGeometry = now;
     RECT margins = ownMargins(s.style);
-    if (s.extentsKnown) {
-      margins.left = std::max(margins.left, s.frameExtents.left);
-      margins.top = std::max(margins.top, s.frameExtents.top);
-      margins.right = std::max(margins.right, s.frameExtents.right);
-      margins.bottom = std::max(margins.bottom, s.frameExtents.bottom);
-    }
+    if (s.extentsKnown) widenMargins(margins, s.frameExtents);
     target = RECT{now.left - margins.left, now.top - margins.top, now.right + margins.right, now.bottom + margins.bottom};
     // The part keeps its margins within the window, so that the next notice is measured against
     // a part and a window that belong together.
