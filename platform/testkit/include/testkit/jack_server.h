@@ -66,11 +66,8 @@ class PrivateJackServer {
     }
     std::vector<std::string> args = {"jackd", "-n", name_, "-t", "5000"};
     if (synchronous_) args.push_back("-S");
-    for (const char* a : {"-d", "dummy"}) args.push_back(a);
-    for (std::string a : std::vector<std::string>{
-         "-r", std::to_string(rate), "-p", std::to_string(period), "-C", std::to_string(channels), "-P",
-         std::to_string(channels)})
-      args.push_back(a);
+    args.insert(args.end(), {"-d", "dummy", "-r", std::to_string(rate), "-p", std::to_string(period), "-C",
+                             std::to_string(channels), "-P", std::to_string(channels)});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
