@@ -468,6 +468,56 @@ TEST_F(WindowInputTest, DraggingTheCaptionMovesAndTheBorderSizes) {
   EXPECT_TRUE(EqualRect(&back, &sized));
 }
 
+// A border dragged far past the other stops at the smallest size the window may have: with a
+// caption, its buttons and some of its title (the desktop's minimum tracking size), whether it is
+// a top-level window or a child inside the frame; a child without one, its frame.
+TEST_F(WindowInputTest, ABorderDraggedPastTheOtherStopsAtTheSmallestSizeTheWindowMayHave) {
+  HWND frame = top("f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 1000, 800});
+  struct Case {
+    const char* name;
+    HWND window;
+    SIZE smallest;
+  } cases[] = {
+      {"a child with a caption", child(frame, 1, {300, 100, 600, 400}, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW),
+       {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)}},
+      {"a top-level window", top("t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {650, 450, 950, 750}),
+       {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)}},
+      {"a child without a caption", child(frame, 2, {300, 100, 600, 400}, WS_CHILD | WS_VISIBLE | WS_THICKFRAME),
+       {2 * GetSystemMetrics(SM_CXFRAME), 2 * GetSystemMetrics(SM_CYFRAME)}},
+  };
+  ASSERT_EQ(GetSystemMetrics(SM_CXMINTRACK), 112);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWindowPos(c.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pump();
+    RECT r;
+    GetWindowRect(c.window, &r);
+    // The right border to x = 60, left of where the window starts; then the bottom-left corner
+    // up and right past the top-right one.
+    POINT border{r.right - 2, (r.top + r.bottom) / 2};
+    platform::injectMouse(WM_LBUTTONDOWN, border, MK_LBUTTON);
+    platform::injectMouse(WM_MOUSEMOVE, POINT{200, border.y}, MK_LBUTTON);
+    platform::injectMouse(WM_LBUTTONUP, POINT{60, border.y}, 0);
+    pump();
+    RECT sized;
+    GetWindowRect(c.window, &sized);
+    EXPECT_EQ(sized.left, r.left);
+    EXPECT_EQ(sized.right - sized.left, c.smallest.cx);
+    EXPECT_EQ(sized.bottom - sized.top, r.bottom - r.top);
+
+    POINT corner{sized.left + 1, sized.bottom - 2};
+    platform::injectMouse(WM_LBUTTONDOWN, corner, MK_LBUTTON);
+    platform::injectMouse(WM_LBUTTONUP, POINT{sized.right + 200, sized.top - 50}, 0);  // still over the frame
+    pump();
+    RECT cornered;
+    GetWindowRect(c.window, &cornered);
+    EXPECT_EQ(cornered.right, sized.right);
+    EXPECT_EQ(cornered.top, sized.top);
+    EXPECT_EQ(cornered.right - cornered.left, c.smallest.cx);
+    EXPECT_EQ(cornered.bottom - cornered.top, c.smallest.cy);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -239,6 +239,61 @@ TEST_F(WindowPaintTest, FramesAndCaptionsLookClassic) {
   EXPECT_EQ(screenAt(104, 110), px(GetSysColor(COLOR_ACTIVECAPTION)));
 }
 
+// A window narrower or lower than its frame, caption buttons and menu bar (sized so by another
+// program, or by a manager) paints nothing outside itself: around it the screen still shows the
+// desktop, and its frame's outer corner keeps its look.
+TEST_F(WindowPaintTest, AWindowOfAnySizeDownToOnePixelPaintsOnlyWithinItself) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool child;
+    bool menu;
+  } cases[] = {
+      {"a frame with a menu bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, false, true},
+      {"a dialog frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, false, false},
+      {"a child with a caption and scroll bars",
+       WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, true, false},
+  };
+  const uint32_t light = px(GetSysColor(COLOR_3DLIGHT));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = c.child ? top("parent", WS_POPUP | WS_VISIBLE, {0, 0, 400, 400}) : nullptr;
+    HWND w = c.child ? child(parent, 1, {100, 100, 300, 300}, c.style) : top("A long title", c.style, {100, 100, 300, 300});
+    if (c.menu) {
+      HMENU bar = CreateMenu();
+      AppendMenuA(bar, MF_STRING, 1, "&File");
+      AppendMenuA(bar, MF_STRING, 2, "&Design");
+      SetMenu(w, bar);
+    }
+    pump();
+    for (int width = 1; width <= 80; ++width)
+      for (int height : {1, 2, 5, 30, 60}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SetWindowPos(w, nullptr, 100, 100, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        pump();
+        RECT r;
+        GetWindowRect(w, &r);
+        ASSERT_EQ(r.right - r.left, width);
+        ASSERT_EQ(r.bottom - r.top, height);
+        Surface screen;
+        composeScreen(screen);
+        auto at = [&](LONG x, LONG y) { return screen.pixels[static_cast<size_t>(y) * screen.width + x]; };
+        const uint32_t around = c.child ? px(GetSysColor(COLOR_WINDOW)) : kDesktop;
+        for (LONG x = r.left - 1; x <= r.right; ++x) {
+          ASSERT_EQ(at(x, r.top - 1), around) << "above, at x = " << x;
+          ASSERT_EQ(at(x, r.bottom), around) << "below, at x = " << x;
+        }
+        for (LONG y = r.top; y < r.bottom; ++y) {
+          ASSERT_EQ(at(r.left - 1, y), around) << "left, at y = " << y;
+          ASSERT_EQ(at(r.right, y), around) << "right, at y = " << y;
+        }
+        // (Lower down, a menu bar wrapped into many rows may cover the frame, as it does there.)
+        if (width >= 2 && height >= 2) EXPECT_EQ(at(r.left, r.top), light);
+      }
+    DestroyWindow(parent ? parent : w);
+  }
+}
+
 }  // namespace
 
 #include "internal/window_menu.h"

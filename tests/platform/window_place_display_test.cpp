@@ -277,4 +277,46 @@ TEST_F(WindowPlaceDisplay, AMaximisedFrameMinimisedAndRestoredIsMaximisedStill) 
   expectPlaceAsShown("restored");
 }
 
+// Made much larger and then its own size again before the display took one picture (what a
+// maximise and restore faster than the display does), the frame shows its own picture at its own
+// size: nothing of the larger one is copied into it, and the program lives on.
+TEST_F(WindowPlaceDisplay, TwoSizesBeforeOnePictureIsPutShowTheLastSizeOnly) {
+  openFrame(RECT{200, 150, 900, 650});
+  const RECT held = rectOf(frame);
+  auto sizeTo = [&](const RECT& r) {
+    ui.run([&] {
+      SetWindowPos(frame, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+    ui.waitIdle(60000);  // idle, the user-interface thread has taken its picture
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    platform::presenterHold(true);
+    sizeTo(RECT{0, 0, 1900, 1050});
+    sizeTo(held);
+    platform::presenterHold(false);
+    settle();
+    RECT part{};
+    ASSERT_EQ(platform::presenterWindowOf(frame, &part), xFrame);
+    const int width = part.right - part.left, height = part.bottom - part.top;
+    XImage* image = XGetImage(x, xFrame, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    // Below the menu bar the frame's client, white, to the last row and column shown.
+    POINT clientTop{0, 0};
+    ClientToScreen(frame, &clientTop);
+    const int top = clientTop.y - (rectOf(frame).top + part.top);
+    int wrong = 0, firstRow = -1;
+    for (int py = top; py < height; ++py)
+      for (int px = 0; px < width; ++px)
+        if ((XGetPixel(image, px, py) & 0xFFFFFF) != 0xFFFFFF) {
+          if (!wrong++) firstRow = py;
+        }
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0) << "of " << width << " x " << height - top << " client pixels, the first in row " << firstRow;
+    const RECT now = rectOf(frame);
+    EXPECT_TRUE(EqualRect(&now, &held)) << describe(now) << " against " << describe(held);
+  }
+  writeScreen("two-sizes-before-one-picture.png");
+}
+
 }  // namespace

@@ -22,6 +22,11 @@ bool presenterRunning();
 // and has put on the display every picture the user-interface threads had finished. For tests.
 void presenterSync();
 
+// While held, the presenter puts nothing on the display: the pictures the user-interface threads
+// take wait for it, as for a display slow to take them (presenterSync does not wait for them).
+// For tests.
+void presenterHold(bool held);
+
 // The display's window that shows hwnd (0 if none yet), with the part of hwnd it shows in
 // hwnd's window coordinates (without the caption and frame where the window manager draws them).
 unsigned long presenterWindowOf(HWND hwnd, RECT* shownPart);

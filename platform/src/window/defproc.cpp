@@ -33,21 +33,36 @@ namespace {
 // The modal loop of a move or size by mouse: the window follows the cursor until the button is
 // released (Escape puts it back). Other messages are dispatched meanwhile.
 void trackMoveSize(HWND hwnd, UINT command, POINT start) {
-  RECT orig;
-  bool child;
+  RECT orig, frame;
+  bool child, caption;
   {
     CoreLock hold(coreMutex());
     Window* w = findWindow(hwnd);
     if (!w || (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) return;
     orig = w->rect;
     child = (w->style & WS_CHILD) != 0;
+    caption = hasCaption(w);
+    frame = frameInsets(w->style, w->exStyle, false, false);
   }
   UINT edge = (command & 0xFFF0) == SC_SIZE ? (command & 0x000F) : 0;  // WMSZ_LEFT .. WMSZ_BOTTOMRIGHT
   bool moving = (command & 0xFFF0) == SC_MOVE;
   if (!moving && !edge) return;
   bool left = edge == 1 || edge == 4 || edge == 7, right = edge == 2 || edge == 5 || edge == 8;
   bool topEdge = edge == 3 || edge == 4 || edge == 5, bottom = edge == 6 || edge == 7 || edge == 8;
-  int minW = child ? 0 : GetSystemMetrics(SM_CXMIN), minH = child ? 0 : GetSystemMetrics(SM_CYMIN);
+  // A border dragged stops at the smallest size the window may have: with a caption, the
+  // desktop's minimum tracking size (the caption buttons and some of the title); a top-level
+  // window without one, the desktop's minimum window size; a child without one, its frame.
+  int minW = 0, minH = 0;
+  if (caption) {
+    minW = GetSystemMetrics(SM_CXMINTRACK);
+    minH = GetSystemMetrics(SM_CYMINTRACK);
+  } else if (!child) {
+    minW = GetSystemMetrics(SM_CXMIN);
+    minH = GetSystemMetrics(SM_CYMIN);
+  } else {
+    minW = frame.left + frame.right;
+    minH = frame.top + frame.bottom;
+  }
 
   SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   SetCapture(hwnd);

@@ -29,6 +29,9 @@ void fillDefaults(Metrics& m) {
       {SM_CXEDGE, 2},          {SM_CYEDGE, 2},          {SM_CXSMICON, 16},       {SM_CYSMICON, 16},
       {SM_CYSMCAPTION, 19},    {SM_CXMAXIMIZED, 1928},  {SM_CYMAXIMIZED, 1048},  {SM_CXVIRTUALSCREEN, 1920},
       {SM_CYVIRTUALSCREEN, 1080}, {SM_CMONITORS, 1},
+      // The smallest a window with a caption is sized by its border: its frame, caption buttons
+      // and some of its title; as tall as its caption and frame.
+      {SM_CXMINTRACK, 112},    {SM_CYMINTRACK, 31},
   };
   m.workArea = RECT{0, 0, 1920, 1040};
   m.doubleClickMs = 500;

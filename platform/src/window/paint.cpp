@@ -89,6 +89,7 @@ struct Painter {
     r.top = std::max<LONG>(r.top, 0);
     r.right = std::min<LONG>(r.right, s.width);
     r.bottom = std::min<LONG>(r.bottom, s.height);
+    if (r.right <= r.left || r.bottom <= r.top) return;  // wholly outside (a window narrower than its parts)
     for (int y = r.top; y < r.bottom; ++y) std::fill(s.row(y) + r.left, s.row(y) + r.right, c);
   }
   void hline(int x0, int x1, int y, uint32_t c) { fill(RECT{x0, y, x1, y + 1}, c); }

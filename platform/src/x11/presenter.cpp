@@ -64,6 +64,73 @@ int64_t steadyNs() {
 
 constexpr int64_t kFrameNs = 1000000000 / 120;  // the fastest the display is fed
 
+bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT unite(const RECT& a, const RECT& b) {
+  if (empty(a)) return b;
+  if (empty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+RECT clipTo(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return empty(r) ? RECT{} : r;
+}
+
+// One window's picture on its way to the display: the pixels of the part shown, as the
+// user-interface thread composed them, and the rectangle of them the display has not had yet.
+// The two keep one size: a new size starts a new picture, wholly unseen, and nothing of the old
+// one (its pixels, what of it was unseen) is kept. What goes in or out is clipped to both sides,
+// so no size change, however fast, reads or writes outside a picture or an image.
+class Picture {
+ public:
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Starts a picture of width x height (black until composed), all of it unseen.
+  void resize(int width, int height) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+    unseen_ = RECT{0, 0, width_, height_};
+    if (empty(unseen_)) unseen_ = RECT{};
+  }
+
+  // Takes the pixels of r (picture coordinates; rows of r's width, top first) from rows.
+  void put(const RECT& r, const uint32_t* rows) {
+    const RECT a = clipTo(r, bounds());
+    if (empty(a)) return;
+    const int stride = r.right - r.left;
+    for (int y = a.top; y < a.bottom; ++y)
+      memcpy(pixels_.data() + static_cast<size_t>(y) * width_ + a.left,
+             rows + static_cast<size_t>(y - r.top) * stride + (a.left - r.left),
+             static_cast<size_t>(a.right - a.left) * sizeof(uint32_t));
+    unseen_ = unite(unseen_, a);
+  }
+
+  // The display has lost what it had (a new image): all of the picture is unseen again.
+  void unseeAll() { unseen_ = empty(bounds()) ? RECT{} : bounds(); }
+
+  // Copies what is unseen into an image (bytesPerLine a row; 32-bit pixels) and returns its
+  // rectangle, now seen; empty when there was nothing. Only what lies in both is copied.
+  RECT deliver(char* image, int bytesPerLine, int imageWidth, int imageHeight) {
+    const RECT a = clipTo(unseen_, RECT{0, 0, std::min(width_, imageWidth), std::min(height_, imageHeight)});
+    unseen_ = RECT{};
+    if (empty(a)) return RECT{};
+    for (int y = a.top; y < a.bottom; ++y)
+      memcpy(image + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(a.left) * 4,
+             pixels_.data() + static_cast<size_t>(y) * width_ + a.left, static_cast<size_t>(a.right - a.left) * 4);
+    return a;
+  }
+
+ private:
+  RECT bounds() const { return RECT{0, 0, width_, height_}; }
+
+  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> pixels_;  // width_ x height_, top row first
+  RECT unseen_{};                 // within the picture, or empty
+};
+
 // One top-level window as the display shows it.
 struct Shown {
   // Wanted, written by the user-interface thread's picture.
@@ -84,9 +151,7 @@ struct Shown {
   bool modal = false;   // run by a modal loop: the program waits for its answer
   DWORD thread = 0;     // the user-interface thread the window belongs to
   uint64_t layout = 0;
-  int width = 0, height = 0;   // of the back buffer (the part's size)
-  std::vector<uint32_t> back;  // the part's picture
-  RECT backDirty{};            // what in back is newer than the display's (part coordinates)
+  Picture picture;  // the part's pixels as last composed, and what the display has not had yet
 
   // The display's side, kept by the presenter thread.
   ::Window xwin = 0;
@@ -156,6 +221,7 @@ struct Presenter {
   std::vector<HWND> order;   // the shown windows in the platform's z-order, top first
   std::vector<::Window> xOrder;  // the stacking last asked of the display
   bool changed = false;
+  bool held = false;  // a test holds the pictures back from the display
   HCURSOR cursor = nullptr;
   HCURSOR xCursor = reinterpret_cast<HCURSOR>(-1);
   HWND active = nullptr;
@@ -217,19 +283,6 @@ int onXIoError(Display*) {
 void wake(Presenter& p) {
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(p.wakeFd, &one, sizeof one);
-}
-
-bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-RECT unite(const RECT& a, const RECT& b) {
-  if (empty(a)) return b;
-  if (empty(b)) return a;
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-RECT clipTo(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  return empty(r) ? RECT{} : r;
 }
 
 bool sameRect(const RECT& a, const RECT& b) {
@@ -421,12 +474,10 @@ void takePictureOf(Presenter* p) {
     s.maximized = t.maximized;
     RECT dirty;
     uint64_t layout = takeTopLevelChanges(t.hwnd, dirty);
-    bool whole = layout != s.layout || width != s.width || height != s.height;
+    bool whole = layout != s.layout || width != s.picture.width() || height != s.picture.height();
     s.layout = layout;
     if (whole) {
-      s.width = width;
-      s.height = height;
-      s.back.assign(static_cast<size_t>(width) * height, 0);
+      s.picture.resize(width, height);
       dirty = t.part;
     } else {
       dirty = clipTo(dirty, t.part);
@@ -435,11 +486,9 @@ void takePictureOf(Presenter* p) {
     int dw = dirty.right - dirty.left, dh = dirty.bottom - dirty.top;
     area.resize(static_cast<size_t>(dw) * dh);
     composeTopLevel(t.hwnd, dirty, area.data());
-    int ox = dirty.left - t.part.left, oy = dirty.top - t.part.top;
-    for (int y = 0; y < dh; ++y)
-      memcpy(s.back.data() + static_cast<size_t>(oy + y) * width + ox, area.data() + static_cast<size_t>(y) * dw,
-             static_cast<size_t>(dw) * sizeof(uint32_t));
-    s.backDirty = unite(s.backDirty, RECT{ox, oy, ox + dw, oy + dh});
+    RECT into = dirty;
+    OffsetRect(&into, -t.part.left, -t.part.top);
+    s.picture.put(into, area.data());
     pixels += static_cast<int64_t>(dw) * dh;
     changed = true;
   }
@@ -599,6 +648,12 @@ void setSizeHints(Presenter& p, Shown& s, const RECT& content) {
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = hints.width;
     hints.min_height = hints.max_height = hints.height;
+  } else {
+    // Its border stops where the platform's own would: at the desktop's minimum tracking size,
+    // less what lies around the part shown.
+    hints.flags |= PMinSize;
+    hints.min_width = std::max<int>(1, GetSystemMetrics(SM_CXMINTRACK) - (s.window.right - s.window.left - hints.width));
+    hints.min_height = std::max<int>(1, GetSystemMetrics(SM_CYMINTRACK) - (s.window.bottom - s.window.top - hints.height));
   }
   XSetWMNormalHints(p.dpy, s.xwin, &hints);
 }
@@ -979,18 +1034,17 @@ bool apply(Presenter& p) {
       s.xIcon = s.icon;
     }
     if (cursorChanged || !s.xMapped) XDefineCursor(p.dpy, s.xwin, cursor);
-    if (!s.image || s.image->width != s.width || s.image->height != s.height) {
-      makeImage(p, s, s.width, s.height);
-      s.backDirty = RECT{0, 0, s.width, s.height};
+    const int width = s.picture.width(), height = s.picture.height();
+    if (!s.image || s.image->width != width || s.image->height != height) {
+      makeImage(p, s, width, height);
+      s.picture.unseeAll();
     }
-    if (!empty(s.backDirty) && s.image) {
-      RECT d = s.backDirty;
-      for (int y = d.top; y < d.bottom; ++y)
-        memcpy(s.image->data + static_cast<size_t>(y) * s.image->bytes_per_line + static_cast<size_t>(d.left) * 4,
-               s.back.data() + static_cast<size_t>(y) * s.width + d.left, static_cast<size_t>(d.right - d.left) * 4);
-      if (s.xMapped) putArea(p, s, d);
-      s.backDirty = RECT{};
-      put = true;
+    if (s.image) {
+      const RECT d = s.picture.deliver(s.image->data, s.image->bytes_per_line, s.image->width, s.image->height);
+      if (!empty(d)) {
+        if (s.xMapped) putArea(p, s, d);
+        put = true;
+      }
     }
     if (s.minimized) {
       if (s.xMapped && !s.xIconic) {
@@ -1007,7 +1061,7 @@ bool apply(Presenter& p) {
       s.xIconic = false;
       s.mappedNs = steadyNs();
       mappedNow = true;
-      putArea(p, s, RECT{0, 0, s.width, s.height});
+      putArea(p, s, RECT{0, 0, s.picture.width(), s.picture.height()});
       put = true;
     }
   }
@@ -1412,7 +1466,7 @@ void handleEvent(Presenter& p, XEvent& e) {
         std::lock_guard<std::mutex> hold(p.lock);
         const Shown& s = p.shown[hwnd];
         outside = e.xbutton.window == p.grabbed &&
-                  (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= s.width || e.xbutton.y >= s.height);
+                  (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= s.picture.width() || e.xbutton.y >= s.picture.height());
       }
       if (outside) {
         // Through the menu's grab: a click in another program. It closes the menu and goes no further.
@@ -1553,7 +1607,7 @@ void run(Presenter& p) {
     {
       std::lock_guard<std::mutex> hold(p.lock);
       syncTarget = p.syncAsked;
-      due = p.changed && (steadyNs() >= nextPut || p.syncAsked != p.syncDone);
+      due = p.changed && !p.held && (steadyNs() >= nextPut || p.syncAsked != p.syncDone);
       if (due) {
         int64_t start = steadyNs();
         p.changed = false;
@@ -1583,7 +1637,7 @@ void run(Presenter& p) {
       bool changed;
       {
         std::lock_guard<std::mutex> hold(p.lock);
-        changed = p.changed;
+        changed = p.changed && !p.held;
       }
       if (more || changed) continue;
       std::lock_guard<std::mutex> hold(p.lock);
@@ -1594,7 +1648,7 @@ void run(Presenter& p) {
     int timeout = -1;
     {
       std::lock_guard<std::mutex> hold(p.lock);
-      if (p.changed) timeout = static_cast<int>(std::max<int64_t>(0, (nextPut - steadyNs()) / 1000000) + 1);
+      if (p.changed && !p.held) timeout = static_cast<int>(std::max<int64_t>(0, (nextPut - steadyNs()) / 1000000) + 1);
     }
     pollfd fds[2] = {{xfd, POLLIN, 0}, {p.wakeFd, POLLIN, 0}};
     poll(fds, 2, timeout);
@@ -1726,6 +1780,14 @@ void presenterSync() {
   uint64_t ticket = ++p->syncAsked;
   wake(*p);
   p->syncCv.wait_for(hold, std::chrono::seconds(10), [&] { return p->syncDone >= ticket; });
+}
+
+void presenterHold(bool held) {
+  Presenter* p = sPresenter.load();
+  if (!p) return;
+  std::lock_guard<std::mutex> hold(p->lock);
+  p->held = held;
+  wake(*p);
 }
 
 unsigned long presenterWindowOf(HWND hwnd, RECT* shownPart) {
