@@ -108,7 +108,8 @@ void makeStereoTwoWay() {
   deriveComponentNets(gWorkNetwork);
   storeChannelNetwork3();
   // The virtual card: eight outputs, the stereo input in 24 bits, no output queue: on a
-  // busy machine a late block repeats the one before instead of ending the run.
+  // busy machine a late block is played as silence and said on standard error ("blocks
+  // resynchronised") instead of ending the run.
   pr_file->settings.systemConfiguration = kConfigStereo;
   gOutputMode = kOutputs8;
   gInputMode = kInputs1To2;

@@ -301,7 +301,8 @@ Road renameOver(const std::string& temporary, const std::string& target, const R
   return road;
 }
 
-// Gives `fd`'s unnamed file a fresh temporary name beside `target` and renames it over `target`.
+// Gives `fd`'s unnamed file a fresh temporary name beside `target` and renames it over `target`. A
+// save killed between the two leaves the named temporary, as the named road does.
 Road linkUnnamedInPlace(int fd, const std::string& target, const Replaced& replaced) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);

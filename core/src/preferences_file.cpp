@@ -35,10 +35,9 @@ bool sKeepDamagedFile = false;
 std::string sUnreadableReason;
 
 
-// Why the file at the preferences path cannot be the record's image ("" when it can), from what
-// stat says of it.
+// Why the regular file at the preferences path cannot be the record's image ("" when it can), from
+// what stat says of it.
 std::string damageOf(const struct stat& status) {
-  if (S_ISDIR(status.st_mode)) return "a folder, not a file";
   if (static_cast<unsigned long long>(status.st_size) == sizeof(PreferencesRecord)) return "";
   return groupedDigits(static_cast<unsigned long long>(status.st_size)) + " bytes, " +
          groupedDigits(sizeof(PreferencesRecord)) + " expected";
@@ -106,9 +105,9 @@ int loadPreferencesFile() {
     const int error = errno;
     return error == ENOENT ? reportNotFound() : keepUnreadableFile(gFullPath, error);
   }
-  // A named pipe, a device or a socket is no file of the program's: it is never read (a pipe
-  // would hold the start), moved or written over.
-  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+  // A folder, a named pipe, a device or a socket (at the name or where its links lead) is no file
+  // of the program's: it is never read (a pipe would hold the start), moved or written over.
+  if (!S_ISREG(status.st_mode))
     return keepUnreadableFile(gFullPath, platform::notARegularFileError(status.st_mode));
   // Read into a scratch record first: a file that proves damaged changes nothing.
   auto read = std::make_unique<PreferencesRecord>(*gPreferences);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/file_problem.h"
 #include "core/frame_globals.h"
@@ -22,6 +23,7 @@
 #include "player/play_sequence.h"
 #include "player/player_dialogs.h"
 #include "platform/regular_file.h"
+#include "platform/run_mode.h"
 
 char gProfileName[256] = {};
 
@@ -58,9 +60,25 @@ HFONT readoutFont(PlayerKind kind) { return kind == PlayerKind::SystemDesign ? g
 
 void warn(const char* text) { MessageBoxA(gFrameWindow, text, kMessageCaption, MB_ICONWARNING); }
 
-// Opens, checks and reads a profile's project file; the live project changes only when the whole
-// file was read and every value in it is usable. Says what went wrong and returns false otherwise.
-bool readProfileFile(HWND dialog, const char* path, const ProfileLoadSteps& steps) {
+// Profile `number` (1 to 10) names no project file: said as such, with where one is set, in the
+// box below its text and on standard error.
+void warnNoProfileFile(int number) {
+  char reason[128];
+  std::snprintf(reason, sizeof reason,
+                "Profile %d has no project file set (System Design > Assign Profiles Remote)", number);
+  platform::report(platform::ReportLevel::Normal, "%s: %s", kProfileNotFoundText, reason);
+  const std::string text = std::string(kProfileNotFoundText) + "\n\n" + reason;
+  MessageBoxA(gFrameWindow, text.c_str(), kMessageCaption, MB_ICONWARNING);
+}
+
+// Opens, checks and reads the project file of profile `number`, `path`; the live project changes
+// only when the whole file was read and every value in it is usable. Says what went wrong and
+// returns false otherwise.
+bool readProfileFile(HWND dialog, int number, const char* path, const ProfileLoadSteps& steps) {
+  if (path[0] == '\0') {
+    warnNoProfileFile(number);
+    return false;
+  }
   std::FILE* file = platform::openRegularFileForReading(path);
   if (file == nullptr) {
     showFileProblem(gFrameWindow, kProfileNotFoundText, path, errno, kMessageCaption, MB_ICONWARNING);
@@ -252,7 +270,7 @@ bool handleProfileTimer(HWND dialog, PlayerKind kind, const ProfileLoadSteps& st
   char path[kPathSize];
   std::memcpy(path, gPreferences->profilePaths[slot], kPathSize);
   path[kPathSize - 1] = '\0';
-  const bool loaded = readProfileFile(dialog, path, steps);
+  const bool loaded = readProfileFile(dialog, slot + 1, path, steps);
   if (loaded) {
     // Only a profile that was read and taken into use becomes the last project.
     std::memcpy(gPreferences->lastProjectPath, path, kPathSize);

@@ -195,20 +195,32 @@ class PipeWatch {
   std::thread thread_;
 };
 
-// A named pipe chosen where a file is read: refused at once with the reason below the path, and
-// the project, driver and playlist loaded before are kept. A reader that waited on the pipe is let
-// go after 5 s (before the testkit's 10 s wait for idle), so the test fails instead of hanging.
-TEST_F(FailureReasons, ANamedPipeIsRefusedAtOnceAndWhatWasLoadedIsKept) {
+// A named pipe or a socket chosen where a file is read: refused at once with the same reason below
+// the path, and the project, driver and playlist loaded before are kept. A reader that waited on
+// the pipe is let go after 5 s (before the testkit's 10 s wait for idle), so the test fails instead
+// of hanging.
+TEST_F(FailureReasons, ANamedPipeOrASocketIsRefusedAtOnceWithOneReasonAndWhatWasLoadedIsKept) {
   struct Case {
     const char* name;
     const char* file;
     void (FailureReasons::*operate)(const std::string& path);
   };
   const Case kCases[] = {
-      {"Open Project", "pipe.hif", &FailureReasons::openProject},
-      {"Open Driver", "pipe.wfr", &FailureReasons::openDriver},
-      {"Load MLS capture", "pipe.res", &FailureReasons::loadMlsCapture},
-      {"Load Playlist", "pipe.ply", &FailureReasons::loadPlaylist},  // last: the player windows stay open
+      {"Open Project", "refused.hif", &FailureReasons::openProject},
+      {"Open Driver", "refused.wfr", &FailureReasons::openDriver},
+      {"Load MLS capture", "refused.res", &FailureReasons::loadMlsCapture},
+      {"Load Playlist", "refused.ply", &FailureReasons::loadPlaylist},  // last: the player windows stay open
+  };
+  struct Kind {
+    const char* name;
+    const char* prefix;
+    bool (*make)(const fs::path& path);
+    bool (*is)(mode_t mode);
+  };
+  const Kind kKinds[] = {
+      {"named pipe", "pipe-", [](const fs::path& path) { return mkfifo(path.c_str(), 0644) == 0; },
+       [](mode_t mode) { return S_ISFIFO(mode); }},
+      {"socket", "socket-", testkit::makeSocket, [](mode_t mode) { return S_ISSOCK(mode); }},
   };
   startFresh();
   reason_ = "Operation not supported";
@@ -228,18 +240,20 @@ TEST_F(FailureReasons, ANamedPipeIsRefusedAtOnceAndWhatWasLoadedIsKept) {
   };
   const std::string before = loaded();
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const fs::path pipe = program.startDirectory() / c.file;
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-    PipeWatch watch(pipe, 5000);
-    (this->*c.operate)(pipe.string());
-    program.waitIdle();
-    EXPECT_FALSE(watch.releasedAReader()) << "the reader waited on the pipe";
-    ASSERT_FALSE(program.messageBoxes().empty());
-    EXPECT_EQ(program.messageBoxes().back().text, failureText(pipe.string(), reason_));
-    EXPECT_TRUE(loaded() == before) << "what was loaded changed";
-    struct stat status{};
-    EXPECT_TRUE(stat(pipe.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+      const fs::path refused = program.startDirectory() / (std::string(kind.prefix) + c.file);
+      ASSERT_TRUE(kind.make(refused)) << std::strerror(errno);
+      PipeWatch watch(refused, 5000);
+      (this->*c.operate)(refused.string());
+      program.waitIdle();
+      EXPECT_FALSE(watch.releasedAReader()) << "the reader waited on the pipe";
+      ASSERT_FALSE(program.messageBoxes().empty());
+      EXPECT_EQ(program.messageBoxes().back().text, failureText(refused.string(), reason_));
+      EXPECT_TRUE(loaded() == before) << "what was loaded changed";
+      struct stat status{};
+      EXPECT_TRUE(stat(refused.c_str(), &status) == 0 && kind.is(status.st_mode)) << "it is kept as it was";
+    }
   }
 }
 

@@ -3,12 +3,14 @@
 // ends with exit status 0 on Ctrl-C, and its next start finds the preferences it wrote.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,74 @@ TEST_F(FirstRun, APreferencesFileThatIsANamedPipeIsSaidAndKept) {
       << said;
   struct stat after{};
   EXPECT_TRUE(stat(pipe.c_str(), &after) == 0 && S_ISFIFO(after.st_mode)) << "the pipe is kept";
+}
+
+// Everything under `root` as a list of lines, each a path with what it is (a folder, a link and
+// where it points, a file and its bytes) and the folder's or file's inode and modification time:
+// two lists are equal only when nothing under `root` was made, removed, renamed or written.
+std::vector<std::string> treeOf(const fs::path& root) {
+  std::vector<std::string> lines;
+  const auto line = [&root](const fs::path& path) {
+    struct stat status{};
+    if (lstat(path.c_str(), &status) != 0) return path.string() + " gone";
+    std::string kind = S_ISLNK(status.st_mode)  ? " -> " + fs::read_symlink(path).string()
+                       : S_ISDIR(status.st_mode) ? std::string("/")
+                                                 : " = " + text(path);
+    return fs::relative(path, root.parent_path()).string() + kind + " (inode " + std::to_string(status.st_ino) +
+           ", modified " + std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + ")";
+  };
+  lines.push_back(line(root));
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) lines.push_back(line(entry.path()));
+  std::sort(lines.begin() + 1, lines.end());
+  return lines;
+}
+
+// A folder where the preferences file would be, right at the name or through a link to a folder
+// elsewhere that holds the person's files: the start says why it cannot be read and starts with
+// the defaults; nothing is moved aside, and the exit writes nothing, neither over the folder nor
+// over the link, and says why. The folder, its name and its files are exactly as before.
+TEST_F(FirstRun, APreferencesFolderAtTheNameOrBehindALinkIsSaidAndKept) {
+  struct Case {
+    const char* name;
+    bool linked;
+  };
+  for (const Case& c : {Case{"a folder at the name", false}, Case{"a link to a folder elsewhere", true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path start = folder / (c.linked ? "linked" : "direct");
+    fs::create_directories(start);
+    const fs::path name = start / "OV_Preferences.pre";
+    const fs::path held = c.linked ? folder / "shared" / "settings" : name;
+    fs::create_directories(held / "older");
+    std::ofstream(held / "notes.txt") << "the person's notes";
+    std::ofstream(held / "older" / "OV_Preferences.pre", std::ios::binary) << std::string(63432, '\x11');
+    if (c.linked) fs::create_symlink("../shared/settings", name);
+    const std::vector<std::string> before = treeOf(c.linked ? folder / "shared" : held);
+    const std::string link = c.linked ? fs::read_symlink(name).string() : "";
+
+    const fs::path errors = folder / (std::string(c.linked ? "linked" : "direct") + ".txt");
+    const pid_t pid = startProgram(start, errors);
+    const bool running = waitFor(errors, "running in");
+    const int status = endWith(pid, SIGTERM);
+    ASSERT_TRUE(running) << text(errors);
+    EXPECT_EQ(status, 0) << text(errors);
+    const std::string said = text(errors);
+    EXPECT_NE(said.find("orvanta: message box \"OV Message\": Unable To OPEN Preferences File  " + name.string() +
+                        ": Is a directory  Starting with defaults; the file is kept as it is and not written over "
+                        "at exit. [OK]"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("could not be read: defaults, not saved at exit"), std::string::npos) << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_NE(said.find("orvanta: preferences not saved: " + name.string() +
+                        " could not be read at start (Is a directory); it is kept as it is\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(treeOf(c.linked ? folder / "shared" : held), before);
+    if (c.linked) {
+      EXPECT_EQ(fs::read_symlink(name).string(), link);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(start), fs::directory_iterator()), 1) << "nothing beside it";
+  }
 }
 
 // Preferences that cannot be saved at exit (the name became a link that goes round in a loop while

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/file_image.h"
+#include "testkit/testkit.h"
 
 namespace fs = std::filesystem;
 
@@ -571,15 +572,19 @@ TEST_F(FileImage, SaveOntoAFullDiskSaysNoSpaceLeft) {
 
 // A name that is there but cannot be read as a file is told from a short one, with its reason: a
 // folder, a named pipe nobody writes to (refused at once, never waited on: the reader runs in a
-// child that an alarm ends after 10 s), a device that would never end.
+// child that an alarm ends after 10 s), a device that would never end, a socket (which no open
+// opens; it gives the pipe's reason, not the open's own).
 TEST_F(FileImage, ReadOfWhatIsNoRegularFileFailsAtOnceWithItsReason) {
   const fs::path pipe = folder_ / "playlist.lst";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const fs::path socket = folder_ / "playlist.sock";
+  ASSERT_TRUE(testkit::makeSocket(socket)) << std::strerror(errno);
   struct Case {
     fs::path path;
     int reason;
   };
-  for (const Case& c : {Case{folder_, EISDIR}, Case{pipe, ENOTSUP}, Case{"/dev/zero", ENOTSUP}}) {
+  for (const Case& c :
+       {Case{folder_, EISDIR}, Case{pipe, ENOTSUP}, Case{"/dev/zero", ENOTSUP}, Case{socket, ENOTSUP}}) {
     SCOPED_TRACE(c.path);
     const pid_t reader = fork();
     if (reader == 0) {

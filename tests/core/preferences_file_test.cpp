@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "core/shared.h"
 #include "platform/run_mode.h"
 #include "platform/ui_automation.h"
+#include "testkit/testkit.h"
 
 namespace fs = std::filesystem;
 
@@ -182,21 +184,87 @@ TEST_F(PreferencesFile, DamagedFileIsReportedKeptAsideAndNeverWrittenOver) {
   gCapture24Bit = 1;
 }
 
-// A folder in the file's place, with a file kept from an earlier start already under the first
-// name: the folder gets a name of its own and keeps what it holds.
-TEST_F(PreferencesFile, DamageKeptEarlierIsNotReplacedAndAFolderIsMovedWhole) {
+// A file kept from an earlier start already under the first name: the new damaged file gets a
+// name of its own, and the kept one stays as it was.
+TEST_F(PreferencesFile, DamageKeptEarlierIsNotReplaced) {
   writeFile(directory_ / "OV_Preferences.pre.damaged", "kept from before");
-  fs::create_directory(file());
-  writeFile(file() / "note.txt", "the person's");
+  writeFile(file(), noise(100));
   EXPECT_EQ(loadPreferencesFile(), -1);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text,
-            "preferences file damaged: a folder, not a file; starting with defaults; the damaged file is kept as "
+            "preferences file damaged: 100 bytes, 63,432 expected; starting with defaults; the damaged file is kept as "
             "OV_Preferences.pre.damaged-2");
   EXPECT_EQ(bytesOf(directory_ / "OV_Preferences.pre.damaged"), "kept from before");
-  EXPECT_EQ(bytesOf(directory_ / "OV_Preferences.pre.damaged-2" / "note.txt"), "the person's");
+  EXPECT_EQ(bytesOf(directory_ / "OV_Preferences.pre.damaged-2"), noise(100));
   ASSERT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 1);
   EXPECT_TRUE(fs::is_regular_file(file()));
+}
+
+// A folder at the preferences name, or a link there to a folder elsewhere, holding the person's
+// files: it is no file of the program's, so it is refused as a named pipe is, with its reason;
+// nothing is moved, renamed or written, and the exit leaves the folder, the link and every file
+// in it as they were, and says why.
+TEST_F(PreferencesFile, AFolderAtTheNameOrBehindALinkIsSaidAndKeptAsItIs) {
+  const fs::path elsewhere = directory_ / "elsewhere";
+  struct Case {
+    const char* name;
+    fs::path folder;  // the folder the name leads to
+    bool linked;
+  };
+  for (const Case& c : {Case{"a folder at the name", file(), false}, Case{"a link to a folder", elsewhere, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory(c.folder);
+    writeFile(c.folder / "note.txt", "the person's");
+    fs::create_directory(c.folder / "inner");
+    writeFile(c.folder / "inner" / "OV_Preferences.pre", noise(100));
+    if (c.linked) fs::create_symlink("elsewhere", file());
+    struct stat before{};
+    ASSERT_EQ(stat(c.folder.c_str(), &before), 0);
+    const auto entries = [&] {
+      std::vector<std::string> names;
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory_))
+        names.push_back(fs::relative(entry.path(), directory_).string() +
+                        (entry.is_symlink() ? " -> " + fs::read_symlink(entry.path()).string()
+                         : entry.is_regular_file() ? " = " + bytesOf(entry.path())
+                                                   : "/"));
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> kept = entries();
+    boxes_.clear();
+    setDefaultPreferences(gPreferences);
+    gCapture24Bit = 1;
+    gPreferences->capture24Bit = 0;
+
+    EXPECT_EQ(loadPreferencesFile(), -2);
+    EXPECT_EQ(gCapture24Bit, 1) << "nothing is applied, as for a file that cannot be read";
+    std::string said;
+    {
+      testkit::ReportCapture capture;
+      EXPECT_EQ(savePreferencesFile(reinterpret_cast<HWND>(0x1234)), 0);
+      said = capture.text();
+    }
+
+    const std::string path = file().string();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, "Unable To OPEN Preferences File\n\n" + path +
+                                  ": Is a directory\n\nStarting with defaults; the file is kept as it is and not "
+                                  "written over at exit.");
+    EXPECT_EQ(boxes_[0].owner, nullptr);
+    EXPECT_EQ(boxes_[1].text, "Unable To SAVE Preferences File\n\nThe preferences were not saved: " + path +
+                                  " could not be read at start (Is a directory), so it is kept as it is.");
+    EXPECT_EQ(said, "orvanta: preferences not saved: " + path +
+                        " could not be read at start (Is a directory); it is kept as it is\n");
+    EXPECT_EQ(entries(), kept);
+    struct stat after{};
+    ASSERT_EQ(stat(c.folder.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "something was made or removed in the folder";
+    if (c.linked) fs::remove(file());
+    fs::remove_all(c.folder);
+  }
+  gCapture24Bit = 1;
 }
 
 // When no name is free to keep it under, the damaged file stays in place and the exit leaves it.

@@ -120,9 +120,9 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
   stopEngine();
   ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));
 
-  // Each click comes back unchanged, a whole number of blocks later. Without an output queue a
-  // block can also be skipped or played twice when an engine thread wakes a period late (these
-  // threads have no real-time priority on a test machine): such clicks are counted, not timed.
+  // Each click comes back unchanged, a whole number of blocks later. A block can also be played as
+  // silence or left out when an engine thread wakes a period late (these threads have no real-time
+  // priority on a test machine): such clicks are counted, not timed.
   const std::vector<float>& out = harness.recorded(0);
   std::vector<int> trips;
   std::string changed;

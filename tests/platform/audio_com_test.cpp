@@ -13,6 +13,7 @@
 #include "audio_format.h"
 #include "platform/audio_automation.h"
 #include "platform/win32.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -607,6 +608,11 @@ TEST_F(AudioSettings, BadFilesAreRefusedWithTheLine) {
   // A named pipe is refused at once, not waited on until something writes to it.
   const std::string pipe = std::string(folder) + "/orvanta-audio.conf";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(platform::loadAudioSettings(pipe, &error));
+  EXPECT_EQ(error, "cannot open " + pipe + ": Operation not supported");
+  unlink(pipe.c_str());
+  // A socket is refused with the same reason (the open's own would be "No such device or address").
+  ASSERT_TRUE(testkit::makeSocket(pipe)) << std::strerror(errno);
   EXPECT_FALSE(platform::loadAudioSettings(pipe, &error));
   EXPECT_EQ(error, "cannot open " + pipe + ": Operation not supported");
   unlink(pipe.c_str());

@@ -151,11 +151,13 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
     std::memcpy(bytes.data() + 40, &declared, sizeof declared);
     writeBytes(unfinished, bytes.data(), bytes.size());
   }
-  // Names that are no regular file: a pipe nobody writes and a device without end.
+  // Names that are no regular file: a pipe nobody writes, a device without end and a socket.
   const fs::path pipe = folder.path() / "pipe.wav";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const fs::path device = folder.path() / "zero.wav";
   fs::create_symlink("/dev/zero", device);
+  const fs::path socket = folder.path() / "socket.wav";
+  ASSERT_TRUE(testkit::makeSocket(socket)) << std::strerror(errno);
 
   struct Case {
     fs::path path;
@@ -198,6 +200,7 @@ TEST_F(PlaylistEditor, BadSongsAreRefusedWithTheirMessageAndChangeNothing) {
       // One that cannot be opened says why below, as every file box does.
       {pipe, refused(pipe, "Failed to open file\n\nOperation not supported"), MB_ICONWARNING},
       {device, refused(device, "Failed to open file\n\nOperation not supported"), MB_ICONWARNING},
+      {socket, refused(socket, "Failed to open file\n\nOperation not supported"), MB_ICONWARNING},
       {missing, refused(missing, "Failed to open file\n\nNo such file or directory"), MB_ICONWARNING},
       {bak, bak + " file is not a WAV file", MB_ICONWARNING},
       {m4a, m4a + " file is not a WAV file", MB_ICONWARNING},

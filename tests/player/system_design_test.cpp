@@ -411,7 +411,17 @@ TEST_F(SystemDesignTest, AMissingOrRefusedProfileKeepsTheConfigurationWindow) {
   };
   const std::string missing = "Requested Profile Not Found\n\n" + (program.startDirectory() / "Gone.HIF").string() +
                               ": No such file or directory";
-  for (const Case& c : {Case{'1', missing}, Case{'2', "This Project File Is Not recognized"}}) {
+  // Profiles 3 and 10 (the key 0) have no file set: said as such, with no path and no system reason.
+  program.run([] {
+    gPreferences->profilePaths[2][0] = '\0';
+    gPreferences->profilePaths[9][0] = '\0';
+  });
+  const auto unset = [](int profile) {
+    return "Requested Profile Not Found\n\nProfile " + std::to_string(profile) +
+           " has no project file set (System Design > Assign Profiles Remote)";
+  };
+  for (const Case& c : {Case{'1', missing}, Case{'2', "This Project File Is Not recognized"}, Case{'3', unset(3)},
+                        Case{'0', unset(10)}}) {
     SCOPED_TRACE(c.box);
     program.expectMessageBox(IDOK, c.box);
     program.run([] { SetFocus(gSystemDesignDialog); });

@@ -51,7 +51,9 @@ enum class ImageReadResult {
 // system has none, to a named save temporary "<name>.orvanta-save-<pid>-<6 letters or digits>",
 // the part from the name cut to fit the folder's name limit), and on failure the temporary is
 // removed, `path` is untouched and the result is false. A save that is killed leaves at most a
-// named save temporary, which the next save beside it or the next start removes.
+// named save temporary (also on the unnamed road, when killed between naming the file and the
+// rename), which the next save beside it removes once its process has ended, as does the next
+// program start beside the preferences, the last project and the last driver.
 // False after the rename only when the folder could not be flushed: the new bytes are in place.
 [[nodiscard]] bool writeFileImageAtomically(const char* path, std::span<const std::byte> image);
 

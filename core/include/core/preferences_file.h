@@ -7,10 +7,12 @@
 //   1 when the file was read and applied;
 //   0 when there is none or it cannot be opened: shows "Unable To OPEN Preferences File" (no
 //     owner) and leaves the defaults and the mirrors as they are;
-//  -2 when it is there but cannot be read (no permission, an I/O error, a named pipe, a device or
-//     a socket): shows "Unable To OPEN Preferences File" with its path and the reason (no owner),
-//     leaves the defaults and the mirrors as they are, and the exit's write leaves the file alone;
-//  -1 when it is damaged (a folder, or not exactly one record long): the defaults are
+//  -2 when it is there but cannot be read (no permission, an I/O error, a folder, a named pipe, a
+//     device or a socket, at the name or behind a link): shows "Unable To OPEN Preferences File"
+//     with its path and the reason ("Is a directory", "Operation not supported", ...; no owner),
+//     leaves the defaults and the mirrors as they are, and the exit's write leaves it alone (and
+//     a link to it);
+//  -1 when it is a regular file that is damaged (not exactly one record long): the defaults are
 //     applied, and the file is moved aside unchanged to "OV_Preferences.pre.damaged" (or
 //     ".damaged-2" and on, never over another file). The message box (no owner) says why and under
 //     which name it is kept; when it cannot be moved it stays where it is and the exit's write

@@ -51,7 +51,8 @@ struct ProfileLoadSteps {
 
 // Profile timer 10111: kills it; while engine threads of the last run still end, sets it again
 // and returns false. Otherwise cancels a pending start, resets the volume, loads the profile of
-// `gRequestedProfile` (messages "Requested Profile Not Found", "This Project File Is Not
+// `gRequestedProfile` (messages "Requested Profile Not Found", below it the file's path and why it
+// could not be opened, or that the profile has no file set; "This Project File Is Not
 // recognized"), takes it into use and restarts through `steps`; then gives the focus back to the
 // dialog and erases the meters. True when the profile was loaded. The profile timer is 10111
 // (the file player's 5045); the file player enumerates the render endpoints only.

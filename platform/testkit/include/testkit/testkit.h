@@ -213,6 +213,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Leaves a socket at `path`, as a server that ended without removing it does (bound, then
+// closed). False, with errno set, when it cannot be made: the name is taken, or too long for one.
+bool makeSocket(const std::filesystem::path& path);
+
 // The lines the program reports on standard error (platform/run_mode.h) while the capture lives:
 // the report level is set to `level` and standard error goes into a file of its own, which `text`
 // reads as far as it has been written; the destructor puts both back.
