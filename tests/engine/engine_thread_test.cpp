@@ -409,10 +409,15 @@ TEST_F(EngineFailures, CaptureFailuresAtTicksEndEveryThread) {
     c.inject();
     testkit::ReportCapture said;
     startAndWaitForStreams();
+    // Each packet is taken before the next tick: ticks that outran a busy engine would reach the
+    // fault before block 0 was through, and the run would end before it had started.
     for (int i = 0; i < 6 && engineThreadsAlive() > 0; ++i) {
-      platform::tickAudioEndpoint(kVirtualCaptureId);
+      const auto before = gCaptureBlocksDone.load();
+      if (platform::tickAudioEndpoint(kVirtualCaptureId) == 1) {
+        ASSERT_TRUE(waitUntil([&] { return gAudioRunning.load() == 0 || gCaptureBlocksDone.load() > before; }))
+            << "capture tick " << i;
+      }
       platform::tickAudioEndpoint(kVirtualRenderId);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // The engine takes every packet it was given before the clock jumps on: a worker whose wait
     // ran out in a jump while its block still lay unread would end the run first, for a reason

@@ -22,6 +22,7 @@
 #include "measure/measurement_threads.h"
 #include "measure/mls.h"
 #include "platform/audio_automation.h"
+#include "platform/audio_losses.h"
 #include "platform/win32.h"
 #include "late_wake.h"
 #include "testkit/jack_server.h"
@@ -162,8 +163,8 @@ TEST_F(JackMeasurement, TheLoopbacksDelayAndGainAreRecovered) {
 }
 
 // The render thread woken three periods late in the middle of the run, as a loaded machine wakes
-// it (tests run without real-time priority): its stream plays periods short, and once the run
-// ends it says so, on standard error and in a box, with the count its streams lost.
+// it (tests run without real-time priority), until its stream has played a period short: once the
+// run ends it says so, on standard error and in a box, with the count its streams lost.
 TEST_F(JackMeasurement, ARunWhoseRenderThreadWokeLateSaysSo) {
   if (!startOnJack(37, 0.8f)) {
     if (skipWhy.empty()) FAIL() << "the JACK card could not be set up";
@@ -174,10 +175,22 @@ TEST_F(JackMeasurement, ARunWhoseRenderThreadWokeLateSaysSo) {
   ASSERT_TRUE(startMeasurementThreads(MeasurementPair::Mls, nullptr, threads));
   while (gMeasureRenderPacketsDone.load() < 100 && measurementThreadsRunning())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // One late wake need not cost a period: the stream may hold two periods queued, and a server
+  // that is late itself runs fewer cycles meanwhile. Each hold is short, since the held thread may
+  // be inside a call whose lock the server's cycle needs.
   const int periodMs = 1000 * kMeasurePacketFrames / 48000;
-  ASSERT_TRUE(latewake::hold(threads[1], 3 * periodMs));
+  const uint64_t shortBefore = platform::audioLosses().renderPeriods;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int holds = 0;
+  while (platform::audioLosses().renderPeriods == shortBefore && std::chrono::steady_clock::now() < limit) {
+    ASSERT_TRUE(latewake::hold(threads[1], 3 * periodMs)) << "hold " << holds + 1;
+    latewake::release();   // waits until the hold has ended
+    ++holds;
+  }
   waitForMeasurementThreads(MeasurementPair::Mls);
-  ASSERT_TRUE(measurementRunComplete());
+  ASSERT_TRUE(measurementRunComplete()) << "captured " << gMeasureCapturePacketsDone.load() << ", played "
+                                        << gMeasureRenderPacketsDone.load() << ", held " << holds << " times, title "
+                                        << ui.text(frame);
   const MeasurementLosses losses = measurementLosses();
   EXPECT_GE(losses.renderPeriods, 1);
 
@@ -191,7 +204,7 @@ TEST_F(JackMeasurement, ARunWhoseRenderThreadWokeLateSaysSo) {
   EXPECT_EQ(box, "MLS measurement disturbed: " + std::to_string(said) + (said == 1 ? " period" : " periods") +
                      " lost (the machine was too busy); measure again");
   EXPECT_EQ(report.countStarting("MLS measurement disturbed: " + std::to_string(said) + " period"), 1) << report.text();
-  std::printf("held the render thread %d ms: %s\n%s", 3 * periodMs, box.c_str(), report.text().c_str());
+  std::printf("held the render thread %d ms %d times: %s\n%s", 3 * periodMs, holds, box.c_str(), report.text().c_str());
 }
 
 }  // namespace
