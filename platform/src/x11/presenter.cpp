@@ -108,6 +108,13 @@ class Picture {
     unseen_ = unite(unseen_, a);
   }
 
+  // The picture's own pixels (width x height, top row first), for composing all of it in place;
+  // all of it is unseen from now on.
+  uint32_t* whole() {
+    unseeAll();
+    return pixels_.data();
+  }
+
   // The display has lost what it had (a new image): all of the picture is unseen again.
   void unseeAll() { unseen_ = empty(bounds()) ? RECT{} : bounds(); }
 
@@ -484,11 +491,15 @@ void takePictureOf(Presenter* p) {
     }
     if (empty(dirty)) continue;
     int dw = dirty.right - dirty.left, dh = dirty.bottom - dirty.top;
-    area.resize(static_cast<size_t>(dw) * dh);
-    composeTopLevel(t.hwnd, dirty, area.data());
     RECT into = dirty;
     OffsetRect(&into, -t.part.left, -t.part.top);
-    s.picture.put(into, area.data());
+    if (dw == width && dh == height) {
+      composeTopLevel(t.hwnd, dirty, s.picture.whole());  // all of it: straight into the picture
+    } else {
+      area.resize(static_cast<size_t>(dw) * dh);
+      composeTopLevel(t.hwnd, dirty, area.data());
+      s.picture.put(into, area.data());
+    }
     pixels += static_cast<int64_t>(dw) * dh;
     changed = true;
   }
