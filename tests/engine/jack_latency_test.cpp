@@ -18,6 +18,7 @@
 #include <map>
 
 #include "jack_engine_fixture.h"
+#include "platform/audio_losses.h"
 #include "resources/play_controls.h"
 #include "testkit/jack_server.h"
 #include "testkit/testkit.h"
@@ -66,8 +67,8 @@ constexpr int kClicks = 10;
 constexpr int kOffset = 37;  // within its period: the path moves whole blocks only
 
 // Clicks through the engine at blocks of n frames on a server of n-frame periods. `lostCycles`
-// tells that the server itself lost cycles in a run that glitched (such a run says nothing);
-// `figure` gets the line of a run that was measured.
+// tells that the server itself lost cycles in a run (such a run says nothing); `figure` gets the
+// line of a run that was measured.
 void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* figure) {
   *lostCycles = false;
   std::string why;
@@ -80,6 +81,7 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
   testkit::writeJackSettings(settings.string(), server.name(), 2, 16);
   std::string error;
   ASSERT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
+  testkit::ReportCapture said;
 
   // Capture channel 1 (port 1) through a unit filter to output 1.
   setBlock(sizeIndex, kRate48000);
@@ -108,6 +110,7 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
 
   std::vector<std::vector<float>> feed(2, std::vector<float>(frames, 0.0f));
   for (int c = 0; c < kClicks; ++c) feed[0][c * spacing + kOffset] = 0.5f;
+  const std::uint64_t xrunsBefore = platform::audioLosses().deviceXruns;
   harness.play(feed);
   std::vector<double> d1, pt;
   while (harness.recordedFrames() < static_cast<size_t>(frames + 8 * n)) {
@@ -117,6 +120,11 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
       if (double ms = shown(id); ms >= 0) d1.push_back(ms);
     if (double ms = shown(kPtReadout); ms >= 0) pt.push_back(ms);
   }
+  // The server's xruns while the clicks went through, as the program counted them from its own
+  // client. In a cycle the server ran late or lost, the clients need not all have run: "feed",
+  // the program and "tap" can come out of it whole periods apart, and every later click then
+  // seems to come back that much sooner or later, with none of them lost.
+  const std::uint64_t serverXruns = platform::audioLosses().deviceXruns - xrunsBefore;
   stopEngine();
   ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));
 
@@ -142,7 +150,10 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
   }
   EXPECT_EQ(changed, "") << "the unit filter changed a click";
   // A server that lost cycles has dropped or repeated periods of every client.
-  if (glitched > 0 && harness.xruns() > 0) {
+  if (serverXruns > 0 || (glitched > 0 && harness.xruns() > 0)) {
+    if (serverXruns > 0) {
+      EXPECT_NE(said.text().find("card or server xruns"), std::string::npos) << "xruns not said:\n" << said.text();
+    }
     *lostCycles = true;
     return;
   }
