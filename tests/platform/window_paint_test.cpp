@@ -288,7 +288,9 @@ TEST_F(WindowPaintTest, AWindowOfAnySizeDownToOnePixelPaintsOnlyWithinItself) {
           ASSERT_EQ(at(r.right, y), around) << "right, at y = " << y;
         }
         // (Lower down, a menu bar wrapped into many rows may cover the frame, as it does there.)
-        if (width >= 2 && height >= 2) EXPECT_EQ(at(r.left, r.top), light);
+        if (width >= 2 && height >= 2) {
+          EXPECT_EQ(at(r.left, r.top), light);
+        }
       }
     DestroyWindow(parent ? parent : w);
   }
