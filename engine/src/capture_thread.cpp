@@ -225,7 +225,11 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
       generateTestTone(gTestToneFrequency.load(std::memory_order_relaxed), n);
 
     if (queueBlocks <= 0) {
-      publishOutputBlock(blockBytes, static_cast<std::int64_t>(devicePosition / static_cast<UINT64>(n)));
+      // A packet already waiting: this thread is behind its card (it was held back and is
+      // catching up), which the render side must not take for a card whose clock is behind.
+      UINT32 waiting = 0;
+      const bool caughtUp = SUCCEEDED(capture->GetNextPacketSize(&waiting)) && waiting == 0;
+      publishOutputBlock(blockBytes, static_cast<std::int64_t>(devicePosition / static_cast<UINT64>(n)), caughtUp);
       if (block == 0) SetEvent(gOutputPrimedEvent);
     } else if (gOutputFifoFill.load(std::memory_order_acquire) < 0) {
       why = kQueueRanDryText;

@@ -25,10 +25,11 @@ bool appendOutputBlock(int bytes);
 // take, or -1 when the queue was empty (the fill then reads negative).
 int takeOutputBlock(unsigned char* to, int bytes);
 // No queue: the capture thread publishes each complete block with the device block of its capture
-// packet (device position / N); the render thread copies the block that the path's latency calls
-// for at `renderBlock`, the device block at which what it writes now will be heard (silence when
-// that block is not there). Neither ever waits for the other.
-void publishOutputBlock(int bytes, std::int64_t deviceBlock);
+// packet (device position / N), and `caughtUp` when no further packet was waiting for it; the
+// render thread copies the block that the path's latency calls for at `renderBlock`, the device
+// block at which what it writes now will be heard (silence when that block is not there). Neither
+// ever waits for the other.
+void publishOutputBlock(int bytes, std::int64_t deviceBlock, bool caughtUp);
 void copyOutputBlockFor(std::int64_t renderBlock, unsigned char* to, int bytes);
 // Render passes that played silence for a block the capture side had not made in time or lost while
 // it was copied, and blocks skipped to keep the latency: since the run started.

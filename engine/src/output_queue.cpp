@@ -14,6 +14,9 @@
 // time comes (the capture side fell behind, a packet was lost) is silence; one whose time passed
 // while the device played a period short is skipped, and the latency after it is the latency
 // before it. A slot is tagged -1 while it is written, so a copy overtaken by the writer is seen.
+// The capture thread also says whether it had caught up with its card as it published a block (no
+// packet was waiting behind it): only such a block that still comes late tells that the card's
+// clock is behind the render side's, and not that the thread was held back and is catching up.
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -29,6 +32,7 @@ constexpr std::int64_t kNone = -1;
 alignas(64) unsigned char sBlocks[kSlots][kMaxBlockBytes];
 std::atomic<std::int64_t> sSlotBlock[kSlots];   // device block of the slot's block; kNone while written
 std::atomic<std::int64_t> sNewest{kNone};        // device block of the newest block published
+std::atomic<std::int64_t> sNewestCaughtUp{kNone};  // the newest published with no packet waiting
 int sNextSlot = 0;                               // capture thread
 
 // Render thread.
@@ -60,6 +64,7 @@ void resetOutputHandOver() {
   gOutputFifoFill.store(0, std::memory_order_relaxed);
   for (auto& tag : sSlotBlock) tag.store(kNone, std::memory_order_relaxed);
   sNewest.store(kNone, std::memory_order_relaxed);
+  sNewestCaughtUp.store(kNone, std::memory_order_relaxed);
   sNextSlot = 0;
   sAnchored = false;
   sLatencyBlocks = 0;
@@ -90,13 +95,14 @@ int takeOutputBlock(unsigned char* to, int bytes) {
   return fill / bytes;
 }
 
-void publishOutputBlock(int bytes, std::int64_t deviceBlock) {
+void publishOutputBlock(int bytes, std::int64_t deviceBlock, bool caughtUp) {
   const int slot = sNextSlot;
   sNextSlot = (sNextSlot + 1) % kSlots;
   sSlotBlock[slot].store(kNone, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
   std::memcpy(sBlocks[slot], gOutputFrames, static_cast<std::size_t>(bytes));
   sSlotBlock[slot].store(deviceBlock, std::memory_order_release);
+  if (caughtUp) sNewestCaughtUp.store(deviceBlock, std::memory_order_release);
   sNewest.store(deviceBlock, std::memory_order_release);
 }
 
@@ -129,9 +135,13 @@ void copyOutputBlockFor(std::int64_t renderBlock, unsigned char* to, int bytes) 
   }
   // Late passes among the last 16, each a bit: a capture side that stalls, or falls behind and
   // catches up (its packets wait for it, at most a ring of them), is waited out, and the latency
-  // stands. One that delivers but is late most of the time (its device clock has moved against
-  // the render side's) sets the latency again, so that the newest block is played now.
-  const bool late = want > newest && newest > sNewestSeen;
+  // stands. One that keeps up with its card, delivers, and is late most of the time all the same
+  // (the card's clock has moved against the render side's) sets the latency again, so that the
+  // newest block is played now. A newest block published with packets waiting behind it is a
+  // thread catching up, and counts as no late pass. (Its caught-up mark is read after the block,
+  // so a later block's mark can only make the pass count as not late.)
+  const bool caughtUp = sNewestCaughtUp.load(std::memory_order_acquire) == newest;
+  const bool late = want > newest && newest > sNewestSeen && caughtUp;
   sLatePasses = (sLatePasses << 1 | (late ? 1u : 0u)) & 0xFFFFu;
   if (late && std::popcount(sLatePasses) >= 10 && newest > sLastPlayed) {
     sResynchronised.fetch_add(1, std::memory_order_relaxed);

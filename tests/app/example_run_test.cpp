@@ -162,8 +162,9 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
 
   // Where the song starts in the recording follows from when the two streams opened; found on
   // the loudest output, then every output must follow the convolution from there on. A block the
-  // machine made late repeats the one before on the real-time clock, and the song goes on a block
-  // later: such blocks are counted and allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a
+  // machine made too late for its period is silence on the real-time clock, and where the engine
+  // set its latency again the song goes on a block later or earlier from there: such blocks are
+  // counted and allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a
   // wrong filter, route, delay or gain spoils every block. A run that a loaded machine disturbed
   // beyond that, but in fewer than half its blocks, is tried once more: a fault in the program
   // spoils the second run as well.
@@ -178,7 +179,7 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
     size_t spoiled = 0;
     double peak = 0.0, worst = 0.0;
     size_t worstFrame = 0;
-    long shift = 0;  // how far the song moved on through repeated blocks
+    long shift = 0;  // how far the song moved where the latency was set again
   };
   long lag = 0;
   size_t blocks = 0;
@@ -193,8 +194,8 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
       for (double t : outputs[k].taps) tapSum += std::abs(t);
       const double tolerance = 2.0 + 6e-8 * tapSum * 32768.0 * 256.0 * outputs[k].gain * outputs[k].ports.size();
       // The song's frame i lies at recording frame lag + shift + i, where shift gathers the blocks
-      // the render side repeated (a late block: the song comes a block later from there on) or
-      // skipped. A recording block that matches only at the next shift is such a block.
+      // by which the latency was set again (the song comes a block later or earlier from there
+      // on). A recording block that matches only at the next shift is such a block.
       Heard& h = result[k];
       for (double v : expected[k]) h.peak = std::max(h.peak, std::abs(v));
       auto blockError = [&](long block, long shift, size_t* at) {
@@ -245,8 +246,8 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
     EXPECT_GT(h.peak, 100.0) << "output " << outputs[k].number << " carries nothing";
     EXPECT_LE(h.spoiled, allowed()) << "output " << outputs[k].number << ": " << h.spoiled << " of " << blocks
                                     << " blocks differ; worst " << h.worst << " at frame " << h.worstFrame << ", lag "
-                                    << lag << ", " << h.shift << " frames repeated";
-    // Every output is a channel of the same render stream: a repeat moves them all on together
+                                    << lag << ", song moved " << h.shift << " frames";
+    // Every output is a channel of the same render stream: a new latency moves them all together
     // (an output a block off on its own is a wrong delay, not a late block).
     EXPECT_EQ(h.shift, result[0].shift) << "output " << outputs[k].number << " against output " << outputs[0].number;
   }

@@ -552,6 +552,153 @@ TEST_F(EngineFailures, ALateBlockAndAShortPeriodAreSilenceAndSaidAndTheLatencySt
   EXPECT_LT(said.text().find("blocks resynchronised 1)"), said.text().find("orvanta: engine stopped")) << said.text();
 }
 
+// Holds the capture thread as it wakes for a block, before it takes the packet (its first read
+// of the performance counter in each block), until the test lets it begin that block: a thread the
+// machine keeps from running while its card's packets wait for it.
+class CaptureGate {
+ public:
+  CaptureGate() { platform::setPerformanceCounterSource([this] { return read(); }, 1024000); }
+  ~CaptureGate() {
+    open();
+    platform::resetPerformanceCounterSource();
+  }
+  // The capture thread registers with MMCSS before the render thread opens its stream.
+  bool watch() {
+    const auto threads = platform::mmcssRegistrations();
+    if (threads.size() != 2) return false;
+    thread_.store(threads.front().threadId);
+    return true;
+  }
+  // The capture thread may begin its blocks up to (not including) the one `blocks` counts done.
+  void allowUntil(std::uint64_t blocks) { allowed_.store(blocks); }
+  void open() { allowed_.store(UINT64_MAX); }
+
+ private:
+  std::int64_t read() {
+    if (GetCurrentThreadId() == thread_.load()) {
+      const std::uint64_t block = gCaptureBlocksDone.load();
+      if (block != begun_) {
+        begun_ = block;
+        while (allowed_.load() <= block) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    }
+    return ticks_.fetch_add(1);
+  }
+  std::atomic<DWORD> thread_{0};
+  std::atomic<std::uint64_t> allowed_{UINT64_MAX};
+  std::uint64_t begun_ = UINT64_MAX;   // the capture thread's own
+  std::atomic<std::int64_t> ticks_{0};
+};
+
+// The blocks heard in render periods 0 to periods - 1, when block b of the capture is the value
+// (b + 1) x 4096: b + 1, or 0 for silence.
+std::vector<long> heardBlocks(int n, std::uint64_t periods) {
+  const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+  std::vector<long> heard;
+  EXPECT_GE(record.periods.size(), periods);
+  for (std::uint64_t p = 0; p < periods && p < record.periods.size(); ++p) {
+    const int32_t first = record.sample(p * n, 0);   // within the single-precision transform's rounding
+    for (int j = 1; j < n; ++j) EXPECT_NEAR(record.sample(p * n + j, 0), first, 512) << "period " << p << " is torn";
+    heard.push_back(std::lround(first / (256.0 * 4096.0)));
+  }
+  return heard;
+}
+
+std::string text(const std::vector<long>& heard) {
+  std::string t;
+  for (long b : heard) {
+    if (!t.empty()) t += ' ';
+    t += std::to_string(b);
+  }
+  return t;
+}
+
+// The capture thread is held back while its packets wait, then catches up a block a period with
+// three packets always waiting, then all at once: for twelve passes its blocks come late while it
+// delivers, yet that is a thread behind its card, and the latency stands (each period plays its
+// own block or silence, and every block after is heard where it was before). A capture card whose
+// clock falls a period behind the render card's, the thread keeping up with it, is as late: that
+// sets the latency again, and the blocks go on in order a period later, none twice.
+TEST_F(EngineFailures, ACaptureThreadCatchingUpKeepsTheLatencyACardFallingBehindSetsItAgain) {
+  const int n = gBlockSize;
+  gRoutingMatrix.routes[0][0] = 1;
+  setFilterTaps(1, {1.0});
+  platform::setCaptureSignal(kVirtualCaptureId, 0,
+                             [n](uint64_t i) { return static_cast<double>(i / n + 1) * 4096.0 / 8388608.0; });
+  for (const bool cardBehind : {false, true}) {
+    SCOPED_TRACE(cardBehind ? "the capture card falls behind" : "the capture thread catches up");
+    testkit::ReportCapture said;
+    CaptureGate gate;
+    startAndWaitForStreams();
+    ASSERT_TRUE(gate.watch());
+    tickCapture();   // block 0
+    ASSERT_TRUE(waitUntil([] { return gRenderPassesDone.load() >= 1; }));
+    for (int k = 0; k < 3; ++k) {
+      tickCapture();
+      tickRender();
+    }
+    if (cardBehind) {
+      tickRender();   // two periods the capture card has not delivered, and never will: one
+      tickRender();   // block more than the render side's margin
+      for (int k = 0; k < 16; ++k) {
+        tickCapture();
+        tickRender();
+      }
+    } else {
+      const std::uint64_t held = gCaptureBlocksDone.load();
+      gate.allowUntil(held);
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+        tickRender();
+      }
+      for (std::uint64_t k = 1; k <= 12; ++k) {
+        ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+        gate.allowUntil(held + k);
+        ASSERT_TRUE(waitUntil([&] { return gCaptureBlocksDone.load() == held + k; })) << "caught up to " << k;
+        tickRender();
+      }
+      gate.open();
+      ASSERT_TRUE(waitUntil([&] { return gCaptureBlocksDone.load() == held + 15; }));
+      for (int k = 0; k < 4; ++k) {
+        tickCapture();
+        tickRender();
+      }
+    }
+    ui.waitIdle();
+    stopAndWait();
+    EXPECT_EQ(platform::audioStreamStatus(kVirtualCaptureId).overruns, 0u) << "no packet was lost";
+
+    // Period p plays block p - 1 (heard as p), one block of margin; 0 is silence.
+    const std::vector<long> heard = heardBlocks(n, cardBehind ? 21 : 22);
+    ASSERT_EQ(heard.size(), cardBehind ? 21u : 22u);
+    long silent = 0, last = 0;
+    bool inOrder = true, moved = false;
+    for (size_t p = 1; p < heard.size(); ++p) {
+      if (heard[p] == 0) {
+        ++silent;
+        continue;
+      }
+      inOrder = inOrder && heard[p] > last;
+      last = heard[p];
+      moved = moved || heard[p] != static_cast<long>(p);
+    }
+    EXPECT_TRUE(inOrder) << "a block heard twice or out of order: " << text(heard);
+    EXPECT_EQ(moved, cardBehind) << "the latency: " << text(heard);
+    const std::string lost = "engine: " + std::to_string(silent) + " periods lost since PLAY (blocks resynchronised ";
+    if (cardBehind) {
+      // The latency set again once, a period later: the last blocks are heard there.
+      for (size_t p = heard.size() - 4; p < heard.size(); ++p)
+        EXPECT_EQ(heard[p], static_cast<long>(p) - 1) << text(heard);
+      // Each silent period, and the block skipped to set the latency again.
+      EXPECT_EQ(said.count("engine: " + std::to_string(silent + 1) + " periods lost since PLAY (blocks resynchronised " +
+                           std::to_string(silent + 1) + ")"), 1) << text(heard) << "\n" << said.text();
+    } else {
+      EXPECT_EQ(said.count(lost + std::to_string(silent) + ")"), 1) << text(heard) << "\n" << said.text();
+    }
+    EXPECT_GE(silent, cardBehind ? 9 : 14) << text(heard);
+  }
+}
+
 TEST_F(EngineFailures, ARenderClockThatStopsEndsTheOutputAndSaysSo) {
   testkit::ReportCapture said;
   platform::stopAudioTicksAfter(kVirtualRenderId, 3);
