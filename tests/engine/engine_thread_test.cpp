@@ -754,6 +754,7 @@ TEST_F(EngineFailures, ReadOutsOfTheBlockClockAndTheRenderSide) {
   });
   gTestTonePort = 2;
   gTestToneFrequency = 1000.0f;
+  gTestTonePhase = 0.0;   // the tone keeps its phase from one run to the next
   pr_file->settings.volumePosition = 51;
   startAndWaitForStreams();
   tickCapture();
