@@ -92,8 +92,7 @@ class Picture {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     pixels_.assign(static_cast<size_t>(width_) * height_, 0);
-    unseen_ = RECT{0, 0, width_, height_};
-    if (empty(unseen_)) unseen_ = RECT{};
+    unseeAll();
   }
 
   // Takes the pixels of r (picture coordinates; rows of r's width, top first) from rows.
@@ -491,13 +490,13 @@ void takePictureOf(Presenter* p) {
     }
     if (empty(dirty)) continue;
     int dw = dirty.right - dirty.left, dh = dirty.bottom - dirty.top;
-    RECT into = dirty;
-    OffsetRect(&into, -t.part.left, -t.part.top);
     if (dw == width && dh == height) {
       composeTopLevel(t.hwnd, dirty, s.picture.whole());  // all of it: straight into the picture
     } else {
       area.resize(static_cast<size_t>(dw) * dh);
       composeTopLevel(t.hwnd, dirty, area.data());
+      RECT into = dirty;
+      OffsetRect(&into, -t.part.left, -t.part.top);
       s.picture.put(into, area.data());
     }
     pixels += static_cast<int64_t>(dw) * dh;
