@@ -73,7 +73,9 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
   *lostCycles = false;
   std::string why;
   if (!server.start(kRate, n, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
-  const int spacing = std::max(4 * n, 8192);
+  // Each click is looked for until the next one: eight periods or more, so that a round trip a
+  // few periods longer than it should be is still timed against its own click.
+  const int spacing = std::max(8 * n, 8192);
   const int frames = kClicks * spacing;
   testkit::JackHarness harness;
   ASSERT_TRUE(harness.open(server.name(), 2, 16, frames + 8 * n));
