@@ -266,15 +266,16 @@ TEST_F(AlsaBackend, ADeviceThatFallsSilentLeavesNothingHanging) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
 }
 
-// A card pulled out while it plays (the test card of the unplug plugin, gone after 30 periods):
+// A card pulled out while it plays (the test card of the unplug plugin, gone after 100 periods):
 // the streams on it end at once with the device-invalidated result, their events set so that a
-// waiting client sees it, and Start answers the same.
+// waiting client sees it, and Start answers the same. What the card played is read from the
+// stream's clock: a client the machine wakes late finds several periods at one wake-up.
 TEST(AlsaUnplug, ACardPulledOutEndsItsStreamsAsInvalidated) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("orvanta-unplug-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "asound.conf") << "pcm_type.orvanta_unplug { lib \"" << ORVANTA_UNPLUG_PCM << "\" }\n"
-                                     << "pcm.orvanta_usb { type orvanta_unplug unplug_after 30\n"
+                                     << "pcm.orvanta_usb { type orvanta_unplug unplug_after 100\n"
                                      << "  hint.description \"USB Card\" }\n";
   setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
   platform::resetAudioAutomation();
@@ -287,10 +288,13 @@ TEST(AlsaUnplug, ACardPulledOutEndsItsStreamsAsInvalidated) {
       SCOPED_TRACE(testing::Message() << (std::wstring(id).ends_with(L"capture") ? "capture" : "playback"));
       devicekit::EventStream stream;
       ASSERT_EQ(stream.open(endpoints, id, pcm(2, kRate, 32, 24, 0x3), kDuration), S_OK);
+      IAudioClock* clock = nullptr;
+      ASSERT_EQ(stream.client->GetService(IID_IAudioClock, reinterpret_cast<void**>(&clock)), S_OK);
       ASSERT_EQ(stream.client->Start(), S_OK);
       // The program's loop: a period per event, until a call says the device has gone.
       HRESULT hr = S_OK;
-      int periods = 0;
+      int events = 0;
+      UINT64 played = 0;
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (hr == S_OK && std::chrono::steady_clock::now() < limit) {
         if (WaitForSingleObject(stream.event, 2000) != WAIT_OBJECT_0) break;
@@ -309,10 +313,13 @@ TEST(AlsaUnplug, ACardPulledOutEndsItsStreamsAsInvalidated) {
           if (hr == S_OK) hr = stream.capture->ReleaseBuffer(n);
           if (hr == AUDCLNT_S_BUFFER_EMPTY) hr = S_OK;
         }
-        ++periods;
+        UINT64 position = 0;
+        if (hr == S_OK && clock->GetPosition(&position, nullptr) == S_OK) played = position;
+        ++events;
       }
-      EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED) << "after " << periods << " events";
-      EXPECT_GE(periods, 20) << "the card played before it was pulled out";
+      clock->Release();
+      EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED) << "after " << events << " events";
+      EXPECT_GE(played, 20u * kPeriod) << "the card played before it was pulled out (" << events << " events)";
       EXPECT_EQ(stream.client->Stop(), S_OK);
       EXPECT_EQ(stream.client->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
     }
