@@ -604,6 +604,9 @@ TEST_F(SystemDesignPlaying, TheTitleFollowsEachRunFromItsFailureToItsEnd) {
   testkit::ReportCapture said;
   playFirstBlock();
   EXPECT_EQ(titleOnce(qlmTitle()), qlmTitle());
+  // The capture clock's last packet, through the engine before the virtual clock runs on: a
+  // capture thread the machine held back past a virtual second would find its workers gone.
+  tickCapture();
   // The capture clock stops: after 1000 ms without a block the run ends by itself.
   ASSERT_TRUE(waitForThreadsToEnd());
   EXPECT_EQ(titleOnce("CAPTURE STOPPED - RESTART"), "CAPTURE STOPPED - RESTART");
