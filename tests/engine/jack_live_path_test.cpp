@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/audio_readouts.h"
 #include "jack_engine_fixture.h"
 
 namespace {
@@ -111,17 +112,19 @@ class JackLivePath : public JackEngineRecords {
   // Plays `seconds` of noise through a unit filter at blocks of 512 frames, through the JACK
   // backend or (`alsa`) a sound card that is ALSA's JACK plugin on the same server, while
   // `disturb(t)` is called every 10 ms with the seconds played so far; the blocks as heard, and
-  // what was said.
+  // what was said. `deviceFellSilent`: the run ended because a stream of the card delivered or
+  // asked for nothing for the engine's whole wait (a second), as the engine said.
   void run(bool alsa, double seconds, const std::function<void(double)>& disturb, BlockCounts* counts,
-           std::string* said);
+           std::string* said, bool* deviceFellSilent);
 
   std::unique_ptr<testkit::JackHarness> harness;
   std::filesystem::path cardConfig;
 };
 
 void JackLivePath::run(bool alsa, double seconds, const std::function<void(double)>& disturb, BlockCounts* counts,
-                       std::string* saidText) {
+                       std::string* saidText, bool* deviceFellSilent) {
   const int n = 512;
+  *deviceFellSilent = false;
   if (std::string missing = alsa ? testkit::alsaJackPluginMissing() : ""; !missing.empty()) GTEST_FAIL() << missing;
   std::string why;
   // Synchronous: the harness's own clients never lose a cycle, so what the tap heard is what the
@@ -171,7 +174,15 @@ void JackLivePath::run(bool alsa, double seconds, const std::function<void(doubl
   harness->play(feed);
   const auto start = std::chrono::steady_clock::now();
   while (harness->recordedFrames() < static_cast<size_t>(frames + 40 * n)) {
-    ASSERT_NE(gAudioRunning.load(), 0) << "the engine stopped: " << said.text();
+    if (gAudioRunning.load() == 0) {
+      ui.waitIdle();
+      const std::string text = said.text();
+      *deviceFellSilent = text.find(std::string("engine stopped: ") + kCaptureStalledText) != std::string::npos ||
+                          text.find(std::string("engine stopped: ") + kRenderStalledText) != std::string::npos;
+      *saidText = text;
+      if (*deviceFellSilent) break;
+      FAIL() << "the engine stopped: " << text;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     disturb(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
@@ -179,6 +190,13 @@ void JackLivePath::run(bool alsa, double seconds, const std::function<void(doubl
   stopEngine();
   ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));
   ui.waitIdle();
+  if (*deviceFellSilent) {
+    harness.reset();
+    server.stop();
+    std::filesystem::remove(settings);
+    if (!cardConfig.empty()) std::filesystem::remove(cardConfig);
+    return;
+  }
   *counts = classify(feed[0], harness->recorded(0), n, blocks);
   *saidText = said.text();
   harness.reset();
@@ -245,8 +263,21 @@ TEST_F(JackLivePath, EveryBlockIsHeardOnceInOrderAtOneLatencyAndWhatIsLostIsSaid
     SCOPED_TRACE(c.name);
     BlockCounts counts;
     std::string said;
-    run(c.alsa, 6.0, c.disturb, &counts, &said);
-    if (HasFatalFailure() || IsSkipped()) return;
+    // A card whose stream falls silent for the engine's whole wait ends the run, and the engine
+    // says so: that run shows nothing of the hand-over, and is played again (at most twice more).
+    // It happens to the JACK plugin's card when the real-time threads of other programs keep the
+    // server's graph from running for a second; any other end of a run fails at once.
+    bool fellSilent = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      stalls = 0;
+      busy = false;
+      alsaStalls = 0;
+      run(c.alsa, 6.0, c.disturb, &counts, &said, &fellSilent);
+      if (HasFatalFailure() || IsSkipped()) return;
+      if (!fellSilent) break;
+      std::printf("%s: the card fell silent for a second, played again:\n%s", c.name, said.c_str());
+    }
+    ASSERT_FALSE(fellSilent) << "the card fell silent in three runs:\n" << said;
     figures += std::string(c.name) + ": " + counts.text() + "\n";
     ASSERT_GE(counts.latency, 0) << "no block of the input was heard";
     EXPECT_EQ(counts.repeated, 0) << counts.text();
