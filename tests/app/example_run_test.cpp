@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -162,12 +163,14 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
 
   // Where the song starts in the recording follows from when the two streams opened; found on
   // the loudest output, then every output must follow the convolution from there on. A block the
-  // machine made too late for its period is silence on the real-time clock, and where the engine
-  // set its latency again the song goes on a block later or earlier from there: such blocks are
-  // counted and allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a
-  // wrong filter, route, delay or gain spoils every block. A run that a loaded machine disturbed
-  // beyond that, but in fewer than half its blocks, is tried once more: a fault in the program
-  // spoils the second run as well.
+  // machine made too late for its period is silence on the real-time clock: such a block is lost,
+  // and the program must have said at least as many losses. Where the engine set its latency again
+  // the song goes on a block later or earlier from there: such blocks are counted and allowed (a
+  // tenth at most) unless ORVANTA_STRICT_TIMING=1; a wrong filter, route, delay or gain spoils
+  // every block. A run that a loaded machine disturbed beyond that, but in fewer than half its
+  // blocks, is tried once more: a fault in the program spoils the second run as well. So is a run
+  // in which the machine could not keep up with half the song (the program said it lost that
+  // much), at most twice.
   size_t loudest = 0;
   double level = 0.0;
   for (size_t k = 0; k < outputs.size(); ++k)
@@ -177,6 +180,7 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   const int n = onUi([] { return gBlockSize; });
   struct Heard {
     size_t spoiled = 0;
+    size_t lost = 0;   // silent where the song sounds
     double peak = 0.0, worst = 0.0;
     size_t worstFrame = 0;
     long shift = 0;  // how far the song moved where the latency was set again
@@ -208,10 +212,19 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
         }
         return most;
       };
+      auto silent = [&](long block) {
+        for (long r = block * n; r < (block + 1) * n && r < static_cast<long>(heard.size()); ++r)
+          if (heard[r] != 0.0) return false;
+        return true;
+      };
       for (long block = lag / n; block * n < lag + h.shift + static_cast<long>(frames); ++block) {
         size_t at = 0;
         const double error = blockError(block, h.shift, &at);
         if (error <= tolerance) continue;
+        if (silent(block)) {
+          ++h.lost;
+          continue;
+        }
         ++h.spoiled;
         size_t ignored = 0;
         if (blockError(block, h.shift + n, &ignored) <= tolerance)
@@ -229,20 +242,44 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   const auto allowed = [&] { return strictTiming ? size_t{0} : blocks / 10; };
   const auto over = [&](const Heard& h) { return h.spoiled > allowed(); };
   const auto partly = [&](const Heard& h) { return 2 * h.spoiled < blocks; };
-  const bool disturbed = placed && std::any_of(result.begin(), result.end(), over) &&
-                         std::all_of(result.begin(), result.end(), partly);
-  if (disturbed && !strictTiming) {
-    std::cout << "a disturbed run (" << result[0].spoiled << " of " << blocks << " blocks on output "
-              << outputs[0].number << "): the program runs the example once more\n";
+  // The total of the program's last "engine: N periods lost since PLAY (...)" line, 0 when none.
+  const auto saidLost = [&] {
+    const std::string said = text(errors);
+    int total = 0;
+    for (size_t at = said.find("engine: "); at != std::string::npos; at = said.find("engine: ", at + 1))
+      std::sscanf(said.c_str() + at, "engine: %d period", &total);
+    return total;
+  };
+  const size_t songBlocks = frames / n;
+  for (int again = 0, disturbedAgain = 0; !strictTiming; ++again) {
+    const bool disturbed = placed && std::any_of(result.begin(), result.end(), over) &&
+                           std::all_of(result.begin(), result.end(), partly);
+    const bool starved = 2 * static_cast<size_t>(saidLost()) > songBlocks &&
+                         (!placed || std::any_of(result.begin(), result.end(), [&](const Heard& h) {
+                           return 2 * h.lost > blocks;
+                         }));
+    if (again == 2 || !(starved || (disturbed && disturbedAgain == 0))) break;
+    if (starved)
+      std::cout << "the machine kept up with less than half the song (the program said " << saidLost()
+                << " periods lost): the program runs the example once more\n";
+    else
+      std::cout << "a disturbed run (" << result[0].spoiled << " of " << blocks << " blocks on output "
+                << outputs[0].number << "): the program runs the example once more\n";
+    if (!starved) ++disturbedAgain;
     if (!runExample()) {
       if (endedEarly) GTEST_SKIP() << "the engine ended its run early on this loaded machine";
       return;
     }
     placed = compare(result);
   }
-  ASSERT_TRUE(placed) << "the song is not found whole in the recording: lag " << lag;
+  ASSERT_TRUE(placed) << "the song is not found whole in the recording: lag " << lag << "\n" << text(errors);
+  const int lostSaid = saidLost();
   for (size_t k = 0; k < outputs.size(); ++k) {
     const Heard& h = result[k];
+    EXPECT_LE(h.lost, static_cast<size_t>(lostSaid))
+        << "output " << outputs[k].number << ": " << h.lost << " blocks silent where the song sounds\n" << text(errors);
+    std::cout << "output " << outputs[k].number << ": " << h.spoiled << " of " << blocks << " blocks differ, " << h.lost
+              << " silent; the program said " << lostSaid << " periods lost\n";
     EXPECT_GT(h.peak, 100.0) << "output " << outputs[k].number << " carries nothing";
     EXPECT_LE(h.spoiled, allowed()) << "output " << outputs[k].number << ": " << h.spoiled << " of " << blocks
                                     << " blocks differ; worst " << h.worst << " at frame " << h.worstFrame << ", lag "
