@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -242,14 +241,7 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   const auto allowed = [&] { return strictTiming ? size_t{0} : blocks / 10; };
   const auto over = [&](const Heard& h) { return h.spoiled > allowed(); };
   const auto partly = [&](const Heard& h) { return 2 * h.spoiled < blocks; };
-  // The total of the program's last "engine: N periods lost since PLAY (...)" line, 0 when none.
-  const auto saidLost = [&] {
-    const std::string said = text(errors);
-    int total = 0;
-    for (size_t at = said.find("engine: "); at != std::string::npos; at = said.find("engine: ", at + 1))
-      std::sscanf(said.c_str() + at, "engine: %d period", &total);
-    return total;
-  };
+  const auto saidLost = [&] { return enginetest::lastSaidLoss(text(errors)); };
   const size_t songBlocks = frames / n;
   for (int again = 0, disturbedAgain = 0; !strictTiming; ++again) {
     const bool disturbed = placed && std::any_of(result.begin(), result.end(), over) &&

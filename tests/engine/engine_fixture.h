@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <complex>
 #include <algorithm>
 #include <cstdint>
@@ -113,6 +115,14 @@ inline std::vector<double> randomTaps(int length, std::uint64_t seed) {
 inline std::int32_t renderSlot(double y) {
   const double limited = std::fmin(std::fmax(std::trunc(y), -8388607.0), 8388607.0);
   return static_cast<std::int32_t>(limited) * 256;
+}
+
+// The total of the last "engine: N periods lost since PLAY (...)" line in `said`, 0 when none.
+inline int lastSaidLoss(const std::string& said) {
+  int total = 0;
+  for (size_t at = said.find("engine: "); at != std::string::npos; at = said.find("engine: ", at + 1))
+    std::sscanf(said.c_str() + at, "engine: %d period", &total);
+  return total;
 }
 
 inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) {

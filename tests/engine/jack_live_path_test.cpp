@@ -94,14 +94,6 @@ BlockCounts classify(const std::vector<float>& in, const std::vector<float>& out
   return c;
 }
 
-// The total of the last "engine: N periods lost since PLAY (...)" line, 0 when none was said.
-int lastSaidLoss(const std::string& said) {
-  int total = 0;
-  for (size_t at = said.find("engine: "); at != std::string::npos; at = said.find("engine: ", at + 1))
-    std::sscanf(said.c_str() + at, "engine: %d period", &total);
-  return total;
-}
-
 class JackLivePath : public JackEngineRecords {
  protected:
   void TearDown() override {
@@ -190,15 +182,10 @@ void JackLivePath::run(bool alsa, double seconds, const std::function<void(doubl
   stopEngine();
   ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));
   ui.waitIdle();
-  if (*deviceFellSilent) {
-    harness.reset();
-    server.stop();
-    std::filesystem::remove(settings);
-    if (!cardConfig.empty()) std::filesystem::remove(cardConfig);
-    return;
+  if (!*deviceFellSilent) {
+    *counts = classify(feed[0], harness->recorded(0), n, blocks);
+    *saidText = said.text();
   }
-  *counts = classify(feed[0], harness->recorded(0), n, blocks);
-  *saidText = said.text();
   harness.reset();
   server.stop();
   std::filesystem::remove(settings);
