@@ -40,14 +40,40 @@ std::vector<double> channel(const platform::audio::WavData& wav, unsigned c) {
   return v;
 }
 
-// The lag L at which `recorded`[L + i] best matches `expected`[i], by cross-correlation.
-long bestLag(const std::vector<double>& recorded, const std::vector<double>& expected) {
+// The lag L at which `recorded`[L + i] follows `expected`[i] within `tolerance` in the most
+// blocks of n frames that sound. The cross-correlation finds where the song lies; a held chord
+// correlates almost as well a few of its periods away, and where many blocks are missing that can
+// win, so every lag within two blocks of its peak is tried block by block.
+long bestLag(const std::vector<double>& recorded, const std::vector<double>& expected, long n, double tolerance) {
   std::vector<double> reversed(expected.rbegin(), expected.rend());
   std::vector<double> padded = recorded;
   padded.resize(recorded.size() + expected.size(), 0.0);
   const std::vector<double> c = convolve(padded, reversed);
-  const auto peak = std::max_element(c.begin(), c.end());
-  return static_cast<long>(peak - c.begin()) - static_cast<long>(expected.size() - 1);
+  const long peak = static_cast<long>(std::max_element(c.begin(), c.end()) - c.begin()) -
+                    (static_cast<long>(expected.size()) - 1);
+  std::vector<long> sounding;
+  for (long b = 0; (b + 1) * n <= static_cast<long>(expected.size()); ++b)
+    for (long i = b * n; i < (b + 1) * n; ++i)
+      if (std::abs(expected[i]) > tolerance) {
+        sounding.push_back(b);
+        break;
+      }
+  const auto matched = [&](long lag) {
+    long count = 0;
+    for (long b : sounding) {
+      bool follows = true;
+      for (long i = b * n; i < (b + 1) * n && follows; ++i) {
+        const long r = lag + i;
+        follows = std::abs((r >= 0 && r < static_cast<long>(recorded.size()) ? recorded[r] : 0.0) - expected[i]) <= tolerance;
+      }
+      count += follows ? 1 : 0;
+    }
+    return count;
+  };
+  long best = peak, most = matched(peak);
+  for (long lag = peak - 2 * n; lag <= peak + 2 * n; ++lag)
+    if (const long count = matched(lag); count > most) most = count, best = lag;
+  return best;
 }
 
 class ExampleRun : public playertest::PlayerProgram {};
@@ -163,13 +189,15 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   // Where the song starts in the recording follows from when the two streams opened; found on
   // the loudest output, then every output must follow the convolution from there on. A block the
   // machine made too late for its period is silence on the real-time clock: such a block is lost,
-  // and the program must have said at least as many losses. Where the engine set its latency again
-  // the song goes on a block later or earlier from there: such blocks are counted and allowed (a
-  // tenth at most) unless ORVANTA_STRICT_TIMING=1; a wrong filter, route, delay or gain spoils
-  // every block. A run that a loaded machine disturbed beyond that, but in fewer than half its
-  // blocks, is tried once more: a fault in the program spoils the second run as well. So is a run
-  // in which the machine could not keep up with half the song (the program said it lost that
-  // much), at most twice.
+  // and the program must have said at least as many losses. A capture packet the card dropped is
+  // such a block too, and the blocks within the filters' length after it are made from an input
+  // with a hole: they are allowed after as many silent blocks as drops the program said. Where
+  // the engine set its latency again the song goes on a block later or earlier from there: such
+  // blocks are counted and allowed (a tenth at most) unless ORVANTA_STRICT_TIMING=1; a wrong
+  // filter, route, delay or gain spoils every block. A run that a loaded machine disturbed beyond
+  // that, but in fewer than half its blocks, is tried once more: a fault in the program spoils the
+  // second run as well. So is a run in which the machine could not keep up with half the song
+  // (the program said it lost that much), at most twice.
   size_t loudest = 0;
   double level = 0.0;
   for (size_t k = 0; k < outputs.size(); ++k)
@@ -180,22 +208,30 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   struct Heard {
     size_t spoiled = 0;
     size_t lost = 0;   // silent where the song sounds
+    size_t spread = 0;  // neither the song nor silence, within a filter's length after a dropped capture packet
+    size_t holes = 0;   // the silent blocks such blocks follow
     double peak = 0.0, worst = 0.0;
     size_t worstFrame = 0;
     long shift = 0;  // how far the song moved where the latency was set again
   };
+  // The rounding of the engine's single-precision filters, in 24-bit units.
+  const auto toleranceOf = [](const Output& out) {
+    double tapSum = 0.0;
+    for (double t : out.taps) tapSum += std::abs(t);
+    return 2.0 + 6e-8 * tapSum * 32768.0 * 256.0 * out.gain * out.ports.size();
+  };
   long lag = 0;
   size_t blocks = 0;
+  const auto saidLost = [&] { return enginetest::lastSaidLoss(text(errors)); };
   const auto compare = [&](std::vector<Heard>& result) {
     result.assign(outputs.size(), Heard{});
-    lag = bestLag(channel(*recording, outputs[loudest].number - 1), expected[loudest]);
+    const int dropped = enginetest::lastSaidLoss(text(errors), "capture packets dropped");
+    lag = bestLag(channel(*recording, outputs[loudest].number - 1), expected[loudest], n, toleranceOf(outputs[loudest]));
     if (lag < 0 || static_cast<uint64_t>(lag) + frames > recording->frames) return false;
     blocks = (lag + frames) / n - lag / n;
     for (size_t k = 0; k < outputs.size(); ++k) {
       const std::vector<double> heard = channel(*recording, outputs[k].number - 1);
-      double tapSum = 0.0;
-      for (double t : outputs[k].taps) tapSum += std::abs(t);
-      const double tolerance = 2.0 + 6e-8 * tapSum * 32768.0 * 256.0 * outputs[k].gain * outputs[k].ports.size();
+      const double tolerance = toleranceOf(outputs[k]);
       // The song's frame i lies at recording frame lag + shift + i, where shift gathers the blocks
       // by which the latency was set again (the song comes a block later or earlier from there
       // on). A recording block that matches only at the next shift is such a block.
@@ -216,22 +252,34 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
           if (heard[r] != 0.0) return false;
         return true;
       };
+      // A capture packet the card dropped never reaches the filters: its block is silence on
+      // every output, and the filters, run on the input with that block left out, make every
+      // block within their length after it from a different input than the song's. Such blocks
+      // follow a silent one; each silent block they follow must be a drop the program said.
+      const long spreadBlocks = static_cast<long>((outputs[k].taps.size() + outputs[k].delay) / n) + 2;
+      long hole = -1;
+      bool holeCounted = false;
       for (long block = lag / n; block * n < lag + h.shift + static_cast<long>(frames); ++block) {
         size_t at = 0;
         const double error = blockError(block, h.shift, &at);
         if (error <= tolerance) continue;
         if (silent(block)) {
           ++h.lost;
+          hole = block, holeCounted = false;
           continue;
         }
-        ++h.spoiled;
         size_t ignored = 0;
-        if (blockError(block, h.shift + n, &ignored) <= tolerance)
-          h.shift += n;
-        else if (h.shift >= n && blockError(block, h.shift - n, &ignored) <= tolerance)
-          h.shift -= n;
-        else if (error > h.worst)
-          h.worst = error, h.worstFrame = at;
+        if (blockError(block, h.shift + n, &ignored) <= tolerance) {
+          ++h.spoiled, h.shift += n;
+        } else if (h.shift >= n && blockError(block, h.shift - n, &ignored) <= tolerance) {
+          ++h.spoiled, h.shift -= n;
+        } else if (dropped > 0 && hole >= 0 && block - hole <= spreadBlocks) {
+          ++h.spread;
+          if (!holeCounted) ++h.holes, holeCounted = true;
+        } else {
+          ++h.spoiled;
+          if (error > h.worst) h.worst = error, h.worstFrame = at;
+        }
       }
     }
     return true;
@@ -241,7 +289,6 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   const auto allowed = [&] { return strictTiming ? size_t{0} : blocks / 10; };
   const auto over = [&](const Heard& h) { return h.spoiled > allowed(); };
   const auto partly = [&](const Heard& h) { return 2 * h.spoiled < blocks; };
-  const auto saidLost = [&] { return enginetest::lastSaidLoss(text(errors)); };
   const size_t songBlocks = frames / n;
   for (int again = 0, disturbedAgain = 0; !strictTiming; ++again) {
     const bool disturbed = placed && std::any_of(result.begin(), result.end(), over) &&
@@ -266,12 +313,17 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
   }
   ASSERT_TRUE(placed) << "the song is not found whole in the recording: lag " << lag << "\n" << text(errors);
   const int lostSaid = saidLost();
+  const int droppedSaid = enginetest::lastSaidLoss(text(errors), "capture packets dropped");
   for (size_t k = 0; k < outputs.size(); ++k) {
     const Heard& h = result[k];
     EXPECT_LE(h.lost, static_cast<size_t>(lostSaid))
         << "output " << outputs[k].number << ": " << h.lost << " blocks silent where the song sounds\n" << text(errors);
+    EXPECT_LE(h.holes, static_cast<size_t>(droppedSaid))
+        << "output " << outputs[k].number << ": " << h.spread << " blocks after " << h.holes
+        << " silent ones are neither the song nor silence\n" << text(errors);
     std::cout << "output " << outputs[k].number << ": " << h.spoiled << " of " << blocks << " blocks differ, " << h.lost
-              << " silent; the program said " << lostSaid << " periods lost\n";
+              << " silent, " << h.spread << " after " << h.holes << " of them; the program said " << lostSaid
+              << (lostSaid == 1 ? " period" : " periods") << " lost, " << droppedSaid << " capture packets dropped\n";
     EXPECT_GT(h.peak, 100.0) << "output " << outputs[k].number << " carries nothing";
     EXPECT_LE(h.spoiled, allowed()) << "output " << outputs[k].number << ": " << h.spoiled << " of " << blocks
                                     << " blocks differ; worst " << h.worst << " at frame " << h.worstFrame << ", lag "

@@ -117,12 +117,20 @@ inline std::int32_t renderSlot(double y) {
   return static_cast<std::int32_t>(limited) * 256;
 }
 
-// The total of the last "engine: N periods lost since PLAY (...)" line in `said`, 0 when none.
-inline int lastSaidLoss(const std::string& said) {
+// The total of the last "engine: N periods lost since PLAY (...)" line in `said`, 0 when none;
+// with `kind` ("capture packets dropped", ...), that line's count of that kind alone.
+inline int lastSaidLoss(const std::string& said, const char* kind = nullptr) {
   int total = 0;
+  size_t last = std::string::npos;
   for (size_t at = said.find("engine: "); at != std::string::npos; at = said.find("engine: ", at + 1))
-    std::sscanf(said.c_str() + at, "engine: %d period", &total);
-  return total;
+    if (std::sscanf(said.c_str() + at, "engine: %d period", &total) == 1) last = at;
+  if (kind == nullptr || last == std::string::npos) return kind == nullptr ? total : 0;
+  const size_t end = said.find('\n', last);
+  const size_t at = said.find(std::string(kind) + " ", last);
+  if (at == std::string::npos || at > end) return 0;
+  int count = 0;
+  std::sscanf(said.c_str() + at + std::strlen(kind), " %d", &count);
+  return count;
 }
 
 inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
