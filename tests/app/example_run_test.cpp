@@ -255,7 +255,9 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
       // A capture packet the card dropped never reaches the filters: its block is silence on
       // every output, and the filters, run on the input with that block left out, make every
       // block within their length after it from a different input than the song's. Such blocks
-      // follow a silent one; each silent block they follow must be a drop the program said.
+      // follow a silent one; each silent block they follow must be a drop the program said. (A
+      // filter that begins with a delay plays the input closed up over the hole until it reaches
+      // past it: those blocks are the song a block early, which is no new latency.)
       const long spreadBlocks = static_cast<long>((outputs[k].taps.size() + outputs[k].delay) / n) + 2;
       long hole = -1;
       bool holeCounted = false;
@@ -269,13 +271,13 @@ TEST_F(ExampleRun, TheProgramPlaysTheExampleWavThroughTheTwoWayProjectAndRecords
           continue;
         }
         size_t ignored = 0;
-        if (blockError(block, h.shift + n, &ignored) <= tolerance) {
+        if (dropped > 0 && hole >= 0 && block - hole <= spreadBlocks) {
+          ++h.spread;
+          if (!holeCounted) ++h.holes, holeCounted = true;
+        } else if (blockError(block, h.shift + n, &ignored) <= tolerance) {
           ++h.spoiled, h.shift += n;
         } else if (h.shift >= n && blockError(block, h.shift - n, &ignored) <= tolerance) {
           ++h.spoiled, h.shift -= n;
-        } else if (dropped > 0 && hole >= 0 && block - hole <= spreadBlocks) {
-          ++h.spread;
-          if (!holeCounted) ++h.holes, holeCounted = true;
         } else {
           ++h.spoiled;
           if (error > h.worst) h.worst = error, h.worstFrame = at;
