@@ -139,13 +139,30 @@ TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
   });
   ASSERT_EQ(outputs.size(), 4u) << "two two-way channels";
 
-  const uint64_t lostBefore = platform::realDeviceLostPeriods();
-  harness.play(feed);
-  ASSERT_TRUE(enginetest::waitUntil([&] { return harness.recordedFrames() >= static_cast<size_t>(frames + 16 * n); }));
-  const uint64_t lost = platform::realDeviceLostPeriods() - lostBefore;
-  program.run([] { stopEngine(); });
-  ASSERT_TRUE(waitForEnd());
-  EXPECT_EQ(program.text(dialog).find("ERROR"), std::string::npos) << program.text(dialog);
+  // The feed played once and recorded, then Stop. With a queue the engine ends a run by itself
+  // when the queue runs dry (a capture thread that the loaded machine held back longer than the
+  // queue lasts; tests run without real-time priority) and says so in the title: such a run is
+  // played again, at most twice. A run the engine ended for any other reason fails.
+  uint64_t lost = 0;
+  for (int run = 1;; ++run) {
+    const uint64_t lostBefore = platform::realDeviceLostPeriods();
+    harness.play(feed);
+    ASSERT_TRUE(enginetest::waitUntil([&] { return harness.recordedFrames() >= static_cast<size_t>(frames + 16 * n); }));
+    lost = platform::realDeviceLostPeriods() - lostBefore;
+    const bool ranOn = onUi([] { return gAudioRunning.load(); }) != 0;
+    program.run([] { stopEngine(); });
+    ASSERT_TRUE(waitForEnd());
+    const std::string title = program.text(dialog);
+    EXPECT_EQ(title.find("ERROR"), std::string::npos) << title;
+    if (ranOn) break;
+    ASSERT_NE(title.find("QUEUE RAN DRY"), std::string::npos) << "the engine ended the run: " << title;
+    ASSERT_LT(run, 3) << "the queue ran dry in three runs";
+    std::cout << "run " << run << ": the output queue ran dry (" << lost << " periods lost); the feed plays again\n";
+    ASSERT_TRUE(harness.rewind());
+    pressPlayAndWaitForTimers();
+    ASSERT_TRUE(onUi([] { return gAudioRunning.load(); }) != 0);
+    ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  }
 
   // The program's path from capture port to playback port is a whole number of blocks; find it on
   // the first output that carries the signal, then every output must follow the convolution.

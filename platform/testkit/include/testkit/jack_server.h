@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -210,6 +211,18 @@ class JackHarness {
     signal_ = std::move(signal);
     armed_.store(true, std::memory_order_release);
   }
+  // Stops playing and recording and forgets what was recorded, so that play() begins again:
+  // first no cycle may start playing any more, then none plays or records, each change waited
+  // for until two whole cycles have run after it. False when the server ran no cycles for 5 s.
+  bool rewind() {
+    armed_.store(false, std::memory_order_release);
+    if (!waitCycles(2)) return false;
+    playing_.store(false, std::memory_order_release);
+    if (!waitCycles(2)) return false;
+    recordedCount_.store(0, std::memory_order_release);
+    for (std::vector<float>& channel : recorded_) std::fill(channel.begin(), channel.end(), 0.0f);
+    return true;
+  }
   // Feeds back what tap:in_c heard on out_c, delays[c] frames (at least one period) later, times
   // gains[c], from now on.
   void loop(std::vector<unsigned> delays, std::vector<float> gains) {
@@ -255,6 +268,16 @@ class JackHarness {
     return 0;
   }
 
+  bool waitCycles(uint64_t count) {
+    const uint64_t from = cycles_.load(std::memory_order_acquire);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (cycles_.load(std::memory_order_acquire) < from + count) {
+      if (dead_.load() || std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   int tap(jack_nframes_t n) {
     const uint64_t now = frame_.load(std::memory_order_acquire) - n;
     const bool playing = playing_.load(std::memory_order_acquire);
@@ -267,6 +290,7 @@ class JackHarness {
       }
     }
     if (playing) recordedCount_.store(std::min(at + n, recorded_.empty() ? 0 : recorded_[0].size()), std::memory_order_release);
+    cycles_.fetch_add(1, std::memory_order_release);
     return 0;
   }
 
@@ -279,6 +303,7 @@ class JackHarness {
   std::atomic<uint64_t> startFrame_{0}, frame_{0};
   std::atomic<int> xruns_{0};
   std::atomic<size_t> recordedCount_{0};
+  std::atomic<uint64_t> cycles_{0};  // tap callbacks run
   std::vector<unsigned> delays_;
   std::vector<float> gains_;
 };
