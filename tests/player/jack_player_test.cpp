@@ -98,7 +98,8 @@ class JackPlayer : public PlayerProgram {
 };
 
 TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
-  openOnJack(2);
+  // "4 Buffers": the deepest queue, which keeps three periods between the threads.
+  openOnJack(4);
   for (int i = 0; i < 14; ++i) clickVolumePageRight();   // 0 dB
   ASSERT_EQ(volumeBarPosition(), 51);
 
