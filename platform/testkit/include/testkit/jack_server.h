@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,14 +42,36 @@ class PrivateJackServer {
   // comes late makes the cycle late, rather than losing it while the others go on.
   bool start(unsigned rate, unsigned period, unsigned channels, std::string* why, bool synchronous = false) {
     synchronous_ = synchronous;
+    why->clear();
     for (int k = 0; k < 8; ++k) {
-      name_ = "orvanta-test-" + std::to_string((getpid() + k) % 8);
+      const int number = (getpid() + k) % 8;
+      name_ = "orvanta-test-" + std::to_string(number);
+      if (!lockName(number)) continue;
       if (startNamed(rate, period, channels, why)) return true;
+      unlockName();
     }
+    if (why->empty()) *why = "eight test servers run";
     return false;
   }
 
  private:
+  // Test programs that run side by side (two test runs at once) hold a name's lock from before
+  // they look whether it is free until their server has ended, so that two never start servers
+  // of one name at the same moment and each take the other's for its own. The lock is the
+  // kernel's (flock), so a test program that dies frees it.
+  bool lockName(int number) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("orvanta-test-jack-" + std::to_string(number) + ".lock");
+    lock_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0) return true;
+    unlockName();
+    return false;
+  }
+  void unlockName() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+  }
+
   // A server of this name answers (another test program's).
   bool answers() {
     jack_status_t s{};
@@ -117,19 +140,22 @@ class PrivateJackServer {
  public:
   // Ends the server: politely (its clients are told), then by force.
   void stop() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return;
+    if (pid_ != 0) {
+      ::kill(pid_, SIGTERM);
+      for (int i = 0; i < 100 && pid_ != 0; ++i) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_)
+          pid_ = 0;
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (pid_ != 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+      }
     }
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
+    unlockName();
   }
 
   // Holds the whole server (its driver and the clients' cycles) for `microseconds`, as a machine
@@ -144,10 +170,12 @@ class PrivateJackServer {
 
   // Ends the server at once, as a crash or `kill -9` does: its clients are told nothing.
   void kill() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
+    if (pid_ != 0) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+    unlockName();
   }
 
   const std::string& name() const { return name_; }
@@ -155,6 +183,7 @@ class PrivateJackServer {
 
  private:
   pid_t pid_ = 0;
+  int lock_ = -1;  // the name's lock file, held while the name is ours
   std::string name_;
   bool synchronous_ = false;
 };
