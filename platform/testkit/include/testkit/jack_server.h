@@ -1,12 +1,14 @@
 // A private JACK server for tests that run the program through the JACK backend: jackd with the
-// dummy driver (no hardware, the period clock on the real clock) under a name of its own, so
-// test programs running side by side never share one. And a harness of two clients beside the
-// program's: "feed" plays known signals into the program's capture ports, "tap" records what the
-// program plays; in loop mode "feed" plays back what "tap" heard, `delay` frames later times
-// `gain` (a loopback with a known delay and gain, the graph staying free of cycles).
+// dummy driver (no hardware, the period clock on the real clock) under a name of its own; test
+// programs running side by side take turns, one such server on the machine at a time. And a
+// harness of two clients beside the program's: "feed" plays known signals into the program's
+// capture ports, "tap" records what the program plays; in loop mode "feed" plays back what "tap"
+// heard, `delay` frames later times `gain` (a loopback with a known delay and gain, the graph
+// staying free of cycles).
 #pragma once
 
 #include <jack/jack.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
@@ -43,6 +45,7 @@ class PrivateJackServer {
   bool start(unsigned rate, unsigned period, unsigned channels, std::string* why, bool synchronous = false) {
     synchronous_ = synchronous;
     why->clear();
+    if (!takeTurn(why)) return false;
     for (int k = 0; k < 8; ++k) {
       const int number = (getpid() + k) % 8;
       name_ = "orvanta-test-" + std::to_string(number);
@@ -51,18 +54,56 @@ class PrivateJackServer {
       unlockName();
     }
     if (why->empty()) *why = "eight test servers run";
+    endTurn();
     return false;
   }
 
  private:
+  // A lock file in the temporary folder, shared by every user: opened read-only (a flock needs no
+  // more), and made only where it is missing (a folder that forbids opening another user's file
+  // to create it refuses the create even where the file exists).
+  static int openLockFile(const std::string& leaf) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / leaf;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    return fd;
+  }
+
+  // Test servers take turns across test programs, one on the machine at a time: libjack names the
+  // socket on which a client is told of its server by the client's name and the user alone, not
+  // by the server, so two clients of one name ("feed", "tap", the program's own, the ALSA
+  // plugin's, which it cuts to 31 characters) opening at once on two servers of two test runs
+  // side by side take each other's sockets, and one server or both refuse the client. A turn
+  // lasts from before the server starts until it has ended; the longest a test holds one is well
+  // within the wait.
+  bool takeTurn(std::string* why) {
+    turn_ = openLockFile("orvanta-test-jack.lock");
+    if (turn_ < 0) {
+      *why = "the test servers' lock file cannot be opened";
+      return false;
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (::flock(turn_, LOCK_EX | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() > limit) {
+        endTurn();
+        *why = "another test program's JACK server ran for four minutes";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  void endTurn() {
+    if (turn_ >= 0) ::close(turn_);
+    turn_ = -1;
+  }
+
   // Test programs that run side by side (two test runs at once) hold a name's lock from before
   // they look whether it is free until their server has ended, so that two never start servers
   // of one name at the same moment and each take the other's for its own. The lock is the
   // kernel's (flock), so a test program that dies frees it.
   bool lockName(int number) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("orvanta-test-jack-" + std::to_string(number) + ".lock");
-    lock_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    lock_ = openLockFile("orvanta-test-jack-" + std::to_string(number) + ".lock");
     if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0) return true;
     unlockName();
     return false;
@@ -125,37 +166,24 @@ class PrivateJackServer {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         int status = 0;
         if (asked && waitpid(pid_, &status, WNOHANG) == 0) return true;
-        if (waitpid(pid_, &status, WNOHANG) == 0) stop();
+        if (waitpid(pid_, &status, WNOHANG) == 0) endServer();
         pid_ = 0;
         *why = "the name was taken by another server";
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    stop();
+    endServer();
     *why = "jackd did not answer within 10 s";
     return false;
   }
 
  public:
-  // Ends the server: politely (its clients are told), then by force.
+  // Ends the server and gives up its name and turn.
   void stop() {
-    if (pid_ != 0) {
-      ::kill(pid_, SIGTERM);
-      for (int i = 0; i < 100 && pid_ != 0; ++i) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_)
-          pid_ = 0;
-        else
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (pid_ != 0) {
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-      }
-    }
+    endServer();
     unlockName();
+    endTurn();
   }
 
   // Holds the whole server (its driver and the clients' cycles) for `microseconds`, as a machine
@@ -176,14 +204,35 @@ class PrivateJackServer {
       pid_ = 0;
     }
     unlockName();
+    endTurn();
   }
 
   const std::string& name() const { return name_; }
   bool running() const { return pid_ != 0; }
 
  private:
+  // Ends our jackd: politely (its clients are told), then by force.
+  void endServer() {
+    if (pid_ != 0) {
+      ::kill(pid_, SIGTERM);
+      for (int i = 0; i < 100 && pid_ != 0; ++i) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_)
+          pid_ = 0;
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (pid_ != 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+      }
+    }
+  }
+
   pid_t pid_ = 0;
   int lock_ = -1;  // the name's lock file, held while the name is ours
+  int turn_ = -1;  // the test servers' lock file, held while this server is the machine's
   std::string name_;
   bool synchronous_ = false;
 };
