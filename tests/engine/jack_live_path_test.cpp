@@ -4,7 +4,9 @@
 // is a click and a latency that wanders; so every block heard must be the input at the one
 // latency of the run, whatever the server and the machine do meanwhile (a client that stalls the
 // server's cycle, so that the cycles after it come bunched; every core busy). A block lost is
-// silence, and the engine says on standard error what it lost.
+// silence, and the engine says on standard error what it lost. One block may come late: the one
+// the render thread was handing over when the machine held it past its period; the device played
+// that period short (silence, said), the block is heard as it goes on, and the next is on time.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,6 +30,7 @@ constexpr int kRate = 48000;
 struct BlockCounts {
   int onTime = 0;     // the input at the run's latency
   int slipped = 0;    // another input block: one played twice, skipped, early or late
+  int heldWrite = 0;  // k blocks late after k silent ones: a write the device played short while it was made
   int silent = 0;     // nothing, where the input was sound: a block lost
   int garbled = 0;    // no input block at all (torn)
   int repeated = 0;   // an input block at or before one heard already: played twice, or out of order
@@ -35,8 +38,9 @@ struct BlockCounts {
   std::string runs;   // what was heard, run by run: "2x130" 130 blocks at latency 2, "-x3" silence, "?x1" torn
   std::string text() const {
     char line[160];
-    std::snprintf(line, sizeof line, "latency %d blocks; on time %d, slipped %d (repeated %d), silent %d, garbled %d",
-                  latency, onTime, slipped, repeated, silent, garbled);
+    std::snprintf(line, sizeof line,
+                  "latency %d blocks; on time %d, slipped %d (repeated %d), held writes %d, silent %d, garbled %d",
+                  latency, onTime, slipped, repeated, heldWrite, silent, garbled);
     return line + ("\nheard: " + runs);
   }
 };
@@ -85,8 +89,22 @@ BlockCounts classify(const std::vector<float>& in, const std::vector<float>& out
     if (source[j] <= last) ++c.repeated;
     last = std::max(last, source[j]);
   }
+  // A write the render thread had begun for its period when the device played that period short
+  // (the thread was held between choosing the block and handing it over) is heard as the device
+  // goes on: as many periods late as the device played short meanwhile, after that much silence.
+  // The next write finds it still queued and waits, so the block after it is at the latency again.
+  auto heldWrite = [&](int j) {
+    const int late = j - c.latency - source[j];
+    if (late < 1 || j - late < 0) return false;
+    for (int k = j - late; k < j; ++k)
+      if (source[k] != -1) return false;
+    for (int k = j + 1; k < outBlocks; ++k)
+      if (source[k] != -1) return source[k] == k - c.latency;
+    return true;
+  };
   for (int j = c.latency; j < std::min(outBlocks, blocks + c.latency); ++j) {
     if (source[j] == j - c.latency) ++c.onTime;
+    else if (source[j] >= 0 && heldWrite(j)) ++c.heldWrite;
     else if (source[j] >= 0) ++c.slipped;
     else if (source[j] == -1) ++c.silent;
     else ++c.garbled;
@@ -274,6 +292,8 @@ TEST_F(JackLivePath, EveryBlockIsHeardOnceInOrderAtOneLatencyAndWhatIsLostIsSaid
       EXPECT_EQ(counts.slipped, 0) << counts.text() << "\n" << said;
     }
     EXPECT_EQ(counts.garbled, 0) << counts.text();
+    // A held write was played short first, and said.
+    EXPECT_LE(counts.heldWrite, lastSaidLoss(said, "render periods played short")) << counts.text() << "\n" << said;
     EXPECT_GT(counts.onTime, 0);
     // Each block lost is counted, by the streams or by the engine, and said.
     EXPECT_LE(counts.silent, lastSaidLoss(said)) << counts.text() << "\n" << said;
