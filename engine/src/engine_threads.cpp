@@ -104,20 +104,21 @@ bool startThread(LPTHREAD_START_ROUTINE entry, HWND dialog, int priority) {
   return true;
 }
 
-// The worker loop of every worker: the first block may take as long as the streams need to start
-// (the wait goes on while the engine runs); after that a wait without a block ends the worker.
+// The worker loop of every worker: it waits for its blocks while the engine runs, and ends when it
+// is woken to end or its wait runs out once the engine has stopped.
 DWORD workerLoop(Worker& w, void (*block)(bool), bool threadB) {
   enableDenormalFlush();
-  bool served = false;
   w.arrived.store(1, std::memory_order_release);
   for (int blocks = 0; blocks < kEngineBlockLimit; ++blocks) {
+    // A wait that runs out ends the worker once the feeder has stopped. While it runs, the next
+    // block is on its way: a capture stream that paused for most of the feeder's own wait (which
+    // began after this one) and delivers again must find its workers there.
     DWORD r;
-    while ((r = WaitForSingleObject(*w.event, kEngineWaitMs)) == WAIT_TIMEOUT && !served &&
+    while ((r = WaitForSingleObject(*w.event, kEngineWaitMs)) == WAIT_TIMEOUT &&
            gAudioRunning.load(std::memory_order_acquire) == 1) {
     }
     if (r != WAIT_OBJECT_0) break;
     if (w.busy->load(std::memory_order_acquire) == 0) break;   // woken to end
-    served = true;
     block(threadB);
     w.busy->store(0, std::memory_order_release);
     SetEvent(sStageDoneEvent);

@@ -699,6 +699,43 @@ TEST_F(EngineFailures, ACaptureThreadCatchingUpKeepsTheLatencyACardFallingBehind
   }
 }
 
+// A capture stream that pauses for most of a second (a loaded machine held the card's server) and
+// then delivers again plays on. The workers began their waits a little before the capture thread
+// began its own, so their waits run out first: they wait on while the engine runs, and do not
+// end under a capture thread that is still playing.
+TEST_F(EngineFailures, AWorkerOutwaitsACaptureStreamThatPausesForMostOfItsWait) {
+  testkit::ReportCapture said;
+  CaptureGate gate;
+  startAndWaitForStreams();
+  ASSERT_TRUE(gate.watch());
+  for (int k = 0; k < 3; ++k) {
+    tickCapture();
+    tickRender();
+  }
+  // The capture thread wakes for the next block and is held before it takes it, while the clock
+  // passes the workers' wait (the render side keeps playing, so its own wait does not run out).
+  const std::uint64_t held = gCaptureBlocksDone.load();
+  gate.allowUntil(held);
+  ASSERT_EQ(platform::tickAudioEndpoint(kVirtualCaptureId), 1);
+  const int alive = engineThreadsAlive();
+  for (int step = 0; step < 3; ++step) {
+    platform::advanceVirtualClockMs(500);
+    tickRender();
+  }
+  EXPECT_FALSE(waitUntil([&] { return engineThreadsAlive() < alive; }, 300)) << "a worker ended: " << said.text();
+  gate.open();
+  ASSERT_TRUE(waitUntil([&] { return gCaptureBlocksDone.load() == held + 1 || gAudioRunning.load() == 0; }));
+  for (int k = 0; k < 3 && gAudioRunning.load() != 0; ++k) {
+    tickCapture();
+    tickRender();
+  }
+  ui.waitIdle();
+  EXPECT_EQ(gAudioRunning.load(), 1) << said.text();
+  EXPECT_EQ(gCaptureBlocksDone.load(), held + 4) << said.text();
+  EXPECT_EQ(said.text().find("engine stopped"), std::string::npos) << said.text();
+  stopAndWait();
+}
+
 TEST_F(EngineFailures, ARenderClockThatStopsEndsTheOutputAndSaysSo) {
   testkit::ReportCapture said;
   platform::stopAudioTicksAfter(kVirtualRenderId, 3);
