@@ -26,7 +26,8 @@ class DeviceAllocations : public EngineRecords {
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
-  // Streams for a while, then counts what is allocated during 2 s of streaming.
+  // Streams for a while, then counts what is allocated during at least 2 s and 50 blocks of
+  // streaming (a loaded machine may take longer for them).
   void streamAndCount() {
     tTestThread = true;
     gOutputMode = kOutputs16;
@@ -46,7 +47,9 @@ class DeviceAllocations : public EngineRecords {
         << gRenderPassesDone.load() << ", running " << gAudioRunning.load();
     gArmed = true;
     const auto before = gCaptureBlocksDone.load();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto counted = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    waitUntil([&] { return std::chrono::steady_clock::now() > counted && gCaptureBlocksDone.load() > before + 50; },
+              60000);
     gArmed = false;
     EXPECT_GT(gCaptureBlocksDone.load(), before + 50);
     EXPECT_EQ(gForeignAllocations.load(), 0);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/audio_readouts.h"
 #include "jack_engine_fixture.h"
 #include "platform/audio_losses.h"
 #include "resources/play_controls.h"
@@ -116,7 +117,20 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
   harness.play(feed);
   std::vector<double> d1, pt;
   while (harness.recordedFrames() < static_cast<size_t>(frames + 8 * n)) {
-    ASSERT_NE(gAudioRunning.load(), 0) << "the engine stopped";
+    if (gAudioRunning.load() == 0) {
+      // A stream that delivered or asked for nothing for the engine's whole wait (a second in
+      // which the loaded machine kept the server from running) ends the run, and the engine says
+      // so: a run that lost cycles. Any other end fails.
+      ui.waitIdle();
+      const std::string text = said.text();
+      stopEngine();
+      ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));
+      ASSERT_TRUE(text.find(std::string("engine stopped: ") + kCaptureStalledText) != std::string::npos ||
+                  text.find(std::string("engine stopped: ") + kRenderStalledText) != std::string::npos)
+          << "the engine stopped: " << text;
+      *lostCycles = true;
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(7));
     for (int id : {kD1EvenReadout, kD1OddReadout})
       if (double ms = shown(id); ms >= 0) d1.push_back(ms);

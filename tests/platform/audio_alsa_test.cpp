@@ -149,7 +149,15 @@ TEST_F(AlsaBackend, TheRecorderHoldsWhatWasPlayedByteForByte) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_GT(seconds, 0.8 * kPeriods * kPeriod / kRate) << "the device ran on a period clock";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The device has taken every period written and played on for two more (silence), so the last
+    // one has passed on to the file.
+    for (UINT32 padding = 1; padding > 0;) {
+      ASSERT_EQ(render->GetCurrentPadding(&padding), S_OK);
+      if (padding > 0) {
+        ASSERT_EQ(WaitForSingleObject(event, 2000), WAIT_OBJECT_0);
+      }
+    }
+    for (int cycle = 0; cycle < 3; ++cycle) ASSERT_EQ(WaitForSingleObject(event, 2000), WAIT_OBJECT_0);
     ASSERT_EQ(render->Stop(), S_OK);
     stream.reset();  // closes the device: the file is complete
 
