@@ -5,13 +5,22 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "core/window_handles.h"
+#include "engine/audio_readouts.h"
 #include "engine_fixture.h"
 #include "testkit/jack_server.h"
 #include "testkit/testkit.h"
 
 namespace enginetest {
+
+// The engine ended its run because a stream delivered or asked for nothing for its whole wait (a
+// second in which the loaded machine kept the server from running), as `said` tells.
+inline bool endedByAStalledStream(const std::string& said) {
+  return said.find(std::string("engine stopped: ") + kCaptureStalledText) != std::string::npos ||
+         said.find(std::string("engine stopped: ") + kRenderStalledText) != std::string::npos;
+}
 
 class JackEngineRecords : public EngineRecords {
  protected:

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <map>
 
-#include "engine/audio_readouts.h"
 #include "jack_engine_fixture.h"
 #include "platform/audio_losses.h"
 #include "resources/play_controls.h"
@@ -125,9 +124,7 @@ void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* f
       const std::string text = said.text();
       stopEngine();
       ASSERT_TRUE(waitUntil([] { return engineThreadsAlive() == 0; }));
-      ASSERT_TRUE(text.find(std::string("engine stopped: ") + kCaptureStalledText) != std::string::npos ||
-                  text.find(std::string("engine stopped: ") + kRenderStalledText) != std::string::npos)
-          << "the engine stopped: " << text;
+      ASSERT_TRUE(endedByAStalledStream(text)) << "the engine stopped: " << text;
       *lostCycles = true;
       return;
     }

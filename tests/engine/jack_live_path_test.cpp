@@ -187,8 +187,7 @@ void JackLivePath::run(bool alsa, double seconds, const std::function<void(doubl
     if (gAudioRunning.load() == 0) {
       ui.waitIdle();
       const std::string text = said.text();
-      *deviceFellSilent = text.find(std::string("engine stopped: ") + kCaptureStalledText) != std::string::npos ||
-                          text.find(std::string("engine stopped: ") + kRenderStalledText) != std::string::npos;
+      *deviceFellSilent = endedByAStalledStream(text);
       *saidText = text;
       if (*deviceFellSilent) break;
       FAIL() << "the engine stopped: " << text;

@@ -149,8 +149,8 @@ TEST_F(AlsaBackend, TheRecorderHoldsWhatWasPlayedByteForByte) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_GT(seconds, 0.8 * kPeriods * kPeriod / kRate) << "the device ran on a period clock";
-    // The device has taken every period written and played on for two more (silence), so the last
-    // one has passed on to the file.
+    // The device has taken every period written and played on for two more (silence; three
+    // events, as the first may have been set before), so the last one has passed on to the file.
     for (UINT32 padding = 1; padding > 0;) {
       ASSERT_EQ(render->GetCurrentPadding(&padding), S_OK);
       if (padding > 0) {

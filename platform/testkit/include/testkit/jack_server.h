@@ -47,11 +47,8 @@ class PrivateJackServer {
     why->clear();
     if (!takeTurn(why)) return false;
     for (int k = 0; k < 8; ++k) {
-      const int number = (getpid() + k) % 8;
-      name_ = "orvanta-test-" + std::to_string(number);
-      if (!lockName(number)) continue;
+      name_ = "orvanta-test-" + std::to_string((getpid() + k) % 8);
       if (startNamed(rate, period, channels, why)) return true;
-      unlockName();
     }
     if (why->empty()) *why = "eight test servers run";
     endTurn();
@@ -59,25 +56,21 @@ class PrivateJackServer {
   }
 
  private:
-  // A lock file in the temporary folder, shared by every user: opened read-only (a flock needs no
-  // more), and made only where it is missing (a folder that forbids opening another user's file
-  // to create it refuses the create even where the file exists).
-  static int openLockFile(const std::string& leaf) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / leaf;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    return fd;
-  }
-
   // Test servers take turns across test programs, one on the machine at a time: libjack names the
   // socket on which a client is told of its server by the client's name and the user alone, not
   // by the server, so two clients of one name ("feed", "tap", the program's own, the ALSA
   // plugin's, which it cuts to 31 characters) opening at once on two servers of two test runs
   // side by side take each other's sockets, and one server or both refuse the client. A turn
-  // lasts from before the server starts until it has ended; the longest a test holds one is well
-  // within the wait.
+  // lasts from before the server starts until it has ended (so two programs never start servers
+  // of one name at once either); the longest a test holds one is well within the wait. The lock
+  // is the kernel's (flock), so a test program that dies frees it. Its file in the temporary
+  // folder is shared by every user: opened read-only (a flock needs no more), and made only where
+  // it is missing (a folder that forbids opening another user's file to create it refuses the
+  // create even where the file exists).
   bool takeTurn(std::string* why) {
-    turn_ = openLockFile("orvanta-test-jack.lock");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvanta-test-jack.lock";
+    turn_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (turn_ < 0 && errno == ENOENT) turn_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (turn_ < 0) {
       *why = "the test servers' lock file cannot be opened";
       return false;
@@ -96,21 +89,6 @@ class PrivateJackServer {
   void endTurn() {
     if (turn_ >= 0) ::close(turn_);
     turn_ = -1;
-  }
-
-  // Test programs that run side by side (two test runs at once) hold a name's lock from before
-  // they look whether it is free until their server has ended, so that two never start servers
-  // of one name at the same moment and each take the other's for its own. The lock is the
-  // kernel's (flock), so a test program that dies frees it.
-  bool lockName(int number) {
-    lock_ = openLockFile("orvanta-test-jack-" + std::to_string(number) + ".lock");
-    if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0) return true;
-    unlockName();
-    return false;
-  }
-  void unlockName() {
-    if (lock_ >= 0) ::close(lock_);
-    lock_ = -1;
   }
 
   // A server of this name answers (another test program's).
@@ -179,10 +157,9 @@ class PrivateJackServer {
   }
 
  public:
-  // Ends the server and gives up its name and turn.
+  // Ends the server and gives up its turn.
   void stop() {
     endServer();
-    unlockName();
     endTurn();
   }
 
@@ -203,7 +180,6 @@ class PrivateJackServer {
       waitpid(pid_, nullptr, 0);
       pid_ = 0;
     }
-    unlockName();
     endTurn();
   }
 
@@ -231,7 +207,6 @@ class PrivateJackServer {
   }
 
   pid_t pid_ = 0;
-  int lock_ = -1;  // the name's lock file, held while the name is ours
   int turn_ = -1;  // the test servers' lock file, held while this server is the machine's
   std::string name_;
   bool synchronous_ = false;
