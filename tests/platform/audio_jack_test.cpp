@@ -1,9 +1,17 @@
 // The JACK backend against a private JACK server with the dummy driver: the endpoints it lists,
 // streams whose packets carry what the server's ports carry (both encodings, through the float
 // buffers), the server's rate and period enforced, and a server that dies mid-stream ending the
-// stream with the device-invalidated result at once. Skipped (not failed) only where jackd
-// cannot run at all.
+// stream with the device-invalidated result at once. And the test server itself: a client that
+// another process left behind a server that ended takes nothing from the clients of the next
+// server of that name. Skipped (not failed) only where jackd cannot run at all.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -14,6 +22,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include "audio_format.h"
 #include "device_stream_kit.h"
@@ -271,6 +280,110 @@ TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
   EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED);
   EXPECT_EQ(capture->Stop(), S_OK);
   EXPECT_EQ(capture->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
+}
+
+// Run by the test below in a process of its own: a client of the named server that stays open
+// once the server has ended, as a program's does that cannot close it, until it is killed.
+TEST(JackClientLeftBehind, DISABLED_StaysOpenPastItsServer) {
+  const char* server = std::getenv("ORVANTA_TEST_LEFT_BEHIND_ON");
+  if (!server) GTEST_SKIP() << "run by JackBackend.AClientLeftBehindByAnEndedServerTakesNothingFromTheNext";
+  jack_status_t status{};
+  jack_client_t* client =
+      jack_client_open("left-behind", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server);
+  ASSERT_NE(client, nullptr);
+  jack_set_process_callback(client, [](jack_nframes_t, void*) { return 0; }, nullptr);
+  jack_on_info_shutdown(client, [](jack_status_t, const char*, void*) {}, nullptr);
+  ASSERT_EQ(jack_activate(client), 0);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
+// A client counting its cycles.
+struct CountingClient {
+  explicit CountingClient(const std::string& server, const char* name) {
+    jack_status_t status{};
+    client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                              server.c_str());
+    if (!client) return;
+    jack_set_process_callback(client, [](jack_nframes_t, void* self) {
+      static_cast<CountingClient*>(self)->cycles.fetch_add(1);
+      return 0;
+    }, this);
+    if (jack_activate(client) != 0) {
+      jack_client_close(client);
+      client = nullptr;
+    }
+  }
+  ~CountingClient() {
+    if (client) jack_client_close(client);
+  }
+  jack_client_t* client = nullptr;
+  std::atomic<int> cycles{0};
+};
+
+// Another program's client that its server's end left open keeps waiting on the semaphore file the
+// server made for it; the next server of that name must not hand the same file to a client of the
+// same name, or the one left behind takes every other wake-up and the new client runs half its
+// cycles.
+TEST_F(JackBackend, AClientLeftBehindByAnEndedServerTakesNothingFromTheNext) {
+  const std::string name = server.name();
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // libjack's complaints once its server has gone
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string all = "--gtest_also_run_disabled_tests", only = "--gtest_filter=JackClientLeftBehind.*";
+  char* argv[] = {self.data(), all.data(), only.data(), nullptr};
+  std::vector<std::string> env = {"ORVANTA_TEST_LEFT_BEHIND_ON=" + name};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  struct Reaper {
+    pid_t pid;
+    int fd;
+    ~Reaper() {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(fd);
+    }
+  } reaper{child, out[0]};
+  std::string said;
+  pollfd ready{out[0], POLLIN, 0};
+  char buffer[256];
+  while (said.find("ready\n") == std::string::npos && poll(&ready, 1, 10000) == 1) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    said.append(buffer, static_cast<size_t>(n));
+  }
+  ASSERT_NE(said.find("ready\n"), std::string::npos) << said;
+
+  harness.close();
+  server.stop();
+  std::string why;
+  ASSERT_TRUE(server.start(kRate, kPeriod, 16, &why)) << why;
+  ASSERT_EQ(server.name(), name) << "the next server must have the same name";
+  CountingClient reused(name, "left-behind"), witness(name, "witness");
+  ASSERT_TRUE(reused.client && witness.client);
+  auto waitFor = [&](int cycles) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (witness.cycles.load() < cycles && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return witness.cycles.load() >= cycles;
+  };
+  ASSERT_TRUE(waitFor(2));
+  const int witnessFrom = witness.cycles.load(), reusedFrom = reused.cycles.load();
+  ASSERT_TRUE(waitFor(witnessFrom + 100));
+  const int witnessed = witness.cycles.load() - witnessFrom, counted = reused.cycles.load() - reusedFrom;
+  EXPECT_NEAR(counted, witnessed, 3) << "cycles of the client whose name was left behind, against another's";
 }
 
 }  // namespace

@@ -100,6 +100,22 @@ class PrivateJackServer {
     return probe != nullptr;
   }
 
+  // A server makes a semaphore file for each client, /dev/shm/jack_sem.<user>_<server>_<client>,
+  // and one that ends with clients still open leaves theirs behind. A client left open behind it
+  // (the program leaves one whose server has gone, since libjack cannot close it) keeps a thread
+  // waiting on its file for as long as its process lives. A later server of the same name opens
+  // the file again rather than making a new one, so a client of the same name in another process
+  // (the program's "orvanta", the harness's) shares that semaphore with the one left behind,
+  // which takes every other wake-up: the new client runs every other cycle and the server reports
+  // each cycle late. Our user's files of a server of this name are gone before it starts (none
+  // runs: we hold the turn and it does not answer), so its clients get files of their own.
+  void forgetEndedServersSemaphores() {
+    const std::string prefix = "jack_sem." + std::to_string(getuid()) + "_" + name_ + "_";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ec);
+  }
+
   bool startNamed(unsigned rate, unsigned period, unsigned channels, std::string* why) {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
@@ -107,6 +123,7 @@ class PrivateJackServer {
       *why = "eight test servers run";
       return false;
     }
+    forgetEndedServersSemaphores();
     std::vector<std::string> args = {"jackd", "-n", name_, "-t", "5000"};
     if (synchronous_) args.push_back("-S");
     args.insert(args.end(), {"-d", "dummy", "-r", std::to_string(rate), "-p", std::to_string(period), "-C",
