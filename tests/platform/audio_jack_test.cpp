@@ -282,22 +282,23 @@ TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
   EXPECT_EQ(capture->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
 }
 
-// Run by the test below in a process of its own: a client of the named server that stays open
-// once the server has ended, as a program's does that cannot close it, until it is killed.
-TEST(JackClientLeftBehind, DISABLED_StaysOpenPastItsServer) {
+// In a process of its own, started by the test below with the server's name in its environment
+// (before any test runs): a client of that server that stays open once the server has ended, as a
+// program's does that cannot close it, until it is killed.
+[[maybe_unused]] const bool kLeftBehind = [] {
   const char* server = std::getenv("ORVANTA_TEST_LEFT_BEHIND_ON");
-  if (!server) GTEST_SKIP() << "run by JackBackend.AClientLeftBehindByAnEndedServerTakesNothingFromTheNext";
+  if (!server) return false;
   jack_status_t status{};
   jack_client_t* client =
       jack_client_open("left-behind", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server);
-  ASSERT_NE(client, nullptr);
+  if (!client) std::_Exit(1);
   jack_set_process_callback(client, [](jack_nframes_t, void*) { return 0; }, nullptr);
   jack_on_info_shutdown(client, [](jack_status_t, const char*, void*) {}, nullptr);
-  ASSERT_EQ(jack_activate(client), 0);
+  if (jack_activate(client) != 0) std::_Exit(1);
   std::printf("ready\n");
   std::fflush(stdout);
   for (;;) pause();
-}
+}();
 
 // A client counting its cycles.
 struct CountingClient {
@@ -336,8 +337,7 @@ TEST_F(JackBackend, AClientLeftBehindByAnEndedServerTakesNothingFromTheNext) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // libjack's complaints once its server has gone
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string all = "--gtest_also_run_disabled_tests", only = "--gtest_filter=JackClientLeftBehind.*";
-  char* argv[] = {self.data(), all.data(), only.data(), nullptr};
+  char* argv[] = {self.data(), nullptr};
   std::vector<std::string> env = {"ORVANTA_TEST_LEFT_BEHIND_ON=" + name};
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   std::vector<char*> envp;
