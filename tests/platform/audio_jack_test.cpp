@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,6 +289,7 @@ TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
 [[maybe_unused]] const bool kLeftBehind = [] {
   const char* server = std::getenv("ORVANTA_TEST_LEFT_BEHIND_ON");
   if (!server) return false;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the test program, however that ends
   jack_status_t status{};
   jack_client_t* client =
       jack_client_open("left-behind", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server);
