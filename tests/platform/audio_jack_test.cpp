@@ -371,10 +371,12 @@ TEST_F(JackBackend, AClientLeftBehindByAnEndedServerTakesNothingFromTheNext) {
   harness.close();
   server.stop();
   std::string why;
-  ASSERT_TRUE(server.start(kRate, kPeriod, 16, &why)) << why;
+  // Synchronous: each cycle runs every client, however late the machine wakes one, so the two
+  // counts are equal unless a client misses its wake-ups.
+  ASSERT_TRUE(server.start(kRate, kPeriod, 16, &why, true)) << why;
   ASSERT_EQ(server.name(), name) << "the next server must have the same name";
   CountingClient reused(name, "left-behind"), witness(name, "witness");
-  ASSERT_TRUE(reused.client && witness.client);
+  ASSERT_TRUE(reused.client && witness.client) << "a client could not be opened and activated";
   auto waitFor = [&](int cycles) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (witness.cycles.load() < cycles && std::chrono::steady_clock::now() < limit)
