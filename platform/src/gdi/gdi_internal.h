@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -179,6 +180,8 @@ struct Dc : GdiObject {
 // The object table. Every live handle is a pointer to one of these objects.
 std::mutex& tableLock();
 bool registerObject(GdiObject* o);  // counts it as live
+// Calls fn for every object in the table (tableLock() held by the caller).
+void forEachObject(const std::function<void(GdiObject*)>& fn);
 GdiObject* lookup(HGDIOBJ h);       // nullptr if not a live object
 template <class T>
 T* lookupAs(HGDIOBJ h, int type) {

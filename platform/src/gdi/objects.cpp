@@ -51,6 +51,10 @@ bool registerObject(GdiObject* o) {
   return true;
 }
 
+void forEachObject(const std::function<void(GdiObject*)>& fn) {
+  for (GdiObject* o : objectSet()) fn(o);
+}
+
 GdiObject* lookup(HGDIOBJ h) {
   if (!h) return nullptr;
   std::lock_guard<std::mutex> hold(tableMutex());

@@ -37,6 +37,18 @@ bool releaseWindowDC(HDC hdc) {
   return true;
 }
 
+void releaseWindowDCsOf(HWND hwnd) {
+  std::vector<Dc*> left;
+  {
+    std::lock_guard<std::mutex> hold(tableLock());
+    forEachObject([&](GdiObject* o) {
+      if (o->type == OBJ_DC && static_cast<Dc*>(o)->kind == DcKind::Window && static_cast<Dc*>(o)->hwnd == hwnd)
+        left.push_back(static_cast<Dc*>(o));
+    });
+  }
+  for (Dc* dc : left) destroyDc(dc);
+}
+
 HWND windowOfDC(HDC hdc) {
   Dc* dc = lookupDc(hdc);
   return dc && dc->kind == DcKind::Window ? dc->hwnd : nullptr;

@@ -18,6 +18,8 @@ HDC createWindowDC(HWND hwnd, bool wholeWindow);
 // Frees a DC made by createWindowDC (selected objects are deselected, not deleted). Returns false
 // for a DC that did not come from createWindowDC.
 bool releaseWindowDC(HDC hdc);
+// Frees the window DCs of hwnd that were never released (its window is gone).
+void releaseWindowDCsOf(HWND hwnd);
 // The window a window DC draws into (NULL for other DCs).
 HWND windowOfDC(HDC hdc);
 // Limits drawing through a window DC further, to rect in the DC's coordinates (BeginPaint's

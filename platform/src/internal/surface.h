@@ -3,6 +3,7 @@
 // 32-bit top-down DIB).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,17 @@
 
 namespace platform::detail {
 
+// Bytes of pixels held by every surface alive (platform::windowCounts()).
+inline std::atomic<int64_t> gSurfaceBytes{0};
+
 struct Surface {
+  Surface() = default;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface() { gSurfaceBytes.fetch_sub(bytes(), std::memory_order_relaxed); }
+
+  int64_t bytes() const { return static_cast<int64_t>(pixels.size() * sizeof(uint32_t)); }
+
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;  // width * height, row-major, top row first
@@ -39,6 +50,7 @@ struct Surface {
     if (w < 0) w = 0;
     if (h < 0) h = 0;
     std::vector<uint32_t> next(static_cast<size_t>(w) * h, fill);
+    gSurfaceBytes.fetch_add(static_cast<int64_t>(next.size() * sizeof(uint32_t)) - bytes(), std::memory_order_relaxed);
     for (int y = 0; y < h && y < height; ++y)
       for (int x = 0; x < w && x < width; ++x) next[static_cast<size_t>(y) * w + x] = pixels[static_cast<size_t>(y) * width + x];
     pixels.swap(next);

@@ -164,9 +164,8 @@ void composeScreen(Surface& out) {
     layers = stack(area, nullptr);
   }
   std::lock_guard<std::mutex> hold(out.lock);
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(static_cast<size_t>(width) * height, kDesktop);
+  out.resize(width, height, kDesktop);
+  std::fill(out.pixels.begin(), out.pixels.end(), kDesktop);
   paint(layers, area, out.pixels.data());
 }
 

@@ -63,6 +63,9 @@ struct Window {
   bool messageOnly = false;
   bool destroying = false;
   bool destroyed = false;  // after WM_NCDESTROY
+  // Calls of its window procedure running now: a window destroyed inside one keeps its record
+  // until the outermost returns, then the record goes (see releaseWindowRecord).
+  int inside = 0;
   // painting
   RECT update{};
   bool erasePending = false;
@@ -80,7 +83,13 @@ struct Window {
 
 // Handles --------------------------------------------------------------------------------
 Window* findWindow(HWND hwnd);  // live window or nullptr (lock held)
+// Every window record: live windows, and destroyed ones a window procedure is still inside.
+// Handle values are never given out twice, so a destroyed window's handle stays invalid.
 std::unordered_map<HWND, std::unique_ptr<Window>>& allWindows();
+// A destroyed window (already unlinked from its parent or the top-level list) and the windows
+// still linked below it give back their records, surfaces and window DCs, or, when a call of a
+// window procedure is inside one of them, once that call returns (lock held).
+void releaseWindowRecord(Window* w);
 std::vector<Window*>& topLevelWindows();  // z-order, top first
 HWND desktopHandle();
 

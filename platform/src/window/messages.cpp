@@ -80,7 +80,9 @@ void detachWake(platform::Wake* w) {
   w->pending.store(false, std::memory_order_release);
 }
 
-// Marks the queue dead when its thread ends, so senders waiting on it are released.
+void dropThreadHooks(DWORD tid);
+
+// Marks the queue dead when its thread ends, so senders waiting on it are released, and frees it.
 struct QueueOwner {
   DWORD tid = 0;
   ~QueueOwner() {
@@ -100,6 +102,12 @@ struct QueueOwner {
     timers().erase(std::remove_if(timers().begin(), timers().end(), [&](const Timer& t) { return t.tid == tid; }),
                    timers().end());
     dropThreadWindows(tid);
+    dropThreadHooks(tid);
+    // Nothing reads the queue of an ended thread any more (its waker stays: see ThreadQueue).
+    for (auto& [other, queue] : queues())
+      for (auto& s : queue->sent)
+        if (s->sender == q) s->sender = nullptr;
+    queues().erase(tid);
     notifyIdleWaiters();
   }
 };
@@ -242,14 +250,18 @@ Window* windowNeedingPaint(DWORD tid, HWND filter) {
 
 LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
+  Window* w;
   {
     CoreLock hold(coreMutex());
-    Window* w = findWindow(hwnd);
+    w = findWindow(hwnd);
     if (!w) return 0;
     proc = w->proc;
+    ++w->inside;  // the record stays while the procedure runs, even if it destroys the window
   }
-  if (!proc) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  return proc(hwnd, msg, wParam, lParam);
+  const LRESULT result = proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+  CoreLock hold(coreMutex());
+  if (--w->inside == 0 && w->destroyed) releaseWindowRecord(w);
+  return result;
 }
 
 namespace {
@@ -856,6 +868,16 @@ HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
   hooks().insert(hooks().begin(), Hook{h, idHook, proc, threadId});
   return h;
 }
+
+namespace platform::detail {
+namespace {
+// The hooks a thread that ended installed for itself go with it (lock held).
+void dropThreadHooks(DWORD tid) {
+  auto& list = hooks();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Hook& h) { return h.tid == tid; }), list.end());
+}
+}  // namespace
+}  // namespace platform::detail
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
   CoreLock hold(coreMutex());

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "internal/gdi_dc.h"
 #include "internal/window_menu.h"
 #include "platform/metrics.h"
+#include "platform/window_counts.h"
 #include "window/core.h"
 #include "window/external.h"
 
@@ -614,6 +616,19 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
 namespace {
 
+// A window and everything below it are gone: no messages, their timers and the focus, activation
+// and capture they held go, and then their records (lock held).
+void dropTree(Window* w) {
+  while (!w->children.empty()) dropTree(w->children.front());
+  w->destroyed = true;
+  removeTimersOf(w->handle);
+  releaseWindowState(w);
+  unlinkFromSiblings(w);
+  for (Window* t : topLevelWindows())
+    if (t->owner == w) t->owner = nullptr;
+  releaseWindowRecord(w);
+}
+
 void sendDestroy(HWND hwnd) {
   callWindowProc(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> kids;
@@ -648,28 +663,8 @@ void sendNcDestroy(HWND hwnd) {
   Window* w = findWindow(hwnd);
   if (!w) return;
   // Children that were created during destruction go with their parent.
-  while (!w->children.empty()) {
-    Window* c = w->children.front();
-    c->destroyed = true;
-    removeTimersOf(c->handle);
-    releaseWindowState(c);
-    unlinkFromSiblings(c);
-  }
-  w->destroyed = true;
-  removeTimersOf(hwnd);
-  releaseWindowState(w);
-  unlinkFromSiblings(w);
-  for (Window* t : topLevelWindows())
-    if (t->owner == w) t->owner = nullptr;
+  dropTree(w);
   notifyIdleWaiters();
-}
-
-void dropTree(Window* w) {
-  while (!w->children.empty()) dropTree(w->children.front());
-  w->destroyed = true;
-  removeTimersOf(w->handle);
-  releaseWindowState(w);
-  unlinkFromSiblings(w);
 }
 
 }  // namespace
@@ -678,15 +673,22 @@ namespace platform::detail {
 
 // The windows of a thread that ended go with it (no messages: nobody is left to handle them).
 void dropThreadWindows(DWORD tid) {
-  std::vector<Window*> gone;
+  std::vector<HWND> gone;
   for (auto& [h, w] : allWindows())
-    if (!w->destroyed && w->thread == tid && (!w->parent || w->parent->thread != tid)) gone.push_back(w.get());
-  for (Window* w : gone) {
-    if (w->destroyed) continue;
-    for (Window* t : topLevelWindows())
-      if (t->owner == w) t->owner = nullptr;
-    dropTree(w);
+    if (!w->destroyed && w->thread == tid && (!w->parent || w->parent->thread != tid)) gone.push_back(h);
+  for (HWND h : gone)
+    if (Window* w = findWindow(h)) dropTree(w);
+}
+
+void releaseWindowRecord(Window* w) {
+  if (w->inside > 0) return;  // callWindowProc comes back here when the last call returns
+  for (auto& [h, other] : allWindows()) {
+    if (other->owner == w) other->owner = nullptr;
+    if (other->parent == w) other->parent = nullptr;  // a destroyed child a procedure is still inside
   }
+  const HWND hwnd = w->handle;
+  releaseWindowDCsOf(hwnd);
+  allWindows().erase(hwnd);
 }
 
 }  // namespace platform::detail
@@ -749,6 +751,11 @@ BOOL DestroyWindow(HWND hwnd) {
   sendNcDestroy(hwnd);
   if (menu) DestroyMenu(menu);
   return TRUE;
+}
+
+platform::WindowCounts platform::windowCounts() {
+  CoreLock hold(coreMutex());
+  return WindowCounts{static_cast<int>(allWindows().size()), gSurfaceBytes.load(std::memory_order_relaxed)};
 }
 
 BOOL IsWindow(HWND hwnd) {
