@@ -192,6 +192,7 @@ TEST_F(WindowRelease, WindowsOpenedAndClosedAHundredTimesLeaveNothingBehind) {
     SCOPED_TRACE(round.name);
     round.run(ui, [] {});  // first use: what is made once (classes, fonts) is made now
     const platform::WindowCounts before = platform::windowCounts();
+    const int gdiBefore = platform::liveGdiObjects();
     platform::WindowCounts open;
     round.run(ui, [&] { open = platform::windowCounts(); });
     // The read-out sees the windows of one round while they show.
@@ -201,6 +202,7 @@ TEST_F(WindowRelease, WindowsOpenedAndClosedAHundredTimesLeaveNothingBehind) {
     const platform::WindowCounts after = platform::windowCounts();
     EXPECT_EQ(after.records, before.records);
     EXPECT_EQ(after.surfaceBytes, before.surfaceBytes);
+    EXPECT_EQ(platform::liveGdiObjects(), gdiBefore);  // fonts, brushes and DCs made for them
   }
 }
 
