@@ -42,6 +42,11 @@ pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; --i)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # A sanitizer build (-DSANITIZE=address) says here what it found.
+  if [ -f "$work/stderr.log" ] && grep -qE "Sanitizer|runtime error" "$work/stderr.log"; then
+    echo "window_soak: sanitizer reports:"
+    grep -E -A30 "Sanitizer|runtime error" "$work/stderr.log" | head -200
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
