@@ -3,15 +3,60 @@
 // 32-bit top-down DIB).
 #pragma once
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/win_types.h"
 
 namespace platform::detail {
+
+// The allocator of window-sized pixel buffers. A large buffer is mapped from the system on its
+// own and unmapped when freed, so a closed window's pixels go back at once: from the heap they
+// could stay behind, pinned by small blocks made in their place meanwhile.
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  static constexpr size_t kMappedBytes = 64 * 1024;
+
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kMappedBytes) {
+      if (void* p = std::malloc(bytes ? bytes : 1)) return static_cast<T*>(p);
+      throw std::bad_alloc();
+    }
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kMappedBytes)
+      std::free(p);
+    else
+      munmap(p, bytes);
+  }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const PixelAllocator<U>&) const {
+    return false;
+  }
+};
+using PixelVector = std::vector<uint32_t, PixelAllocator<uint32_t>>;
 
 // Bytes of pixels held by every surface alive (platform::windowCounts()).
 inline std::atomic<int64_t> gSurfaceBytes{0};
@@ -26,7 +71,7 @@ struct Surface {
 
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // width * height, row-major, top row first
+  PixelVector pixels;  // width * height, row-major, top row first
   std::mutex lock;               // held while drawing into or reading from the surface
   // What may have been drawn since the display last took the picture (surface coordinates;
   // empty when nothing was). Kept under lock; only a presenter on a display reads and clears it.
@@ -49,7 +94,7 @@ struct Surface {
   void resize(int w, int h, uint32_t fill) {
     if (w < 0) w = 0;
     if (h < 0) h = 0;
-    std::vector<uint32_t> next(static_cast<size_t>(w) * h, fill);
+    PixelVector next(static_cast<size_t>(w) * h, fill);
     gSurfaceBytes.fetch_add(static_cast<int64_t>(next.size() * sizeof(uint32_t)) - bytes(), std::memory_order_relaxed);
     for (int y = 0; y < h && y < height; ++y)
       for (int x = 0; x < w && x < width; ++x) next[static_cast<size_t>(y) * w + x] = pixels[static_cast<size_t>(y) * width + x];

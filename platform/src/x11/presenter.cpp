@@ -133,7 +133,7 @@ class Picture {
   RECT bounds() const { return RECT{0, 0, width_, height_}; }
 
   int width_ = 0, height_ = 0;
-  std::vector<uint32_t> pixels_;  // width_ x height_, top row first
+  PixelVector pixels_;  // width_ x height_, top row first
   RECT unseen_{};                 // within the picture, or empty
 };
 
