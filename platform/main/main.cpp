@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "platform/gdi_debug.h"
 #include "platform/presenter.h"
 #include "platform/print_automation.h"
 #include "platform/run_mode.h"
@@ -58,6 +59,7 @@ void watchSignals() {
 
 int main(int argc, char** argv) {
   platform::setReportLevel(platform::ReportLevel::Normal);
+  platform::setDrawingLog(false);  // only tests read what was drawn
   const char* display = std::getenv("DISPLAY");
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {

@@ -15,6 +15,10 @@ int liveGdiObjects();
 // OBJ_DC, OBJ_MEMDC).
 int liveGdiObjects(int objectType);
 
+// Whether the texts and frames drawn are logged (below): on unless turned off. The program turns
+// it off, as only tests read the logs.
+void setDrawingLog(bool on);
+
 // One TextOutA/ExtTextOutA/DrawTextA line as it was drawn.
 struct TextRecord {
   HDC hdc = nullptr;

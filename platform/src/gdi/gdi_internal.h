@@ -177,6 +177,9 @@ struct Dc : GdiObject {
   std::shared_ptr<PrintJob> job;
 };
 
+// Whether drawn texts and frames go to the logs of gdi_debug.h.
+bool drawingLogged();
+
 // The object table. Every live handle is a pointer to one of these objects.
 std::mutex& tableLock();
 bool registerObject(GdiObject* o);  // counts it as live

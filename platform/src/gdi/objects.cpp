@@ -27,6 +27,7 @@ std::unordered_set<GdiObject*>& objectSet() {
   return *set;
 }
 std::array<std::atomic<int>, 16> sLive{};
+std::atomic<bool> sDrawingLog{true};
 
 void countLive(int type, int delta) {
   if (type >= 0 && type < int(sLive.size())) sLive[type].fetch_add(delta, std::memory_order_relaxed);
@@ -43,6 +44,8 @@ T* makeStock(T* o) {
 }  // namespace
 
 std::mutex& tableLock() { return tableMutex(); }
+
+bool drawingLogged() { return sDrawingLog.load(std::memory_order_relaxed); }
 
 bool registerObject(GdiObject* o) {
   std::lock_guard<std::mutex> hold(tableMutex());
@@ -276,6 +279,8 @@ bool resolveBrush(HBRUSH h, BrushInfo& out) {
 
 using namespace platform::detail;
 using namespace platform::detail::gdi;
+
+void platform::setDrawingLog(bool on) { platform::detail::gdi::sDrawingLog.store(on, std::memory_order_relaxed); }
 
 int platform::liveGdiObjects() {
   int n = 0;

@@ -865,6 +865,7 @@ constexpr size_t kMaxFrames = 20000;
 
 // Logs a rectangle figure drawn with a visible pen (a plain fill is no frame).
 void recordFrame(HDC hdc, int left, int top, int right, int bottom, bool rounded) {
+  if (!drawingLogged()) return;
   Dc* dc = lookupDc(hdc);
   if (!dc || penOf(dc).null()) return;
   platform::FrameRecord r;
