@@ -41,7 +41,10 @@ class JackBackend : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server.start(kRate, kPeriod, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+    if (!server.start(kRate, kPeriod, 16, &why)) {
+      if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server: " << why;
+      GTEST_FAIL() << "the JACK server did not start: " << why;
+    }
     ASSERT_TRUE(harness.open(server.name(), 2, 2, 64 * kPeriod));
     platform::resetAudioAutomation();
     settings = std::filesystem::temp_directory_path() / ("orvanta-jack-" + server.name() + ".conf");

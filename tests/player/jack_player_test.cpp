@@ -50,7 +50,10 @@ class JackPlayer : public PlayerProgram {
     n = onUi([] { return gBlockSize; });
     rate = onUi([] { return static_cast<int>(sampleRateOfProjectForTests()); });
     std::string why;
-    if (!server.start(rate, n, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+    if (!server.start(rate, n, 16, &why)) {
+      if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server: " << why;
+      GTEST_FAIL() << "the JACK server did not start: " << why;
+    }
     ASSERT_TRUE(harness.open(server.name(), 2, 16, 64 * n + (1 << 18)));
     settings = std::filesystem::temp_directory_path() / ("orvanta-player-" + server.name() + ".conf");
     testkit::writeJackSettings(settings.string(), server.name(), 2, 16);
@@ -100,6 +103,7 @@ class JackPlayer : public PlayerProgram {
 TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
   // "4 Buffers": the deepest queue, which keeps three periods between the threads.
   openOnJack(4);
+  if (HasFatalFailure() || IsSkipped()) return;
   for (int i = 0; i < 14; ++i) clickVolumePageRight();   // 0 dB
   ASSERT_EQ(volumeBarPosition(), 51);
 
@@ -241,6 +245,7 @@ TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
 // recording began.
 TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
   openFilePlayerOnJack();
+  if (HasFatalFailure() || IsSkipped()) return;
   for (int i = 0; i < 14; ++i) clickVolumePageRight();   // 0 dB
   ASSERT_EQ(onUi([] { return pr_file->settings.volumePosition; }), 51);
 
@@ -354,6 +359,7 @@ TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
 
 TEST_F(JackPlayer, AServerThatStopsEndsTheEngineWithTheProgramsOwnTitle) {
   openOnJack(0);
+  if (HasFatalFailure() || IsSkipped()) return;
   pressPlayAndWaitForTimers();
   ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
   harness.close();
@@ -368,6 +374,7 @@ TEST_F(JackPlayer, AServerThatStopsEndsTheEngineWithTheProgramsOwnTitle) {
 // dialog's title says so, not the QLM title it had while playing.
 TEST_F(JackPlayer, AServerKilledWhilePlayingEndsTheRunWithATitleThatSaysSo) {
   openOnJack(0);
+  if (HasFatalFailure() || IsSkipped()) return;
   testkit::ReportCapture said;
   pressPlayAndWaitForTimers();
   ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
@@ -387,6 +394,7 @@ TEST_F(JackPlayer, AServerKilledWhilePlayingEndsTheRunWithATitleThatSaysSo) {
 // line and the title say to what, rather than that the device was lost.
 TEST_F(JackPlayer, APeriodChangeOfTheServerIsSaidAsSuch) {
   openOnJack(0);
+  if (HasFatalFailure() || IsSkipped()) return;
   testkit::ReportCapture said;
   pressPlayAndWaitForTimers();
   ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";

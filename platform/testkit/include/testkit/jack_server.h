@@ -35,8 +35,10 @@ class PrivateJackServer {
  public:
   ~PrivateJackServer() { stop(); }
 
-  // Starts jackd and waits until a client can connect. False, with the reason, when jackd cannot
-  // run at all on this machine. The name is one of a few fixed ones, the first that no running
+  // Starts jackd and waits until a client can connect. False, with the reason, when it did not:
+  // `cannotRunHere()` then tells a machine where jackd cannot run at all (not installed, or it
+  // exits at once), where a test skips, from one where it could but did not start (the turn did
+  // not come, the server did not answer), where a test fails. The name is one of a few fixed ones, the first that no running
   // server holds: JACK's registry has room for eight servers and frees the entry of one that
   // ended without its goodbye only when a server of the same name starts.
   //
@@ -44,6 +46,7 @@ class PrivateJackServer {
   // comes late makes the cycle late, rather than losing it while the others go on.
   bool start(unsigned rate, unsigned period, unsigned channels, std::string* why, bool synchronous = false) {
     synchronous_ = synchronous;
+    cannotRun_ = false;
     why->clear();
     if (!takeTurn(why)) return false;
     for (int k = 0; k < 8; ++k) {
@@ -139,6 +142,7 @@ class PrivateJackServer {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
       pid_ = 0;
+      cannotRun_ = true;
       *why = "jackd cannot be started (is jackd2 installed?)";
       return false;
     }
@@ -147,6 +151,7 @@ class PrivateJackServer {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
+        cannotRun_ = true;
         *why = "jackd exited at once (it cannot run on this machine, or eight test servers run)";
         return false;
       }
@@ -202,6 +207,8 @@ class PrivateJackServer {
 
   const std::string& name() const { return name_; }
   bool running() const { return pid_ != 0; }
+  // After a start that failed: jackd cannot run on this machine at all.
+  bool cannotRunHere() const { return cannotRun_; }
 
  private:
   // Ends our jackd: politely (its clients are told), then by force.
@@ -227,6 +234,7 @@ class PrivateJackServer {
   int turn_ = -1;  // the test servers' lock file, held while this server is the machine's
   std::string name_;
   bool synchronous_ = false;
+  bool cannotRun_ = false;
 };
 
 // Two clients, "feed" (outputs out_1..) and "tap" (inputs in_1..), on a server. The program's
