@@ -1696,6 +1696,30 @@ void adoptScreen(Presenter& p) {
   setWorkArea(work);
 }
 
+// Why a screen without the one visual the pictures are put in (0x00RRGGBB pixels as they are)
+// cannot be used, for a person: what its default visual is, "depth 16 TrueColor", and what is
+// needed; the colour masks too where the depth and class are those needed.
+std::string visualRefusal(Display* dpy) {
+  const int screen = DefaultScreen(dpy);
+  const Visual* visual = DefaultVisual(dpy, screen);
+  const int depth = DefaultDepth(dpy, screen);
+  // The classes in the order of their numbers (StaticGray 0 ... DirectColor 5).
+  static constexpr const char* kClasses[] = {"StaticGray", "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
+                                             "DirectColor"};
+  const int cls = visual->c_class;
+  std::string text = "depth " + std::to_string(depth) + " " +
+                     (cls >= 0 && cls < 6 ? kClasses[cls] : "visual class " + std::to_string(cls));
+  std::string needed = "a 24-bit TrueColor visual";
+  if (depth == 24 && cls == TrueColor) {
+    char masks[96];
+    std::snprintf(masks, sizeof masks, " with red, green, blue in %lx, %lx, %lx", visual->red_mask, visual->green_mask,
+                  visual->blue_mask);
+    text += masks;
+    needed += " with red, green, blue in ff0000, ff00, ff";
+  }
+  return "it offers " + text + ", and the program needs " + needed;
+}
+
 }  // namespace
 }  // namespace platform::detail
 
@@ -1703,23 +1727,26 @@ namespace platform {
 
 using namespace platform::detail;
 
-bool startPresenter(const char* display) {
+bool startPresenter(const char* display, std::string* whyNot) {
   std::lock_guard<std::mutex> start(sStartLock);
   if (sPresenter) return true;
   XInitThreads();  // the test's own connection and ours may live in one process
   Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
-  if (!dpy) return false;
+  if (!dpy) {
+    if (whyNot) *whyNot = "it cannot be opened";
+    return false;
+  }
+  XVisualInfo found{};
+  if (!XMatchVisualInfo(dpy, DefaultScreen(dpy), 24, TrueColor, &found) || found.red_mask != 0xFF0000 ||
+      found.green_mask != 0xFF00 || found.blue_mask != 0xFF) {
+    if (whyNot) *whyNot = visualRefusal(dpy);
+    XCloseDisplay(dpy);
+    return false;
+  }
   auto* p = new Presenter;
   p->dpy = dpy;
   p->screen = DefaultScreen(dpy);
   p->root = RootWindow(dpy, p->screen);
-  XVisualInfo found{};
-  if (!XMatchVisualInfo(dpy, p->screen, 24, TrueColor, &found) || found.red_mask != 0xFF0000 ||
-      found.green_mask != 0xFF00 || found.blue_mask != 0xFF) {
-    XCloseDisplay(dpy);
-    delete p;
-    return false;
-  }
   p->visual = found.visual;
   p->depth = 24;
   XSetErrorHandler(onXError);
