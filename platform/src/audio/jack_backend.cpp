@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "audio/device_stream.h"
 #include "audio/losses.h"
 #include "platform/clock.h"
+#include "platform/run_mode.h"
 
 namespace platform::audio {
 namespace {
@@ -145,23 +147,34 @@ class JackStream final : public DeviceStream {
   }
 
  private:
-  // The configured ports, in channel order; missing ones are left out.
+  // The configured ports, in channel order. A port that is missing or refuses the connection is
+  // said by name, and its channel left unconnected; the stream runs on.
   void connect() {
-    std::lock_guard<std::mutex> hold(connection_->requests);
     const bool capture = flow_ == eCapture;
-    std::vector<std::string> peers = capture ? options_.captureConnect : options_.playbackConnect;
-    if (capture ? options_.capturePhysical : options_.playbackPhysical) {
-      peers.clear();
-      const char** found = jack_get_ports(connection_->client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                          JackPortIsPhysical | (capture ? JackPortIsOutput : JackPortIsInput));
-      for (const char** p = found; p && *p; ++p) peers.push_back(*p);
-      if (found) jack_free(found);
+    std::vector<std::string> unconnected;  // what to say, once the requests are done
+    {
+      std::lock_guard<std::mutex> hold(connection_->requests);
+      std::vector<std::string> peers = capture ? options_.captureConnect : options_.playbackConnect;
+      if (capture ? options_.capturePhysical : options_.playbackPhysical) {
+        peers.clear();
+        const char** found = jack_get_ports(connection_->client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                            JackPortIsPhysical | (capture ? JackPortIsOutput : JackPortIsInput));
+        for (const char** p = found; p && *p; ++p) peers.push_back(*p);
+        if (found) jack_free(found);
+      }
+      for (unsigned c = 0; c < channels_ && c < peers.size(); ++c) {
+        const char* own = jack_port_name(ports_[c]);
+        const char* peer = peers[c].c_str();
+        const int result = capture ? jack_connect(connection_->client, peer, own)
+                                   : jack_connect(connection_->client, own, peer);
+        if (result == 0 || result == EEXIST || result == -EEXIST) continue;  // connected, or already
+        const bool exists = jack_port_by_name(connection_->client, peer) != nullptr;
+        unconnected.push_back(std::string(capture ? "capture" : "playback") + " channel " + std::to_string(c + 1) +
+                              (exists ? " left unconnected: port \"" + peers[c] + "\" refused the connection"
+                                      : " left unconnected: there is no port \"" + peers[c] + "\""));
+      }
     }
-    for (unsigned c = 0; c < channels_ && c < peers.size(); ++c) {
-      const char* own = jack_port_name(ports_[c]);
-      if (capture) jack_connect(connection_->client, peers[c].c_str(), own);
-      else jack_connect(connection_->client, own, peers[c].c_str());
-    }
+    for (const std::string& line : unconnected) report(ReportLevel::Normal, "JACK %s", line.c_str());
   }
 
   std::shared_ptr<JackConnection> connection_;
@@ -397,5 +410,6 @@ JackBackend& theJackBackend() {
 
 Backend& jackBackend() { return theJackBackend(); }
 void configureJack(const JackOptions& options) { theJackBackend().configure(options); }
+JackOptions jackOptions() { return theJackBackend().options(); }
 
 }  // namespace platform::audio
