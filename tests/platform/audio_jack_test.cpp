@@ -1,10 +1,11 @@
 // The JACK backend against a private JACK server with the dummy driver: the endpoints it lists,
 // streams whose packets carry what the server's ports carry (both encodings, through the float
 // buffers), the server's rate and period enforced, a server that dies mid-stream ending the
-// stream with the device-invalidated result at once, and named ports that are missing or refuse
-// the connection said by name. And the test server itself: a client that another process left
-// behind a server that ended takes nothing from the clients of the next server of that name.
-// Skipped (not failed) only where jackd cannot run at all.
+// stream with the device-invalidated result at once, a server that went and came back played
+// through again, and named ports that are missing or refuse the connection said by name. And the
+// test server itself: a client that another process left behind a server that ended takes nothing
+// from the clients of the next server of that name. Skipped (not failed) only where jackd cannot
+// run at all.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -283,6 +284,33 @@ TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
   EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED);
   EXPECT_EQ(capture->Stop(), S_OK);
   EXPECT_EQ(capture->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
+}
+
+// A server that went and came back (killed outright, as a crash does) is played through at the
+// next PLAY; while none answers, opening an endpoint says that no server runs, and a line names it.
+TEST_F(JackBackend, AServerThatWentAndCameBackIsPlayedThroughAgain) {
+  harness.close();
+  const WAVEFORMATEXTENSIBLE f = pcm(2, kRate, 32, 24, 0x3);
+  {
+    devicekit::PlayingStreams play;
+    ASSERT_EQ(play.open(endpoints, L"jack:capture", L"jack:playback", f, kDuration), "");
+    ASSERT_EQ(play.run(20), "");
+  }
+  const std::string name = server.name();
+  server.kill();
+  {
+    testkit::ReportCapture said;
+    EXPECT_EQ(devicekit::openResult(endpoints, L"jack:capture", f, kDuration), AUDCLNT_E_SERVICE_NOT_RUNNING);
+    EXPECT_EQ(devicekit::openResult(endpoints, L"jack:playback", f, kDuration), AUDCLNT_E_SERVICE_NOT_RUNNING);
+    // Once for the two endpoints that one PLAY opens.
+    EXPECT_EQ(said.count("no JACK server \"" + name + "\" is running"), 1) << said.text();
+  }
+  std::string why;
+  ASSERT_TRUE(server.start(kRate, kPeriod, 16, &why)) << why;
+  ASSERT_EQ(server.name(), name) << "the server must come back under its name";
+  devicekit::PlayingStreams again;
+  ASSERT_EQ(again.open(endpoints, L"jack:capture", L"jack:playback", f, kDuration), "");
+  EXPECT_EQ(again.run(20), "");
 }
 
 // The ports the settings name, split at commas only: each that is missing or refuses the
