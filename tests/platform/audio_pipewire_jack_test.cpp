@@ -4,7 +4,6 @@
 // server went, and their client then refuses new ports while answering other questions as before:
 // a server killed while the streams play and started again must be played through at the next
 // PLAY all the same. Skipped (not failed) only where PipeWire cannot run at all.
-#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>

@@ -178,7 +178,8 @@ class PlayingStreams {
       if (HRESULT hr = out_.client->GetCurrentPadding(&padding); FAILED(hr)) return "render padding: " + resultText(hr);
       if (padding == 0) {
         BYTE* data = nullptr;
-        if (HRESULT hr = out_.render->GetBuffer(frames_, &data); FAILED(hr)) return "render GetBuffer: " + resultText(hr);
+        if (HRESULT hr = out_.render->GetBuffer(frames_, &data); FAILED(hr))
+          return "render GetBuffer: " + resultText(hr);
         if (HRESULT hr = out_.render->ReleaseBuffer(frames_, AUDCLNT_BUFFERFLAGS_SILENT); FAILED(hr))
           return "render ReleaseBuffer: " + resultText(hr);
       }

@@ -7,9 +7,9 @@
 // servers (jack_server.h): one test server on the machine at a time.
 #pragma once
 
-#include <jack/jack.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <jack/jack.h>
 #include <link.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,8 +56,9 @@ class PrivatePipeWireServer {
   bool start(unsigned rate, unsigned quantum, std::string* why) {
     why->clear();
     if (!pipeWireJackLoaded()) {
-      *why = "this program has jackd's libjack, not PipeWire's (run it under pw-jack; tools/deps installs "
-             "pipewire-jack)";
+      *why =
+          "this program has jackd's libjack, not PipeWire's (run it under pw-jack; tools/deps installs "
+          "pipewire-jack)";
       return false;
     }
     if (turn_ < 0 && !takeTurn(why)) return false;
@@ -166,8 +167,7 @@ class PrivatePipeWireServer {
   static void writeConfig(const std::filesystem::path& path, unsigned rate, unsigned quantum) {
     std::ofstream(path) << "context.properties = {\n"
                         << "  core.daemon = true\n  core.name = pipewire-0\n  support.dbus = false\n"
-                        << "  default.clock.rate = " << rate << "\n  default.clock.allowed-rates = [ " << rate
-                        << " ]\n"
+                        << "  default.clock.rate = " << rate << "\n  default.clock.allowed-rates = [ " << rate << " ]\n"
                         << "  default.clock.quantum = " << quantum << "\n  default.clock.min-quantum = " << quantum
                         << "\n  default.clock.max-quantum = " << quantum << "\n}\n"
                         << "context.spa-libs = {\n  audio.convert.* = audioconvert/libspa-audioconvert\n"
