@@ -130,6 +130,7 @@ const char* streamFailureText(bool render, bool opening, HRESULT hr) {
   if (hr == AUDCLNT_E_DEVICE_INVALIDATED) return render ? "the output device was lost" : "the input device was lost";
   if (hr == AUDCLNT_E_RESOURCES_INVALIDATED)
     return render ? "the output device changed its settings" : "the input device changed its settings";
+  if (hr == AUDCLNT_E_SERVICE_NOT_RUNNING) return "the sound server is not running";
   if (opening) return render ? "the render stream could not be opened" : "the capture stream could not be opened";
   return render ? "the render stream failed" : "the capture stream failed";
 }

@@ -390,6 +390,35 @@ TEST_F(JackPlayer, AServerKilledWhilePlayingEndsTheRunWithATitleThatSaysSo) {
   EXPECT_EQ(said.countStarting("engine stopped: "), 1) << said.text();
 }
 
+// PLAY while no server runs (it was killed while the engine played) says so, naming the server,
+// with the stream's error title; once the server is back, PLAY plays again.
+TEST_F(JackPlayer, PlayWhileNoServerRunsSaysSoAndPlaysOnceItIsBack) {
+  openOnJack(0);
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  const std::string name = server.name();
+  server.kill();
+  ASSERT_TRUE(waitForEnd()) << "engine threads did not end";
+  program.waitIdle();
+  {
+    testkit::ReportCapture said;
+    pressPlayAndWaitForTimers();
+    ASSERT_TRUE(waitForEnd()) << "engine threads did not end";
+    program.waitIdle();
+    EXPECT_EQ(said.count("no JACK server \"" + name + "\" is running"), 1) << said.text();
+    EXPECT_EQ(said.count("engine stopped: the sound server is not running (AUDCLNT_E_SERVICE_NOT_RUNNING)"), 1)
+        << said.text();
+    const std::string title = program.text(dialog);
+    EXPECT_TRUE(title == "CAPTURING ERROR - RESTART" || title == "RENDERING ERROR - RESTART") << title;
+  }
+  std::string why;
+  ASSERT_TRUE(server.start(rate, n, 16, &why)) << why;
+  ASSERT_EQ(server.name(), name) << "the server must come back under its name";
+  pressPlayAndWaitForTimers();
+  EXPECT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  EXPECT_NE(onUi([] { return gAudioRunning.load(); }), 0);
+}
+
 // The server's period changed under the running engine (jack_bufsize): the run ends, and the
 // line and the title say to what, rather than that the device was lost.
 TEST_F(JackPlayer, APeriodChangeOfTheServerIsSaidAsSuch) {
