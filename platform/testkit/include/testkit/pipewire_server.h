@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/jack_server.h"
+
 extern char** environ;
 
 namespace testkit {
@@ -139,27 +141,11 @@ class PrivatePipeWireServer {
     return std::filesystem::temp_directory_path() / ("orvanta-test-pipewire-" + std::to_string(getpid()));
   }
 
-  // The test JACK servers' turn (see PrivateJackServer::takeTurn): the same lock file.
+  // The test JACK servers' turn: the same lock file.
   bool takeTurn(std::string* why) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvanta-test-jack.lock";
-    turn_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (turn_ < 0 && errno == ENOENT) turn_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (turn_ < 0) {
-      *why = "the test servers' lock file cannot be opened";
-      return false;
-    }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (::flock(turn_, LOCK_EX | LOCK_NB) != 0) {
-      if (std::chrono::steady_clock::now() > limit) {
-        ::close(turn_);
-        turn_ = -1;
-        turnTimedOut_ = true;
-        *why = "another test program's server held the machine-wide turn for four minutes";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    turn_ = takeTestServerTurn(why);
+    turnTimedOut_ = turn_ < 0;
+    return turn_ >= 0;
   }
 
   // The server's own modules only (no D-Bus, no real-time kit, no session manager); the adapter
