@@ -65,6 +65,25 @@ void ReadoutWake::aim(HWND window) { platform::aimWake(wake_, window); }
 
 void ReadoutWake::deliver(void* context) { static_cast<ReadoutWake*>(context)->show_(); }
 
+std::uint64_t describeLosses(const platform::AudioLosses& since, const platform::AudioLosses& now,
+                             std::uint64_t resynchronised, char* parts, int size) {
+  const std::uint64_t counts[4] = {now.capturePackets - since.capturePackets, now.renderPeriods - since.renderPeriods,
+                                   now.deviceXruns - since.deviceXruns, resynchronised};
+  static constexpr const char* kNames[4] = {"capture packets dropped", "render periods played short",
+                                            "card or server xruns", "blocks resynchronised"};
+  std::uint64_t total = 0;
+  int used = 0;
+  if (size > 0) parts[0] = '\0';
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] == 0) continue;
+    total += counts[k];
+    if (used < size)
+      used += std::snprintf(parts + used, static_cast<std::size_t>(size - used), "%s%s %llu", used ? ", " : "",
+                            kNames[k], static_cast<unsigned long long>(counts[k]));
+  }
+  return total;
+}
+
 void formatMs(char* out, int size, const char* prefix, double ms, const char* suffix) {
   const int whole = static_cast<int>(ms);
   const int hundredths = static_cast<int>(ms * 100.0) - 100 * whole;
@@ -111,6 +130,7 @@ const char* streamFailureText(bool render, bool opening, HRESULT hr) {
   if (hr == AUDCLNT_E_DEVICE_INVALIDATED) return render ? "the output device was lost" : "the input device was lost";
   if (hr == AUDCLNT_E_RESOURCES_INVALIDATED)
     return render ? "the output device changed its settings" : "the input device changed its settings";
+  if (hr == AUDCLNT_E_SERVICE_NOT_RUNNING) return "the sound server is not running";
   if (opening) return render ? "the render stream could not be opened" : "the capture stream could not be opened";
   return render ? "the render stream failed" : "the capture stream failed";
 }

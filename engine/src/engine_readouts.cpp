@@ -144,25 +144,16 @@ bool periodChanged(bool render, int* fromFrames, int* toFrames) {
 void sayEngineLosses(bool final) {
   const std::lock_guard<std::mutex> hold(sLossesLock);
   if (sLossesFinal || sLossesCounted.load(std::memory_order_acquire) == 0) return;
-  const platform::AudioLosses now = platform::audioLosses();
-  const std::uint64_t counts[4] = {now.capturePackets - sLossBaseline[0].load(std::memory_order_relaxed),
-                                   now.renderPeriods - sLossBaseline[1].load(std::memory_order_relaxed),
-                                   now.deviceXruns - sLossBaseline[2].load(std::memory_order_relaxed),
-                                   outputBlocksResynchronised()};
-  static constexpr const char* kNames[4] = {"capture packets dropped", "render periods played short",
-                                            "card or server xruns", "blocks resynchronised"};
-  std::uint64_t total = 0;
-  for (std::uint64_t c : counts) total += c;
+  platform::AudioLosses since;
+  since.capturePackets = sLossBaseline[0].load(std::memory_order_relaxed);
+  since.renderPeriods = sLossBaseline[1].load(std::memory_order_relaxed);
+  since.deviceXruns = sLossBaseline[2].load(std::memory_order_relaxed);
+  char parts[200];
+  const std::uint64_t total =
+      describeLosses(since, platform::audioLosses(), outputBlocksResynchronised(), parts, static_cast<int>(sizeof parts));
   const std::int64_t ms = platform::clockNowMs();
   if (final) sLossesFinal = true;
   if (total == sLossesSaid || (!final && sLossesSaid != 0 && ms - sLossesSaidMs < 1000)) return;
-  char parts[200] = {};
-  int used = 0;
-  for (int k = 0; k < 4; ++k) {
-    if (counts[k] == 0) continue;
-    used += std::snprintf(parts + used, sizeof parts - static_cast<std::size_t>(used), "%s%s %llu", used ? ", " : "",
-                          kNames[k], static_cast<unsigned long long>(counts[k]));
-  }
   platform::report(platform::ReportLevel::Normal, "engine: %llu period%s lost since PLAY (%s)",
                    static_cast<unsigned long long>(total), total == 1 ? "" : "s", parts);
   sLossesSaid = total;

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   if (!display || !*display) {
     std::fprintf(stderr, "orvanta: no display (DISPLAY is not set): running headless\n");
     platform::setUnattended(true);
-  } else if (!platform::startPresenter(display)) {
-    std::fprintf(stderr, "orvanta: cannot use display %s: running headless\n", display);
+  } else if (std::string whyNot; !platform::startPresenter(display, &whyNot)) {
+    std::fprintf(stderr, "orvanta: cannot use display %s: %s: running headless\n", display, whyNot.c_str());
     platform::setUnattended(true);
   }
 

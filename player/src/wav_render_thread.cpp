@@ -119,6 +119,8 @@ void outputPeaks(int n) {
 
 enum class Ending { Stopped, NextSong, Failure };
 
+constexpr int kRenderBuffersAtMost = 3;   // blocks an exclusive event-driven stream can hold, and one
+
 // ---- Read-outs: stored by the render thread, shown by the user-interface thread ----------------
 
 enum Readout { kPlayed, kFrame, kPt, kFirstLt, kSecondLt, kClips, kReadoutCount };
@@ -134,6 +136,10 @@ std::atomic<int> sEnding{0};   // 1: the next-song timer is due; 2: the error ti
 EndingNote sSongEnding;        // "song stopped: ..."
 std::atomic<int> sSongPlaying{0};   // the first block reached the device; its line is unsaid
 char sSongTitle[256] = "";          // the song of this run, for "song started: <title>"
+// What the song's stream lost from its start to the song's end: the counts at both ends, stored
+// by the render thread as it leaves its loop; `sLossesNoted` set once both are stored.
+std::atomic<std::uint64_t> sLossesAt[2][3] = {};
+std::atomic<int> sLossesNoted{0};
 ReadoutWake sWake(showWavReadouts);
 std::uint32_t sShown[kReadoutCount] = {};
 std::uint32_t sMetersShown = 0;
@@ -155,10 +161,37 @@ void formatReadout(int r, double v, char* text, int size) {
   }
 }
 
-// "song started" once the song's first block is in the device, before any "song stopped".
+void storeLosses(int end, const platform::AudioLosses& at) {
+  sLossesAt[end][0].store(at.capturePackets, std::memory_order_relaxed);
+  sLossesAt[end][1].store(at.renderPeriods, std::memory_order_relaxed);
+  sLossesAt[end][2].store(at.deviceXruns, std::memory_order_relaxed);
+}
+
+platform::AudioLosses loadLosses(int end) {
+  platform::AudioLosses at;
+  at.capturePackets = sLossesAt[end][0].load(std::memory_order_relaxed);
+  at.renderPeriods = sLossesAt[end][1].load(std::memory_order_relaxed);
+  at.deviceXruns = sLossesAt[end][2].load(std::memory_order_relaxed);
+  return at;
+}
+
+// "song lost 6 periods (render periods played short 6): <title>", once, when the song that ended
+// lost any.
+void saySongLosses() {
+  if (!sLossesNoted.exchange(0, std::memory_order_acq_rel)) return;
+  char parts[200];
+  const std::uint64_t total = describeLosses(loadLosses(0), loadLosses(1), 0, parts, static_cast<int>(sizeof parts));
+  if (total == 0) return;
+  platform::report(platform::ReportLevel::Normal, "song lost %llu period%s (%s): %s",
+                   static_cast<unsigned long long>(total), total == 1 ? "" : "s", parts, sSongTitle);
+}
+
+// "song started" once the song's first block is in the device; what it lost and why it stopped
+// after it.
 void reportSongLines() {
   if (sSongPlaying.exchange(0, std::memory_order_acq_rel))
     platform::report(platform::ReportLevel::Normal, "song started: %s", sSongTitle);
+  saySongLosses();
   sSongEnding.report("song stopped");
 }
 
@@ -255,6 +288,7 @@ bool startWavRenderThread(HWND dialog, const char* songTitle) {
   sDialog = dialog;
   sEnding.store(0, std::memory_order_relaxed);
   sSongEnding.clear();
+  sLossesNoted.store(0, std::memory_order_relaxed);
   std::snprintf(sSongTitle, sizeof sSongTitle, "%s", songTitle != nullptr ? songTitle : "");
   sWake.aim(dialog);
   sAlive.fetch_add(1, std::memory_order_acq_rel);
@@ -284,6 +318,9 @@ DWORD WINAPI wavRenderThread(LPVOID) {
   Ending ending = openRenderStream(stream, n, frameBytes) ? Ending::NextSong : Ending::Failure;
   // Why the song ends before its end, by the thread's own doing (static texts only).
   const char* why = ending == Ending::Failure ? "the render stream could not be opened" : nullptr;
+  // What the card or the server loses from here on is lost from the song.
+  const bool streaming = ending == Ending::NextSong;
+  if (streaming) storeLosses(0, platform::audioLosses());
 
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -299,8 +336,14 @@ DWORD WINAPI wavRenderThread(LPVOID) {
     if (gNewSongRequest.load(std::memory_order_acquire) == 1) break;
     const std::int64_t left = songBytes - position;
     if (left <= 0 || blockBytes <= 0) {
-      // The song's last block is in the device buffer: the stream stops once it plays.
-      if (block > 0) WaitForSingleObject(stream.event, kEngineWaitMs);
+      // The song's last blocks are in the device buffer: the stream stops once they have played.
+      // After a hold there can be two (the device's event came while the thread was held, so it
+      // wrote the next block at once, a period early).
+      for (int waits = 0; block > 0 && waits < kRenderBuffersAtMost; ++waits) {
+        UINT32 queued = 0;
+        if (FAILED(stream.client->GetCurrentPadding(&queued)) || queued == 0) break;
+        if (WaitForSingleObject(stream.event, kEngineWaitMs) != WAIT_OBJECT_0) break;
+      }
       break;
     }
 
@@ -360,6 +403,11 @@ DWORD WINAPI wavRenderThread(LPVOID) {
     gWavBlocksDone.fetch_add(1, std::memory_order_release);
   }
 
+  // Counted before the stream stops: the periods after the song's last block are not the song's.
+  if (streaming) {
+    storeLosses(1, platform::audioLosses());
+    sLossesNoted.store(1, std::memory_order_release);
+  }
   if (stream.client) stream.client->Stop();
   std::free(gSongData.exchange(nullptr, std::memory_order_acq_rel));
   closeRenderStream(stream);
@@ -367,10 +415,8 @@ DWORD WINAPI wavRenderThread(LPVOID) {
   const bool next = gAudioRunning.load(std::memory_order_acquire) == 1;
   if (why && next) sSongEnding.note(why, stream.last);
   const int endingFlags = (ending == Ending::Failure ? 2 : 0) | (next ? 1 : 0);
-  if (endingFlags) {
-    sEnding.fetch_or(endingFlags, std::memory_order_acq_rel);
-    sWake.post();
-  }
+  if (endingFlags) sEnding.fetch_or(endingFlags, std::memory_order_acq_rel);
+  if (endingFlags || streaming) sWake.post();
   sAlive.fetch_sub(1, std::memory_order_acq_rel);
   return 0;
 }

@@ -65,7 +65,10 @@ class DeviceAllocations : public EngineRecords {
 
 TEST_F(DeviceAllocations, JackStreamingAllocatesNothing) {
   std::string why;
-  if (!server.start(48000, 512, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+  if (!server.start(48000, 512, 16, &why)) {
+    if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server: " << why;
+    GTEST_FAIL() << "the JACK server did not start: " << why;
+  }
   ASSERT_TRUE(harness.open(server.name(), 2, 16, 1 << 16));
   dir = std::filesystem::temp_directory_path() / ("orvanta-alloc-" + server.name());
   std::filesystem::create_directories(dir);
@@ -78,7 +81,10 @@ TEST_F(DeviceAllocations, JackStreamingAllocatesNothing) {
 TEST_F(DeviceAllocations, AlsaStreamingAllocatesNothing) {
   if (std::string missing = testkit::alsaJackPluginMissing(); !missing.empty()) GTEST_FAIL() << missing;
   std::string why;
-  if (!server.start(48000, 512, 16, &why)) GTEST_SKIP() << "no JACK server for the test card: " << why;
+  if (!server.start(48000, 512, 16, &why)) {
+    if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server for the test card: " << why;
+    GTEST_FAIL() << "the JACK server for the test card did not start: " << why;
+  }
   dir = std::filesystem::temp_directory_path() / ("orvanta-alloc-" + server.name());
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "asound.conf") << "pcm.orvanta_card { type plug slave.pcm { type jack\n"

@@ -72,7 +72,10 @@ constexpr int kOffset = 37;  // within its period: the path moves whole blocks o
 void JackLatency::measure(int sizeIndex, int n, bool* lostCycles, std::string* figure) {
   *lostCycles = false;
   std::string why;
-  if (!server.start(kRate, n, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+  if (!server.start(kRate, n, 16, &why)) {
+    if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server: " << why;
+    GTEST_FAIL() << "the JACK server did not start: " << why;
+  }
   // Each click is looked for until the next one: eight periods or more, so that a round trip a
   // few periods longer than it should be is still timed against its own click.
   const int spacing = std::max(8 * n, 8192);

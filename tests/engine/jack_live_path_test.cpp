@@ -139,7 +139,10 @@ void JackLivePath::run(bool alsa, double seconds, const std::function<void(doubl
   std::string why;
   // Synchronous: the harness's own clients never lose a cycle, so what the tap heard is what the
   // program played.
-  if (!server.start(kRate, n, 16, &why, true)) GTEST_SKIP() << "no JACK server: " << why;
+  if (!server.start(kRate, n, 16, &why, true)) {
+    if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server: " << why;
+    GTEST_FAIL() << "the JACK server did not start: " << why;
+  }
   const int blocks = static_cast<int>(seconds * kRate / n);
   const int frames = blocks * n;
   harness = std::make_unique<testkit::JackHarness>();

@@ -75,7 +75,8 @@ class JackMeasurement : public ::testing::Test {
   bool startOnJack(unsigned extra, float gain) {
     std::string why;
     if (!server.start(48000, kMeasurePacketFrames, 2, &why)) {
-      skipWhy = "no JACK server: " + why;
+      if (server.cannotRunHere()) skipWhy = "no JACK server: " + why;
+      else ADD_FAILURE() << "the JACK server did not start: " << why;
       return false;
     }
     EXPECT_TRUE(harness.open(server.name(), 2, 2, 1 << 12));

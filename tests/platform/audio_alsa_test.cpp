@@ -40,7 +40,10 @@ class AlsaBackend : public ::testing::Test {
   void SetUp() override {
     if (std::string missing = testkit::alsaJackPluginMissing(); !missing.empty()) GTEST_FAIL() << missing;
     std::string why;
-    if (!server.start(kRate, kPeriod, 2, &why)) GTEST_SKIP() << "no JACK server for the test card: " << why;
+    if (!server.start(kRate, kPeriod, 2, &why)) {
+      if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server for the test card: " << why;
+      GTEST_FAIL() << "the JACK server for the test card did not start: " << why;
+    }
     ASSERT_TRUE(harness.open(server.name(), 2, 2, 1 << 20));
     dir = std::filesystem::temp_directory_path() / ("orvanta-alsa-" + server.name());
     std::filesystem::create_directories(dir);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "audio/backends.h"
 #include "audio_format.h"
 #include "platform/audio_automation.h"
 #include "platform/win32.h"
@@ -590,6 +591,39 @@ TEST_F(AudioSettings, KeysConfigureTheCard) {
   std::ifstream f(record, std::ios::binary | std::ios::ate);
   EXPECT_EQ(static_cast<size_t>(f.tellg()), 12u + 8u + 40u + 8u + 512u * 32u);
   CloseHandle(event);
+}
+
+// A JACK port list is split at commas only: a port's name may hold blanks (PipeWire names ports
+// by their node's description), and blanks around a name are dropped.
+TEST_F(AudioSettings, JackPortListsAreSplitAtCommasOnly) {
+  using Ports = std::vector<std::string>;
+  const struct {
+    const char* value;
+    bool physical;
+    Ports ports;
+  } cases[] = {
+      {"physical", true, {}},
+      {"none", false, {}},
+      {"system:capture_1", false, {"system:capture_1"}},
+      {"a:out_1,a:out_2", false, {"a:out_1", "a:out_2"}},
+      {"  a:out_1 ,\ta:out_2\t,  a:out_3  ", false, {"a:out_1", "a:out_2", "a:out_3"}},
+      {"Test Sink Virtual:monitor_FL, Test Sink Virtual:monitor_FR", false,
+       {"Test Sink Virtual:monitor_FL", "Test Sink Virtual:monitor_FR"}},
+      {"my_source Audio/Source/Virtual sink:capture_FL", false, {"my_source Audio/Source/Virtual sink:capture_FL"}},
+      {"a:out_1,, a:out_2,", false, {"a:out_1", "a:out_2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    for (const bool capture : {true, false}) {
+      const std::string key = capture ? "jack.capture.connect" : "jack.playback.connect";
+      std::string error;
+      ASSERT_TRUE(platform::loadAudioSettings(write("backends = jack\n" + key + " = " + c.value + "\n"), &error))
+          << error;
+      const platform::audio::JackOptions options = platform::audio::jackOptions();
+      EXPECT_EQ(capture ? options.capturePhysical : options.playbackPhysical, c.physical) << key;
+      EXPECT_EQ(capture ? options.captureConnect : options.playbackConnect, c.ports) << key;
+    }
+  }
 }
 
 TEST_F(AudioSettings, BadFilesAreRefusedWithTheLine) {

@@ -1,9 +1,11 @@
 // The JACK backend against a private JACK server with the dummy driver: the endpoints it lists,
 // streams whose packets carry what the server's ports carry (both encodings, through the float
-// buffers), the server's rate and period enforced, and a server that dies mid-stream ending the
-// stream with the device-invalidated result at once. And the test server itself: a client that
-// another process left behind a server that ended takes nothing from the clients of the next
-// server of that name. Skipped (not failed) only where jackd cannot run at all.
+// buffers), the server's rate and period enforced, a server that dies mid-stream ending the
+// stream with the device-invalidated result at once, a server that went and came back played
+// through again, and named ports that are missing or refuse the connection said by name. And the
+// test server itself: a client that another process left behind a server that ended takes nothing
+// from the clients of the next server of that name. Skipped (not failed) only where jackd cannot
+// run at all.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,6 +32,7 @@
 #include "platform/audio_automation.h"
 #include "platform/win32.h"
 #include "testkit/jack_server.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -41,7 +44,10 @@ class JackBackend : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server.start(kRate, kPeriod, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+    if (!server.start(kRate, kPeriod, 16, &why)) {
+      if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server: " << why;
+      GTEST_FAIL() << "the JACK server did not start: " << why;
+    }
     ASSERT_TRUE(harness.open(server.name(), 2, 2, 64 * kPeriod));
     platform::resetAudioAutomation();
     settings = std::filesystem::temp_directory_path() / ("orvanta-jack-" + server.name() + ".conf");
@@ -281,6 +287,61 @@ TEST_F(JackBackend, AServerThatDiesEndsTheStreamAtOnce) {
   EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED);
   EXPECT_EQ(capture->Stop(), S_OK);
   EXPECT_EQ(capture->Start(), AUDCLNT_E_DEVICE_INVALIDATED);
+}
+
+// A server that went and came back (killed outright, as a crash does) is played through at the
+// next PLAY; while none answers, opening an endpoint says that no server runs, and a line names it.
+TEST_F(JackBackend, AServerThatWentAndCameBackIsPlayedThroughAgain) {
+  harness.close();
+  const WAVEFORMATEXTENSIBLE f = pcm(2, kRate, 32, 24, 0x3);
+  {
+    devicekit::PlayingStreams play;
+    ASSERT_EQ(play.open(endpoints, L"jack:capture", L"jack:playback", f, kDuration), "");
+    ASSERT_EQ(play.run(20), "");
+  }
+  const std::string name = server.name();
+  server.kill();
+  {
+    testkit::ReportCapture said;
+    EXPECT_EQ(devicekit::openResult(endpoints, L"jack:capture", f, kDuration), AUDCLNT_E_SERVICE_NOT_RUNNING);
+    EXPECT_EQ(devicekit::openResult(endpoints, L"jack:playback", f, kDuration), AUDCLNT_E_SERVICE_NOT_RUNNING);
+    // Once for the two endpoints that one PLAY opens.
+    EXPECT_EQ(said.count("no JACK server \"" + name + "\" is running"), 1) << said.text();
+  }
+  std::string why;
+  ASSERT_TRUE(server.start(kRate, kPeriod, 16, &why)) << why;
+  ASSERT_EQ(server.name(), name) << "the server must come back under its name";
+  devicekit::PlayingStreams again;
+  ASSERT_EQ(again.open(endpoints, L"jack:capture", L"jack:playback", f, kDuration), "");
+  EXPECT_EQ(again.run(20), "");
+}
+
+// The ports the settings name, split at commas only: each that is missing or refuses the
+// connection is said by name at the start, its channel left unconnected; the others are connected
+// and the streams run.
+TEST_F(JackBackend, ANamedPortThatIsMissingOrRefusesIsSaidByName) {
+  std::ofstream(settings) << "backends = jack\njack.server = " << server.name() << "\n"
+                          << "jack.capture.connect = feed:out_1 ,  no such client:out_2\n"
+                          << "jack.playback.connect = tap:in_1, feed:out_2\n";
+  std::string error;
+  ASSERT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
+  testkit::ReportCapture said;
+  devicekit::PlayingStreams play;
+  ASSERT_EQ(play.open(endpoints, L"jack:capture", L"jack:playback", pcm(2, kRate, 32, 24, 0x3), kDuration), "");
+  EXPECT_EQ(play.run(10), "");
+  EXPECT_EQ(said.count("JACK capture channel 2 left unconnected: there is no port \"no such client:out_2\""), 1)
+      << said.text();
+  // feed:out_2 is an output, which a playback port cannot feed.
+  EXPECT_EQ(said.count("JACK playback channel 2 left unconnected: port \"feed:out_2\" refused the connection"), 1)
+      << said.text();
+  EXPECT_EQ(said.countStarting("JACK "), 2) << said.text();
+  jack_status_t status{};
+  jack_client_t* look = jack_client_open("look", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                         &status, server.name().c_str());
+  ASSERT_NE(look, nullptr);
+  EXPECT_TRUE(jack_port_connected_to(jack_port_by_name(look, "feed:out_1"), "orvanta:capture_1"));
+  EXPECT_TRUE(jack_port_connected_to(jack_port_by_name(look, "tap:in_1"), "orvanta:playback_1"));
+  jack_client_close(look);
 }
 
 // In a process of its own, started by the test below with the server's name in its environment

@@ -1,7 +1,9 @@
-// The clipboard's picture as the display's other programs see it: a second X client asks for
-// the CLIPBOARD selection the way an image viewer's paste does (TARGETS, then image/png or
-// image/bmp, reading chunked answers) and decodes what it gets against the bitmap put on the
-// clipboard. Needs DISPLAY (tools/test gives the display tests a private Xvfb); skips without.
+// The clipboard as the display's other programs see it: a second X client asks for the CLIPBOARD
+// selection the way an image viewer's or an editor's paste does (TARGETS, then image/png,
+// image/bmp, UTF8_STRING or STRING, reading chunked answers) and checks what it gets against what
+// the program copied; and an X client of its own thread copies text, which Ctrl+V in an edit
+// field pastes. Needs DISPLAY (tools/test gives the display tests a private Xvfb); skips without.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +155,16 @@ class DisplayClipboard : public ::testing::Test {
     }
   }
 
+  std::string pasteText(const char* target) {
+    Atom type;
+    bool refused;
+    int chunks;
+    std::vector<uint8_t> bytes = paste(atom(target), type, refused, chunks);
+    EXPECT_FALSE(refused) << target;
+    EXPECT_EQ(type, atom(target));
+    return std::string(bytes.begin(), bytes.end());
+  }
+
   std::vector<Atom> targets() {
     Atom type;
     bool refused;
@@ -242,6 +256,248 @@ TEST_F(DisplayClipboard, AnotherProgramsCopyTakesTheSelectionAndTheNextCopyTakes
   ASSERT_TRUE(CloseClipboard());
   platform::presenterSync();
   EXPECT_EQ(XGetSelectionOwner(x, clipboard), 0u);
+}
+
+// Text ------------------------------------------------------------------------------------------------
+
+// Another program that copies: an X client of its own, on a thread of its own, that owns the
+// CLIPBOARD and answers requests as a desktop program does: TARGETS, and each target it offers,
+// in chunks (INCR) when the answer is longer than `chunk`.
+class OtherProgram {
+ public:
+  struct Offer {
+    std::vector<std::pair<std::string, std::string>> targets;  // target name, bytes
+    size_t chunk = 1 << 20;
+  };
+
+  // answering false: it owns the CLIPBOARD but never answers (a program that hangs).
+  explicit OtherProgram(Offer offer, bool answering = true) : offer_(std::move(offer)) {
+    x_ = XOpenDisplay(nullptr);
+    window_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = XInternAtom(x_, "CLIPBOARD", False);
+    XSetSelectionOwner(x_, clipboard_, window_, CurrentTime);
+    XSync(x_, False);
+    if (answering) thread_ = std::thread([this] { run(); });
+  }
+  ~OtherProgram() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    XDestroyWindow(x_, window_);
+    XCloseDisplay(x_);
+  }
+  bool owns() {
+    return XGetSelectionOwner(x_, clipboard_) == window_;
+  }
+
+ private:
+  struct Sending {
+    Window requestor;
+    Atom property, type;
+    std::string data;
+    size_t offset;
+  };
+
+  void run() {
+    while (!stop_) {
+      while (XPending(x_)) {
+        XEvent e;
+        XNextEvent(x_, &e);
+        if (e.type == SelectionRequest) answer(e.xselectionrequest);
+        if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) next(e.xproperty);
+      }
+      pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+      poll(&fd, 1, 20);
+    }
+  }
+
+  void answer(const XSelectionRequestEvent& r) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    reply.xselection.property = 0;
+    if (r.target == XInternAtom(x_, "TARGETS", False)) {
+      std::vector<Atom> list{r.target};
+      for (const auto& t : offer_.targets) list.push_back(XInternAtom(x_, t.first.c_str(), False));
+      XChangeProperty(x_, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+      reply.xselection.property = r.property;
+    }
+    for (const auto& [name, data] : offer_.targets) {
+      if (r.target != XInternAtom(x_, name.c_str(), False)) continue;
+      if (data.size() <= offer_.chunk) {
+        XChangeProperty(x_, r.requestor, r.property, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+      } else {
+        XSelectInput(x_, r.requestor, PropertyChangeMask);
+        long size = static_cast<long>(data.size());
+        XChangeProperty(x_, r.requestor, r.property, XInternAtom(x_, "INCR", False), 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        sending_.push_back(Sending{r.requestor, r.property, r.target, data, 0});
+      }
+      reply.xselection.property = r.property;
+    }
+    XSendEvent(x_, r.requestor, False, NoEventMask, &reply);
+    XFlush(x_);
+  }
+
+  // The requestor took a chunk (or the INCR notice): the next one, and an empty one at the end.
+  void next(const XPropertyEvent& e) {
+    for (auto it = sending_.begin(); it != sending_.end(); ++it) {
+      if (it->requestor != e.window || it->property != e.atom) continue;
+      size_t n = std::min(offer_.chunk, it->data.size() - it->offset);
+      XChangeProperty(x_, it->requestor, it->property, it->type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(it->data.data() + it->offset), static_cast<int>(n));
+      it->offset += n;
+      if (n == 0) sending_.erase(it);
+      XFlush(x_);
+      return;
+    }
+  }
+
+  Offer offer_;
+  Display* x_ = nullptr;
+  Window window_ = 0;
+  Atom clipboard_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<Sending> sending_;
+};
+
+// A window of the program with two edit fields, a single-line and a multi-line one.
+class DisplayTextClipboard : public DisplayClipboard {
+ protected:
+  void SetUp() override {
+    DisplayClipboard::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    frame = CreateWindowExA(0, "STATIC", "clipboard", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 200, nullptr,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
+    line = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 300, 24, frame,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    lines = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, 10, 40, 300, 100, frame,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(lines, nullptr);
+    SendMessageA(line, EM_LIMITTEXT, 0, 0);
+    pump();
+  }
+
+  void TearDown() override {
+    if (frame) DestroyWindow(frame);
+    pump();
+    DisplayClipboard::TearDown();
+  }
+
+  static void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+
+  // Ctrl+<key> as the edit field has it from the keyboard: the control character the key types.
+  static void ctrl(HWND edit, char key) { SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(key - 'A' + 1), 0); }
+
+  // The program's own copy of text, made in the single-line field.
+  void copyInProgram(const char* text) {
+    SetWindowTextA(line, text);
+    SendMessageA(line, EM_SETSEL, 0, -1);
+    ctrl(line, 'C');
+    platform::presenterSync();
+  }
+
+  static std::string text(HWND edit) {
+    std::string s(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+    s.resize(static_cast<size_t>(GetWindowTextA(edit, s.data(), static_cast<int>(s.size()))));
+    return s;
+  }
+
+  HWND frame = nullptr, line = nullptr, lines = nullptr;
+};
+
+TEST_F(DisplayTextClipboard, TextCopiedInAnEditFieldIsReadByAnotherProgram) {
+  // The code page's micro sign, e acute and euro sign: UTF-8 has them all, Latin-1 (STRING) no euro.
+  copyInProgram("x 10.00\xB5H \xE9t\xE9 \x80 5");
+  SendMessageA(line, EM_SETSEL, 2, 9);  // "10.00µH"
+  ctrl(line, 'C');
+  platform::presenterSync();
+  ASSERT_NE(XGetSelectionOwner(x, clipboard), 0u);
+  std::vector<Atom> offered = targets();
+  for (const char* t : {"TARGETS", "UTF8_STRING", "STRING"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), atom(t)), offered.end()) << t;
+  EXPECT_EQ(pasteText("UTF8_STRING"), "10.00\xC2\xB5H");
+
+  SendMessageA(line, EM_SETSEL, 0, -1);
+  ctrl(line, 'C');
+  platform::presenterSync();
+  EXPECT_EQ(pasteText("UTF8_STRING"), "x 10.00\xC2\xB5H \xC3\xA9t\xC3\xA9 \xE2\x82\xAC 5");
+  EXPECT_EQ(pasteText("STRING"), "x 10.00\xB5H \xE9t\xE9 ? 5");
+  Atom type;
+  bool refused;
+  int chunks;
+  paste(atom("image/png"), type, refused, chunks);
+  EXPECT_TRUE(refused) << "no picture copied";
+
+  // Cut from the multi-line field: its lines reach the other program ended as on this desktop.
+  SetWindowTextA(lines, "first\r\nsecond");
+  SendMessageA(lines, EM_SETSEL, 0, -1);
+  SendMessageA(lines, WM_CUT, 0, 0);
+  platform::presenterSync();
+  EXPECT_EQ(text(lines), "");
+  EXPECT_EQ(pasteText("UTF8_STRING"), "first\nsecond");
+}
+
+TEST_F(DisplayTextClipboard, CtrlVPastesWhatAnotherProgramCopied) {
+  const std::string chunked = "XYZ3 " + std::string(2500, 'a') + "\xC3\xA9";  // ends in e acute
+  struct Case {
+    const char* name;
+    OtherProgram::Offer offer;
+    const char* into;  // "line" or "lines"
+    std::string pasted;
+  };
+  const Case cases[] = {
+      // Characters the code page lacks (an arrow, a CJK sign) are left out, as typing leaves them out.
+      {"utf8", {{{"UTF8_STRING", "XYZ1 \xC2\xB5s \xC3\xA9\xE2\x86\x92\xE6\x84\x9B \xE2\x82\xAC"}, {"STRING", "wrong"}}}, "line",
+       "XYZ1 \xB5s \xE9 \x80"},
+      {"latin-1 only", {{{"STRING", "XYZ2 \xB5s \xE9"}}}, "line", "XYZ2 \xB5s \xE9"},
+      {"chunked", {{{"UTF8_STRING", chunked}}, 500}, "line", "XYZ3 " + std::string(2500, 'a') + "\xE9"},
+      {"lines", {{{"UTF8_STRING", "one\ntwo\r\nthree"}}}, "lines", "one\r\ntwo\r\nthree"},
+      {"a picture, no text", {{{"image/png", "not pasted"}}}, "line", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    copyInProgram("10.00n");  // what the program copied before the other program did
+    OtherProgram other(c.offer);
+    ASSERT_TRUE(other.owns());
+    HWND edit = std::string(c.into) == "line" ? line : lines;
+    SetWindowTextA(edit, "");
+    ctrl(edit, 'V');
+    EXPECT_EQ(text(edit), c.pasted);
+  }
+}
+
+TEST_F(DisplayTextClipboard, TheProgramsOwnLaterCopyIsPastedAndAnOwnerThatDoesNotAnswerGivesNothing) {
+  {
+    OtherProgram other(OtherProgram::Offer{{{"UTF8_STRING", "XYZ1"}}});
+    copyInProgram("10.00n");
+    EXPECT_FALSE(other.owns());
+    SetWindowTextA(lines, "");
+    SendMessageA(lines, WM_PASTE, 0, 0);
+    EXPECT_EQ(text(lines), "10.00n");
+    EXPECT_EQ(pasteText("UTF8_STRING"), "10.00n");
+  }
+  // A program that copied and hangs: the paste gives up in a bounded time, and pastes nothing
+  // rather than the program's own earlier copy.
+  OtherProgram hung(OtherProgram::Offer{{{"UTF8_STRING", "never"}}}, false);
+  ASSERT_TRUE(hung.owns());
+  SetWindowTextA(lines, "kept");
+  SendMessageA(lines, EM_SETSEL, 4, 4);
+  const auto start = std::chrono::steady_clock::now();
+  ctrl(lines, 'V');
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(text(lines), "kept");
 }
 
 }  // namespace

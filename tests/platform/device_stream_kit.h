@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +113,83 @@ struct EventStream {
     return isCapture ? client->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&capture))
                      : client->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&render));
   }
+};
+
+// A result as the tests print it: 0x88890010.
+inline std::string resultText(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// The result of activating endpoint `id` and initialising an exclusive stream on it, as the engine
+// does at PLAY: S_OK, or the first failure.
+inline HRESULT openResult(const Endpoints& endpoints, const wchar_t* id, const WAVEFORMATEXTENSIBLE& f,
+                          REFERENCE_TIME duration) {
+  IMMDevice* device = nullptr;
+  HRESULT hr = endpoints.enumerator()->GetDevice(id, &device);
+  if (FAILED(hr)) return hr;
+  IAudioClient* client = nullptr;
+  hr = device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client));
+  device->Release();
+  if (FAILED(hr)) return hr;
+  hr = initialiseExclusive(client, f, duration);
+  client->Release();
+  return hr;
+}
+
+// A capture and a render stream of the same format, opened and started as the engine's threads
+// open and start theirs at PLAY; released with it.
+class PlayingStreams {
+ public:
+  // "" when both streams opened and started; else which step failed, with its result.
+  std::string open(const Endpoints& endpoints, const wchar_t* captureId, const wchar_t* renderId,
+                   const WAVEFORMATEXTENSIBLE& f, REFERENCE_TIME duration) {
+    if (HRESULT hr = in_.open(endpoints, captureId, f, duration); FAILED(hr)) return "capture open: " + resultText(hr);
+    if (HRESULT hr = out_.open(endpoints, renderId, f, duration); FAILED(hr)) return "render open: " + resultText(hr);
+    if (HRESULT hr = in_.client->GetBufferSize(&frames_); FAILED(hr)) return "GetBufferSize: " + resultText(hr);
+    if (HRESULT hr = in_.client->Start(); FAILED(hr)) return "capture Start: " + resultText(hr);
+    if (HRESULT hr = out_.client->Start(); FAILED(hr)) return "render Start: " + resultText(hr);
+    return "";
+  }
+  // Moves `periods` capture packets through, the render side fed silence meanwhile: "" when they
+  // came one period apart, each within two seconds; else what went wrong.
+  std::string run(int periods) {
+    UINT64 last = 0;
+    for (int heard = 0; heard < periods;) {
+      if (WaitForSingleObject(in_.event, 2000) != WAIT_OBJECT_0)
+        return "no capture event for 2 s after " + std::to_string(heard) + " packets";
+      for (;;) {
+        BYTE* data = nullptr;
+        UINT32 n = 0;
+        DWORD flags = 0;
+        UINT64 position = 0;
+        HRESULT hr = in_.capture->GetBuffer(&data, &n, &flags, &position, nullptr);
+        if (FAILED(hr)) return "capture GetBuffer: " + resultText(hr);
+        if (hr == AUDCLNT_S_BUFFER_EMPTY) break;
+        // A packet after a gap (this thread came late on a loaded machine) may skip positions.
+        if (heard > 0 && position != last + frames_ && flags != AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY)
+          return "capture packet at " + std::to_string(position) + " after " + std::to_string(last);
+        last = position;
+        ++heard;
+        if (HRESULT r = in_.capture->ReleaseBuffer(n); FAILED(r)) return "capture ReleaseBuffer: " + resultText(r);
+      }
+      UINT32 padding = 0;
+      if (HRESULT hr = out_.client->GetCurrentPadding(&padding); FAILED(hr)) return "render padding: " + resultText(hr);
+      if (padding == 0) {
+        BYTE* data = nullptr;
+        if (HRESULT hr = out_.render->GetBuffer(frames_, &data); FAILED(hr))
+          return "render GetBuffer: " + resultText(hr);
+        if (HRESULT hr = out_.render->ReleaseBuffer(frames_, AUDCLNT_BUFFERFLAGS_SILENT); FAILED(hr))
+          return "render ReleaseBuffer: " + resultText(hr);
+      }
+    }
+    return "";
+  }
+
+ private:
+  EventStream in_, out_;
+  UINT32 frames_ = 0;
 };
 
 }  // namespace devicekit

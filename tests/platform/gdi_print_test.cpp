@@ -1,6 +1,8 @@
 // The simulated printer: device caps, documents and pages written as PNG files, failure switches,
 // the record of StretchDIBits calls, and the PNG writer and reader themselves.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "gdi_fixture.h"
@@ -132,6 +134,67 @@ TEST_F(PrintTest, PagesAreNumberedAndEachStartsWhite) {
   EXPECT_EQ(px[0], 0u);
   ASSERT_TRUE(platform::readPng(pages[1].c_str(), w, h, px));
   EXPECT_EQ(px[0], 0xFFFFFFu);
+}
+
+// Prints one document of the given page colours; returns the files its pages went to.
+std::vector<std::string> printDocument(HDC dc, const char* name, const std::vector<COLORREF>& pageColours) {
+  size_t before = platform::printedPages().size();
+  DOCINFOA di{sizeof(DOCINFOA), name, nullptr, nullptr, 0};
+  EXPECT_GT(StartDocA(dc, &di), 0);
+  for (COLORREF colour : pageColours) {
+    StartPage(dc);
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT r{0, 0, 200, 300};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EXPECT_GT(EndPage(dc), 0);
+  }
+  EXPECT_GT(EndDoc(dc), 0);
+  auto pages = platform::printedPages();
+  return std::vector<std::string>(pages.begin() + static_cast<std::ptrdiff_t>(before), pages.end());
+}
+
+uint32_t firstPixelOf(const std::filesystem::path& file) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(platform::readPng(file.c_str(), w, h, px)) << file;
+  return px.empty() ? 0xDEADBEEF : px[0];
+}
+
+TEST_F(PrintTest, APrintoutNeverWritesOverAnotherFile) {
+  const std::filesystem::path spool = dir / "spool";
+  HDC dc = platform::detail::createPrinterDC();
+  auto first = printDocument(dc, "Tembrik", {RGB(255, 0, 0)});
+  auto second = printDocument(dc, "Tembrik", {RGB(0, 255, 0), RGB(0, 0, 255)});
+  EXPECT_EQ(first, (std::vector<std::string>{(spool / "Tembrik-1.png").string()}));
+  EXPECT_EQ(second, (std::vector<std::string>{(spool / "Tembrik-1-2.png").string(), (spool / "Tembrik-2-2.png").string()}));
+  EXPECT_EQ(firstPixelOf(spool / "Tembrik-1.png"), 0xFF0000u);
+  EXPECT_EQ(firstPixelOf(spool / "Tembrik-1-2.png"), 0x00FF00u);
+  EXPECT_EQ(firstPixelOf(spool / "Tembrik-2-2.png"), 0x0000FFu);
+
+  // A file of a name a page would take, not the printer's own, is left as it is.
+  { std::ofstream(spool / "Notes-1.png") << "mine"; }
+  EXPECT_EQ(printDocument(dc, "Notes", {RGB(1, 2, 3)}), (std::vector<std::string>{(spool / "Notes-1-2.png").string()}));
+  std::ifstream kept(spool / "Notes-1.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+
+  // Two printouts of one name at once, their pages in turn: each page has a file of its own.
+  HDC other = platform::detail::createPrinterDC();
+  DOCINFOA di{sizeof(DOCINFOA), "Both", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartDocA(other, &di), 0);
+  for (HDC d : {dc, other, other, dc}) {
+    StartPage(d);
+    EXPECT_GT(EndPage(d), 0);
+  }
+  EndDoc(dc);
+  EndDoc(other);
+  DeleteDC(other);
+  DeleteDC(dc);
+  auto pages = platform::printedPages();
+  std::vector<std::string> both(pages.end() - 4, pages.end());
+  EXPECT_EQ(both, (std::vector<std::string>{(spool / "Both-1.png").string(), (spool / "Both-1-2.png").string(),
+                                            (spool / "Both-2-2.png").string(), (spool / "Both-2.png").string()}));
 }
 
 TEST_F(PrintTest, FailureSwitchesAndCallsOutOfOrder) {

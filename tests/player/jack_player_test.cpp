@@ -50,7 +50,10 @@ class JackPlayer : public PlayerProgram {
     n = onUi([] { return gBlockSize; });
     rate = onUi([] { return static_cast<int>(sampleRateOfProjectForTests()); });
     std::string why;
-    if (!server.start(rate, n, 16, &why)) GTEST_SKIP() << "no JACK server: " << why;
+    if (!server.start(rate, n, 16, &why)) {
+      if (server.cannotRunHere()) GTEST_SKIP() << "no JACK server: " << why;
+      GTEST_FAIL() << "the JACK server did not start: " << why;
+    }
     ASSERT_TRUE(harness.open(server.name(), 2, 16, 64 * n + (1 << 18)));
     settings = std::filesystem::temp_directory_path() / ("orvanta-player-" + server.name() + ".conf");
     testkit::writeJackSettings(settings.string(), server.name(), 2, 16);
@@ -100,6 +103,7 @@ class JackPlayer : public PlayerProgram {
 TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
   // "4 Buffers": the deepest queue, which keeps three periods between the threads.
   openOnJack(4);
+  if (HasFatalFailure() || IsSkipped()) return;
   for (int i = 0; i < 14; ++i) clickVolumePageRight();   // 0 dB
   ASSERT_EQ(volumeBarPosition(), 51);
 
@@ -241,6 +245,7 @@ TEST_F(JackPlayer, TheRecordedPlaybackIsTheSolvedFiltersAppliedToTheCapture) {
 // recording began.
 TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
   openFilePlayerOnJack();
+  if (HasFatalFailure() || IsSkipped()) return;
   for (int i = 0; i < 14; ++i) clickVolumePageRight();   // 0 dB
   ASSERT_EQ(onUi([] { return pr_file->settings.volumePosition; }), 51);
 
@@ -354,6 +359,7 @@ TEST_F(JackPlayer, TheFilePlayerPlaysAWavFileThroughTheSolvedFilters) {
 
 TEST_F(JackPlayer, AServerThatStopsEndsTheEngineWithTheProgramsOwnTitle) {
   openOnJack(0);
+  if (HasFatalFailure() || IsSkipped()) return;
   pressPlayAndWaitForTimers();
   ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
   harness.close();
@@ -368,6 +374,7 @@ TEST_F(JackPlayer, AServerThatStopsEndsTheEngineWithTheProgramsOwnTitle) {
 // dialog's title says so, not the QLM title it had while playing.
 TEST_F(JackPlayer, AServerKilledWhilePlayingEndsTheRunWithATitleThatSaysSo) {
   openOnJack(0);
+  if (HasFatalFailure() || IsSkipped()) return;
   testkit::ReportCapture said;
   pressPlayAndWaitForTimers();
   ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
@@ -383,10 +390,40 @@ TEST_F(JackPlayer, AServerKilledWhilePlayingEndsTheRunWithATitleThatSaysSo) {
   EXPECT_EQ(said.countStarting("engine stopped: "), 1) << said.text();
 }
 
+// PLAY while no server runs (it was killed while the engine played) says so, naming the server,
+// with the stream's error title; once the server is back, PLAY plays again.
+TEST_F(JackPlayer, PlayWhileNoServerRunsSaysSoAndPlaysOnceItIsBack) {
+  openOnJack(0);
+  pressPlayAndWaitForTimers();
+  ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  const std::string name = server.name();
+  server.kill();
+  ASSERT_TRUE(waitForEnd()) << "engine threads did not end";
+  program.waitIdle();
+  {
+    testkit::ReportCapture said;
+    pressPlayAndWaitForTimers();
+    ASSERT_TRUE(waitForEnd()) << "engine threads did not end";
+    program.waitIdle();
+    EXPECT_EQ(said.count("no JACK server \"" + name + "\" is running"), 1) << said.text();
+    EXPECT_EQ(said.count("engine stopped: the sound server is not running (AUDCLNT_E_SERVICE_NOT_RUNNING)"), 1)
+        << said.text();
+    const std::string title = program.text(dialog);
+    EXPECT_TRUE(title == "CAPTURING ERROR - RESTART" || title == "RENDERING ERROR - RESTART") << title;
+  }
+  std::string why;
+  ASSERT_TRUE(server.start(rate, n, 16, &why)) << why;
+  ASSERT_EQ(server.name(), name) << "the server must come back under its name";
+  pressPlayAndWaitForTimers();
+  EXPECT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";
+  EXPECT_NE(onUi([] { return gAudioRunning.load(); }), 0);
+}
+
 // The server's period changed under the running engine (jack_bufsize): the run ends, and the
 // line and the title say to what, rather than that the device was lost.
 TEST_F(JackPlayer, APeriodChangeOfTheServerIsSaidAsSuch) {
   openOnJack(0);
+  if (HasFatalFailure() || IsSkipped()) return;
   testkit::ReportCapture said;
   pressPlayAndWaitForTimers();
   ASSERT_TRUE(enginetest::waitUntil([] { return gRenderPassesDone.load() >= 4; })) << "the engine does not stream";

@@ -401,6 +401,80 @@ TEST_F(WavRenderThread, EveryEndingFreesTheSongAndAsksForTheNextOneWhileRunning)
   }
 }
 
+// The thread held inside the song, as a machine that kept it from running would: each period the
+// card plays meanwhile is silence inside the song, and the song's end says exactly that many
+// periods lost, by kind, with its title; a song that lost nothing says nothing.
+TEST_F(WavRenderThread, ASongSaysThePeriodsItLostAsSilenceInsideIt) {
+  for (const int held : {0, 1, 3}) {
+    SCOPED_TRACE(testing::Message() << held << " periods held");
+    testkit::ReportCapture said;
+    resetCase();
+    setBlock(kBlock512, kRate48000);
+    const int n = gBlockSize;
+    gRoutingMatrix.routes[0][0] = 1;
+    setFilterTaps(1, {1.0});
+    gMasterGain.store(0.5f);
+    constexpr int kBlocks = 8;
+    load({Layout::Stereo16, {signal(kBlocks * n, 5, true), signal(kBlocks * n, 6, true)}});
+    if (held > 0) platform::holdPacketCall(kVirtualRenderId, platform::PacketCall::GetBuffer, 3);
+    start();
+    ASSERT_TRUE(streamStarted());
+    tick();
+    tick();
+    if (held > 0) {
+      ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId), 1);
+      ASSERT_TRUE(waitUntil([] { return platform::packetCallHeld(); }));
+      ASSERT_EQ(platform::tickAudioEndpoint(kVirtualRenderId, held), held);
+      const auto before = gWavBlocksDone.load();
+      platform::releaseHeldPacketCall();
+      ASSERT_TRUE(waitUntil([&] { return gWavBlocksDone.load() > before; }));   // its block is in before the next period
+    }
+    // On to the song's end, a period played only once a block waits for it: nothing more is lost.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (wavRenderThreadAlive() != 0 && std::chrono::steady_clock::now() < limit) {
+      if (platform::audioStreamStatus(kVirtualRenderId).queuedFrames > 0) platform::tickAudioEndpoint(kVirtualRenderId);
+      else std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(threadEnded());
+    EXPECT_EQ(gWavBlocksDone.load(), static_cast<std::uint64_t>(kBlocks));
+
+    // The song in the recording: from its first sounding period to its last.
+    const platform::RenderRecord record = platform::renderRecord(kVirtualRenderId);
+    const auto sounds = [&](std::size_t p) {
+      for (UINT32 j = 0; j < record.bufferFrames; ++j)
+        if (record.sample(record.periods[p].firstFrame + j, 0) != 0) return true;
+      return false;
+    };
+    std::size_t first = record.periods.size(), last = 0;
+    for (std::size_t p = 0; p < record.periods.size(); ++p)
+      if (sounds(p)) first = std::min(first, p), last = p;
+    ASSERT_LT(first, record.periods.size());
+    int silent = 0, short_ = 0;
+    for (std::size_t p = first; p <= last; ++p) {
+      silent += sounds(p) ? 0 : 1;
+      short_ += record.periods[p].frames < record.bufferFrames ? 1 : 0;
+    }
+    std::string periods;
+    for (std::size_t p = 0; p < record.periods.size(); ++p)
+      periods += std::to_string(record.periods[p].frames) + (sounds(p) ? "s " : " ");
+    EXPECT_EQ(static_cast<int>(last - first + 1), kBlocks + held) << periods;
+    EXPECT_EQ(silent, held);
+    EXPECT_EQ(short_, held);
+
+    ASSERT_TRUE(waitUntil([&] { return held == 0 || said.countStarting("song lost") == 1; }, 2000)) << said.text();
+    ui.run([] {});
+    if (held == 0) {
+      EXPECT_EQ(said.countStarting("song lost"), 0) << said.text();
+    } else {
+      const std::string line = "song lost " + std::to_string(held) + (held == 1 ? " period" : " periods") +
+                               " (render periods played short " + std::to_string(held) + "): song.wav";
+      EXPECT_EQ(said.count(line), 1) << said.text();
+      EXPECT_LT(said.text().find("song started"), said.text().find("song lost")) << said.text();
+    }
+    endCase();
+  }
+}
+
 TEST_F(WavRenderThread, InputPeaksFollowTheLayoutTable) {
   setBlock(kBlock512, kRate48000);
   // Six channels: channel 2 (the centre, port 3) counts its magnitude, every other channel only its

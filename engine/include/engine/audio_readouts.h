@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/audio_losses.h"
 #include "platform/wake.h"
 #include "platform/win32.h"
 
@@ -111,6 +112,12 @@ struct EndingNote {
 const char* streamFailureText(bool render, bool opening, HRESULT hr);
 inline constexpr const char* kCaptureStalledText = "the capture stream stopped delivering";
 inline constexpr const char* kRenderStalledText = "the render stream stopped asking for data";
+
+// What the streams lost from `since` to `now`, and the blocks the engine played as silence
+// because they were not ready (`resynchronised`), by kind: "render periods played short 6, card
+// or server xruns 1" into `parts` (kinds with none left out); the total. Any thread.
+std::uint64_t describeLosses(const platform::AudioLosses& since, const platform::AudioLosses& now,
+                             std::uint64_t resynchronised, char* parts, int size);
 
 // "Pt=12.34  " form of a time in ms: whole ms, a point, two truncated hundredths.
 void formatMs(char* out, int size, const char* prefix, double ms, const char* suffix);

@@ -233,6 +233,12 @@ void clearAudioCallFailures();
 enum class PacketCall { GetBuffer, ReleaseBuffer };
 // The first such call made once `afterTicks` ticks have happened returns `result` (once).
 void failPacketCall(const std::wstring& id, PacketCall call, uint64_t afterTicks, HRESULT result);
+// The first such call made once `afterTicks` ticks have happened waits inside the call until
+// releaseHeldPacketCall, then goes on as asked: its client thread is held there as one the machine
+// kept from running would be, while the clock ticks on. packetCallHeld: a call waits there now.
+void holdPacketCall(const std::wstring& id, PacketCall call, uint64_t afterTicks);
+bool packetCallHeld();
+void releaseHeldPacketCall();
 // Tick `tick` (from 0) invalidates the device: it signals the event once, delivers nothing, and
 // every call from then on returns AUDCLNT_E_DEVICE_INVALIDATED.
 void invalidateAudioAtTick(const std::wstring& id, uint64_t tick);

@@ -23,9 +23,12 @@ uint32_t unicodeOfAnsi(unsigned char code);
 // The 8-bit code of a Unicode character; -1 when the code page lacks it.
 int ansiOfUnicode(uint32_t character);
 
-// A text of the program as UTF-8, and back (a character the code page lacks becomes '?').
+// A text of the program as UTF-8, and back. A character the code page lacks (and a byte that
+// is not UTF-8) becomes '?', or is left out where the text is taken as typed (a paste): typing
+// such a character gives nothing either.
+enum class Unmappable { Question, LeftOut };
 std::string utf8FromAnsi(std::string_view text);
-std::string ansiFromUtf8(std::string_view utf8);
+std::string ansiFromUtf8(std::string_view utf8, Unmappable unmappable = Unmappable::Question);
 
 // The name the file system knows for a path of the program, for open, stat, rename and the like.
 // A path no other form of which exists, but that exists byte for byte as the program holds it (a

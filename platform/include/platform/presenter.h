@@ -5,15 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win_types.h"
 
 namespace platform {
 
 // Opens the display (nullptr or "": $DISPLAY) and starts presenting. False, and the platform
-// stays headless, when no display can be opened or its visual is not 24-bit true colour. The
-// screen metrics and the work area follow the display's screen.
-bool startPresenter(const char* display);
+// stays headless, when no display can be opened or its screen has no 24-bit TrueColor visual;
+// whyNot (if given) then gets the reason for a person, "it offers depth 16 TrueColor, and the
+// program needs a 24-bit TrueColor visual ...". The screen metrics and the work area follow the
+// display's screen.
+bool startPresenter(const char* display, std::string* whyNot = nullptr);
 // Closes the display's windows and the connection.
 void stopPresenter();
 bool presenterRunning();

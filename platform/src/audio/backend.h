@@ -59,6 +59,9 @@ class Endpoint {
   // Opens a stream: AUDCLNT_E_DEVICE_IN_USE when the endpoint is taken, AUDCLNT_E_DEVICE_INVALIDATED
   // when it is gone.
   virtual HRESULT open(const StreamRequest& request, std::unique_ptr<Stream>* stream) = 0;
+  // S_OK when a client may be activated on the endpoint now; otherwise why not (by default
+  // AUDCLNT_E_DEVICE_INVALIDATED: it is gone).
+  virtual HRESULT availability() { return state() == DEVICE_STATE_ACTIVE ? S_OK : AUDCLNT_E_DEVICE_INVALIDATED; }
 };
 
 class Backend {

@@ -38,5 +38,7 @@ Backend& alsaBackend();
 Backend& jackBackend();
 void configureAlsa(const AlsaOptions& options);
 void configureJack(const JackOptions& options);
+// The JACK options in force (as the settings file gave them).
+JackOptions jackOptions();
 
 }  // namespace platform::audio

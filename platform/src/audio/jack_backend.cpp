@@ -7,14 +7,21 @@
 // The server's rate and period are the device's: another rate is an unsupported format, another
 // buffer an unaligned one. A server that stops or shuts the client out, or that changes its
 // period while a stream runs, invalidates the streams (AUDCLNT_E_DEVICE_INVALIDATED); the next
-// enumeration connects afresh.
+// enumeration connects afresh. A client library need not say that its server went (PipeWire's
+// does not): a connection that refuses a stream's ports is dropped and one new connection tried,
+// so a server that went and came back is played through at the next open. Without a server an
+// endpoint cannot be activated or opened: AUDCLNT_E_SERVICE_NOT_RUNNING, and a line that says so.
 #include <jack/jack.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +29,7 @@
 #include "audio/device_stream.h"
 #include "audio/losses.h"
 #include "platform/clock.h"
+#include "platform/run_mode.h"
 
 namespace platform::audio {
 namespace {
@@ -50,7 +58,9 @@ struct JackConnection {
   std::mutex requests;
 
   // A client whose server has gone is left as it is: libjack cannot close it without the server
-  // (jack_client_close then crashes), and what it holds is small.
+  // (jack_client_close then crashes), and what it holds is small. One dropped for a failed request
+  // without that word is closed: PipeWire's libjack, whose server went unsaid, answers the close
+  // at once with an error (-EPIPE), and a live server takes the close as usual.
   ~JackConnection() {
     if (client && !dead.load(std::memory_order_acquire)) jack_client_close(client);
   }
@@ -80,18 +90,19 @@ class JackStream final : public DeviceStream {
       for (jack_port_t* port : ports_) jack_port_unregister(connection_->client, port);
   }
 
-  HRESULT registerPorts() {
+  // False when the connection refused a port (its server may have gone unsaid).
+  bool registerPorts() {
     std::lock_guard<std::mutex> hold(connection_->requests);
     const bool capture = flow_ == eCapture;
     for (unsigned c = 0; c < channels_; ++c) {
       std::string name = (capture ? "capture_" : "playback_") + std::to_string(c + 1);
       jack_port_t* port = jack_port_register(connection_->client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                              capture ? JackPortIsInput : JackPortIsOutput, 0);
-      if (!port) return AUDCLNT_E_DEVICE_IN_USE;
+      if (!port) return false;
       ports_.push_back(port);
     }
     buffers_.assign(channels_, nullptr);
-    return S_OK;
+    return true;
   }
 
   // Process thread: one period of `frames` frames. The device position counts the periods the
@@ -145,23 +156,34 @@ class JackStream final : public DeviceStream {
   }
 
  private:
-  // The configured ports, in channel order; missing ones are left out.
+  // The configured ports, in channel order. A port that is missing or refuses the connection is
+  // said by name, and its channel left unconnected; the stream runs on.
   void connect() {
-    std::lock_guard<std::mutex> hold(connection_->requests);
     const bool capture = flow_ == eCapture;
-    std::vector<std::string> peers = capture ? options_.captureConnect : options_.playbackConnect;
-    if (capture ? options_.capturePhysical : options_.playbackPhysical) {
-      peers.clear();
-      const char** found = jack_get_ports(connection_->client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                          JackPortIsPhysical | (capture ? JackPortIsOutput : JackPortIsInput));
-      for (const char** p = found; p && *p; ++p) peers.push_back(*p);
-      if (found) jack_free(found);
+    std::vector<std::string> unconnected;  // what to say, once the requests are done
+    {
+      std::lock_guard<std::mutex> hold(connection_->requests);
+      std::vector<std::string> peers = capture ? options_.captureConnect : options_.playbackConnect;
+      if (capture ? options_.capturePhysical : options_.playbackPhysical) {
+        peers.clear();
+        const char** found = jack_get_ports(connection_->client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                            JackPortIsPhysical | (capture ? JackPortIsOutput : JackPortIsInput));
+        for (const char** p = found; p && *p; ++p) peers.push_back(*p);
+        if (found) jack_free(found);
+      }
+      for (unsigned c = 0; c < channels_ && c < peers.size(); ++c) {
+        const char* own = jack_port_name(ports_[c]);
+        const char* peer = peers[c].c_str();
+        const int result = capture ? jack_connect(connection_->client, peer, own)
+                                   : jack_connect(connection_->client, own, peer);
+        if (result == 0 || result == EEXIST || result == -EEXIST) continue;  // connected, or already
+        const bool exists = jack_port_by_name(connection_->client, peer) != nullptr;
+        unconnected.push_back(std::string(capture ? "capture" : "playback") + " channel " + std::to_string(c + 1) +
+                              (exists ? " left unconnected: port \"" + peers[c] + "\" refused the connection"
+                                      : " left unconnected: there is no port \"" + peers[c] + "\""));
+      }
     }
-    for (unsigned c = 0; c < channels_ && c < peers.size(); ++c) {
-      const char* own = jack_port_name(ports_[c]);
-      if (capture) jack_connect(connection_->client, peers[c].c_str(), own);
-      else jack_connect(connection_->client, own, peers[c].c_str());
-    }
+    for (const std::string& line : unconnected) report(ReportLevel::Normal, "JACK %s", line.c_str());
   }
 
   std::shared_ptr<JackConnection> connection_;
@@ -238,8 +260,13 @@ class JackEndpoint final : public Endpoint {
   WAVEFORMATEXTENSIBLE mixFormat() const override;
   UINT32 alignedBufferFrames(UINT32 frames, bool* mustMatch) const override;
   HRESULT open(const StreamRequest& request, std::unique_ptr<Stream>* stream) override;
+  HRESULT availability() override;
 
  private:
+  // The stream on `connection`; `refused`: the connection refused its ports.
+  HRESULT openOn(const std::shared_ptr<JackConnection>& connection, const StreamRequest& request,
+                 std::unique_ptr<Stream>* stream, bool* refused);
+
   JackBackend& backend_;
   EDataFlow flow_;
 };
@@ -277,11 +304,60 @@ class JackBackend final : public Backend {
     return flow == eCapture ? std::shared_ptr<Endpoint>(capture_) : render_;
   }
 
-  // The live connection, made now when there is none (or the last one died); null without a server.
+  // The live connection, made now when there is none (or the last one died or was dropped); null
+  // without a server. A client the server would not activate is dropped and one more tried.
   std::shared_ptr<JackConnection> connect() {
     std::lock_guard<std::mutex> hold(lock_);
     if (connection_ && !connection_->dead.load(std::memory_order_acquire)) return connection_;
     connection_.reset();
+    bool refused = false;
+    for (int attempt = 0; attempt < 2 && !connection_; ++attempt) {
+      connection_ = openClient(&refused);
+      if (!refused) break;
+    }
+    return connection_;
+  }
+  // Forgets `connection` (when it is still the backend's), whose server refused a request: the
+  // next connect() makes a new one. Streams on it keep it until they close.
+  void drop(const std::shared_ptr<JackConnection>& connection) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (connection_ == connection) connection_.reset();
+  }
+  // What an endpoint without a server answers; said on standard error with the server's name
+  // (once for the two endpoints that a start of the engine opens together).
+  HRESULT noServer() {
+    std::string name;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const auto now = std::chrono::steady_clock::now();
+      if (saidNoServer_ && now - *saidNoServer_ < kNoServerSaidAgainAfter) return AUDCLNT_E_SERVICE_NOT_RUNNING;
+      saidNoServer_ = now;
+      name = options_.server;
+    }
+    if (name.empty())
+      if (const char* fromEnvironment = std::getenv("JACK_DEFAULT_SERVER")) name = fromEnvironment;
+    if (name.empty()) report(ReportLevel::Normal, "no JACK server is running");
+    else report(ReportLevel::Normal, "no JACK server \"%s\" is running", name.c_str());
+    return AUDCLNT_E_SERVICE_NOT_RUNNING;
+  }
+  // The current connection as it is (none made).
+  std::shared_ptr<JackConnection> current() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (connection_ && connection_->dead.load(std::memory_order_acquire)) return nullptr;
+    return connection_;
+  }
+  JackOptions options() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return options_;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kNoServerSaidAgainAfter{1};
+
+  // A new, active client; null without a server, or (`refused`) when the server would not
+  // activate the client it opened. (lock_ held.)
+  std::shared_ptr<JackConnection> openClient(bool* refused) {
+    *refused = false;
     auto c = std::make_shared<JackConnection>();
     jack_status_t status{};
     int options = JackNoStartServer | (options_.server.empty() ? 0 : JackServerName);
@@ -297,26 +373,18 @@ class JackBackend final : public Backend {
     jack_set_buffer_size_callback(c->client, bufferSizeCallback, c.get());
     jack_set_xrun_callback(c->client, xrunCallback, nullptr);
     jack_on_info_shutdown(c->client, shutdownCallback, c.get());
-    if (jack_activate(c->client) != 0) return nullptr;
-    connection_ = c;
-    return connection_;
-  }
-  // The current connection as it is (none made).
-  std::shared_ptr<JackConnection> current() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (connection_ && connection_->dead.load(std::memory_order_acquire)) return nullptr;
-    return connection_;
-  }
-  JackOptions options() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return options_;
+    if (jack_activate(c->client) != 0) {
+      *refused = true;
+      return nullptr;
+    }
+    return c;
   }
 
- private:
   std::mutex lock_;
   JackOptions options_;
   std::shared_ptr<JackConnection> connection_;
   std::shared_ptr<JackEndpoint> capture_, render_;
+  std::optional<std::chrono::steady_clock::time_point> saidNoServer_;  // when "no JACK server" was said last
 };
 
 DWORD JackEndpoint::state() const {
@@ -370,17 +438,38 @@ UINT32 JackEndpoint::alignedBufferFrames(UINT32 frames, bool* mustMatch) const {
   return c ? c->period.load(std::memory_order_acquire) : frames;
 }
 
+HRESULT JackEndpoint::availability() { return backend_.connect() ? S_OK : backend_.noServer(); }
+
 HRESULT JackEndpoint::open(const StreamRequest& request, std::unique_ptr<Stream>* stream) {
-  auto c = backend_.current();
-  if (!c) return AUDCLNT_E_DEVICE_INVALIDATED;
   if (request.mode != AUDCLNT_SHAREMODE_EXCLUSIVE || !(request.flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK))
     return AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED;
+  auto c = backend_.connect();
+  if (!c) return backend_.noServer();
+  bool refused = false;
+  HRESULT hr = openOn(c, request, stream, &refused);
+  if (!refused) return hr;
+  // The connection refused the ports: its server went without a word (PipeWire's libjack gives
+  // none, and its client answers other questions as before), or it failed otherwise. Once more on
+  // a new connection, which the server, if it came back, takes.
+  backend_.drop(c);
+  c = backend_.connect();
+  if (!c) return backend_.noServer();
+  hr = openOn(c, request, stream, &refused);
+  return refused ? AUDCLNT_E_DEVICE_IN_USE : hr;
+}
+
+HRESULT JackEndpoint::openOn(const std::shared_ptr<JackConnection>& c, const StreamRequest& request,
+                             std::unique_ptr<Stream>* stream, bool* refused) {
+  *refused = false;
   if (request.format.Format.nSamplesPerSec != c->rate) return AUDCLNT_E_UNSUPPORTED_FORMAT;
   if (request.bufferFrames != c->period.load(std::memory_order_acquire)) return AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED;
   auto& slot = flow_ == eCapture ? c->capture : c->render;
   if (slot.load(std::memory_order_acquire)) return AUDCLNT_E_DEVICE_IN_USE;
   auto s = std::make_unique<JackStream>(flow_, request, c, backend_.options());
-  if (HRESULT hr = s->registerPorts(); FAILED(hr)) return hr;
+  if (!s->registerPorts()) {
+    *refused = true;
+    return AUDCLNT_E_DEVICE_IN_USE;
+  }
   JackStream* none = nullptr;
   if (!slot.compare_exchange_strong(none, s.get())) return AUDCLNT_E_DEVICE_IN_USE;
   if (c->dead.load(std::memory_order_acquire)) s->invalidate();
@@ -397,5 +486,6 @@ JackBackend& theJackBackend() {
 
 Backend& jackBackend() { return theJackBackend(); }
 void configureJack(const JackOptions& options) { theJackBackend().configure(options); }
+JackOptions jackOptions() { return theJackBackend().options(); }
 
 }  // namespace platform::audio

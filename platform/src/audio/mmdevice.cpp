@@ -69,7 +69,7 @@ class Device final : public ComObject<IMMDevice> {
     HRESULT hr = injected(AudioCall::Activate, id_);
     if (hr != S_OK) return hr;
     if (!IsEqualIID(iid, IID_IAudioClient)) return E_NOINTERFACE;
-    if (endpoint_->state() != DEVICE_STATE_ACTIVE) return AUDCLNT_E_DEVICE_INVALIDATED;
+    if (HRESULT why = endpoint_->availability(); why != S_OK) return why;
     *ppInterface = createAudioClient(endpoint_);
     return S_OK;
   }

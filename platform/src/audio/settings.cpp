@@ -16,7 +16,8 @@
 //   jack.client = <name>             the client name (default orvanta)
 //   jack.capture.connect = physical | none | <port>, <port>, ...
 //                                    what capture channel 1, 2, ... hears (default physical: the
-//                                    server's physical capture ports in their order)
+//                                    server's physical capture ports in their order); ports are
+//                                    separated by commas only, blanks around a name dropped
 //   jack.playback.connect = physical | none | <port>, <port>, ...
 //                                    where render channel 1, 2, ... goes (default physical)
 //   clock = realtime | freerunning | manual | platform   period clock of every stream
@@ -89,11 +90,24 @@ std::vector<std::string> splitList(const std::string& v) {
   return out;
 }
 
+// Port names separated by commas, blanks around each dropped: a name may hold blanks (PipeWire
+// names a node's ports by its description, "Test Sink Virtual:monitor_FL").
+std::vector<std::string> splitPortList(const std::string& v) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i <= v.size();) {
+    size_t end = v.find(',', i);
+    if (end == std::string::npos) end = v.size();
+    if (std::string name = trim(v.substr(i, end - i)); !name.empty()) out.push_back(name);
+    i = end + 1;
+  }
+  return out;
+}
+
 // "physical", "none" or a port list.
 void parseConnect(const std::string& v, bool* physical, std::vector<std::string>* ports) {
   *physical = v == "physical";
   ports->clear();
-  if (!*physical && v != "none") *ports = splitList(v);
+  if (!*physical && v != "none") *ports = splitPortList(v);
 }
 
 bool parseNumber(const std::string& v, double* out) {

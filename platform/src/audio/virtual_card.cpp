@@ -267,6 +267,8 @@ void VirtualCard::onPlatformClock() {
   }
 }
 
+std::atomic<int> gPacketCallHold{0};
+
 }  // namespace platform::audio
 
 // ---- Automation ----
@@ -514,6 +516,17 @@ void failPacketCall(const std::wstring& id, PacketCall call, uint64_t afterTicks
   withEndpoint(id, [&](VirtualEndpointImpl& e) { e.config.packetFaults.push_back({call, afterTicks, result}); });
 }
 
+void holdPacketCall(const std::wstring& id, PacketCall call, uint64_t afterTicks) {
+  withEndpoint(id, [&](VirtualEndpointImpl& e) { e.config.packetFaults.push_back({call, afterTicks, S_OK, true}); });
+}
+
+bool packetCallHeld() { return audio::gPacketCallHold.load(std::memory_order_acquire) == 1; }
+
+void releaseHeldPacketCall() {
+  int held = 1;
+  audio::gPacketCallHold.compare_exchange_strong(held, 2, std::memory_order_acq_rel);
+}
+
 void invalidateAudioAtTick(const std::wstring& id, uint64_t tick) {
   withEndpoint(id, [&](VirtualEndpointImpl& e) { e.config.invalidateAt = tick; });
 }
@@ -527,6 +540,7 @@ void injectCapturePacket(const std::wstring& id, uint64_t tick, DWORD flags, boo
 }
 
 void resetAudioAutomation() {
+  releaseHeldPacketCall();
   {
     VirtualCard& c = card();
     std::lock_guard<std::mutex> hold(c.mutex);

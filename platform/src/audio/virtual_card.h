@@ -105,7 +105,11 @@ struct PacketFault {
   PacketCall call;
   uint64_t afterTicks;
   HRESULT result;
+  bool hold = false;   // held until releaseHeldPacketCall, then made as asked
 };
+
+// A packet call held now: 0 none, 1 held, 2 released (the held call goes on).
+extern std::atomic<int> gPacketCallHold;
 
 struct PacketMark {
   uint64_t tick;

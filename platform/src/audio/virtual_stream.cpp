@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "audio/losses.h"
 #include "audio/virtual_card.h"
@@ -110,7 +111,12 @@ HRESULT VirtualStream::packetFault(PacketCall call) {
   for (size_t i = 0; i < faultCount_; ++i) {
     ArmedFault& f = faults_[i];
     if (f.fault.call != call || ticks < f.fault.afterTicks) continue;
-    if (f.armed.exchange(false, std::memory_order_acq_rel)) return f.fault.result;
+    if (!f.armed.exchange(false, std::memory_order_acq_rel)) continue;
+    if (!f.fault.hold) return f.fault.result;
+    gPacketCallHold.store(1, std::memory_order_release);
+    while (gPacketCallHold.load(std::memory_order_acquire) == 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    gPacketCallHold.store(0, std::memory_order_release);
+    return S_OK;
   }
   return S_OK;
 }

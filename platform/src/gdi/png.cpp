@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -38,11 +39,16 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
-}  // namespace
+enum class Opening { Replace, New };
 
-bool writePng(const char* path, int width, int height, const uint32_t* pixels) {
-  if (!path || width <= 0 || height <= 0 || !pixels) return false;
-  FILE* f = std::fopen(path, "wb");
+// Writes the picture into the file at path. A new file that could not be written whole is removed.
+bool writePngFile(const char* path, Opening opening, int width, int height, const uint32_t* pixels) {
+  if (!path || width <= 0 || height <= 0 || !pixels) {
+    errno = EINVAL;
+    return false;
+  }
+  // "x": the file is made by this call or not opened at all (O_EXCL).
+  FILE* f = std::fopen(path, opening == Opening::New ? "wbx" : "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -54,7 +60,23 @@ bool writePng(const char* path, int width, int height, const uint32_t* pixels) {
   png_init_io(png, f);
   bool ok = writeRows(png, info, width, height, pixels);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok && opening == Opening::New) {
+    const int error = errno == EEXIST ? EIO : errno;  // EEXIST says only that the name was taken
+    std::remove(path);
+    errno = error;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool writePng(const char* path, int width, int height, const uint32_t* pixels) {
+  return writePngFile(path, Opening::Replace, width, height, pixels);
+}
+
+bool writeNewPng(const char* path, int width, int height, const uint32_t* pixels) {
+  return writePngFile(path, Opening::New, width, height, pixels);
 }
 
 bool encodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>& out) {

@@ -148,13 +148,16 @@ std::string utf8FromAnsi(std::string_view text) {
   return out;
 }
 
-std::string ansiFromUtf8(std::string_view utf8) {
+std::string ansiFromUtf8(std::string_view utf8, Unmappable unmappable) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t at = 0; at < utf8.size();) {
     const Decoded d = decodeUtf8(utf8, at);
     const int code = d.length > 0 ? ansiOfUnicode(d.character) : -1;
-    out += code >= 0 ? static_cast<char>(code) : '?';
+    if (code >= 0)
+      out += static_cast<char>(code);
+    else if (unmappable == Unmappable::Question)
+      out += '?';
     at += d.length > 0 ? d.length : 1;
   }
   return out;

@@ -2,6 +2,7 @@
 // written as PNG files into the spool folder (or sent to the print service as PNG jobs), and the
 // records tests read.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -21,6 +22,7 @@ struct PrintJob {
   bool inPage = false;
   std::string docName;
   int pageNo = 0;
+  int copy = 1;  // the printout's number among those of its name in the spool folder (1: the first)
   std::string servicePrinter;  // not empty: pages go to this printer of the print service
   std::string media;
 };
@@ -62,6 +64,21 @@ std::string safeName(const char* name) {
 Dc* printerDc(HDC hdc) {
   Dc* dc = lookupDc(hdc);
   return dc && dc->kind == DcKind::Printer && dc->job ? dc : nullptr;
+}
+
+// Printouts of one name told apart in the spool folder; far more than anyone keeps there.
+constexpr int kMaxCopies = 100000;
+
+// A page's file: "<document>-<page>.png" for the first printout of that name, and
+// "<document>-<page>-<copy>.png" for the later ones, so that no printout writes over another.
+std::string spoolPagePath(const std::string& folder, const PrintJob& job) {
+  std::string path = folder + "/" + job.docName + "-" + std::to_string(job.pageNo);
+  if (job.copy > 1) {
+    path += '-';
+    path += std::to_string(job.copy);
+  }
+  path += ".png";
+  return path;
 }
 
 void clearPage(PrintJob& job) {
@@ -207,6 +224,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   dc->job->inDoc = true;
   dc->job->docName = name;
   dc->job->pageNo = 0;
+  dc->job->copy = 1;
   log("StartDoc " + name);
   static std::atomic<int> nextJob{1};
   return nextJob.fetch_add(1);
@@ -260,11 +278,14 @@ int EndPage(HDC hdc) {
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::string path = folder + "/" + job.docName + "-" + std::to_string(job.pageNo) + ".png";
+  std::string path;
   bool ok;
   {
     std::lock_guard<std::mutex> hold(job.page->lock);
-    ok = platform::writePng(path.c_str(), job.page->width, job.page->height, job.page->pixels.data());
+    do {
+      path = spoolPagePath(folder, job);
+      ok = platform::writeNewPng(path.c_str(), job.page->width, job.page->height, job.page->pixels.data());
+    } while (!ok && errno == EEXIST && ++job.copy < kMaxCopies);
   }
   if (!ok) {
     log("EndPage " + path + " failed");

@@ -8,7 +8,8 @@
 //    each window's shared-memory image and puts it (at most once per display frame), answers
 //    Expose from that image without asking the program, and turns X input into the platform's
 //    injected input, window-manager requests into the platform's own messages. It also offers
-//    the clipboard's picture to the display's other programs as the CLIPBOARD selection.
+//    the clipboard's picture or text to the display's other programs as the CLIPBOARD selection,
+//    and reads another program's copy for a paste.
 #include "platform/presenter.h"
 
 #include <poll.h>
@@ -199,6 +200,19 @@ struct ClipPicture {
   std::vector<uint32_t> pixels;
 };
 
+// A paste's reading of another program's copy: the user-interface thread asks (lock held) and
+// waits for the answer; the presenter thread has the selection converted into a property of its
+// paste window, taken in chunks when the owner hands it over so (INCR).
+struct PasteReading {
+  uint64_t asked = 0, started = 0, answered = 0;  // tickets: asked by the paste, taken up, answered
+  Atom target = 0;                                // what the owner was asked for; 0: nothing
+  bool chunked = false;                           // the owner hands it over in chunks
+  std::string received;                           // the chunks so far
+  int64_t progressNs = 0;                         // when it was asked for or last went forward
+  DisplayClipboard found = DisplayClipboard::NoText;
+  std::string utf8;                               // the text found
+};
+
 // A selection answer too big for one request, handed over in chunks (the INCR protocol): each
 // time the requestor deletes the property the next chunk goes in, an empty one ends it.
 struct Transfer {
@@ -252,23 +266,29 @@ struct Presenter {
   std::vector<std::pair<HWND, RECT>> placed;
   std::map<int, Cursor> cursors;  // by IDC_ number
 
-  // The clipboard. clip and clipSerial are written by the user-interface thread (lock held);
-  // the rest belongs to the presenter thread.
+  // The clipboard. clip, clipText and clipSerial are written by the user-interface thread (lock
+  // held); the rest belongs to the presenter thread, but for the paste's tickets.
   std::shared_ptr<const ClipPicture> clip;
+  std::shared_ptr<const std::string> clipText;  // UTF-8, lines ended by LF
   uint64_t clipSerial = 0, xClipSerial = 0;
   ::Window selectionWindow = 0;
   Time selectionTime = CurrentTime;
   bool ownsSelection = false;
   std::shared_ptr<const ClipPicture> offered;
-  std::shared_ptr<const std::vector<uint8_t>> offeredPng, offeredBmp;
+  std::shared_ptr<const std::string> offeredText;
+  std::shared_ptr<const std::vector<uint8_t>> offeredPng, offeredBmp, offeredUtf8, offeredLatin1;
   std::vector<Transfer> transfers;
   size_t chunk = 0;  // the largest answer put in one request
+  ::Window pasteWindow = 0;  // takes in another program's copy (never mapped)
+  PasteReading paste;
+  std::condition_variable pasteCv;
   Atom clipboard = 0, targets = 0, timestamp = 0, incr = 0, imagePng = 0, imageBmp = 0, atomPair = 0,
-       multiple = 0;
+       multiple = 0, pasteProperty = 0;
 };
 
 std::atomic<Presenter*> sPresenter{nullptr};
-std::atomic<int> sPicturesTaking{0};  // idle hooks inside takePicture, which stopPresenter waits out
+std::atomic<int> sPicturesTaking{0};  // hooks at work on the presenter (pictures, the clipboard),
+                                      // which stopPresenter waits out
 std::mutex sStartLock;
 bool sXError = false;
 
@@ -520,8 +540,8 @@ void takePictureOf(Presenter* p) {
   }
 }
 
-// The clipboard changed (the user-interface thread closed it): its picture, if any, is what
-// the display's other programs are offered from now on.
+// The clipboard changed (the user-interface thread closed it): its picture or text, if any, is
+// what the display's other programs are offered from now on.
 void publishClipboard() {
   sPicturesTaking.fetch_add(1);
   if (Presenter* p = sPresenter.load()) {
@@ -548,8 +568,11 @@ void publishClipboard() {
           for (uint32_t& px : picture->pixels) px &= 0xFFFFFF;
       }
     }
+    std::shared_ptr<const std::string> text;
+    if (std::string utf8; clipboardTextForDisplay(utf8)) text = std::make_shared<const std::string>(std::move(utf8));
     std::lock_guard<std::mutex> hold(p->lock);
     p->clip = std::move(picture);
+    p->clipText = std::move(text);
     ++p->clipSerial;
     p->changed = true;
     wake(*p);
@@ -589,6 +612,7 @@ void internAtoms(Presenter& p) {
   p.imageBmp = atom("image/bmp");
   p.atomPair = atom("ATOM_PAIR");
   p.multiple = atom("MULTIPLE");
+  p.pasteProperty = atom("ORVANTA_PASTE");
 }
 
 void freeImage(Presenter& p, Shown& s) {
@@ -865,15 +889,18 @@ std::vector<uint8_t> bmpFile(const ClipPicture& c) {
   return out;
 }
 
-// Takes or gives up the CLIPBOARD selection as the program's clipboard has a picture or not.
-// Lock held.
+// Takes or gives up the CLIPBOARD selection as the program's clipboard has a picture or text or
+// neither. Lock held.
 void applyClipboard(Presenter& p) {
   if (p.clipSerial == p.xClipSerial) return;
   p.xClipSerial = p.clipSerial;
   p.offered = p.clip;
+  p.offeredText = p.clipText;
   p.offeredPng.reset();
   p.offeredBmp.reset();
-  if (p.offered) {
+  p.offeredUtf8.reset();
+  p.offeredLatin1.reset();
+  if (p.offered || p.offeredText) {
     p.selectionTime = serverTime(p);
     XSetSelectionOwner(p.dpy, p.clipboard, p.selectionWindow, p.selectionTime);
     p.ownsSelection = XGetSelectionOwner(p.dpy, p.clipboard) == p.selectionWindow;
@@ -884,8 +911,9 @@ void applyClipboard(Presenter& p) {
 }
 
 // The picture in the format a target names (encoded once per picture); nullptr for a target
-// that is not a picture format.
+// that is not a picture format, or with no picture.
 std::shared_ptr<const std::vector<uint8_t>> pictureAs(Presenter& p, Atom target) {
+  if (!p.offered) return nullptr;
   const ClipPicture& c = *p.offered;
   if (target == p.imagePng) {
     if (!p.offeredPng) {
@@ -902,8 +930,36 @@ std::shared_ptr<const std::vector<uint8_t>> pictureAs(Presenter& p, Atom target)
   return nullptr;
 }
 
+// The text in the encoding a target names: UTF8_STRING, or STRING (Latin-1, whose 80-9F are
+// control characters, so the code page's characters there become '?' as those it lacks).
+// nullptr for a target that is not a text, or with no text.
+std::shared_ptr<const std::vector<uint8_t>> textAs(Presenter& p, Atom target) {
+  if (!p.offeredText) return nullptr;
+  const std::string& utf8 = *p.offeredText;
+  if (target == p.utf8String) {
+    if (!p.offeredUtf8) p.offeredUtf8 = std::make_shared<std::vector<uint8_t>>(utf8.begin(), utf8.end());
+    return p.offeredUtf8;
+  }
+  if (target == XA_STRING) {
+    if (!p.offeredLatin1) {
+      std::string latin1 = platform::ansiFromUtf8(utf8);
+      for (char& c : latin1)
+        if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0) c = '?';
+      p.offeredLatin1 = std::make_shared<std::vector<uint8_t>>(latin1.begin(), latin1.end());
+    }
+    return p.offeredLatin1;
+  }
+  return nullptr;
+}
+
+// What is offered in the format a target names; nullptr for anything else.
+std::shared_ptr<const std::vector<uint8_t>> offeredAs(Presenter& p, Atom target) {
+  if (auto picture = pictureAs(p, target)) return picture;
+  return textAs(p, target);
+}
+
 // Answers another program's request for the selection: the list of targets, the time it was
-// taken, or the picture (in chunks when it is large). Anything else is refused.
+// taken, or the picture or text (in chunks when it is large). Anything else is refused.
 void answerSelectionRequest(Presenter& p, const XSelectionRequestEvent& r) {
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
@@ -915,18 +971,21 @@ void answerSelectionRequest(Presenter& p, const XSelectionRequestEvent& r) {
   // An obsolete client names no property: the answer goes into the one named like the target.
   Atom property = r.property ? r.property : r.target;
   std::lock_guard<std::mutex> hold(p.lock);
-  bool ours = r.selection == p.clipboard && r.owner == p.selectionWindow && p.ownsSelection && p.offered &&
-              (r.time == CurrentTime || r.time >= p.selectionTime);
+  bool ours = r.selection == p.clipboard && r.owner == p.selectionWindow && p.ownsSelection &&
+              (p.offered || p.offeredText) && (r.time == CurrentTime || r.time >= p.selectionTime);
   if (ours) {
     if (r.target == p.targets) {
-      Atom list[] = {p.targets, p.timestamp, p.imagePng, p.imageBmp};
-      XChangeProperty(p.dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list), 4);
+      std::vector<Atom> list = {p.targets, p.timestamp};
+      if (p.offered) list.insert(list.end(), {p.imagePng, p.imageBmp});
+      if (p.offeredText) list.insert(list.end(), {p.utf8String, XA_STRING});
+      XChangeProperty(p.dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
       reply.xselection.property = property;
     } else if (r.target == p.timestamp) {
       long t = static_cast<long>(p.selectionTime);
       XChangeProperty(p.dpy, r.requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t), 1);
       reply.xselection.property = property;
-    } else if (auto data = pictureAs(p, r.target)) {
+    } else if (auto data = offeredAs(p, r.target)) {
       if (data->size() <= p.chunk) {
         XChangeProperty(p.dpy, r.requestor, property, r.target, 8, PropModeReplace, data->data(),
                         static_cast<int>(data->size()));
@@ -967,6 +1026,134 @@ void continueTransfer(Presenter& p, const XPropertyEvent& e) {
     }
     return;
   }
+}
+
+// What a paste takes in from another program: far more than an edit field holds.
+constexpr size_t kPasteLimit = size_t{16} << 20;
+// A paste stops waiting for another program that has handed nothing over for this long.
+constexpr int64_t kPasteQuietNs = 2000000000;
+
+// Answers the paste being read. Lock held.
+void answerPaste(Presenter& p, DisplayClipboard found, std::string utf8 = {}) {
+  p.paste.target = 0;
+  p.paste.chunked = false;
+  p.paste.received = std::string();
+  p.paste.found = found;
+  p.paste.utf8 = std::move(utf8);
+  p.paste.answered = p.paste.started;
+  p.pasteCv.notify_all();
+}
+
+// Asks the owner of the display's clipboard for its text as target. Lock held.
+void askForText(Presenter& p, Atom target) {
+  p.paste.target = target;
+  p.paste.chunked = false;
+  p.paste.received.clear();
+  p.paste.progressNs = steadyNs();
+  XDeleteProperty(p.dpy, p.pasteWindow, p.pasteProperty);
+  XConvertSelection(p.dpy, p.clipboard, target, p.pasteProperty, p.pasteWindow, CurrentTime);
+  XFlush(p.dpy);
+}
+
+// A paste asks what the display's clipboard holds. Lock held.
+void startPaste(Presenter& p) {
+  p.paste.started = p.paste.asked;
+  applyClipboard(p);  // a copy the program has just made is the display's before anyone is asked
+  const ::Window owner = XGetSelectionOwner(p.dpy, p.clipboard);
+  if (owner == p.selectionWindow)
+    answerPaste(p, DisplayClipboard::Ours);
+  else if (owner == 0)
+    answerPaste(p, DisplayClipboard::NoText);
+  else
+    askForText(p, p.utf8String);
+}
+
+// Takes (and deletes) what the owner put in the paste window's property, as 8-bit units.
+std::string takePasteProperty(Presenter& p, Atom& type) {
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string bytes;
+  type = 0;
+  if (XGetWindowProperty(p.dpy, p.pasteWindow, p.pasteProperty, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 8)
+    bytes.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return bytes;
+}
+
+// The text received, as UTF-8: a STRING is Latin-1, whose 80-9F are control characters no text
+// holds (left out, as the code page would read them otherwise).
+void finishPaste(Presenter& p, std::string received) {
+  if (p.paste.target == XA_STRING) {
+    received.erase(std::remove_if(received.begin(), received.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0; }),
+                   received.end());
+    received = platform::utf8FromAnsi(received);
+  }
+  answerPaste(p, DisplayClipboard::Text, std::move(received));
+}
+
+// The owner's answer to the paste's request: the text, the start of a chunked answer, or a
+// refusal (then STRING is asked for after UTF8_STRING).
+void readPasted(Presenter& p, const XSelectionEvent& e) {
+  std::lock_guard<std::mutex> hold(p.lock);
+  if (!p.paste.target || p.paste.chunked || e.selection != p.clipboard || e.target != p.paste.target) return;
+  if (e.property == 0) {
+    if (p.paste.target == p.utf8String)
+      askForText(p, XA_STRING);
+    else
+      answerPaste(p, DisplayClipboard::NoText);
+    return;
+  }
+  Atom type;
+  std::string bytes = takePasteProperty(p, type);
+  if (type == p.incr) {
+    p.paste.chunked = true;  // deleting the property asked for the first chunk
+    p.paste.progressNs = steadyNs();
+    return;
+  }
+  finishPaste(p, std::move(bytes));
+}
+
+// The next chunk of a chunked answer; an empty one ends it.
+void continuePaste(Presenter& p, const XPropertyEvent& e) {
+  if (e.state != PropertyNewValue || e.atom != p.pasteProperty) return;
+  std::lock_guard<std::mutex> hold(p.lock);
+  if (!p.paste.target || !p.paste.chunked) return;
+  Atom type;
+  std::string bytes = takePasteProperty(p, type);
+  if (bytes.empty()) {
+    finishPaste(p, std::move(p.paste.received));
+    return;
+  }
+  p.paste.received.append(bytes, 0, kPasteLimit - std::min(kPasteLimit, p.paste.received.size()));
+  p.paste.progressNs = steadyNs();
+}
+
+// The reader a paste calls on the user-interface thread (see clipboard_hook.h): asks the
+// presenter thread and waits for its answer while the owner goes on handing the text over.
+DisplayClipboard readDisplayClipboard(std::string& utf8) {
+  sPicturesTaking.fetch_add(1);
+  DisplayClipboard found = DisplayClipboard::Ours;
+  if (Presenter* p = sPresenter.load()) {
+    std::unique_lock<std::mutex> hold(p->lock);
+    const uint64_t ticket = ++p->paste.asked;
+    p->paste.progressNs = steadyNs();
+    wake(*p);
+    found = DisplayClipboard::Unanswered;
+    for (;;) {
+      if (p->pasteCv.wait_for(hold, std::chrono::milliseconds(50), [&] { return p->paste.answered >= ticket; })) {
+        found = p->paste.found;
+        utf8 = p->paste.utf8;
+        break;
+      }
+      if (steadyNs() - p->paste.progressNs > kPasteQuietNs) break;
+    }
+  }
+  sPicturesTaking.fetch_sub(1);
+  return found;
 }
 
 // Makes the display follow the table. Lock held. Returns true when pictures were put.
@@ -1396,6 +1583,9 @@ void handleEvent(Presenter& p, XEvent& e) {
     case SelectionRequest:
       answerSelectionRequest(p, e.xselectionrequest);
       return;
+    case SelectionNotify:
+      if (e.xselection.requestor == p.pasteWindow) readPasted(p, e.xselection);
+      return;
     case SelectionClear:
       if (e.xselectionclear.selection == p.clipboard) {
         // Another program's copy: the display's clipboard is its now.
@@ -1405,6 +1595,10 @@ void handleEvent(Presenter& p, XEvent& e) {
       return;
     case PropertyNotify:
       if (e.xproperty.window == p.selectionWindow) return;
+      if (e.xproperty.window == p.pasteWindow) {
+        continuePaste(p, e.xproperty);
+        return;
+      }
       if (e.xproperty.state == PropertyDelete) {
         bool ours;
         {
@@ -1611,6 +1805,10 @@ void run(Presenter& p) {
       handleEvent(p, e);
     }
     if (p.stopping) return;
+    {
+      std::lock_guard<std::mutex> hold(p.lock);
+      if (p.paste.asked != p.paste.started) startPaste(p);
+    }
     uint64_t syncTarget;
     bool due;
     std::vector<std::pair<HWND, RECT>> placed;
@@ -1696,6 +1894,30 @@ void adoptScreen(Presenter& p) {
   setWorkArea(work);
 }
 
+// Why a screen without the one visual the pictures are put in (0x00RRGGBB pixels as they are)
+// cannot be used, for a person: what its default visual is, "depth 16 TrueColor", and what is
+// needed; the colour masks too where the depth and class are those needed.
+std::string visualRefusal(Display* dpy) {
+  const int screen = DefaultScreen(dpy);
+  const Visual* visual = DefaultVisual(dpy, screen);
+  const int depth = DefaultDepth(dpy, screen);
+  // The classes in the order of their numbers (StaticGray 0 ... DirectColor 5).
+  static constexpr const char* kClasses[] = {"StaticGray", "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
+                                             "DirectColor"};
+  const int cls = visual->c_class;
+  std::string text = "depth " + std::to_string(depth) + " " +
+                     (cls >= 0 && cls < 6 ? kClasses[cls] : "visual class " + std::to_string(cls));
+  std::string needed = "a 24-bit TrueColor visual";
+  if (depth == 24 && cls == TrueColor) {
+    char masks[96];
+    std::snprintf(masks, sizeof masks, " with red, green, blue in %lx, %lx, %lx", visual->red_mask, visual->green_mask,
+                  visual->blue_mask);
+    text += masks;
+    needed += " with red, green, blue in ff0000, ff00, ff";
+  }
+  return "it offers " + text + ", and the program needs " + needed;
+}
+
 }  // namespace
 }  // namespace platform::detail
 
@@ -1703,23 +1925,26 @@ namespace platform {
 
 using namespace platform::detail;
 
-bool startPresenter(const char* display) {
+bool startPresenter(const char* display, std::string* whyNot) {
   std::lock_guard<std::mutex> start(sStartLock);
   if (sPresenter) return true;
   XInitThreads();  // the test's own connection and ours may live in one process
   Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
-  if (!dpy) return false;
+  if (!dpy) {
+    if (whyNot) *whyNot = "it cannot be opened";
+    return false;
+  }
+  XVisualInfo found{};
+  if (!XMatchVisualInfo(dpy, DefaultScreen(dpy), 24, TrueColor, &found) || found.red_mask != 0xFF0000 ||
+      found.green_mask != 0xFF00 || found.blue_mask != 0xFF) {
+    if (whyNot) *whyNot = visualRefusal(dpy);
+    XCloseDisplay(dpy);
+    return false;
+  }
   auto* p = new Presenter;
   p->dpy = dpy;
   p->screen = DefaultScreen(dpy);
   p->root = RootWindow(dpy, p->screen);
-  XVisualInfo found{};
-  if (!XMatchVisualInfo(dpy, p->screen, 24, TrueColor, &found) || found.red_mask != 0xFF0000 ||
-      found.green_mask != 0xFF00 || found.blue_mask != 0xFF) {
-    XCloseDisplay(dpy);
-    delete p;
-    return false;
-  }
   p->visual = found.visual;
   p->depth = 24;
   XSetErrorHandler(onXError);
@@ -1742,6 +1967,8 @@ bool startPresenter(const char* display) {
   // The clipboard's window: never mapped, it owns the selection and takes in the time stamps.
   p->selectionWindow = XCreateSimpleWindow(dpy, p->root, -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(dpy, p->selectionWindow, PropertyChangeMask);
+  p->pasteWindow = XCreateSimpleWindow(dpy, p->root, -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, p->pasteWindow, PropertyChangeMask);
   long maxRequest = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
   p->chunk = std::min<size_t>(256 * 1024, static_cast<size_t>(maxRequest) * 4 - 1024);
   p->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -1749,8 +1976,9 @@ bool startPresenter(const char* display) {
   p->thread = std::thread([p] { run(*p); });
   setIdleHook(takePicture);
   setClipboardChangedHook(publishClipboard);
+  setDisplayClipboardReader(readDisplayClipboard);
   // What the clipboard holds already is offered at once.
-  if (platform::clipboardBitmap()) publishClipboard();
+  if (std::string text; platform::clipboardBitmap() || clipboardTextForDisplay(text)) publishClipboard();
   return true;
 }
 
@@ -1760,6 +1988,7 @@ void stopPresenter() {
   if (!p) return;
   setIdleHook(nullptr);
   setClipboardChangedHook(nullptr);
+  setDisplayClipboardReader(nullptr);
   setKeyboardLayout(nullptr);
   sPresenter = nullptr;
   while (sPicturesTaking.load() != 0) std::this_thread::yield();
@@ -1775,6 +2004,7 @@ void stopPresenter() {
   }
   for (auto& [id, c] : p->cursors) XFreeCursor(p->dpy, c);
   XDestroyWindow(p->dpy, p->selectionWindow);
+  XDestroyWindow(p->dpy, p->pasteWindow);
   XFreeGC(p->dpy, p->gc);
   XCloseDisplay(p->dpy);
   close(p->wakeFd);

@@ -31,12 +31,46 @@ extern char** environ;
 
 namespace testkit {
 
+// Test servers (jackd, PipeWire) take turns across test programs, one on the machine at a time:
+// libjack names the socket on which a client is told of its server by the client's name and the
+// user alone, not by the server, so two clients of one name ("feed", "tap", the program's own, the
+// ALSA plugin's, which it cuts to 31 characters) opening at once on two servers of two test runs
+// side by side take each other's sockets, and one server or both refuse the client. A turn lasts
+// from before the server starts until it has ended (so two programs never start servers of one
+// name at once either); the longest a test holds one is well within the wait. The lock is the
+// kernel's (flock), so a test program that dies frees it. Its file in the temporary folder is
+// shared by every user: opened read-only (a flock needs no more), and made only where it is
+// missing (a folder that forbids opening another user's file to create it refuses the create
+// even where the file exists). The held lock's descriptor (close it to end the turn), or -1 with
+// the reason.
+inline int takeTestServerTurn(std::string* why) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvanta-test-jack.lock";
+  int turn = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (turn < 0 && errno == ENOENT) turn = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (turn < 0) {
+    *why = "the test servers' lock file cannot be opened";
+    return -1;
+  }
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  while (::flock(turn, LOCK_EX | LOCK_NB) != 0) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ::close(turn);
+      *why = "another test program's server held the machine-wide turn for four minutes";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return turn;
+}
+
 class PrivateJackServer {
  public:
   ~PrivateJackServer() { stop(); }
 
-  // Starts jackd and waits until a client can connect. False, with the reason, when jackd cannot
-  // run at all on this machine. The name is one of a few fixed ones, the first that no running
+  // Starts jackd and waits until a client can connect. False, with the reason, when it did not:
+  // `cannotRunHere()` then tells a machine where jackd cannot run at all (not installed, or it
+  // exits at once), where a test skips, from one where it could but did not start (the turn did
+  // not come, the server did not answer), where a test fails. The name is one of a few fixed ones, the first that no running
   // server holds: JACK's registry has room for eight servers and frees the entry of one that
   // ended without its goodbye only when a server of the same name starts.
   //
@@ -44,6 +78,7 @@ class PrivateJackServer {
   // comes late makes the cycle late, rather than losing it while the others go on.
   bool start(unsigned rate, unsigned period, unsigned channels, std::string* why, bool synchronous = false) {
     synchronous_ = synchronous;
+    cannotRun_ = false;
     why->clear();
     if (!takeTurn(why)) return false;
     for (int k = 0; k < 8; ++k) {
@@ -56,35 +91,9 @@ class PrivateJackServer {
   }
 
  private:
-  // Test servers take turns across test programs, one on the machine at a time: libjack names the
-  // socket on which a client is told of its server by the client's name and the user alone, not
-  // by the server, so two clients of one name ("feed", "tap", the program's own, the ALSA
-  // plugin's, which it cuts to 31 characters) opening at once on two servers of two test runs
-  // side by side take each other's sockets, and one server or both refuse the client. A turn
-  // lasts from before the server starts until it has ended (so two programs never start servers
-  // of one name at once either); the longest a test holds one is well within the wait. The lock
-  // is the kernel's (flock), so a test program that dies frees it. Its file in the temporary
-  // folder is shared by every user: opened read-only (a flock needs no more), and made only where
-  // it is missing (a folder that forbids opening another user's file to create it refuses the
-  // create even where the file exists).
   bool takeTurn(std::string* why) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvanta-test-jack.lock";
-    turn_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (turn_ < 0 && errno == ENOENT) turn_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (turn_ < 0) {
-      *why = "the test servers' lock file cannot be opened";
-      return false;
-    }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (::flock(turn_, LOCK_EX | LOCK_NB) != 0) {
-      if (std::chrono::steady_clock::now() > limit) {
-        endTurn();
-        *why = "another test program's JACK server ran for four minutes";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    turn_ = takeTestServerTurn(why);
+    return turn_ >= 0;
   }
   void endTurn() {
     if (turn_ >= 0) ::close(turn_);
@@ -139,6 +148,7 @@ class PrivateJackServer {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
       pid_ = 0;
+      cannotRun_ = true;
       *why = "jackd cannot be started (is jackd2 installed?)";
       return false;
     }
@@ -147,6 +157,7 @@ class PrivateJackServer {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
+        cannotRun_ = true;
         *why = "jackd exited at once (it cannot run on this machine, or eight test servers run)";
         return false;
       }
@@ -202,6 +213,8 @@ class PrivateJackServer {
 
   const std::string& name() const { return name_; }
   bool running() const { return pid_ != 0; }
+  // After a start that failed: jackd cannot run on this machine at all.
+  bool cannotRunHere() const { return cannotRun_; }
 
  private:
   // Ends our jackd: politely (its clients are told), then by force.
@@ -227,6 +240,7 @@ class PrivateJackServer {
   int turn_ = -1;  // the test servers' lock file, held while this server is the machine's
   std::string name_;
   bool synchronous_ = false;
+  bool cannotRun_ = false;
 };
 
 // Two clients, "feed" (outputs out_1..) and "tap" (inputs in_1..), on a server. The program's
