@@ -38,7 +38,8 @@ struct ThreadResult {
   std::vector<int32_t> right;  // capture channel 1, every frame
 };
 
-// The stream thread's set-up and loop: `packets` wakes, each moving one packet. `started` is
+// The stream thread's set-up and loop: `packets` wakes, each moving one packet (none on a render
+// wake that finds its last write still queued). `started` is
 // called once the stream runs.
 void streamThread(const std::wstring& id, bool capture, int packets, ThreadResult* out,
                   std::function<void()> started = {}, const std::atomic<bool>* until = nullptr) {
@@ -66,7 +67,13 @@ void streamThread(const std::wstring& id, bool capture, int packets, ThreadResul
   if (SUCCEEDED(hr) && started) started();
   int32_t counter = 0;
   for (int p = 0; SUCCEEDED(hr) && (until ? !until->load() : p < packets); ++p) {
-    if (!capture) {
+    UINT32 queued = 0;
+    if (!capture) hr = c->GetCurrentPadding(&queued);
+    if (FAILED(hr)) break;
+    // A thread that came late can be woken for a period the device ended before its last write:
+    // that write is still queued and there is nothing to write until the next wake, as for the
+    // engine's render thread. Otherwise there is room for a whole buffer.
+    if (!capture && queued < frames) {
       BYTE* data = nullptr;
       hr = rc->GetBuffer(frames, &data);
       if (FAILED(hr)) break;
