@@ -75,8 +75,8 @@ class Field {
 const DWORD kSingleLine = ES_AUTOHSCROLL;
 const DWORD kMultiLine = ES_MULTILINE | ES_AUTOVSCROLL;
 
-void BM_EditClick(benchmark::State& state) {
-  Field field(static_cast<DWORD>(state.range(0)));
+void BM_EditClick(benchmark::State& state, DWORD style) {
+  Field field(style);
   int x = 100;
   for (auto _ : state) {
     field.click(x, 8);
@@ -84,10 +84,11 @@ void BM_EditClick(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLength);
 }
-BENCHMARK(BM_EditClick)->Arg(kSingleLine)->Arg(kMultiLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditClick, single_line, kSingleLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditClick, multi_line, kMultiLine)->Unit(benchmark::kMillisecond);
 
-void BM_EditShiftEnd(benchmark::State& state) {
-  Field field(static_cast<DWORD>(state.range(0)));
+void BM_EditShiftEnd(benchmark::State& state, DWORD style) {
+  Field field(style);
   for (auto _ : state) {
     state.PauseTiming();
     Field::key(VK_HOME);
@@ -102,10 +103,11 @@ void BM_EditShiftEnd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLength);
 }
-BENCHMARK(BM_EditShiftEnd)->Arg(kSingleLine)->Arg(kMultiLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditShiftEnd, single_line, kSingleLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditShiftEnd, multi_line, kMultiLine)->Unit(benchmark::kMillisecond);
 
-void BM_EditRepaint(benchmark::State& state) {
-  Field field(static_cast<DWORD>(state.range(0)));
+void BM_EditRepaint(benchmark::State& state, DWORD style) {
+  Field field(style);
   SendMessageA(field.edit(), EM_SETSEL, 100, -1);  // the selection drawn too
   for (auto _ : state) {
     InvalidateRect(field.edit(), nullptr, TRUE);
@@ -113,7 +115,8 @@ void BM_EditRepaint(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLength);
 }
-BENCHMARK(BM_EditRepaint)->Arg(kSingleLine)->Arg(kMultiLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditRepaint, single_line, kSingleLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditRepaint, multi_line, kMultiLine)->Unit(benchmark::kMillisecond);
 
 // The reference: one measurement of the whole text in the field's font.
 void BM_MeasureTextOnce(benchmark::State& state) {
