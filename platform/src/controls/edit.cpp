@@ -87,14 +87,12 @@ int offsetInLine(EditState* st, HDC dc, size_t lineStart, size_t pos) {
 // offsets[0] is 0 and offsets.back() the line's width. Hit-testing and drawing read positions
 // from here, never by measuring the line again for each character.
 struct LineLayout {
-  size_t start = 0;
   std::string shown;
   std::vector<int> offsets;
 };
 
 LineLayout layoutLine(EditState* st, HDC dc, size_t lineStart) {
   LineLayout l;
-  l.start = lineStart;
   l.shown = displayText(st, st->text.substr(lineStart, lineLength(st->text, lineStart)));
   l.offsets.assign(l.shown.size() + 1, 0);
   SIZE size{};
