@@ -361,6 +361,58 @@ std::vector<HWND> UiThread::openMenus() const {
   return menus;
 }
 
+namespace {
+
+// The label of item `position` of menu as a person reads it (see UiThread::MenuEntry).
+std::string menuLabel(HMENU menu, int position) {
+  char text[256] = {0};
+  GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  std::string label;
+  for (const char* p = text; *p && *p != '\t'; ++p) {
+    if (*p == '&' && p[1]) ++p;
+    label += *p;
+  }
+  return label;
+}
+
+}  // namespace
+
+std::vector<UiThread::MenuEntry> UiThread::openMenuItems() {
+  std::vector<MenuEntry> items;
+  for (HWND window : openMenus()) {
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(window, MN_GETHMENU, 0, 0));
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      items.push_back(MenuEntry{(state & MF_SEPARATOR) ? std::string() : menuLabel(menu, i),
+                                (state & (MF_GRAYED | MF_DISABLED)) != 0});
+    }
+  }
+  return items;
+}
+
+bool UiThread::chooseOpenMenuItem(const std::string& label) {
+  std::optional<POINT> at;
+  const std::vector<HWND> open = openMenus();
+  run([&] {  // the item rectangles belong to the menu loop on the UI thread
+    for (HWND window : open) {
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageA(window, MN_GETHMENU, 0, 0));
+      for (int i = 0, n = GetMenuItemCount(menu); i < n && !at; ++i) {
+        RECT r{};
+        if (!(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) && menuLabel(menu, i) == label &&
+            GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &r))
+          at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      }
+    }
+  });
+  if (!at) return false;
+  platform::injectMouse(WM_MOUSEMOVE, *at, 0);
+  platform::injectMouse(WM_LBUTTONDOWN, *at, MK_LBUTTON);
+  waitIdle();
+  platform::injectMouse(WM_LBUTTONUP, *at, 0);
+  waitIdle();
+  return true;
+}
+
 HWND UiThread::findWindow(const std::string& className, const std::string& title) const {
   for (HWND hwnd : topLevelWindows()) {
     if (!className.empty() && !sameText(windowClass(hwnd), className)) continue;

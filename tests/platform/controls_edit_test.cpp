@@ -1,9 +1,11 @@
 // Edits: text set by the program and typed by the user, the notifications of both, limits,
 // selection, focus and the text read back through GetWindowText.
 #include <cstring>
+#include <string>
 
 #include "controls_fixture.h"
 #include "platform/gdi_debug.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -15,7 +17,48 @@ class EditTest : public ControlsTest {
   HWND edit(DWORD style = ES_AUTOHSCROLL, int id = 10, RECT r = {10, 10, 200, 32}) {
     return make("edit", "", WS_BORDER | style, r, id);
   }
+  // Dispatches what is waiting as a dialog's message loop does, through IsDialogMessage.
+  void pumpAsDialog() {
+    MSG m;
+    for (int n = 0; n < 10000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n)
+      if (!IsDialogMessageA(parent, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+  }
+  // vk pressed while modifier (0: none) is held, as a dialog's message loop takes them.
+  void chordInDialog(UINT modifier, UINT vk) {
+    if (modifier) platform::injectKey(modifier, true);
+    platform::injectKey(vk, true);
+    platform::injectKey(vk, false);
+    if (modifier) platform::injectKey(modifier, false);
+    pumpAsDialog();
+  }
 };
+
+// The clipboard holds text (nullptr: nothing), put there by owner.
+void setClipboardText(HWND owner, const char* text) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  if (text) {
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+    std::memcpy(GlobalLock(mem), text, std::strlen(text) + 1);
+    GlobalUnlock(mem);
+    SetClipboardData(CF_TEXT, mem);
+  }
+  CloseClipboard();
+}
+
+std::string clipboardText() {
+  if (!OpenClipboard(nullptr)) return "(not open)";
+  std::string text = "(none)";
+  if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+    text = static_cast<const char*>(GlobalLock(mem));
+    GlobalUnlock(mem);
+  }
+  CloseClipboard();
+  return text;
+}
 
 TEST_F(EditTest, SetWindowTextSendsUpdateThenChangeBeforeReturning) {
   HWND e = edit();
@@ -263,6 +306,249 @@ TEST_F(EditTest, CopyCutAndPasteGoThroughTheClipboard) {
   SendMessageA(b, EM_SETSEL, 0, -1);
   SendMessageA(b, WM_PASTE, 0, 0);
   EXPECT_EQ(text(b), " dB");
+}
+
+// The edit keys every desktop has, taken by the field in a dialog's message loop: Ctrl+Insert
+// copies, Shift+Delete cuts, Shift+Insert pastes, Ctrl+Z undoes the last change. A read-only field
+// only copies, a password field gives nothing to the clipboard, and none of the keys reaches the
+// dialog as anything else.
+TEST_F(EditTest, EditKeysCopyCutPasteAndUndoInTheField) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    const char* typedFirst;  // typed over the selection before the keys
+    UINT modifier, vk;
+    const char* text;       // the field's text afterwards
+    const char* clipboard;  // the clipboard's text afterwards
+  };
+  const Case cases[] = {
+      {"Ctrl+Insert copies", 0, "", VK_CONTROL, VK_INSERT, "12.5 dB", "12.5"},
+      {"Shift+Delete cuts", 0, "", VK_SHIFT, VK_DELETE, " dB", "12.5"},
+      {"Shift+Insert pastes", 0, "", VK_SHIFT, VK_INSERT, "-3 dB", "-3"},
+      {"Ctrl+Z undoes the typing", 0, "7", VK_CONTROL, 'Z', "12.5 dB", "-3"},
+      {"Ctrl+Z twice redoes it", 0, "7", 0, 0, "7 dB", "-3"},  // vk 0: Ctrl+Z twice, below
+      {"Delete alone deletes", 0, "", 0, VK_DELETE, " dB", "-3"},
+      {"read-only: Ctrl+Insert copies", ES_READONLY, "", VK_CONTROL, VK_INSERT, "12.5 dB", "12.5"},
+      {"read-only: Shift+Delete cuts nothing", ES_READONLY, "", VK_SHIFT, VK_DELETE, "12.5 dB", "-3"},
+      {"read-only: Shift+Insert pastes nothing", ES_READONLY, "", VK_SHIFT, VK_INSERT, "12.5 dB", "-3"},
+      {"password: Ctrl+Insert copies nothing", ES_PASSWORD, "", VK_CONTROL, VK_INSERT, "12.5 dB", "-3"},
+      {"password: Shift+Delete cuts nothing", ES_PASSWORD, "", VK_SHIFT, VK_DELETE, "12.5 dB", "-3"},
+  };
+  int id = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = edit(ES_AUTOHSCROLL | c.style, ++id);
+    SetWindowTextA(e, "12.5 dB");
+    setClipboardText(parent, "-3");
+    SetFocus(e);
+    SendMessageA(e, EM_SETSEL, 0, 4);
+    for (const char* t = c.typedFirst; *t; ++t) {
+      platform::injectChar(*t);
+      pumpAsDialog();
+    }
+    rec().notes.clear();
+    if (c.vk) {
+      chordInDialog(c.modifier, c.vk);
+    } else {
+      chordInDialog(VK_CONTROL, 'Z');
+      chordInDialog(VK_CONTROL, 'Z');
+    }
+    EXPECT_EQ(text(e), c.text);
+    EXPECT_EQ(clipboardText(), c.clipboard);
+    for (const ctltest::Note& n : rec().of(WM_COMMAND)) EXPECT_EQ(n.id, id) << "the dialog heard " << n.code;
+    DestroyWindow(e);
+  }
+}
+
+// A click, Shift+End and a repaint in a long field measure its text a few times over, not once for
+// every character: the characters laid out grow with the text's length, not with its square. The
+// field is scrolled to the end of its text first, so the click lands thousands of characters
+// into the line.
+TEST_F(EditTest, ClickShiftEndAndRepaintMeasureInProportionToTheLength) {
+  struct Counts {
+    int64_t click = 0, shiftEnd = 0, repaint = 0;
+  };
+  auto countFor = [&](size_t length) {
+    Counts n;
+    std::string digits;
+    for (size_t i = 0; i < length; ++i) digits += static_cast<char>('0' + i % 10);
+    HWND e = edit();
+    SetWindowTextA(e, digits.c_str());
+    SetFocus(e);
+    key(VK_END);
+    int64_t before = platform::measuredCharacters();
+    click(e, 95, 5);
+    n.click = platform::measuredCharacters() - before;
+    DWORD a = 0, b = 0;
+    SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_GT(b, length - 40) << "the click lands near the end of the text";
+    key(VK_HOME);
+    platform::injectKey(VK_SHIFT, true);
+    pump();
+    before = platform::measuredCharacters();
+    key(VK_END);
+    n.shiftEnd = platform::measuredCharacters() - before;
+    platform::injectKey(VK_SHIFT, false);
+    pump();
+    SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(b - a, length) << "Shift+End selects the whole line";
+    InvalidateRect(e, nullptr, TRUE);
+    before = platform::measuredCharacters();
+    UpdateWindow(e);
+    n.repaint = platform::measuredCharacters() - before;
+    DestroyWindow(e);
+    return n;
+  };
+  const Counts small = countFor(4000), large = countFor(32000);
+  // Eight times the text: eight times the work, with room for what does not grow with it.
+  // Measuring once a character would be 64 times.
+  const int64_t growth = 2 * 32000 / 4000;
+  EXPECT_GT(small.click, 0);
+  EXPECT_LE(large.click, growth * small.click) << small.click << " -> " << large.click;
+  EXPECT_LE(large.shiftEnd, growth * small.shiftEnd) << small.shiftEnd << " -> " << large.shiftEnd;
+  EXPECT_LE(large.repaint, growth * small.repaint) << small.repaint << " -> " << large.repaint;
+}
+
+// The field's right-click menu, on a user-interface thread of its own as the program runs it: the
+// person right-clicks a field and chooses from the menu by its texts.
+class EditMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui.start();
+    ui.run([this] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = DefWindowProcA;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+      wc.lpszClassName = "EditMenuHost";
+      RegisterClassA(&wc);
+      host = CreateWindowExA(0, "EditMenuHost", "fields", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 200, nullptr,
+                             nullptr, wc.hInstance, nullptr);
+      other = CreateWindowExA(0, "edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 60, 200, 22, host, nullptr,
+                              wc.hInstance, nullptr);
+      SetFocus(other);
+    });
+    ui.waitIdle();
+  }
+  void TearDown() override { ui.stop(); }
+
+  HWND field(DWORD style, const char* text) {
+    HWND e = nullptr;
+    ui.run([&] {
+      e = CreateWindowExA(0, "edit", text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | style, 10, 10, 200, 22,
+                          host, nullptr, GetModuleHandleA(nullptr), nullptr);
+    });
+    ui.waitIdle();
+    return e;
+  }
+  void setClipboard(const char* text) {
+    ui.run([this, text] { setClipboardText(host, text); });
+  }
+  std::string clipboard() {
+    std::string text;
+    ui.run([&] { text = clipboardText(); });
+    return text;
+  }
+  std::pair<DWORD, DWORD> selection(HWND e) {
+    DWORD a = 0, b = 0;
+    ui.send(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return {a, b};
+  }
+  // Right-clicks the field and chooses the menu item with that text.
+  void choose(HWND e, const std::string& label) {
+    ui.rightClick(e, 20, 8);
+    ASSERT_EQ(ui.openMenus().size(), 1u) << label;
+    EXPECT_TRUE(ui.chooseOpenMenuItem(label)) << label;
+    EXPECT_TRUE(ui.openMenus().empty()) << label;
+  }
+
+  testkit::UiThread ui;
+  HWND host = nullptr;
+  HWND other = nullptr;
+};
+
+TEST_F(EditMenuTest, RightClickOpensTheFieldsMenuAndItsItemsDoWhatTheKeysDo) {
+  HWND e = field(0, "12.5 dB");
+  setClipboard(nullptr);
+  ui.rightClick(e, 20, 8);
+  HWND focus = nullptr;
+  ui.run([&] { focus = GetFocus(); });
+  EXPECT_EQ(focus, e) << "the right click gives the field the focus";
+  const std::vector<HWND> open = ui.openMenus();
+  ASSERT_EQ(open.size(), 1u);
+  std::vector<std::string> labels;
+  for (const auto& item : ui.openMenuItems()) labels.push_back(item.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Undo", "", "Cut", "Copy", "Paste", "Delete", "", "Select All"}));
+  RECT menu{};
+  GetWindowRect(open[0], &menu);
+  POINT pointer{20, 8};
+  ClientToScreen(e, &pointer);
+  EXPECT_EQ(menu.left, pointer.x) << "the menu opens at the pointer";
+  EXPECT_EQ(menu.top, pointer.y);
+  EXPECT_TRUE(ui.writePng(open[0], testkit::pictureFolder() / "edit_context_menu.png"));
+  EXPECT_EQ(ui.textFitProblems(open[0]), std::vector<std::string>{});
+  ui.key(VK_ESCAPE);
+  EXPECT_TRUE(ui.openMenus().empty());
+  EXPECT_EQ(ui.text(e), "12.5 dB");
+
+  choose(e, "Select All");
+  EXPECT_EQ(selection(e), std::make_pair(DWORD{0}, DWORD{7}));
+  choose(e, "Copy");
+  EXPECT_EQ(clipboard(), "12.5 dB");
+  ui.send(e, EM_SETSEL, 4, 7);
+  choose(e, "Cut");
+  EXPECT_EQ(ui.text(e), "12.5");
+  EXPECT_EQ(clipboard(), " dB");
+  choose(e, "Undo");
+  EXPECT_EQ(ui.text(e), "12.5 dB");
+  ui.send(e, EM_SETSEL, 0, 0);
+  choose(e, "Paste");
+  EXPECT_EQ(ui.text(e), " dB12.5 dB");
+  ui.send(e, EM_SETSEL, 0, 3);
+  choose(e, "Delete");
+  EXPECT_EQ(ui.text(e), "12.5 dB");
+  EXPECT_EQ(clipboard(), " dB");
+}
+
+// Each item of the menu is grayed when it cannot act.
+TEST_F(EditMenuTest, MenuItemsAreGrayedWhenTheyCannotAct) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    const char* text;
+    int selStart, selEnd;
+    bool undoable;          // a change was made that can be undone
+    const char* clipboard;  // nullptr: no text on the clipboard
+    const char* grayed;     // Undo, Cut, Copy, Paste, Delete, Select All: 'x' grayed, '-' not
+  };
+  const Case cases[] = {
+      {"empty field, empty clipboard", 0, "", 0, 0, false, nullptr, "xxxxxx"},
+      {"empty field, text on the clipboard", 0, "", 0, 0, false, "-3", "xxx-xx"},
+      {"text, nothing selected", 0, "12.5 dB", 2, 2, false, "-3", "xxx-x-"},
+      {"part selected, after a change", 0, "12.5 dB", 0, 4, true, nullptr, "---x--"},
+      {"all selected", 0, "12.5 dB", 0, -1, false, "-3", "x----x"},
+      {"read-only, part selected, after a change", ES_READONLY, "12.5 dB", 0, 4, true, "-3", "xx-xx-"},
+      {"password, part selected", ES_PASSWORD, "secret", 0, 3, false, "-3", "xxx---"},
+  };
+  const std::vector<std::string> labels{"Undo", "Cut", "Copy", "Paste", "Delete", "Select All"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = field(c.style, c.text);
+    setClipboard(c.clipboard);
+    if (c.undoable) {  // the program replaces the first character with itself, which can be undone
+      ui.send(e, EM_SETSEL, 0, 1);
+      ui.send(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(std::string(c.text, 1).c_str()));
+    }
+    ui.send(e, EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
+    ui.rightClick(e, 20, 8);
+    std::string seen;
+    for (const auto& item : ui.openMenuItems())
+      if (!item.label.empty()) seen += item.grayed ? 'x' : '-';
+    EXPECT_EQ(seen, c.grayed);
+    ui.key(VK_ESCAPE);
+    EXPECT_TRUE(ui.openMenus().empty());
+    ui.run([e] { DestroyWindow(e); });
+  }
 }
 
 }  // namespace

@@ -164,6 +164,48 @@ TEST(GdiText, CourierNewIsMonospaced) {
   EXPECT_LT(a.cx, b.cx) << "the system font is proportional";
 }
 
+// GetTextExtentExPointA gives, from one layout, what GetTextExtentPoint32A gives for each prefix
+// of the text, and how many characters fit a width: exactly at a prefix's extent it fits, one
+// pixel less it does not. Character spacing counts as it does for the whole text.
+TEST(GdiText, ExtentExGivesEveryPrefixsExtentAndWhatFits) {
+  DibCanvas cv(10, 10);
+  for (const FontSpec& f : {kProgramFonts[0], kProgramFonts[3], kProgramFonts[8]}) {
+    SCOPED_TRACE(f.face);
+    HFONT font = makeFont(f);
+    Selected s(cv.dc, font);
+    for (int extra : {0, 3}) {
+      SetTextCharacterExtra(cv.dc, extra);
+      const char* text = "Wil 1.5 dB";
+      const int n = int(strlen(text));
+      INT partial[16] = {};
+      SIZE whole{}, ex{};
+      GetTextExtentPoint32A(cv.dc, text, n, &whole);
+      int fit = -1;
+      ASSERT_TRUE(GetTextExtentExPointA(cv.dc, text, n, 0, &fit, partial, &ex));
+      EXPECT_EQ(ex.cx, whole.cx);
+      EXPECT_EQ(ex.cy, whole.cy);
+      EXPECT_EQ(fit, 0);
+      for (int i = 1; i <= n; ++i) {
+        SIZE prefix{};
+        GetTextExtentPoint32A(cv.dc, text, i, &prefix);
+        EXPECT_EQ(partial[i - 1], prefix.cx) << i;
+        ASSERT_TRUE(GetTextExtentExPointA(cv.dc, text, n, prefix.cx, &fit, nullptr, &ex));
+        EXPECT_EQ(fit, i) << "at the extent of " << i << " characters";
+        ASSERT_TRUE(GetTextExtentExPointA(cv.dc, text, n, prefix.cx - 1, &fit, nullptr, &ex));
+        EXPECT_EQ(fit, i - 1) << "a pixel short of " << i << " characters";
+      }
+    }
+    SetTextCharacterExtra(cv.dc, 0);
+    SelectObject(cv.dc, s.previous);
+    DeleteObject(font);
+  }
+  SIZE ex{};
+  EXPECT_TRUE(GetTextExtentExPointA(cv.dc, "", 0, 10, nullptr, nullptr, &ex));
+  EXPECT_EQ(ex.cx, 0);
+  EXPECT_FALSE(GetTextExtentExPointA(cv.dc, "abc", -1, 10, nullptr, nullptr, &ex));
+  EXPECT_FALSE(GetTextExtentExPointA(cv.dc, "abc", 3, 10, nullptr, nullptr, nullptr));
+}
+
 TEST(GdiText, OpaqueModeFillsTheCellBoxWithTheBackgroundColour) {
   DibCanvas cv(200, 60);
   SetBkMode(cv.dc, OPAQUE);

@@ -3,6 +3,7 @@
 // click elsewhere or Escape closes without one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -47,7 +48,17 @@ struct Seen {
 std::mutex gSeenLock;
 std::vector<Seen> gSeen;
 
+// Posted to the frame: it shows the "&File" pop-up with TrackPopupMenu at the screen point in
+// lParam with the TPM_ flags in wParam, and keeps what it returned in gTrackResult.
+constexpr UINT kTrackPopup = WM_APP + 1;
+std::atomic<BOOL> gTrackResult{-1};
+
 LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kTrackPopup) {
+    gTrackResult = TrackPopupMenu(GetSubMenu(GetMenu(hwnd), 0), static_cast<UINT>(wParam), GET_X_LPARAM(lParam),
+                                  GET_Y_LPARAM(lParam), 0, hwnd, nullptr);
+    return 0;
+  }
   if (msg == WM_INITMENU || msg == WM_INITMENUPOPUP || msg == WM_COMMAND || msg == WM_ENTERMENULOOP ||
       msg == WM_EXITMENULOOP || msg == WM_SIZE) {
     std::lock_guard<std::mutex> hold(gSeenLock);
@@ -317,6 +328,47 @@ TEST_F(MenuTracking, MenusStayWithinTheWorkAreaAtEveryEdge) {
   ui.key(VK_ESCAPE);
   ui.key(VK_ESCAPE);
   platform::setWorkArea(saved);
+}
+
+// A pop-up menu shown at a point: aligned to it as its flags say, the chosen command posted to
+// the window or, with TPM_RETURNCMD, returned; Escape closes it choosing nothing.
+TEST_F(MenuTracking, APopUpMenuOpensAtItsPointAndPostsOrReturnsTheChoice) {
+  const POINT at{400, 300};
+  struct Case {
+    const char* name;
+    UINT flags;
+    POINT corner;        // which corner of the menu stands at the point: 0 left/top, 1 right/bottom
+    const char* choice;  // nullptr: Escape
+    BOOL result;
+    bool posted;
+  };
+  const Case cases[] = {
+      {"posted", TPM_LEFTALIGN | TPM_TOPALIGN, {0, 0}, "Exit", TRUE, true},
+      {"returned", TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RETURNCMD, {1, 1}, "Exit", 109, false},
+      {"escaped", TPM_RIGHTALIGN | TPM_RETURNCMD, {1, 0}, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearSeen();
+    gTrackResult = -1;
+    ui.post(frame, kTrackPopup, c.flags, MAKELPARAM(at.x, at.y));
+    ui.waitIdle();
+    std::vector<HWND> open = dropDowns();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(seen(WM_INITMENUPOPUP), std::vector<WPARAM>{reinterpret_cast<WPARAM>(GetSubMenu(bar, 0))});
+    RECT r{};
+    GetWindowRect(open[0], &r);
+    EXPECT_EQ(c.corner.x ? r.right : r.left, at.x);
+    EXPECT_EQ(c.corner.y ? r.bottom : r.top, at.y);
+    if (c.choice) {
+      EXPECT_TRUE(ui.chooseOpenMenuItem(c.choice));
+    } else {
+      ui.key(VK_ESCAPE);
+    }
+    EXPECT_TRUE(dropDowns().empty());
+    EXPECT_EQ(gTrackResult.load(), c.result);
+    EXPECT_EQ(seen(WM_COMMAND), c.posted ? std::vector<WPARAM>{MAKEWPARAM(109, 0)} : std::vector<WPARAM>{});
+  }
 }
 
 class WrappingMenuBar : public MenuTracking {

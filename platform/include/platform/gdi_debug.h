@@ -2,6 +2,7 @@
 // a log of the texts drawn (string, position, font, colours) and a log of the frames drawn.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ int liveGdiObjects();
 // The same for one object type (OBJ_PEN, OBJ_BRUSH, OBJ_FONT, OBJ_BITMAP, OBJ_PAL, OBJ_REGION,
 // OBJ_DC, OBJ_MEMDC).
 int liveGdiObjects(int objectType);
+
+// Characters laid out by the text calls (measured or drawn) since the process started: a test
+// counts them to see that a control measures its text once an action, not once a character.
+int64_t measuredCharacters();
 
 // Whether the texts and frames drawn are logged (below): on unless turned off. The program turns
 // it off, as only tests read the logs.

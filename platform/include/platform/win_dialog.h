@@ -218,6 +218,30 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags);
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);
+
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+// The window of an open menu (class "#32768") answers MN_GETHMENU with the menu it shows.
+#define MN_GETHMENU 0x01E1
+
+// Shows the pop-up menu at the screen point (x, y), aligned to it as flags say, and lets the
+// person choose from it; returns when it closes. hwnd receives WM_INITMENUPOPUP before the menu
+// shows, and WM_ENTERMENULOOP, WM_INITMENU and WM_EXITMENULOOP unless TPM_NONOTIFY. With
+// TPM_RETURNCMD the chosen command's id is returned (0: none) and nothing is posted; otherwise the
+// command is posted to hwnd as WM_COMMAND and the result is nonzero. 0 when another menu is open
+// on the thread or menu or hwnd is not valid.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwnd, const RECT* ignored);
+// The screen rectangle of the item at position `item` of a menu shown now: an open pop-up menu,
+// or the menu bar of hwnd. FALSE when the menu is not shown.
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
 BOOL DrawMenuBar(HWND hwnd);
 
 // ---------------------------------------------------------------------------------------------

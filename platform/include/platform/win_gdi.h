@@ -599,6 +599,11 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size);
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, LPSIZE size);
+// The extent of text, and from the same one layout: partialExtents (when not NULL, count entries)
+// the width of its first 1, 2, ... count characters, and fit (when not NULL) how many of its
+// first characters lie within maxExtent pixels.
+BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT partialExtents,
+                           LPSIZE size);
 BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
 int GetTextFaceA(HDC hdc, int count, LPSTR face);
 BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths);
@@ -623,6 +628,7 @@ int SetAbortProc(HDC hdc, ABORTPROC proc);
 #define ExtTextOut ExtTextOutA
 #define GetTextExtentPoint32 GetTextExtentPoint32A
 #define GetTextExtentPoint GetTextExtentPointA
+#define GetTextExtentExPoint GetTextExtentExPointA
 #define GetTextMetrics GetTextMetricsA
 #define GetTextFace GetTextFaceA
 #define GetCharWidth32 GetCharWidth32A

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/common.h"
+#include "platform/win_dialog.h"
 #include "platform/win_kernel.h"
 #include "platform/win_shell.h"
 
@@ -81,6 +82,26 @@ int offsetInLine(EditState* st, HDC dc, size_t lineStart, size_t pos) {
   return textWidth(dc, shown);
 }
 
+// The line starting at lineStart as shown, and the pixel offset of each of its character
+// boundaries from one measurement: offsets[i] is the width of its first i characters, so
+// offsets[0] is 0 and offsets.back() the line's width. Hit-testing and drawing read positions
+// from here, never by measuring the line again for each character.
+struct LineLayout {
+  std::string shown;
+  std::vector<int> offsets;
+};
+
+LineLayout layoutLine(EditState* st, HDC dc, size_t lineStart) {
+  LineLayout l;
+  l.shown = displayText(st, st->text.substr(lineStart, lineLength(st->text, lineStart)));
+  l.offsets.assign(l.shown.size() + 1, 0);
+  SIZE size{};
+  if (!l.shown.empty() && !GetTextExtentExPointA(dc, l.shown.data(), static_cast<int>(l.shown.size()), 0, nullptr,
+                                                 l.offsets.data() + 1, &size))
+    for (size_t i = 1; i < l.offsets.size(); ++i) l.offsets[i] = static_cast<int>(i) * 6;  // as textWidth guesses
+  return l;
+}
+
 struct MeasureDC {
   HWND hwnd;
   HDC dc;
@@ -94,11 +115,10 @@ struct MeasureDC {
   }
 };
 
-// Left edge of the text of a line, given alignment and scrolling.
-int lineOrigin(EditState* st, HDC dc, size_t lineStart) {
+// Left edge of the text of a line `width` pixels wide, given alignment and scrolling.
+int lineOrigin(EditState* st, int width) {
   RECT fr = formatRect(st);
   DWORD style = styleOf(st->hwnd);
-  int width = textWidth(dc, displayText(st, st->text.substr(lineStart, lineLength(st->text, lineStart))));
   int avail = fr.right - fr.left;
   if ((style & ES_RIGHT) && !(style & ES_CENTER)) return fr.right - width;
   if (style & ES_CENTER) return fr.left + (avail - width) / 2;
@@ -162,12 +182,18 @@ bool replaceSelection(EditState* st, std::string s, bool byUser) {
   if (byUser && !isMultiline(st->hwnd) && !(styleOf(st->hwnd) & ES_AUTOHSCROLL) && !s.empty()) {
     MeasureDC m(st->hwnd, st->font);
     if (m.dc) {
+      // Widths add up character by character: what is kept around the selection takes its
+      // part of the width, and as much of s as fits the rest is taken, in one measurement.
       RECT fr = formatRect(st);
-      int avail = fr.right - fr.left;
-      while (!s.empty()) {
-        std::string next = st->text.substr(0, a) + s + st->text.substr(b);
-        if (textWidth(m.dc, displayText(st, next)) <= avail) break;
-        s.pop_back();
+      int room = fr.right - fr.left - textWidth(m.dc, displayText(st, st->text.substr(0, a))) -
+                 textWidth(m.dc, displayText(st, st->text.substr(b)));
+      std::string shown = displayText(st, s);
+      int fit = 0;
+      SIZE size{};
+      if (room > 0)
+        GetTextExtentExPointA(m.dc, shown.data(), static_cast<int>(shown.size()), room, &fit, nullptr, &size);
+      if (static_cast<size_t>(fit) < s.size()) {
+        s.resize(static_cast<size_t>(fit));
         truncated = true;
       }
     }
@@ -203,18 +229,13 @@ size_t charFromPoint(EditState* st, int x, int y) {
     line = static_cast<size_t>(std::clamp(l, 0, static_cast<int>(starts.size()) - 1));
   }
   size_t start = starts[line];
-  size_t len = lineLength(st->text, start);
   if (!m.dc) return start;
-  int origin = lineOrigin(st, m.dc, start);
-  size_t best = start;
-  int prev = 0;
-  for (size_t i = 1; i <= len; ++i) {
-    int w = offsetInLine(st, m.dc, start, start + i);
-    if (origin + (prev + w) / 2 > x) return start + i - 1;
-    prev = w;
-    best = start + i;
-  }
-  return best;
+  LineLayout l = layoutLine(st, m.dc, start);
+  int origin = lineOrigin(st, l.offsets.back());
+  // The boundary nearest x: the first character whose middle lies right of x.
+  for (size_t i = 1; i < l.offsets.size(); ++i)
+    if (origin + (l.offsets[i - 1] + l.offsets[i]) / 2 > x) return start + i - 1;
+  return start + l.shown.size();
 }
 
 void moveCaret(EditState* st, size_t pos, bool extend) {
@@ -224,6 +245,11 @@ void moveCaret(EditState* st, size_t pos, bool extend) {
 }
 
 bool shiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+
+void copySelection(EditState* st);
+void paste(EditState* st);
+void cut(EditState* st);
+BOOL undo(EditState* st);
 
 void keyDown(EditState* st, WPARAM vk) {
   bool extend = shiftDown();
@@ -268,7 +294,17 @@ void keyDown(EditState* st, WPARAM vk) {
       moveCaret(st, ts + std::min(column, lineLength(st->text, ts)), extend);
       break;
     }
+    case VK_INSERT:
+      if (GetKeyState(VK_CONTROL) < 0)
+        copySelection(st);
+      else if (extend)
+        paste(st);
+      break;
     case VK_DELETE:
+      if (extend) {
+        cut(st);
+        break;
+      }
       if (styleOf(st->hwnd) & ES_READONLY) break;
       if (st->anchor != st->caret) {
         deleteRange(st, selStart(st), selEnd(st));
@@ -336,6 +372,9 @@ void typeChar(EditState* st, char c) {
     case 0x03: copySelection(st); return;  // Ctrl+C
     case 0x16: paste(st); return;          // Ctrl+V
     case 0x18: cut(st); return;            // Ctrl+X
+    case 0x1A:                             // Ctrl+Z
+      if (!(style & ES_READONLY)) undo(st);
+      return;
     default: break;
   }
   if (style & ES_READONLY) return;
@@ -393,12 +432,13 @@ void paintEdit(EditState* st, HDC hdc) {
     int y = fr.top + static_cast<int>(line - firstLine) * h;
     if (y >= client.bottom) break;
     size_t start = starts[line];
-    size_t len = lineLength(st->text, start);
-    std::string shown = displayText(st, st->text.substr(start, len));
-    int x = lineOrigin(st, hdc, start);
+    LineLayout l = layoutLine(st, hdc, start);
+    const std::string& shown = l.shown;
+    size_t len = shown.size();
+    int x = lineOrigin(st, l.offsets.back());
     if (showSel && sb > start && sa < start + len + (multi ? 1 : 0)) {
       size_t a = std::max(sa, start), b = std::min(sb, start + len);
-      int xa = x + offsetInLine(st, hdc, start, a), xb = x + offsetInLine(st, hdc, start, b);
+      int xa = x + l.offsets[a - start], xb = x + l.offsets[b - start];
       if (b < sb && multi) xb += 4;  // the line break is selected too
       fillSys(hdc, RECT{xa, y, xb, y + h}, COLOR_HIGHLIGHT);
       SetTextColor(hdc, enabled ? textColor : sysColor(COLOR_GRAYTEXT));
@@ -412,7 +452,7 @@ void paintEdit(EditState* st, HDC hdc) {
       TextOutA(hdc, x, y, shown.c_str(), static_cast<int>(shown.size()));
     }
     if (focused && !showSel && st->caret >= start && st->caret <= start + len) {
-      int cx = x + offsetInLine(st, hdc, start, st->caret);
+      int cx = x + l.offsets[st->caret - start];
       fillSolid(hdc, RECT{cx, y, cx + 1, y + h}, textColor);
     }
     if (!multi) break;
@@ -476,6 +516,60 @@ void onButtonDown(EditState* st, WPARAM keys, LPARAM lParam) {
   moveCaret(st, charFromPoint(st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), (keys & MK_SHIFT) != 0);
   st->tracking = true;
   SetCapture(st->hwnd);
+}
+
+// The context menu's commands are the messages they send, as the classic edit control's are.
+constexpr UINT kSelectAllCommand = EM_SETSEL;
+
+// A right click: the focus comes to the field and its menu opens at the pointer. Each item is
+// grayed when it cannot act; a read-only field can only copy and select, a password field gives
+// nothing to the clipboard.
+void onContextMenu(EditState* st, LPARAM lParam) {
+  HWND hwnd = st->hwnd;
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd) || GetFocus() != hwnd) return;
+  const bool readOnly = (styleOf(hwnd) & ES_READONLY) != 0;
+  const bool selected = st->anchor != st->caret;
+  const bool secret = st->passwordChar != 0;
+  bool clipboardText = false;
+  if (!readOnly && OpenClipboard(hwnd)) {
+    clipboardText = GetClipboardData(CF_TEXT) != nullptr;
+    CloseClipboard();
+  }
+  const bool allSelected = selStart(st) == 0 && selEnd(st) == st->text.size();
+  struct Item {
+    const char* label;
+    UINT command;
+    bool enabled;
+  };
+  const Item items[] = {
+      {"&Undo", WM_UNDO, st->canUndo && !readOnly},
+      {nullptr, 0, false},
+      {"Cu&t", WM_CUT, selected && !readOnly && !secret},
+      {"&Copy", WM_COPY, selected && !secret},
+      {"&Paste", WM_PASTE, clipboardText && !readOnly},
+      {"&Delete", WM_CLEAR, selected && !readOnly},
+      {nullptr, 0, false},
+      {"Select &All", kSelectAllCommand, !st->text.empty() && !allSelected},
+  };
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  for (const Item& item : items) {
+    if (!item.label)
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    else
+      AppendMenuA(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), item.command, item.label);
+  }
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ClientToScreen(hwnd, &at);
+  UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                                                 at.x, at.y, 0, hwnd, nullptr));
+  DestroyMenu(menu);
+  if (!chosen || !IsWindow(hwnd)) return;
+  if (chosen == kSelectAllCommand)
+    SendMessageA(hwnd, EM_SETSEL, 0, -1);
+  else
+    SendMessageA(hwnd, chosen, 0, 0);
 }
 
 void onMouseMove(EditState* st, LPARAM lParam) {
@@ -586,7 +680,9 @@ LRESULT posFromChar(EditState* st, size_t pos) {
   if (!m.dc) return -1;
   auto starts = lineStarts(st->text);
   size_t line = lineOfChar(starts, pos);
-  int x = lineOrigin(st, m.dc, starts[line]) + offsetInLine(st, m.dc, starts[line], pos);
+  LineLayout l = layoutLine(st, m.dc, starts[line]);
+  // A position inside a line break ("\r|\n") stands at the end of the line's text.
+  int x = lineOrigin(st, l.offsets.back()) + l.offsets[std::min(pos - starts[line], l.shown.size())];
   int y = formatRect(st).top + (static_cast<int>(line) - st->firstLine) * lineHeight(st);
   return MAKELRESULT(x, y);
 }
@@ -680,6 +776,10 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: onMouseMove(st, lParam); return 0;
     case WM_LBUTTONUP: onButtonUp(st); return 0;
     case WM_LBUTTONDBLCLK: onDoubleClick(st, lParam); return 0;
+    case WM_RBUTTONDOWN:
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      return 0;
+    case WM_RBUTTONUP: onContextMenu(st, lParam); return 0;
     case WM_CAPTURECHANGED: st->tracking = false; return 0;
     case WM_CLEAR:
       if (!(styleOf(hwnd) & ES_READONLY)) deleteRange(st, selStart(st), selEnd(st));

@@ -23,6 +23,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -299,7 +300,10 @@ std::shared_ptr<RealFont> realize(Font* f) {
   return f->real;
 }
 
+std::atomic<int64_t> sMeasuredCharacters{0};  // platform::measuredCharacters()
+
 Run layout(Dc* dc, const char* s, int n, const INT* dx) {
+  sMeasuredCharacters.fetch_add(n, std::memory_order_relaxed);
   Run r;
   r.font = realize(dc->st.font);
   std::lock_guard<std::mutex> hold(sText);
@@ -469,6 +473,8 @@ std::vector<platform::TextRecord> platform::recordedTexts(HWND hwnd) {
   return out;
 }
 
+int64_t platform::measuredCharacters() { return sMeasuredCharacters.load(std::memory_order_relaxed); }
+
 void platform::clearRecordedTexts() {
   std::lock_guard<std::mutex> hold(sRecordLock);
   sRecords.clear();
@@ -490,6 +496,23 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size) {
   Dc* dc = lookupDc(hdc);
   if (!dc || !size || count < 0 || (!text && count > 0)) return FALSE;
   Run run = layout(dc, text ? text : "", count, nullptr);
+  size->cx = run.width;
+  size->cy = run.font->height;
+  return TRUE;
+}
+
+BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT partialExtents,
+                           LPSIZE size) {
+  Dc* dc = lookupDc(hdc);
+  if (!dc || !size || count < 0 || (!text && count > 0)) return FALSE;
+  Run run = layout(dc, text ? text : "", count, nullptr);
+  int extent = 0, fitting = 0;
+  for (int i = 0; i < count; ++i) {
+    extent += run.advances[size_t(i)];
+    if (partialExtents) partialExtents[i] = extent;
+    if (extent <= maxExtent && fitting == i) fitting = i + 1;
+  }
+  if (fit) *fit = fitting;
   size->cx = run.width;
   size->cy = run.font->height;
   return TRUE;

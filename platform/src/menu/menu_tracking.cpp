@@ -1,7 +1,8 @@
-// A person operating a window's menu bar: the drop-down menus (pop-up windows of the class
-// "#32768", one per open level) with the mouse and the keyboard, in a modal loop of their own.
-// WM_INITMENU and WM_INITMENUPOPUP come before a menu shows, grayed items cannot be chosen, and
-// the chosen command is posted to the window as WM_COMMAND.
+// A person operating a window's menu bar, or a pop-up menu shown at a point (TrackPopupMenu):
+// the menus (pop-up windows of the class "#32768", one per open level) with the mouse and the
+// keyboard, in a modal loop of their own. WM_INITMENU and WM_INITMENUPOPUP come before a menu
+// shows, grayed items cannot be chosen, and the chosen command is posted to the window as
+// WM_COMMAND (or, for TrackPopupMenu with TPM_RETURNCMD, returned).
 
 #include <algorithm>
 #include <string>
@@ -29,8 +30,9 @@ struct Level {
 
 struct Tracking {
   HWND owner = nullptr;
-  HMENU bar = nullptr;
+  HMENU bar = nullptr;  // null for a pop-up menu shown at a point
   int barItem = -1;
+  UINT align = 0;  // TPM_ alignment of a pop-up menu's first level to its point
   std::vector<Level> levels;
   UINT chosen = 0;
   bool done = false;
@@ -118,6 +120,12 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     EndPaint(hwnd, &ps);
     return 0;
   }
+  if (msg == MN_GETHMENU) {
+    if (sTracking)
+      for (const Level& l : sTracking->levels)
+        if (l.window == hwnd) return reinterpret_cast<LRESULT>(l.menu);
+    return 0;
+  }
   if (msg == WM_MOUSEACTIVATE) return 3;  // MA_NOACTIVATE: the owner stays active
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -202,6 +210,16 @@ void openLevel(Tracking& t, HMENU menu, int position, int x, int y, const RECT& 
   }
   int height = top + 2 + 2;  // with the border
   width += 2;
+  if (!t.bar && t.levels.empty()) {  // a pop-up menu's first level, aligned to its point
+    if (t.align & TPM_RIGHTALIGN)
+      x -= width;
+    else if (t.align & TPM_CENTERALIGN)
+      x -= width / 2;
+    if (t.align & TPM_BOTTOMALIGN)
+      y -= height;
+    else if (t.align & TPM_VCENTERALIGN)
+      y -= height / 2;
+  }
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const RECT place = menuPlacement(POINT{x, y}, width, height, anchor, beside, work);
@@ -348,22 +366,12 @@ void handleChar(Tracking& t, char c) {
   }
 }
 
-}  // namespace
-
-void trackMenuBar(HWND owner, int item, bool keyboard) {
-  if (sTracking) return;
-  HMENU bar = GetMenu(owner);
-  if (!bar || item < 0 || item >= GetMenuItemCount(bar)) return;
-  Tracking t;
-  t.owner = owner;
-  t.bar = bar;
-  sTracking = &t;
-  SendMessageA(owner, WM_ENTERMENULOOP, FALSE, 0);
-  SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-  openBarItem(t, item);
-  if (keyboard && !t.levels.empty()) select(t, 0, nextSelectable(t.levels[0].menu, -1, 1));
+// The menu loop: runs until a command is chosen, the menus close or the owner goes. The open
+// levels are closed and the capture given back on return. pressedOnBar: the button that opened
+// the menu from its bar is still down.
+void runMenuLoop(Tracking& t, bool pressedOnBar) {
+  HWND owner = t.owner;
   if (!t.levels.empty()) SetCapture(t.levels[0].window);
-  bool pressedOnBar = !keyboard;  // the button that opened the menu is still down
   MSG msg;
   while (!t.done && !t.levels.empty() && IsWindow(owner)) {
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
@@ -450,6 +458,31 @@ void trackMenuBar(HWND owner, int item, bool keyboard) {
   closeFrom(t, 0);
   if (GetCapture() == nullptr || !IsWindow(GetCapture())) ReleaseCapture();
   ReleaseCapture();
+}
+
+// The open level showing menu, or null.
+const Level* shownLevel(HMENU menu) {
+  if (!sTracking) return nullptr;
+  for (const Level& l : sTracking->levels)
+    if (l.menu == menu) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+void trackMenuBar(HWND owner, int item, bool keyboard) {
+  if (sTracking) return;
+  HMENU bar = GetMenu(owner);
+  if (!bar || item < 0 || item >= GetMenuItemCount(bar)) return;
+  Tracking t;
+  t.owner = owner;
+  t.bar = bar;
+  sTracking = &t;
+  SendMessageA(owner, WM_ENTERMENULOOP, FALSE, 0);
+  SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  openBarItem(t, item);
+  if (keyboard && !t.levels.empty()) select(t, 0, nextSelectable(t.levels[0].menu, -1, 1));
+  runMenuLoop(t, !keyboard);
   sTracking = nullptr;
   SendMessageA(owner, WM_EXITMENULOOP, FALSE, 0);
   if (t.chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
@@ -470,3 +503,38 @@ int menuBarMnemonic(HWND owner, char c) {
 }
 
 }  // namespace platform::detail
+
+using namespace platform::detail;
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const RECT*) {
+  if (sTracking || !IsMenu(menu) || !IsWindow(hwnd)) return FALSE;
+  Tracking t;
+  t.owner = hwnd;
+  t.align = flags;
+  sTracking = &t;
+  const bool notify = !(flags & TPM_NONOTIFY);
+  if (notify) {
+    SendMessageA(hwnd, WM_ENTERMENULOOP, TRUE, 0);
+    SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  }
+  openLevel(t, menu, 0, x, y, RECT{x, y, x, y}, false);
+  runMenuLoop(t, false);
+  sTracking = nullptr;
+  if (notify && IsWindow(hwnd)) SendMessageA(hwnd, WM_EXITMENULOOP, TRUE, 0);
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
+  if (t.chosen && IsWindow(hwnd)) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
+  return TRUE;
+}
+
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (const Level* l = shownLevel(menu)) {
+    if (item >= l->items.size()) return FALSE;
+    RECT r = l->items[item];
+    MapWindowPoints(l->window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    *rect = r;
+    return TRUE;
+  }
+  if (hwnd && GetMenu(hwnd) == menu) return menuBarItemRect(hwnd, static_cast<int>(item), rect) ? TRUE : FALSE;
+  return FALSE;
+}

@@ -101,6 +101,14 @@ class UiThread {
   // topLevelWindows.
   std::vector<HWND> openMenus() const;
   HWND findChild(HWND parent, const std::string& className, const std::string& title = {}) const;
+  // One item of an open menu as a person reads it: its label without the '&' marks and the
+  // shortcut after a tab ("" for a separator), and whether it is grayed.
+  struct MenuEntry {
+    std::string label;
+    bool grayed = false;
+  };
+  // The items of the open menus, menu after menu in the order of openMenus().
+  std::vector<MenuEntry> openMenuItems();
   HWND control(HWND dialog, int id) const { return GetDlgItem(dialog, id); }
 
   // --- Operating, as a person does (each waits until idle afterwards) ---
@@ -112,6 +120,9 @@ class UiThread {
   void clickControl(HWND control);               // the centre of a button, check box, ...
   void clickControl(HWND dialog, int id) { clickControl(control(dialog, id)); }
   bool chooseMenu(HWND window, UINT id);        // false when the item is missing or grayed
+  // Clicks the item of an open menu whose label (as openMenuItems reads it) is `label`; false,
+  // and nothing clicked, when no open menu shows it. A grayed item is clicked too, and refuses.
+  bool chooseOpenMenuItem(const std::string& label);
   void key(UINT vk);                             // down and up to the focus window
   void keyDown(UINT vk);
   void keyUp(UINT vk);
