@@ -268,8 +268,8 @@ TEST(WindowReleaseHandles, AFreedWindowsHandleStaysInvalidAfterNewWindowsAreMade
   EXPECT_EQ(platform::windowCounts().records, before.records);
   EXPECT_EQ(platform::windowCounts().surfaceBytes, before.surfaceBytes);
 
-  // A window DC the program never released goes with its window, and so does the surface it
-  // would otherwise keep.
+  // A window DC the program never released stays its own past the window (it may still be in
+  // use), but the window's pixels go with the window, and the DC goes when its thread ends.
   HWND leaky = nullptr;
   const int dcsBefore = platform::liveGdiObjects(OBJ_DC);
   ui.run([&] {
@@ -277,9 +277,10 @@ TEST(WindowReleaseHandles, AFreedWindowsHandleStaysInvalidAfterNewWindowsAreMade
     GetDC(leaky);
     DestroyWindow(leaky);
   });
-  EXPECT_EQ(platform::liveGdiObjects(OBJ_DC), dcsBefore);
+  EXPECT_EQ(platform::liveGdiObjects(OBJ_DC), dcsBefore + 1);
   EXPECT_EQ(platform::windowCounts().surfaceBytes, before.surfaceBytes);
   ui.stop();
+  EXPECT_EQ(platform::liveGdiObjects(OBJ_DC), dcsBefore);
 }
 
 }  // namespace
