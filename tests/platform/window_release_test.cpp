@@ -206,12 +206,15 @@ TEST_F(WindowRelease, WindowsOpenedAndClosedAHundredTimesLeaveNothingBehind) {
   }
 }
 
+int gRecordsInside = -1;  // window records counted inside the procedure, after its window's DestroyWindow
+
 LRESULT CALLBACK plainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   static int calls = 0;
   if (msg == WM_USER) return ++calls;
   if (msg == WM_USER + 1) {
     // Destroyed inside its own procedure, which goes on using its handle afterwards.
     DestroyWindow(hwnd);
+    gRecordsInside = platform::windowCounts().records;
     const bool gone = !IsWindow(hwnd) && GetWindowLongPtrA(hwnd, GWLP_USERDATA) == 0 &&
                       SendMessageA(hwnd, WM_USER, 0, 0) == 0 && !SetWindowTextA(hwnd, "after");
     return gone ? 1 : 2;
@@ -260,10 +263,11 @@ TEST(WindowReleaseHandles, AFreedWindowsHandleStaysInvalidAfterNewWindowsAreMade
   EXPECT_EQ(platform::windowCounts().surfaceBytes, before.surfaceBytes);
 
   // A window destroyed inside its own procedure: the procedure's later calls on the handle fail,
-  // and the record goes once the procedure has returned.
+  // its record stays while the procedure is inside, and goes once the procedure has returned.
   HWND self = nullptr;
   ui.run([&] { self = CreateWindowExA(0, "ReleasePlain", "self", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr); });
   EXPECT_EQ(ui.send(self, WM_USER + 1), 1);
+  EXPECT_EQ(gRecordsInside, before.records + 1);
   EXPECT_FALSE(IsWindow(self));
   EXPECT_EQ(platform::windowCounts().records, before.records);
   EXPECT_EQ(platform::windowCounts().surfaceBytes, before.surfaceBytes);
