@@ -1,6 +1,8 @@
 // GDI used from several threads at once: objects made and deleted, text through the shared font
-// caches, and drawing through window DCs into one window's surface.
+// caches, drawing through window DCs into one window's surface, and window DCs held by drawing
+// threads while the window's own thread destroys it and makes it again.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "gdi_fixture.h"
@@ -91,6 +93,57 @@ TEST(GdiThreads, WindowDcsFromSeveralThreadsShareOneSurfaceSafely) {
   }
   ReleaseDC(hwnd, dc);
   DestroyWindow(hwnd);
+}
+
+TEST(GdiThreads, WindowDcsHeldWhileTheirWindowIsDestroyedAndMadeAgainStayTheirHolders) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = plainProc;
+  wc.lpszClassName = "GdiThreadRemade";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassA(&wc);
+  auto make = [] {
+    return CreateWindowExA(0, "GdiThreadRemade", "", WS_POPUP | WS_VISIBLE, 60, 60, 200, 90, nullptr, nullptr, nullptr,
+                           nullptr);
+  };
+  const int base = platform::liveGdiObjects();
+  std::atomic<HWND> current{make()};
+  ASSERT_NE(current.load(), nullptr);
+  std::atomic<bool> done{false};
+  std::atomic<int> drawn{0};
+  std::atomic<int> refused{0};  // ReleaseDC calls that did not release the DC they were given
+  constexpr int kThreads = 3;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      HBRUSH brush = CreateSolidBrush(RGB(60 * t, 0, 255 - 60 * t));
+      while (!done.load()) {
+        HWND hwnd = current.load();
+        HDC dc = GetDC(hwnd);
+        if (!dc) continue;  // between a window and the next
+        RECT band{0, t * 30, 200, t * 30 + 30};
+        FillRect(dc, &band, brush);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutA(dc, 10, t * 30 + 6, "Level 12.5 dB", 13);
+        if (ReleaseDC(hwnd, dc) != 1) ++refused;
+        ++drawn;
+      }
+      DeleteObject(brush);
+    });
+  for (int round = 0; round < 300; ++round) {
+    // Each window goes while the threads are drawing into it.
+    const int seen = drawn.load();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (drawn.load() < seen + kThreads && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    HWND old = current.load();
+    DestroyWindow(old);
+    current.store(make());
+  }
+  done.store(true);
+  for (auto& th : threads) th.join();
+  EXPECT_GE(drawn.load(), 300 * kThreads);
+  EXPECT_EQ(refused.load(), 0) << "a DC held past its window is released by its holder";
+  DestroyWindow(current.load());
+  EXPECT_EQ(platform::liveGdiObjects(), base);
 }
 
 }  // namespace

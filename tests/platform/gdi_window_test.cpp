@@ -1,6 +1,6 @@
 // Window DCs on the window core: client and whole-window origins, clipping to the client area,
-// reading what is on screen (children included) through a window DC and the display DC, and the
-// update-rectangle limit of BeginPaint.
+// reading what is on screen (children included) through a window DC and the display DC, the
+// update-rectangle limit of BeginPaint, and a DC held past its window's end.
 #include "gdi_fixture.h"
 
 namespace {
@@ -108,6 +108,57 @@ TEST_F(WindowDcTest, BeginPaintLimitsDrawingToTheUpdateRectangle) {
   EXPECT_EQ(GetPixel(check, 30, 39), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(check, 5, 5), RGB(255, 255, 255));
   ReleaseDC(hwnd, check);
+}
+
+TEST_F(WindowDcTest, ADcHeldPastItsWindowIsCutOffAndItsHandleNeverReachesAnotherDc) {
+  HWND a = make(WS_POPUP | WS_VISIBLE, 700, 300, 120, 80);
+  HWND b = make(WS_POPUP | WS_VISIBLE, 900, 300, 120, 80);
+  ASSERT_NE(b, nullptr);
+  HDC dcA = GetDC(a);
+  ASSERT_NE(dcA, nullptr);
+  DestroyWindow(a);
+  HWND again = make(WS_POPUP | WS_VISIBLE, 700, 300, 120, 80);  // a new window where a was
+  HDC dcB = GetDC(b);
+  ASSERT_NE(dcB, nullptr);
+  EXPECT_NE(dcB, dcA);
+
+  // The DC held past its window draws into nothing.
+  const COLORREF white = RGB(255, 255, 255);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 120, 80};
+  FillRect(dcA, &all, red);
+  TextOutA(dcA, 5, 5, "gone", 4);
+  EXPECT_EQ(GetPixel(dcA, 10, 10), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dcB, 10, 10), white);
+  HDC check = GetDC(again);
+  EXPECT_EQ(GetPixel(check, 10, 10), white) << "the window now where the destroyed one was";
+  ReleaseDC(again, check);
+
+  // Released only through its own window; the wrong window releases nothing.
+  EXPECT_EQ(ReleaseDC(a, dcB), 0);
+  EXPECT_EQ(ReleaseDC(nullptr, dcB), 0);
+  EXPECT_EQ(ReleaseDC(b, dcA), 0);
+  EXPECT_EQ(ReleaseDC(a, dcA), 1);
+
+  // Its handle, now stale, fails everywhere and is never given to a later DC.
+  EXPECT_EQ(ReleaseDC(a, dcA), 0);
+  EXPECT_FALSE(DeleteDC(dcA));
+  EXPECT_FALSE(FillRect(dcA, &all, red));
+  HDC later = GetDC(b);
+  EXPECT_NE(later, dcA);
+  EXPECT_EQ(ReleaseDC(b, later), 1);
+
+  // b's DC is whole and still draws into b.
+  EXPECT_TRUE(FillRect(dcB, &all, blue));
+  EXPECT_EQ(GetPixel(dcB, 10, 10), RGB(0, 0, 255));
+  HDC desktop = GetDC(nullptr);
+  EXPECT_EQ(GetPixel(desktop, 910, 310), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(desktop, 710, 310), white);
+  EXPECT_EQ(ReleaseDC(b, desktop), 0);
+  EXPECT_EQ(ReleaseDC(nullptr, desktop), 1);
+  EXPECT_EQ(ReleaseDC(b, dcB), 1);
+  DeleteObject(red);
+  DeleteObject(blue);
 }
 
 }  // namespace

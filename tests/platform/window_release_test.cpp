@@ -206,12 +206,15 @@ TEST_F(WindowRelease, WindowsOpenedAndClosedAHundredTimesLeaveNothingBehind) {
   }
 }
 
+int gRecordsInside = -1;  // window records counted inside the procedure, after its window's DestroyWindow
+
 LRESULT CALLBACK plainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   static int calls = 0;
   if (msg == WM_USER) return ++calls;
   if (msg == WM_USER + 1) {
     // Destroyed inside its own procedure, which goes on using its handle afterwards.
     DestroyWindow(hwnd);
+    gRecordsInside = platform::windowCounts().records;
     const bool gone = !IsWindow(hwnd) && GetWindowLongPtrA(hwnd, GWLP_USERDATA) == 0 &&
                       SendMessageA(hwnd, WM_USER, 0, 0) == 0 && !SetWindowTextA(hwnd, "after");
     return gone ? 1 : 2;
@@ -260,16 +263,17 @@ TEST(WindowReleaseHandles, AFreedWindowsHandleStaysInvalidAfterNewWindowsAreMade
   EXPECT_EQ(platform::windowCounts().surfaceBytes, before.surfaceBytes);
 
   // A window destroyed inside its own procedure: the procedure's later calls on the handle fail,
-  // and the record goes once the procedure has returned.
+  // its record stays while the procedure is inside, and goes once the procedure has returned.
   HWND self = nullptr;
   ui.run([&] { self = CreateWindowExA(0, "ReleasePlain", "self", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr); });
   EXPECT_EQ(ui.send(self, WM_USER + 1), 1);
+  EXPECT_EQ(gRecordsInside, before.records + 1);
   EXPECT_FALSE(IsWindow(self));
   EXPECT_EQ(platform::windowCounts().records, before.records);
   EXPECT_EQ(platform::windowCounts().surfaceBytes, before.surfaceBytes);
 
-  // A window DC the program never released goes with its window, and so does the surface it
-  // would otherwise keep.
+  // A window DC the program never released stays its own past the window (it may still be in
+  // use), but the window's pixels go with the window, and the DC goes when its thread ends.
   HWND leaky = nullptr;
   const int dcsBefore = platform::liveGdiObjects(OBJ_DC);
   ui.run([&] {
@@ -277,9 +281,10 @@ TEST(WindowReleaseHandles, AFreedWindowsHandleStaysInvalidAfterNewWindowsAreMade
     GetDC(leaky);
     DestroyWindow(leaky);
   });
-  EXPECT_EQ(platform::liveGdiObjects(OBJ_DC), dcsBefore);
+  EXPECT_EQ(platform::liveGdiObjects(OBJ_DC), dcsBefore + 1);
   EXPECT_EQ(platform::windowCounts().surfaceBytes, before.surfaceBytes);
   ui.stop();
+  EXPECT_EQ(platform::liveGdiObjects(OBJ_DC), dcsBefore);
 }
 
 }  // namespace

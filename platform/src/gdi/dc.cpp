@@ -54,8 +54,6 @@ void refState(DcState& s, int delta) {
   }
 }
 
-HDC handleOf(Dc* dc) { return reinterpret_cast<HDC>(static_cast<GdiObject*>(dc)); }
-
 }  // namespace
 
 void initDcState(Dc* dc) {
@@ -136,10 +134,11 @@ bool readWindowRect(Dc* dc, int x, int y, int w, int h, std::vector<uint32_t>& o
     RECT r{x, y, x + w, y + h};
     if (composeWindowArea(dc->hwnd, dc->wholeWindow, r, out.data())) return true;
   }
-  // Without the compositor: the window's own pixels.
+  // Without the compositor: the window's own pixels. A DC whose window is gone has none.
   Surface* s = dc->target.surface.get();
   if (!s) return false;
   std::lock_guard<std::mutex> hold(s->lock);
+  if (s->width == 0 || s->height == 0) return false;
   RECT src = intersect(dc->target.clip, RECT{0, 0, s->width, s->height});
   for (int j = 0; j < h; ++j) {
     int sy = y + j + dc->target.originY;
@@ -205,7 +204,7 @@ HDC CreateCompatibleDC(HDC hdc) {
   auto* dc = new Dc(DcKind::Memory);
   initDcState(dc);
   registerObject(dc);
-  return handleOf(dc);
+  return dcHandle(dc);
 }
 
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* init) {
@@ -215,7 +214,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* init)
     auto* dc = new Dc(DcKind::Display);
     initDcState(dc);
     registerObject(dc);
-    return handleOf(dc);
+    return dcHandle(dc);
   }
   if ((driver && *driver) || (device && *device)) return createPrinterDC();
   return nullptr;

@@ -70,6 +70,7 @@ struct GdiObject {
   bool stock = false;
   int refs = 0;                // selections into DCs (current and saved states); guarded by the table lock
   bool deletePending = false;  // DeleteObject while selected: freed when the last selection goes
+  void* handle = nullptr;      // what callers hold: the object's address, or a DC's own number (registerObject)
 };
 
 struct Pen : GdiObject {
@@ -175,17 +176,23 @@ struct Dc : GdiObject {
   RECT limit{};  // DC coordinates
   // Printer DCs.
   std::shared_ptr<PrintJob> job;
+  // Window DCs: the thread they were got on (0 for other DCs); a DC never released goes when
+  // that thread ends.
+  uint64_t holder = 0;
 };
 
 // Whether drawn texts and frames go to the logs of gdi_debug.h.
 bool drawingLogged();
 
-// The object table. Every live handle is a pointer to one of these objects.
+// The object table, from handles to live objects. An object's handle is its address, except a
+// DC's: DCs are numbered, and a number is never given twice, so the handle of a freed DC stays
+// invalid however soon its memory comes back for another DC.
 std::mutex& tableLock();
-bool registerObject(GdiObject* o);  // counts it as live
+bool registerObject(GdiObject* o);  // counts it as live and gives it its handle
 // Calls fn for every object in the table (tableLock() held by the caller).
 void forEachObject(const std::function<void(GdiObject*)>& fn);
 GdiObject* lookup(HGDIOBJ h);       // nullptr if not a live object
+inline HDC dcHandle(const GdiObject* o) { return static_cast<HDC>(o->handle); }
 template <class T>
 T* lookupAs(HGDIOBJ h, int type) {
   GdiObject* o = lookup(h);

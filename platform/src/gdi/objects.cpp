@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "gdi/gdi_internal.h"
 #include "platform/gdi_debug.h"
@@ -22,9 +22,21 @@ std::mutex& tableMutex() {
   static auto* m = new std::mutex;
   return *m;
 }
-std::unordered_set<GdiObject*>& objectSet() {
-  static auto* set = new std::unordered_set<GdiObject*>;
+std::unordered_map<void*, GdiObject*>& objectSet() {
+  static auto* set = new std::unordered_map<void*, GdiObject*>;
   return *set;
+}
+// DC numbers: odd, so none is ever the address of an object, above the small integers some
+// parameters also take, and counted up, so none comes twice.
+uint64_t sNextDcNumber = 0x10001;  // guarded by the table lock
+
+void giveHandle(GdiObject* o) {
+  if (o->type == OBJ_DC || o->type == OBJ_MEMDC) {
+    o->handle = reinterpret_cast<void*>(static_cast<uintptr_t>(sNextDcNumber));
+    sNextDcNumber += 2;
+  } else {
+    o->handle = o;
+  }
 }
 std::array<std::atomic<int>, 16> sLive{};
 std::atomic<bool> sDrawingLog{true};
@@ -37,7 +49,8 @@ template <class T>
 T* makeStock(T* o) {
   o->stock = true;
   std::lock_guard<std::mutex> hold(tableMutex());
-  objectSet().insert(o);
+  giveHandle(o);
+  objectSet().emplace(o->handle, o);
   return o;
 }
 
@@ -49,28 +62,29 @@ bool drawingLogged() { return sDrawingLog.load(std::memory_order_relaxed); }
 
 bool registerObject(GdiObject* o) {
   std::lock_guard<std::mutex> hold(tableMutex());
-  objectSet().insert(o);
+  giveHandle(o);
+  objectSet().emplace(o->handle, o);
   if (!o->stock) countLive(o->type, 1);
   return true;
 }
 
 void forEachObject(const std::function<void(GdiObject*)>& fn) {
-  for (GdiObject* o : objectSet()) fn(o);
+  for (auto& entry : objectSet()) fn(entry.second);
 }
 
 GdiObject* lookup(HGDIOBJ h) {
   if (!h) return nullptr;
   std::lock_guard<std::mutex> hold(tableMutex());
-  auto it = objectSet().find(static_cast<GdiObject*>(h));
-  return it == objectSet().end() ? nullptr : *it;
+  auto it = objectSet().find(h);
+  return it == objectSet().end() ? nullptr : it->second;
 }
 
 GdiObject* lookupForSelection(HGDIOBJ h) {
   if (!h) return nullptr;
   std::lock_guard<std::mutex> hold(tableMutex());
-  auto it = objectSet().find(static_cast<GdiObject*>(h));
+  auto it = objectSet().find(h);
   if (it == objectSet().end()) return nullptr;
-  GdiObject* o = *it;
+  GdiObject* o = it->second;
   if (o->type == OBJ_PEN || o->type == OBJ_BRUSH || o->type == OBJ_FONT || o->type == OBJ_PAL) ++o->refs;
   return o;
 }
@@ -92,7 +106,7 @@ void release(GdiObject* o) {
   {
     std::lock_guard<std::mutex> hold(tableMutex());
     if (--o->refs <= 0 && o->deletePending && !o->stock) {
-      objectSet().erase(o);
+      objectSet().erase(o->handle);
       countLive(o->type, -1);
       free = true;
     }
@@ -103,7 +117,9 @@ void release(GdiObject* o) {
 void destroyObject(GdiObject* o) {
   {
     std::lock_guard<std::mutex> hold(tableMutex());
-    if (!objectSet().erase(o)) return;
+    auto it = objectSet().find(o->handle);
+    if (it == objectSet().end() || it->second != o) return;
+    objectSet().erase(it);
     if (!o->stock) countLive(o->type, -1);
   }
   delete o;

@@ -356,7 +356,7 @@ RECT inkBox(const Run& run, const RECT& box) {
 void record(Dc* dc, const char* s, int n, int x, int y, const RECT& box, const Run& run) {
   if (!drawingLogged()) return;
   platform::TextRecord r;
-  r.hdc = reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
+  r.hdc = dcHandle(dc);
   r.hwnd = dc->hwnd;
   r.wholeWindow = dc->wholeWindow;
   r.text.assign(s, size_t(n));

@@ -14,13 +14,13 @@ namespace platform::detail {
 // A DC drawing into windowTarget(hwnd, wholeWindow, ...).surface at the target's origin, clipped
 // to the target's clip rectangle. hwnd == NULL gives a DC of the whole screen (GetDC(NULL)): it can
 // be read (BitBlt source) but drawing into it does nothing. Returns NULL if hwnd is not a window.
+// The DC outlives its window until it is released (drawing on it then reaches nothing); one never
+// released is freed when the calling thread ends.
 HDC createWindowDC(HWND hwnd, bool wholeWindow);
 // Frees a DC made by createWindowDC (selected objects are deselected, not deleted). Returns false
 // for a DC that did not come from createWindowDC.
 bool releaseWindowDC(HDC hdc);
-// Frees the window DCs of hwnd that were never released (its window is gone).
-void releaseWindowDCsOf(HWND hwnd);
-// The window a window DC draws into (NULL for other DCs).
+// The window a window DC was got for, also once that window is gone (NULL for other DCs).
 HWND windowOfDC(HDC hdc);
 // Limits drawing through a window DC further, to rect in the DC's coordinates (BeginPaint's
 // update rectangle). Cleared by nothing but the DC's release.

@@ -149,7 +149,7 @@ void recordPrinterStretch(Dc* dc, int xDest, int yDest, int destWidth, int destH
                           int srcWidth, int srcHeight, const BITMAPINFOHEADER& header,
                           const std::vector<uint32_t>& pixels) {
   platform::PrinterStretchRecord r;
-  r.hdc = reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
+  r.hdc = dcHandle(dc);
   r.page = dc->job->inPage ? dc->job->pageNo : 0;
   r.xDest = xDest;
   r.yDest = yDest;
@@ -181,7 +181,7 @@ HDC makePrinterDC(std::shared_ptr<PrintJob> job) {
   dc->job = job;
   initDcState(dc);
   registerObject(dc);
-  return reinterpret_cast<HDC>(static_cast<GdiObject*>(dc));
+  return dcHandle(dc);
 }
 
 }  // namespace

@@ -87,8 +87,9 @@ Window* findWindow(HWND hwnd);  // live window or nullptr (lock held)
 // Handle values are never given out twice, so a destroyed window's handle stays invalid.
 std::unordered_map<HWND, std::unique_ptr<Window>>& allWindows();
 // A destroyed window (already unlinked from its parent or the top-level list) and the windows
-// still linked below it give back their records, surfaces and window DCs, or, when a call of a
-// window procedure is inside one of them, once that call returns (lock held).
+// still linked below it give back their records and surfaces, or, when a call of a window
+// procedure is inside one of them, once that call returns (lock held). A window DC still held
+// keeps an empty surface until it is released.
 void releaseWindowRecord(Window* w);
 std::vector<Window*>& topLevelWindows();  // z-order, top first
 HWND desktopHandle();

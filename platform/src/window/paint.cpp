@@ -504,8 +504,12 @@ HDC GetWindowDC(HWND hwnd) {
   return createWindowDC(hwnd, true);
 }
 
-int ReleaseDC(HWND, HDC hdc) {
+int ReleaseDC(HWND hwnd, HDC hdc) {
   if (!hdc) return 0;
+  if (hwnd == desktopHandle()) hwnd = nullptr;
+  // Only through the window the DC was got for (also once that window is gone); the screen DC
+  // through NULL or the desktop.
+  if (windowOfDC(hdc) != hwnd) return 0;
   return releaseWindowDC(hdc) ? 1 : 0;
 }
 

@@ -686,9 +686,13 @@ void releaseWindowRecord(Window* w) {
     if (other->owner == w) other->owner = nullptr;
     if (other->parent == w) other->parent = nullptr;  // a destroyed child a procedure is still inside
   }
-  const HWND hwnd = w->handle;
-  releaseWindowDCsOf(hwnd);
-  allWindows().erase(hwnd);
+  // A window DC still held is its holder's until ReleaseDC: it keeps the surface, which is
+  // emptied here, so its pixels go now and drawing through the DC reaches nothing.
+  if (w->surface) {
+    std::lock_guard<std::mutex> hold(w->surface->lock);
+    w->surface->resize(0, 0, 0);
+  }
+  allWindows().erase(w->handle);
 }
 
 }  // namespace platform::detail
