@@ -2,10 +2,11 @@
 // streams whose packets carry what the server's ports carry (both encodings, through the float
 // buffers), the server's rate and period enforced, a server that dies mid-stream ending the
 // stream with the device-invalidated result at once, a server that went and came back played
-// through again, and named ports that are missing or refuse the connection said by name. And the
-// test server itself: a client that another process left behind a server that ended takes nothing
-// from the clients of the next server of that name. Skipped (not failed) only where jackd cannot
-// run at all.
+// through again, named ports that are missing or refuse the connection said by name, and each
+// channel on its own entry of a port list, an empty one leaving it unconnected. And the test
+// server itself: a client that another process left behind a server that ended takes nothing
+// from the clients of the next server of that name, and a start that fails is a skip only where
+// jackd cannot run here at all. Skipped (not failed) only where jackd cannot run at all.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

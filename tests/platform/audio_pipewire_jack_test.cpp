@@ -3,7 +3,8 @@
 // sink whose ports' names hold blanks. PipeWire's libjack never tells its clients that their
 // server went, and their client then refuses new ports while answering other questions as before:
 // a server killed while the streams play and started again must be played through at the next
-// PLAY all the same. Skipped (not failed) only where PipeWire cannot run at all.
+// PLAY all the same, and one back at other settings refused, saying so, until it is back at the
+// streams' own. Skipped (not failed) only where PipeWire cannot run at all.
 #include <unistd.h>
 
 #include <chrono>
