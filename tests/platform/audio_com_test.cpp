@@ -594,7 +594,9 @@ TEST_F(AudioSettings, KeysConfigureTheCard) {
 }
 
 // A JACK port list is split at commas only: a port's name may hold blanks (PipeWire names ports
-// by their node's description), and blanks around a name are dropped.
+// by their node's description), and blanks around a name are dropped. Every entry keeps its
+// place (channel c goes to the c-th): an empty one stays, for a channel left unconnected, except
+// at the end, where the list is as long as its last port.
 TEST_F(AudioSettings, JackPortListsAreSplitAtCommasOnly) {
   using Ports = std::vector<std::string>;
   const struct {
@@ -610,7 +612,12 @@ TEST_F(AudioSettings, JackPortListsAreSplitAtCommasOnly) {
       {"Test Sink Virtual:monitor_FL, Test Sink Virtual:monitor_FR", false,
        {"Test Sink Virtual:monitor_FL", "Test Sink Virtual:monitor_FR"}},
       {"my_source Audio/Source/Virtual sink:capture_FL", false, {"my_source Audio/Source/Virtual sink:capture_FL"}},
-      {"a:out_1,, a:out_2,", false, {"a:out_1", "a:out_2"}},
+      {"a:out_1,, a:out_3,", false, {"a:out_1", "", "a:out_3"}},
+      {" , a:out_2", false, {"", "a:out_2"}},
+      {"a:out_1,  ,\t,a:out_4", false, {"a:out_1", "", "", "a:out_4"}},
+      {"a:out_1, , ,", false, {"a:out_1"}},
+      {",, ,", false, {}},
+      {"", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

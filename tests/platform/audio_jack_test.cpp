@@ -2,10 +2,11 @@
 // streams whose packets carry what the server's ports carry (both encodings, through the float
 // buffers), the server's rate and period enforced, a server that dies mid-stream ending the
 // stream with the device-invalidated result at once, a server that went and came back played
-// through again, and named ports that are missing or refuse the connection said by name. And the
-// test server itself: a client that another process left behind a server that ended takes nothing
-// from the clients of the next server of that name. Skipped (not failed) only where jackd cannot
-// run at all.
+// through again, named ports that are missing or refuse the connection said by name, and each
+// channel on its own entry of a port list, an empty one leaving it unconnected. And the test
+// server itself: a client that another process left behind a server that ended takes nothing
+// from the clients of the next server of that name, and a start that fails is a skip only where
+// jackd cannot run here at all. Skipped (not failed) only where jackd cannot run at all.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -344,6 +345,47 @@ TEST_F(JackBackend, ANamedPortThatIsMissingOrRefusesIsSaidByName) {
   jack_client_close(look);
 }
 
+// Channel c goes to the list's c-th port: an empty entry leaves its channel unconnected, said as a
+// missing port is, and the channels after it go to their own ports; those past the list stay
+// unconnected unsaid.
+TEST_F(JackBackend, AnEmptyEntryInAPortListLeavesItsChannelUnconnectedAndTheOthersInPlace) {
+  std::ofstream(settings) << "backends = jack\njack.server = " << server.name() << "\n"
+                          << "jack.capture.connect = system:capture_1, ,system:capture_3\n"
+                          << "jack.playback.connect = system:playback_1,,system:playback_3\n";
+  std::string error;
+  ASSERT_TRUE(platform::loadAudioSettings(settings.string(), &error)) << error;
+  testkit::ReportCapture said;
+  devicekit::PlayingStreams play;
+  ASSERT_EQ(play.open(endpoints, L"jack:capture", L"jack:playback", pcm(6, kRate, 32, 24, 0x3F), kDuration), "");
+  EXPECT_EQ(play.run(10), "");
+  EXPECT_EQ(said.count("JACK capture channel 2 left unconnected: the port list names none"), 1) << said.text();
+  EXPECT_EQ(said.count("JACK playback channel 2 left unconnected: the port list names none"), 1) << said.text();
+  EXPECT_EQ(said.countStarting("JACK "), 2) << said.text();
+  jack_status_t status{};
+  jack_client_t* look = jack_client_open("look", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                         &status, server.name().c_str());
+  ASSERT_NE(look, nullptr);
+  auto connections = [&](const std::string& own) {
+    std::vector<std::string> peers;
+    jack_port_t* port = jack_port_by_name(look, own.c_str());
+    if (!port) return std::vector<std::string>{"(no port " + own + ")"};
+    const char** found = jack_port_get_all_connections(look, port);
+    for (const char** p = found; p && *p; ++p) peers.emplace_back(*p);
+    if (found) jack_free(found);
+    return peers;
+  };
+  using Peers = std::vector<std::string>;
+  for (const char* side : {"capture", "playback"}) {
+    SCOPED_TRACE(side);
+    const std::string own = std::string("orvanta:") + side + "_", system = std::string("system:") + side + "_";
+    EXPECT_EQ(connections(own + "1"), Peers{system + "1"});
+    EXPECT_EQ(connections(own + "2"), Peers{});
+    EXPECT_EQ(connections(own + "3"), Peers{system + "3"});
+    for (const char* past : {"4", "5", "6"}) EXPECT_EQ(connections(own + past), Peers{}) << past;
+  }
+  jack_client_close(look);
+}
+
 // In a process of its own, started by the test below with the server's name in its environment
 // (before any test runs): a client of that server that stays open once the server has ended, as a
 // program's does that cannot close it, until it is killed.
@@ -449,6 +491,47 @@ TEST_F(JackBackend, AClientLeftBehindByAnEndedServerTakesNothingFromTheNext) {
   ASSERT_TRUE(waitFor(witnessFrom + 100));
   const int witnessed = witness.cycles.load() - witnessFrom, counted = reused.cycles.load() - reusedFrom;
   EXPECT_NEAR(counted, witnessed, 3) << "cycles of the client whose name was left behind, against another's";
+}
+
+// The test server's own judgement, with a jackd of the test's own on the path for each machine: a
+// test skips only where jackd cannot run here at all (not installed, or refused for a reason of
+// the machine under every name); a full registry, or a refusal under one name and another under
+// the next, is a failure, said with each name's reason.
+TEST(PrivateJackServer, SaysJackdCannotRunHereOnlyWhereNoNameCouldStart) {
+  const struct {
+    const char* name;
+    const char* script;  // the fake jackd's body; null: no jackd on the path
+    bool cannotRun;
+    const char* why;
+  } cases[] = {
+      {"not installed", nullptr, true, "jackd cannot be started"},
+      {"refused by the machine under every name", "echo 'Cannot lock down memory area' >&2; exit 1", true,
+       "jackd exited at once: Cannot lock down memory area"},
+      {"the registry full", "echo 'Too many servers already active' >&2; exit 1", false,
+       "Too many servers already active"},
+      {"refused by the machine once, then each name taken",
+       "if [ ! -e \"$0.ran\" ]; then : > \"$0.ran\"; echo 'Cannot lock down memory area' >&2; exit 1; fi\n"
+       "echo \"'$2' server already active\" >&2; exit 1",
+       false, "server already active"},
+  };
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::TempDir bin;
+    if (c.script) {
+      const std::filesystem::path jackd = bin.path() / "jackd";
+      std::ofstream(jackd) << "#!/bin/sh\n" << c.script << "\n";
+      std::filesystem::permissions(jackd, std::filesystem::perms::owner_all);
+    }
+    setenv("PATH", bin.path().c_str(), 1);
+    testkit::PrivateJackServer server;
+    std::string why;
+    const bool started = server.start(kRate, kPeriod, 2, &why);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(server.cannotRunHere(), c.cannotRun) << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
 }
 
 }  // namespace

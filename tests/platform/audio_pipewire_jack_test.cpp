@@ -3,13 +3,16 @@
 // sink whose ports' names hold blanks. PipeWire's libjack never tells its clients that their
 // server went, and their client then refuses new ports while answering other questions as before:
 // a server killed while the streams play and started again must be played through at the next
-// PLAY all the same. Skipped (not failed) only where PipeWire cannot run at all.
+// PLAY all the same, and one back at other settings refused, saying so, until it is back at the
+// streams' own. Skipped (not failed) only where PipeWire cannot run at all.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,8 +57,8 @@ class PipeWireJack : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!server.start(kRate, kQuantum, &why)) {
-      if (server.turnTimedOut()) FAIL() << why;
-      GTEST_SKIP() << "PipeWire cannot run here: " << why;
+      if (server.cannotRunHere()) GTEST_SKIP() << "PipeWire cannot run here: " << why;
+      GTEST_FAIL() << "the PipeWire server did not start: " << why;
     }
     platform::resetAudioAutomation();
     settings = std::filesystem::temp_directory_path() / ("orvanta-pipewire-" + std::to_string(getpid()) + ".conf");
@@ -97,6 +100,49 @@ TEST_F(PipeWireJack, AServerKilledWhilePlayingAndStartedAgainIsPlayedThroughAgai
   ASSERT_TRUE(server.start(kRate, kQuantum, &why)) << why;
   for (int press = 0; press < 3; ++press) {
     SCOPED_TRACE(testing::Message() << "PLAY " << press + 1 << " after the restart");
+    devicekit::PlayingStreams again;
+    ASSERT_EQ(again.open(endpoints, L"jack:capture", L"jack:playback", format, kDuration), "");
+    EXPECT_EQ(again.run(20), "");
+  }
+}
+
+// PipeWire killed while playing and back at another quantum or rate: each PLAY is refused with
+// the code a server at those settings gets, and a line gives the server's settings and the
+// streams'; back at the streams' own, the next PLAY plays, however many restarts came between.
+TEST_F(PipeWireJack, AServerBackAtOtherSettingsIsRefusedSayingBothAndPlayedOnceBackAtOurs) {
+  const struct {
+    const char* name;
+    unsigned rate, quantum;
+    HRESULT refused;
+    const char* said;
+  } cases[] = {
+      {"quantum 2048", kRate, 2048, AUDCLNT_E_INVALID_DEVICE_PERIOD,
+       "the JACK server runs 2048 frames a period at 48000 Hz; the project needs 512 at 48000"},
+      // The engine asks whether the format is taken before it initialises the stream.
+      {"44,100 Hz", 44100, kQuantum, AUDCLNT_E_UNSUPPORTED_FORMAT,
+       "the JACK server runs 512 frames a period at 44100 Hz; the project needs 48000 Hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      devicekit::PlayingStreams play;
+      ASSERT_EQ(play.open(endpoints, L"jack:capture", L"jack:playback", format, kDuration), "");
+      ASSERT_EQ(play.run(10), "");
+      server.kill();
+    }
+    std::string why;
+    for (int restart = 0; restart < 2; ++restart) {
+      SCOPED_TRACE(testing::Message() << "restart " << restart + 1 << " at other settings");
+      ASSERT_TRUE(server.start(c.rate, c.quantum, &why)) << why;
+      // Said once for the two endpoints of a PLAY, and again at the next PLAY.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      testkit::ReportCapture said;
+      EXPECT_EQ(devicekit::openResult(endpoints, L"jack:capture", format, kDuration), c.refused);
+      EXPECT_EQ(devicekit::openResult(endpoints, L"jack:playback", format, kDuration), c.refused);
+      EXPECT_EQ(said.count(c.said), 1) << said.text();
+      server.kill();
+    }
+    ASSERT_TRUE(server.start(kRate, kQuantum, &why)) << why;
     devicekit::PlayingStreams again;
     ASSERT_EQ(again.open(endpoints, L"jack:capture", L"jack:playback", format, kDuration), "");
     EXPECT_EQ(again.run(20), "");

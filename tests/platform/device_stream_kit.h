@@ -122,8 +122,8 @@ inline std::string resultText(HRESULT hr) {
   return text;
 }
 
-// The result of activating endpoint `id` and initialising an exclusive stream on it, as the engine
-// does at PLAY: S_OK, or the first failure.
+// The result of activating endpoint `id`, asking its period and the format, and initialising an
+// exclusive stream on it, as the engine does at PLAY: S_OK, or the first failure.
 inline HRESULT openResult(const Endpoints& endpoints, const wchar_t* id, const WAVEFORMATEXTENSIBLE& f,
                           REFERENCE_TIME duration) {
   IMMDevice* device = nullptr;
@@ -133,7 +133,10 @@ inline HRESULT openResult(const Endpoints& endpoints, const wchar_t* id, const W
   hr = device->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client));
   device->Release();
   if (FAILED(hr)) return hr;
-  hr = initialiseExclusive(client, f, duration);
+  REFERENCE_TIME minimumPeriod = 0;
+  hr = client->GetDevicePeriod(nullptr, &minimumPeriod);
+  if (SUCCEEDED(hr)) hr = client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &f.Format, nullptr);
+  if (SUCCEEDED(hr)) hr = initialiseExclusive(client, f, duration);
   client->Release();
   return hr;
 }

@@ -43,6 +43,13 @@ bool normaliseFormat(const WAVEFORMATEX* in, WAVEFORMATEXTENSIBLE* out) {
   return true;
 }
 
+// Frames of `duration` (100-ns units) at `rate`, as a stream's buffer is counted; 0 for none.
+UINT32 framesOf(REFERENCE_TIME duration, DWORD rate) {
+  if (duration <= 0) return 0;
+  const uint64_t frames = static_cast<uint64_t>(duration) * rate / static_cast<uint64_t>(kHundredNsPerSecond);
+  return frames > 0x7FFFFFFF ? 0 : static_cast<UINT32>(frames);
+}
+
 class AudioClient;
 
 class CaptureClient final : public ComObject<IAudioCaptureClient> {
@@ -141,6 +148,7 @@ class AudioClient final : public ComObject<IAudioClient> {
     if (hr != S_OK) return hr;
     std::lock_guard<std::mutex> hold(lock_);
     if (stream_) return AUDCLNT_E_ALREADY_INITIALIZED;
+    endpoint_->refresh();
     if (endpoint_->state() != DEVICE_STATE_ACTIVE) return AUDCLNT_E_DEVICE_INVALIDATED;
     if ((StreamFlags & AUDCLNT_STREAMFLAGS_LOOPBACK) != 0) return AUDCLNT_E_WRONG_ENDPOINT_TYPE;
 
@@ -148,7 +156,13 @@ class AudioClient final : public ComObject<IAudioClient> {
     request.mode = ShareMode;
     request.flags = StreamFlags;
     if (!normaliseFormat(pFormat, &request.format)) return AUDCLNT_E_UNSUPPORTED_FORMAT;
-    if (endpoint_->supportsFormat(request.format) != S_OK) return AUDCLNT_E_UNSUPPORTED_FORMAT;
+    // A refusal for the format or the period, said by the endpoint where it can tell more.
+    auto refuse = [&](HRESULT why, REFERENCE_TIME asked) {
+      endpoint_->sayRefusal(request.format, framesOf(asked, request.format.Format.nSamplesPerSec));
+      return why;
+    };
+    if (endpoint_->supportsFormat(request.format) != S_OK)
+      return refuse(AUDCLNT_E_UNSUPPORTED_FORMAT, hnsBufferDuration);
 
     REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
     endpoint_->devicePeriod(&defaultPeriod, &minimumPeriod);
@@ -162,7 +176,7 @@ class AudioClient final : public ComObject<IAudioClient> {
         if (period == 0) period = defaultPeriod;
         if (duration < period) duration = period;
       }
-      if (period < minimumPeriod) return AUDCLNT_E_INVALID_DEVICE_PERIOD;
+      if (period < minimumPeriod) return refuse(AUDCLNT_E_INVALID_DEVICE_PERIOD, period);
       if (duration > (event ? kMaxEventDuration : kMaxPushDuration)) return AUDCLNT_E_BUFFER_SIZE_ERROR;
     } else {
       if (period != 0) return E_INVALIDARG;
@@ -179,7 +193,7 @@ class AudioClient final : public ComObject<IAudioClient> {
     UINT32 aligned = endpoint_->alignedBufferFrames(static_cast<UINT32>(frames), &mustMatch);
     if (aligned != frames && mustMatch && ShareMode == AUDCLNT_SHAREMODE_EXCLUSIVE) {
       alignedHint_ = aligned;
-      return AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED;
+      return refuse(AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED, duration);
     }
     request.bufferFrames = aligned;
     std::unique_ptr<Stream> stream;
@@ -232,7 +246,9 @@ class AudioClient final : public ComObject<IAudioClient> {
     if (endpoint_->state() != DEVICE_STATE_ACTIVE) return AUDCLNT_E_DEVICE_INVALIDATED;
     WAVEFORMATEXTENSIBLE format;
     if (!normaliseFormat(pFormat, &format)) return AUDCLNT_E_UNSUPPORTED_FORMAT;
-    return endpoint_->supportsFormat(format) == S_OK ? S_OK : AUDCLNT_E_UNSUPPORTED_FORMAT;
+    if (endpoint_->supportsFormat(format) == S_OK) return S_OK;
+    endpoint_->sayRefusal(format, 0);
+    return AUDCLNT_E_UNSUPPORTED_FORMAT;
   }
   HRESULT STDMETHODCALLTYPE GetMixFormat(WAVEFORMATEX** ppDeviceFormat) override {
     if (!ppDeviceFormat) return E_POINTER;

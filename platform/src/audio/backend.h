@@ -60,8 +60,14 @@ class Endpoint {
   // when it is gone.
   virtual HRESULT open(const StreamRequest& request, std::unique_ptr<Stream>* stream) = 0;
   // S_OK when a client may be activated on the endpoint now; otherwise why not (by default
-  // AUDCLNT_E_DEVICE_INVALIDATED: it is gone).
+  // AUDCLNT_E_DEVICE_INVALIDATED: it is gone). Looks again as refresh() does.
   virtual HRESULT availability() { return state() == DEVICE_STATE_ACTIVE ? S_OK : AUDCLNT_E_DEVICE_INVALIDATED; }
+  // Before a stream trusts the endpoint's period, rate and format: an endpoint whose device may
+  // have gone and come back without a word (at other settings) looks again. By default nothing.
+  virtual void refresh() {}
+  // Says, where the endpoint can tell more than the result code, why a stream of `format` and
+  // `frames` a period (0: not known) was refused for its format or period. By default nothing.
+  virtual void sayRefusal(const WAVEFORMATEXTENSIBLE& format, UINT32 frames) {}
 };
 
 class Backend {

@@ -8,9 +8,12 @@
 // buffer an unaligned one. A server that stops or shuts the client out, or that changes its
 // period while a stream runs, invalidates the streams (AUDCLNT_E_DEVICE_INVALIDATED); the next
 // enumeration connects afresh. A client library need not say that its server went (PipeWire's
-// does not): a connection that refuses a stream's ports is dropped and one new connection tried,
-// so a server that went and came back is played through at the next open. Without a server an
-// endpoint cannot be activated or opened: AUDCLNT_E_SERVICE_NOT_RUNNING, and a line that says so.
+// does not): a connection that refuses a port is dropped and one new connection tried, before a
+// stream trusts the server's rate and period (as its client is activated and initialised) and
+// when the stream's own ports are refused, so a server that went and came back, at whatever
+// settings, is played through at the next open. A stream at another rate or period than the
+// server's is refused with its code and a line that gives both. Without a server an endpoint
+// cannot be activated or opened: AUDCLNT_E_SERVICE_NOT_RUNNING, and a line that says so.
 #include <jack/jack.h>
 #include <pthread.h>
 
@@ -18,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -65,6 +69,17 @@ struct JackConnection {
     if (client && !dead.load(std::memory_order_acquire)) jack_client_close(client);
   }
   void invalidateStreams();
+  // Whether the server takes a request of this client: a port registered and let go at once. A
+  // client whose server went without a word refuses it (PipeWire's libjack answers every
+  // question of what it holds as before, but no request).
+  bool answers() {
+    std::lock_guard<std::mutex> hold(requests);
+    if (dead.load(std::memory_order_acquire)) return false;
+    jack_port_t* port = jack_port_register(client, "probe", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (!port) return false;
+    jack_port_unregister(client, port);
+    return true;
+  }
   // Takes `stream` out of `slot` (when it is there) and waits for a callback that may still use it.
   void detach(std::atomic<JackStream*>& slot, JackStream* stream) {
     slot.compare_exchange_strong(stream, nullptr, std::memory_order_seq_cst);
@@ -157,7 +172,8 @@ class JackStream final : public DeviceStream {
 
  private:
   // The configured ports, in channel order. A port that is missing or refuses the connection is
-  // said by name, and its channel left unconnected; the stream runs on.
+  // said by name, and its channel left unconnected; the stream runs on. So is a channel whose
+  // entry in the list is empty; the channels past the list are left unconnected unsaid.
   void connect() {
     const bool capture = flow_ == eCapture;
     std::vector<std::string> unconnected;  // what to say, once the requests are done
@@ -172,15 +188,19 @@ class JackStream final : public DeviceStream {
         if (found) jack_free(found);
       }
       for (unsigned c = 0; c < channels_ && c < peers.size(); ++c) {
+        const std::string side = std::string(capture ? "capture" : "playback") + " channel " + std::to_string(c + 1);
+        if (peers[c].empty()) {
+          unconnected.push_back(side + " left unconnected: the port list names none");
+          continue;
+        }
         const char* own = jack_port_name(ports_[c]);
         const char* peer = peers[c].c_str();
         const int result = capture ? jack_connect(connection_->client, peer, own)
                                    : jack_connect(connection_->client, own, peer);
         if (result == 0 || result == EEXIST || result == -EEXIST) continue;  // connected, or already
         const bool exists = jack_port_by_name(connection_->client, peer) != nullptr;
-        unconnected.push_back(std::string(capture ? "capture" : "playback") + " channel " + std::to_string(c + 1) +
-                              (exists ? " left unconnected: port \"" + peers[c] + "\" refused the connection"
-                                      : " left unconnected: there is no port \"" + peers[c] + "\""));
+        unconnected.push_back(side + (exists ? " left unconnected: port \"" + peers[c] + "\" refused the connection"
+                                             : " left unconnected: there is no port \"" + peers[c] + "\""));
       }
     }
     for (const std::string& line : unconnected) report(ReportLevel::Normal, "JACK %s", line.c_str());
@@ -261,6 +281,8 @@ class JackEndpoint final : public Endpoint {
   UINT32 alignedBufferFrames(UINT32 frames, bool* mustMatch) const override;
   HRESULT open(const StreamRequest& request, std::unique_ptr<Stream>* stream) override;
   HRESULT availability() override;
+  void refresh() override;
+  void sayRefusal(const WAVEFORMATEXTENSIBLE& format, UINT32 frames) override;
 
  private:
   // The stream on `connection`; `refused`: the connection refused its ports.
@@ -317,11 +339,44 @@ class JackBackend final : public Backend {
     }
     return connection_;
   }
-  // Forgets `connection` (when it is still the backend's), whose server refused a request: the
-  // next connect() makes a new one. Streams on it keep it until they close.
-  void drop(const std::shared_ptr<JackConnection>& connection) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (connection_ == connection) connection_.reset();
+  // One new connection in place of `connection` (when it is still the backend's), whose server
+  // refused a request: it went without a word, or failed otherwise; the new one is taken by the
+  // server if it came back. Streams on the old one keep it until they close. Null without a server.
+  std::shared_ptr<JackConnection> renew(const std::shared_ptr<JackConnection>& connection) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (connection_ == connection) connection_.reset();
+    }
+    return connect();
+  }
+  // The live connection, as connect() gives it, once it has taken a request: the one to trust for
+  // a stream's rate and period.
+  std::shared_ptr<JackConnection> answering() {
+    auto c = connect();
+    if (!c || c->answers()) return c;
+    return renew(c);
+  }
+  // Says that the server runs at another rate or period than a stream asks (`frames` 0: not known
+  // yet), once for the two endpoints that a start of the engine opens together.
+  void sayMismatch(const JackConnection& c, DWORD rate, UINT32 frames) {
+    const jack_nframes_t period = c.period.load(std::memory_order_acquire);
+    if (rate == c.rate && (frames == 0 || frames == period)) return;
+    char line[160];
+    if (frames == 0)
+      std::snprintf(line, sizeof line, "the JACK server runs %u frames a period at %u Hz; the project needs %u Hz",
+                    static_cast<unsigned>(period), static_cast<unsigned>(c.rate), static_cast<unsigned>(rate));
+    else
+      std::snprintf(line, sizeof line, "the JACK server runs %u frames a period at %u Hz; the project needs %u at %u",
+                    static_cast<unsigned>(period), static_cast<unsigned>(c.rate), static_cast<unsigned>(frames),
+                    static_cast<unsigned>(rate));
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const auto now = std::chrono::steady_clock::now();
+      if (saidMismatch_ && now - *saidMismatch_ < kNoServerSaidAgainAfter && mismatchSaid_ == line) return;
+      saidMismatch_ = now;
+      mismatchSaid_ = line;
+    }
+    report(ReportLevel::Normal, "%s", line);
   }
   // What an endpoint without a server answers; said on standard error with the server's name
   // (once for the two endpoints that a start of the engine opens together).
@@ -385,6 +440,8 @@ class JackBackend final : public Backend {
   std::shared_ptr<JackConnection> connection_;
   std::shared_ptr<JackEndpoint> capture_, render_;
   std::optional<std::chrono::steady_clock::time_point> saidNoServer_;  // when "no JACK server" was said last
+  std::optional<std::chrono::steady_clock::time_point> saidMismatch_;  // when a rate or period was said last
+  std::string mismatchSaid_;                                           // and what
 };
 
 DWORD JackEndpoint::state() const {
@@ -438,7 +495,13 @@ UINT32 JackEndpoint::alignedBufferFrames(UINT32 frames, bool* mustMatch) const {
   return c ? c->period.load(std::memory_order_acquire) : frames;
 }
 
-HRESULT JackEndpoint::availability() { return backend_.connect() ? S_OK : backend_.noServer(); }
+HRESULT JackEndpoint::availability() { return backend_.answering() ? S_OK : backend_.noServer(); }
+
+void JackEndpoint::refresh() { backend_.answering(); }
+
+void JackEndpoint::sayRefusal(const WAVEFORMATEXTENSIBLE& format, UINT32 frames) {
+  if (auto c = backend_.current()) backend_.sayMismatch(*c, format.Format.nSamplesPerSec, frames);
+}
 
 HRESULT JackEndpoint::open(const StreamRequest& request, std::unique_ptr<Stream>* stream) {
   if (request.mode != AUDCLNT_SHAREMODE_EXCLUSIVE || !(request.flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK))
@@ -448,11 +511,9 @@ HRESULT JackEndpoint::open(const StreamRequest& request, std::unique_ptr<Stream>
   bool refused = false;
   HRESULT hr = openOn(c, request, stream, &refused);
   if (!refused) return hr;
-  // The connection refused the ports: its server went without a word (PipeWire's libjack gives
-  // none, and its client answers other questions as before), or it failed otherwise. Once more on
-  // a new connection, which the server, if it came back, takes.
-  backend_.drop(c);
-  c = backend_.connect();
+  // The connection refused the ports (its server went since the stream's client was initialised):
+  // once more on a new connection.
+  c = backend_.renew(c);
   if (!c) return backend_.noServer();
   hr = openOn(c, request, stream, &refused);
   return refused ? AUDCLNT_E_DEVICE_IN_USE : hr;
@@ -461,6 +522,7 @@ HRESULT JackEndpoint::open(const StreamRequest& request, std::unique_ptr<Stream>
 HRESULT JackEndpoint::openOn(const std::shared_ptr<JackConnection>& c, const StreamRequest& request,
                              std::unique_ptr<Stream>* stream, bool* refused) {
   *refused = false;
+  backend_.sayMismatch(*c, request.format.Format.nSamplesPerSec, request.bufferFrames);
   if (request.format.Format.nSamplesPerSec != c->rate) return AUDCLNT_E_UNSUPPORTED_FORMAT;
   if (request.bufferFrames != c->period.load(std::memory_order_acquire)) return AUDCLNT_E_BUFFER_SIZE_NOT_ALIGNED;
   auto& slot = flow_ == eCapture ? c->capture : c->render;

@@ -17,7 +17,9 @@
 //   jack.capture.connect = physical | none | <port>, <port>, ...
 //                                    what capture channel 1, 2, ... hears (default physical: the
 //                                    server's physical capture ports in their order); ports are
-//                                    separated by commas only, blanks around a name dropped
+//                                    separated by commas only, blanks around a name dropped;
+//                                    channel c goes to the c-th entry, an empty one leaving it
+//                                    unconnected
 //   jack.playback.connect = physical | none | <port>, <port>, ...
 //                                    where render channel 1, 2, ... goes (default physical)
 //   clock = realtime | freerunning | manual | platform   period clock of every stream
@@ -91,15 +93,18 @@ std::vector<std::string> splitList(const std::string& v) {
 }
 
 // Port names separated by commas, blanks around each dropped: a name may hold blanks (PipeWire
-// names a node's ports by its description, "Test Sink Virtual:monitor_FL").
+// names a node's ports by its description, "Test Sink Virtual:monitor_FL"). Each entry keeps its
+// place, so channel c goes to the c-th: an empty one (",,") stands for a channel left unconnected.
+// Empty entries at the end are dropped, as the channels past a short list are left unconnected.
 std::vector<std::string> splitPortList(const std::string& v) {
   std::vector<std::string> out;
   for (size_t i = 0; i <= v.size();) {
     size_t end = v.find(',', i);
     if (end == std::string::npos) end = v.size();
-    if (std::string name = trim(v.substr(i, end - i)); !name.empty()) out.push_back(name);
+    out.push_back(trim(v.substr(i, end - i)));
     i = end + 1;
   }
+  while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
 

@@ -69,10 +69,12 @@ class PrivateJackServer {
 
   // Starts jackd and waits until a client can connect. False, with the reason, when it did not:
   // `cannotRunHere()` then tells a machine where jackd cannot run at all (not installed, or it
-  // exits at once), where a test skips, from one where it could but did not start (the turn did
-  // not come, the server did not answer), where a test fails. The name is one of a few fixed ones, the first that no running
-  // server holds: JACK's registry has room for eight servers and frees the entry of one that
-  // ended without its goodbye only when a server of the same name starts.
+  // exits at once under every name for a reason of its own), where a test skips, from one where
+  // it could but did not start (the turn did not come, the server did not answer or ran otherwise
+  // than asked, every name was taken, JACK's registry was full), where a test fails. The name is
+  // one of a few fixed ones, the first that no running server holds: JACK's registry has room for
+  // eight servers and frees the entry of one that ended without its goodbye only when a server of
+  // the same name starts.
   //
   // A synchronous server waits each cycle until every client has run (jackd -S): a client that
   // comes late makes the cycle late, rather than losing it while the others go on.
@@ -81,16 +83,34 @@ class PrivateJackServer {
     cannotRun_ = false;
     why->clear();
     if (!takeTurn(why)) return false;
+    bool everyNameRefusedByTheMachine = true;
     for (int k = 0; k < 8; ++k) {
       name_ = "orvanta-test-" + std::to_string((getpid() + k) % 8);
-      if (startNamed(rate, period, channels, why)) return true;
+      std::string failure;
+      const Outcome outcome = startNamed(rate, period, channels, &failure);
+      if (outcome == Outcome::Started) return true;
+      *why += (why->empty() ? "" : "; ") + name_ + ": " + failure;
+      if (outcome == Outcome::NotInstalled) {
+        cannotRun_ = true;
+        break;
+      }
+      everyNameRefusedByTheMachine = everyNameRefusedByTheMachine && outcome == Outcome::MachineRefused;
     }
-    if (why->empty()) *why = "eight test servers run";
+    cannotRun_ = cannotRun_ || everyNameRefusedByTheMachine;
     endTurn();
     return false;
   }
 
  private:
+  // How one name's start went. Only NotInstalled, and MachineRefused under every name, say that
+  // jackd cannot run here.
+  enum class Outcome {
+    Started,
+    NotInstalled,    // jackd cannot be spawned
+    MachineRefused,  // it exited at once for a reason of this machine
+    Failed,          // anything else: the name taken, the registry full, no answer, other settings
+  };
+
   bool takeTurn(std::string* why) {
     turn_ = takeTestServerTurn(why);
     return turn_ >= 0;
@@ -125,12 +145,27 @@ class PrivateJackServer {
       if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ec);
   }
 
-  bool startNamed(unsigned rate, unsigned period, unsigned channels, std::string* why) {
+  // What jackd said, kept for the reason of a start that failed (one file for the process).
+  static std::filesystem::path logFile() {
+    return std::filesystem::temp_directory_path() / ("orvanta-test-jackd-" + std::to_string(getpid()) + ".log");
+  }
+  static std::string said(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line, text;
+    while (std::getline(in, line))
+      if (line.find("Copyright") == std::string::npos && line.find("jackdmp") == std::string::npos &&
+          line.find("WARRANTY") == std::string::npos && line.find("free software") == std::string::npos &&
+          line.find("certain conditions") == std::string::npos && !line.empty())
+        text += (text.empty() ? "" : " / ") + line;
+    return text.empty() ? "(nothing said)" : text;
+  }
+
+  Outcome startNamed(unsigned rate, unsigned period, unsigned channels, std::string* why) {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     if (answers()) {
-      *why = "eight test servers run";
-      return false;
+      *why = "another test program's server runs under this name";
+      return Outcome::Failed;
     }
     forgetEndedServersSemaphores();
     std::vector<std::string> args = {"jackd", "-n", name_, "-t", "5000"};
@@ -140,26 +175,30 @@ class PrivateJackServer {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string log = logFile().string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     int failed = posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
       pid_ = 0;
-      cannotRun_ = true;
       *why = "jackd cannot be started (is jackd2 installed?)";
-      return false;
+      return Outcome::NotInstalled;
     }
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < limit) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
-        cannotRun_ = true;
-        *why = "jackd exited at once (it cannot run on this machine, or eight test servers run)";
-        return false;
+        // jackd names the two refusals that are no fault of the machine: a server of this name
+        // that is registered but does not answer, and a registry full of servers.
+        const std::string text = said(log);
+        *why = "jackd exited at once: " + text;
+        const bool notTheMachine = text.find("server already active") != std::string::npos ||
+                                   text.find("Too many servers already active") != std::string::npos;
+        return notTheMachine ? Outcome::Failed : Outcome::MachineRefused;
       }
       jack_status_t s{};
       if (jack_client_t* probe =
@@ -167,21 +206,24 @@ class PrivateJackServer {
                                name_.c_str())) {
         // Ours only if it runs as asked and our jackd still lives (one that lost the name to
         // another program's server exits).
-        const bool asked = jack_get_sample_rate(probe) == rate && jack_get_buffer_size(probe) == period;
+        const jack_nframes_t ranRate = jack_get_sample_rate(probe), ranPeriod = jack_get_buffer_size(probe);
         jack_client_close(probe);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         int status = 0;
-        if (asked && waitpid(pid_, &status, WNOHANG) == 0) return true;
-        if (waitpid(pid_, &status, WNOHANG) == 0) endServer();
+        const bool ours = waitpid(pid_, &status, WNOHANG) == 0;
+        if (ours && ranRate == rate && ranPeriod == period) return Outcome::Started;
+        if (ours) endServer();
         pid_ = 0;
-        *why = "the name was taken by another server";
-        return false;
+        *why = ours ? "jackd runs " + std::to_string(ranPeriod) + " frames a period at " + std::to_string(ranRate) +
+                          " Hz, not as asked"
+                    : "the name was taken by another server";
+        return Outcome::Failed;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     endServer();
-    *why = "jackd did not answer within 10 s";
-    return false;
+    *why = "jackd did not answer within 10 s: " + said(log);
+    return Outcome::Failed;
   }
 
  public:
@@ -189,6 +231,8 @@ class PrivateJackServer {
   void stop() {
     endServer();
     endTurn();
+    std::error_code ec;
+    std::filesystem::remove(logFile(), ec);
   }
 
   // Holds the whole server (its driver and the clients' cycles) for `microseconds`, as a machine

@@ -53,11 +53,15 @@ class PrivatePipeWireServer {
   ~PrivatePipeWireServer() { stop(); }
 
   // Starts pipewire at `rate` and `quantum` (again after kill(), in the same folder) and waits
-  // until a JACK client of it runs at them. False with the reason when PipeWire cannot run here,
-  // or when the turn did not come (turnTimedOut()).
+  // until a JACK client of it runs at them. False with the reason when it did not: cannotRunHere()
+  // then tells a machine where PipeWire cannot run at all (its JACK interface or pipewire itself
+  // is not installed), where a test skips, from one where it could but did not start (the turn did
+  // not come, the server exited, did not answer, or runs otherwise than asked), where a test fails.
   bool start(unsigned rate, unsigned quantum, std::string* why) {
     why->clear();
+    cannotRun_ = false;
     if (!pipeWireJackLoaded()) {
+      cannotRun_ = true;
       *why =
           "this program has jackd's libjack, not PipeWire's (run it under pw-jack; tools/deps installs "
           "pipewire-jack)";
@@ -87,6 +91,7 @@ class PrivatePipeWireServer {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
       pid_ = 0;
+      cannotRun_ = true;
       *why = "pipewire cannot be started (is pipewire installed? tools/deps installs it)";
       return false;
     }
@@ -100,11 +105,12 @@ class PrivatePipeWireServer {
       }
       jack_status_t s{};
       if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &s)) {
-        const bool asked = jack_get_sample_rate(probe) == rate && jack_get_buffer_size(probe) == quantum;
+        const jack_nframes_t ranRate = jack_get_sample_rate(probe), ranQuantum = jack_get_buffer_size(probe);
         jack_client_close(probe);
-        if (asked) return true;
+        if (ranRate == rate && ranQuantum == quantum) return true;
         endServer();
-        *why = "pipewire does not run at the rate and quantum asked";
+        *why = "pipewire runs " + std::to_string(ranQuantum) + " frames a period at " + std::to_string(ranRate) +
+               " Hz, not as asked";
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -133,7 +139,8 @@ class PrivatePipeWireServer {
     turn_ = -1;
   }
 
-  bool turnTimedOut() const { return turnTimedOut_; }
+  // After a start that failed: PipeWire cannot run on this machine at all.
+  bool cannotRunHere() const { return cannotRun_; }
 
  private:
   // One folder for the process, so that the environment names the same one all its life.
@@ -144,7 +151,6 @@ class PrivatePipeWireServer {
   // The test JACK servers' turn: the same lock file.
   bool takeTurn(std::string* why) {
     turn_ = takeTestServerTurn(why);
-    turnTimedOut_ = turn_ < 0;
     return turn_ >= 0;
   }
 
@@ -204,7 +210,7 @@ class PrivatePipeWireServer {
 
   pid_t pid_ = 0;
   int turn_ = -1;  // the test servers' lock file, held from the first start() until stop()
-  bool turnTimedOut_ = false;
+  bool cannotRun_ = false;
 };
 
 }  // namespace testkit
