@@ -759,7 +759,7 @@ void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
   a.backing_store = WhenMapped;
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+                 KeyReleaseMask | KeymapStateMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
   int width = std::max<int>(1, content.right - content.left), height = std::max<int>(1, content.bottom - content.top);
   s.xwin = XCreateWindow(p.dpy, p.root, content.left, content.top, width, height, 0, p.depth, InputOutput, p.visual,
                          CWOverrideRedirect | CWBackPixmap | CWBackingStore | CWBitGravity | CWEventMask, &a);
@@ -1154,6 +1154,40 @@ DisplayClipboard readDisplayClipboard(std::string& utf8) {
   }
   sPicturesTaking.fetch_sub(1);
   return found;
+}
+
+// The platform's virtual keys a key of the display's keyboard stands for, as the presenter
+// hands its presses on: AltGr is Ctrl and Alt together, as the program's keyboard layouts know
+// it. Returns how many there are (0 to 2).
+int virtualKeysOf(Display* dpy, unsigned keycode, bool numLock, std::array<UINT, 2>& vks) {
+  XKeyEvent key{};
+  key.display = dpy;
+  key.keycode = keycode;
+  const KeySym unshifted = XLookupKeysym(&key, 0), shifted = XLookupKeysym(&key, 1);
+  if (unshifted == XK_ISO_Level3_Shift || unshifted == XK_Mode_switch) {
+    vks = {VK_CONTROL, VK_MENU};
+    return 2;
+  }
+  UINT vk = virtualKeyFor(unshifted, shifted, numLock);
+  if (!vk) vk = virtualKeyByPlace(keycode);
+  vks[0] = vk;
+  return vk ? 1 : 0;
+}
+
+// The program's keys held down follow the keyboard's (a bit for each key code) when its windows
+// get the keyboard back: while another program or the window manager had it, keys were let go
+// (the release of Alt after Alt+F4 goes to the manager) or pressed without the program hearing.
+void followKeymap(Presenter& p, const char (&keys)[32]) {
+  XkbStateRec state{};
+  const bool numLock = XkbGetState(p.dpy, XkbUseCoreKbd, &state) == Success && (state.mods & Mod2Mask);
+  std::array<bool, 256> held{};
+  for (unsigned code = 8; code < 256; ++code) {
+    if (!(static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8)))) continue;
+    std::array<UINT, 2> vks{};
+    const int n = virtualKeysOf(p.dpy, code, numLock, vks);
+    for (int i = 0; i < n; ++i) held[vks[i] & 0xFF] = true;
+  }
+  platform::followKeyboard(held);
 }
 
 // Makes the display follow the table. Lock held. Returns true when pictures were put.
@@ -1612,6 +1646,10 @@ void handleEvent(Presenter& p, XEvent& e) {
         }
       }
       break;
+    case KeymapNotify:
+      // Comes right after the focus comes in to one of the program's windows (it names none).
+      followKeymap(p, e.xkeymap.key_vector);
+      return;
     default:
       if (p.xkbEventBase && e.type == p.xkbEventBase) {
         // The keyboard's layout changed (an XKB client does not get core mapping notices).
@@ -1693,18 +1731,12 @@ void handleEvent(Presenter& p, XEvent& e) {
     }
     case KeyPress:
     case KeyRelease: {
-      KeySym unshifted = XLookupKeysym(&e.xkey, 0), shifted = XLookupKeysym(&e.xkey, 1);
       bool down = e.type == KeyPress;
       UINT scan = e.xkey.keycode >= 8 && e.xkey.keycode <= 255 + 8 ? e.xkey.keycode - 8 : 0;
-      if (unshifted == XK_ISO_Level3_Shift || unshifted == XK_Mode_switch) {
-        // AltGr: Ctrl and Alt together, as the program's keyboard layouts know it.
-        platform::injectKey(down ? VK_CONTROL : VK_MENU, down, scan);
-        platform::injectKey(down ? VK_MENU : VK_CONTROL, down, scan);
-        break;
-      }
-      UINT vk = virtualKeyFor(unshifted, shifted, (e.xkey.state & Mod2Mask) != 0);
-      if (!vk) vk = virtualKeyByPlace(e.xkey.keycode);
-      if (vk) platform::injectKey(vk, down, scan);
+      std::array<UINT, 2> vks{};
+      const int n = virtualKeysOf(p.dpy, e.xkey.keycode, (e.xkey.state & Mod2Mask) != 0, vks);
+      // AltGr's Ctrl and Alt go down in that order and up the other way round.
+      for (int i = 0; i < n; ++i) platform::injectKey(vks[down ? i : n - 1 - i], down, scan);
       break;
     }
     case FocusOut:
