@@ -3,6 +3,7 @@
 // image/bmp, UTF8_STRING or STRING, reading chunked answers) and checks what it gets against what
 // the program copied; and an X client of its own thread copies text, which Ctrl+V in an edit
 // field pastes. Needs DISPLAY (tools/test gives the display tests a private Xvfb); skips without.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -262,12 +263,14 @@ TEST_F(DisplayClipboard, AnotherProgramsCopyTakesTheSelectionAndTheNextCopyTakes
 
 // Another program that copies: an X client of its own, on a thread of its own, that owns the
 // CLIPBOARD and answers requests as a desktop program does: TARGETS, and each target it offers,
-// in chunks (INCR) when the answer is longer than `chunk`.
+// in chunks (INCR) when the answer is longer than `chunk`, each chunk `pause` after the requestor
+// took the one before.
 class OtherProgram {
  public:
   struct Offer {
     std::vector<std::pair<std::string, std::string>> targets;  // target name, bytes
     size_t chunk = 1 << 20;
+    std::chrono::milliseconds pause{0};
   };
 
   // answering false: it owns the CLIPBOARD but never answers (a program that hangs).
@@ -288,13 +291,21 @@ class OtherProgram {
   bool owns() {
     return XGetSelectionOwner(x_, clipboard_) == window_;
   }
+  // Chunks the requestors asked for by taking the one before (the INCR notice included).
+  int chunksAsked() const { return asked_; }
+  // Whether a chunked answer is over: its end was handed over, or the requestor's window went
+  // (the requestor gave it up).
+  bool handedOver() const { return ended_ > 0; }
+  bool requestorGone() const { return gone_ > 0; }
 
  private:
   struct Sending {
     Window requestor;
     Atom property, type;
-    std::string data;
+    const std::string* data;  // the offer's
     size_t offset;
+    std::chrono::steady_clock::time_point due;  // when the next chunk goes in
+    bool asked;                                 // the requestor took the chunk before
   };
 
   void run() {
@@ -304,9 +315,11 @@ class OtherProgram {
         XNextEvent(x_, &e);
         if (e.type == SelectionRequest) answer(e.xselectionrequest);
         if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) next(e.xproperty);
+        if (e.type == DestroyNotify) gone(e.xdestroywindow.window);
       }
+      sendDue();
       pollfd fd{ConnectionNumber(x_), POLLIN, 0};
-      poll(&fd, 1, 20);
+      poll(&fd, 1, sending_.empty() || offer_.pause.count() == 0 ? 20 : 5);
     }
   }
 
@@ -331,11 +344,11 @@ class OtherProgram {
         XChangeProperty(x_, r.requestor, r.property, r.target, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
       } else {
-        XSelectInput(x_, r.requestor, PropertyChangeMask);
+        XSelectInput(x_, r.requestor, PropertyChangeMask | StructureNotifyMask);
         long size = static_cast<long>(data.size());
         XChangeProperty(x_, r.requestor, r.property, XInternAtom(x_, "INCR", False), 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&size), 1);
-        sending_.push_back(Sending{r.requestor, r.property, r.target, data, 0});
+        sending_.push_back(Sending{r.requestor, r.property, r.target, &data, 0, {}, false});
       }
       reply.xselection.property = r.property;
     }
@@ -343,17 +356,48 @@ class OtherProgram {
     XFlush(x_);
   }
 
-  // The requestor took a chunk (or the INCR notice): the next one, and an empty one at the end.
+  // The requestor took a chunk (or the INCR notice): the next one is due, and an empty one at the end.
   void next(const XPropertyEvent& e) {
-    for (auto it = sending_.begin(); it != sending_.end(); ++it) {
-      if (it->requestor != e.window || it->property != e.atom) continue;
-      size_t n = std::min(offer_.chunk, it->data.size() - it->offset);
-      XChangeProperty(x_, it->requestor, it->property, it->type, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(it->data.data() + it->offset), static_cast<int>(n));
-      it->offset += n;
-      if (n == 0) sending_.erase(it);
-      XFlush(x_);
+    for (Sending& s : sending_) {
+      if (s.requestor != e.window || s.property != e.atom) continue;
+      s.asked = true;
+      s.due = std::chrono::steady_clock::now() + offer_.pause;
+      ++asked_;
       return;
+    }
+  }
+
+  void sendDue() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = sending_.begin(); it != sending_.end();) {
+      if (!it->asked || now < it->due) {
+        ++it;
+        continue;
+      }
+      size_t n = std::min(offer_.chunk, it->data->size() - it->offset);
+      XChangeProperty(x_, it->requestor, it->property, it->type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(it->data->data() + it->offset), static_cast<int>(n));
+      XFlush(x_);
+      it->offset += n;
+      it->asked = false;
+      if (n == 0) {
+        ++ended_;
+        it = sending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void gone(Window requestor) {
+    for (auto it = sending_.begin(); it != sending_.end();) {
+      if (it->requestor != requestor) {
+        ++it;
+        continue;
+      }
+      ++gone_;
+      ++ended_;
+      it = sending_.erase(it);
     }
   }
 
@@ -364,6 +408,7 @@ class OtherProgram {
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::vector<Sending> sending_;
+  std::atomic<int> asked_{0}, ended_{0}, gone_{0};
 };
 
 // A window of the program with two edit fields, a single-line and a multi-line one.
@@ -498,6 +543,56 @@ TEST_F(DisplayTextClipboard, TheProgramsOwnLaterCopyIsPastedAndAnOwnerThatDoesNo
   ctrl(lines, 'V');
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(text(lines), "kept");
+}
+
+// How long a paste waits for another program in all, and what it takes in at most.
+constexpr auto kPasteDeadline = std::chrono::seconds(2);
+constexpr size_t kPasteLimit = size_t{16} << 20;
+
+// Waits up to 10 s for what `done` tells.
+template <typename Done>
+bool within10s(Done done) {
+  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// An owner that hands its text over in small pieces, slowly, for far longer than a paste waits:
+// the paste gives up at its deadline, whatever the owner does, and pastes nothing, as for an owner
+// that never answers; the owner is left (the window it hands the pieces to goes).
+TEST_F(DisplayTextClipboard, APasteHandedOverInSlowPiecesEndsAtItsDeadline) {
+  // 80 pieces of 10 bytes, one each quarter second: 20 s.
+  OtherProgram slow(OtherProgram::Offer{{{"UTF8_STRING", std::string(800, 'z')}}, 10, std::chrono::milliseconds(250)});
+  ASSERT_TRUE(slow.owns());
+  SetWindowTextA(lines, "kept");
+  SendMessageA(lines, EM_SETSEL, 4, 4);
+  const auto start = std::chrono::steady_clock::now();
+  ctrl(lines, 'V');
+  const auto waited = std::chrono::steady_clock::now() - start;
+  // The slack is for a busy machine only: the paste gives up at the deadline itself.
+  const char* scale = std::getenv("ORVANTA_TEST_WAIT_SCALE");
+  EXPECT_LT(waited, kPasteDeadline + std::chrono::seconds(scale ? std::max(1, std::atoi(scale)) : 1));
+  EXPECT_EQ(text(lines), "kept");
+  EXPECT_GT(slow.chunksAsked(), 1) << "pieces came before the deadline";
+  EXPECT_TRUE(within10s([&] { return slow.handedOver(); }));
+  EXPECT_TRUE(slow.requestorGone());
+}
+
+// A copy four times what a paste takes in, handed over in chunks: the paste stops taking them
+// at its limit and pastes what came, cut at the field's limit; the rest stays with the owner.
+TEST_F(DisplayTextClipboard, APasteStopsTakingChunksAtItsLimit) {
+  constexpr size_t kChunk = size_t{256} << 10;
+  std::string copy(4 * kPasteLimit, '\0');
+  for (size_t i = 0; i < copy.size(); ++i) copy[i] = static_cast<char>('0' + i % 10);
+  OtherProgram big(OtherProgram::Offer{{{"UTF8_STRING", copy}}, kChunk});
+  ASSERT_TRUE(big.owns());
+  SendMessageA(line, EM_LIMITTEXT, 32767, 0);
+  SetWindowTextA(line, "");
+  ctrl(line, 'V');
+  EXPECT_EQ(text(line), copy.substr(0, 32767));
+  ASSERT_TRUE(within10s([&] { return big.handedOver(); }));
+  EXPECT_TRUE(big.requestorGone());
+  // The INCR notice taken asks for the first chunk, each chunk taken for the next.
+  EXPECT_LE(static_cast<size_t>(big.chunksAsked()), kPasteLimit / kChunk + 1);
 }
 
 }  // namespace

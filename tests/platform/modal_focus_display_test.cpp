@@ -154,6 +154,25 @@ class ModalFocusDisplay : public window_manager_probe::DisplayFixture {
     return shifted;
   }
 
+  // Whether Return answers the box the program shows next (with Alt held in the program, Return
+  // is a system key, which a box does not answer).
+  bool returnAnswersTheBoxShownNext() {
+    sBoxAnswer = 0;
+    ui.post(helper(), kShowUnownedBox, 0, 0);
+    if (!shown("OV Message")) {
+      ADD_FAILURE() << "no box";
+      return false;
+    }
+    key(XK_Return);
+    const bool answered = gone("OV Message");
+    if (!answered) {  // Alt pressed and let go in the program, then Return, so the box goes
+      key(XK_Alt_L);
+      key(XK_Return);
+      gone("OV Message");
+    }
+    return answered && sBoxAnswer == IDOK;
+  }
+
   std::filesystem::path folder;
 };
 
@@ -296,6 +315,74 @@ TEST_F(ModalFocusDisplay, ABoxOrDialogWithNoOwnerMinimisedByTheManagerComesBackA
     else
       EXPECT_EQ(sDialogAnswer.load(), 2);
   }
+}
+
+// The program's keys held down follow the keyboard when its windows have the keyboard back: Alt
+// held in the program and let go in another program is up, and Shift pressed there and still
+// held is down.
+TEST_F(ModalFocusDisplay, KeysLetGoInAnotherProgramAreUpWhenTheProgramHasTheKeyboardBack) {
+  HWND frame = open("Frame", kFrameStyle, RECT{0, 0, 800, 600});
+  const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 900, 100, 300, 200, 0, 0, 0xFFFFFF);
+  XMapWindow(x, other);
+  ASSERT_TRUE(comesTo(true, other));
+  ASSERT_TRUE(viewable(xOf(frame)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the manager's own focusing
+  activateByManager(xOf(frame));
+  ASSERT_EQ(inputFocus(), xOf(frame));
+  // Whether the program has the key down, as GetAsyncKeyState and GetKeyState read it.
+  auto held = [&](int vk) {
+    bool async = false, sync = false;
+    ui.run([&] {
+      async = GetAsyncKeyState(vk) < 0;
+      sync = GetKeyState(vk) < 0;
+    });
+    EXPECT_EQ(async, sync) << vk;
+    return async;
+  };
+  const KeyCode alt = XKeysymToKeycode(x, XK_Alt_L), shift = XKeysymToKeycode(x, XK_Shift_L);
+  XTestFakeKeyEvent(x, alt, True, 0);
+  settle();
+  ASSERT_TRUE(held(VK_MENU));
+  activateByManager(other);
+  ASSERT_EQ(inputFocus(), other);
+  XTestFakeKeyEvent(x, alt, False, 0);
+  XTestFakeKeyEvent(x, shift, True, 0);
+  settle();
+  activateByManager(xOf(frame));
+  ASSERT_EQ(inputFocus(), xOf(frame));
+  EXPECT_FALSE(held(VK_MENU));
+  EXPECT_TRUE(held(VK_SHIFT));
+  XTestFakeKeyEvent(x, shift, False, 0);
+  settle();
+  EXPECT_FALSE(held(VK_SHIFT));
+  EXPECT_TRUE(returnAnswersTheBoxShownNext());
+  XDestroyWindow(x, other);
+}
+
+// Alt+F4 on a tool window: the manager takes the keys, closes the tool and keeps the release of
+// Alt; the box shown next answers Return.
+TEST_F(ModalFocusDisplay, AfterAltF4OnAToolReturnAnswersTheNextBox) {
+  HWND frame = open("Frame", kFrameStyle, RECT{0, 0, 1000, 800});
+  HWND tool = open("Enclosure Diffraction Calculator", kToolStyle, RECT{100, 100, 600, 500}, frame);
+  ASSERT_TRUE(viewable(xOf(frame)) && viewable(xOf(tool)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the manager's own focusing
+  activateByManager(xOf(tool));
+  ASSERT_EQ(inputFocus(), xOf(tool));
+  const KeyCode alt = XKeysymToKeycode(x, XK_Alt_L), f4 = XKeysymToKeycode(x, XK_F4);
+  // Alt let go before F4, as xdotool's "key alt+F4" does: while F4 is down the manager has the
+  // keyboard (its grab of Alt+F4), and the release of Alt goes to it.
+  for (auto [code, down] : {std::pair{alt, True}, {f4, True}, {alt, False}, {f4, False}}) {
+    XTestFakeKeyEvent(x, code, down, 0);
+    settle();
+  }
+  bool closed = false;
+  for (int i = 0; i < 250 && !closed; ++i) {
+    ui.run([&] { closed = !IsWindow(tool); });
+    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(closed) << "the manager's Alt+F4 closes the tool";
+  settle();
+  EXPECT_TRUE(returnAnswersTheBoxShownNext());
 }
 
 }  // namespace

@@ -330,6 +330,40 @@ TEST_F(WindowInputTest, KeysGoToTheFocusWindowAndUpdateTheKeyState) {
   EXPECT_TRUE(sys[1].lParam & (1 << 29)) << "context code: Alt is down";
 }
 
+// What a display tells when the program has the keyboard back: keys let go elsewhere are up
+// (Return is a plain key again, not Alt+Return), keys pressed elsewhere are down; the mouse
+// buttons and toggled states stay, and a left or right Alt goes with Alt.
+TEST_F(WindowInputTest, TheHeldKeysFollowTheKeyboardTheDisplayTells) {
+  HWND frame = top("f", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND edit = child(frame, 1, {0, 0, 50, 20});
+  SetFocus(edit);
+  platform::injectKey(VK_CAPITAL, true);
+  platform::injectKey(VK_CAPITAL, false);
+  platform::injectKey(0xA4 /* VK_LMENU */, true);
+  platform::injectKey(VK_MENU, true);
+  platform::injectMouse(WM_LBUTTONDOWN, POINT{500, 500}, MK_LBUTTON);
+  pump();
+  ASSERT_TRUE(GetKeyState(VK_MENU) < 0 && GetKeyState(0xA4) < 0);
+  std::array<bool, 256> held{};
+  held[VK_SHIFT] = true;
+  platform::followKeyboard(held);
+  for (int vk : {VK_MENU, 0xA4}) {
+    EXPECT_FALSE(GetAsyncKeyState(vk) < 0) << vk;
+    EXPECT_FALSE(GetKeyState(vk) < 0) << vk;
+  }
+  EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) < 0 && GetKeyState(VK_SHIFT) < 0);
+  EXPECT_EQ(GetKeyState(VK_CAPITAL), 1) << "Caps Lock stays on";
+  EXPECT_TRUE(GetAsyncKeyState(VK_LBUTTON) < 0);
+  probe().clear();
+  platform::injectKey(VK_RETURN, true);
+  pump();
+  auto down = probe().of(WM_KEYDOWN);
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(down[0].wParam, static_cast<WPARAM>(VK_RETURN));
+  EXPECT_FALSE(down[0].lParam & (1 << 29)) << "no Alt";
+  EXPECT_TRUE(probe().of(WM_SYSKEYDOWN).empty());
+}
+
 TEST_F(WindowInputTest, AKeyboardLayoutGivesTheCharactersOfItsKeys) {
   // Two keys of a German layout: the one where a US keyboard has ; and Q.
   auto layout = std::make_shared<platform::KeyboardLayout>();

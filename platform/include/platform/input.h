@@ -35,6 +35,14 @@ void injectKey(UINT vk, bool down);
 // messages' lParam, where TranslateMessage finds it to look the key up in the keyboard layout.
 void injectKey(UINT vk, bool down, UINT scanCode);
 
+// The keys held down on the keyboard, by virtual key, as a display tells them when the program's
+// windows get the keyboard back: a key the program holds down that is up there is up again (a
+// key another program or the window manager took the release of), and one held there is down.
+// GetKeyState and GetAsyncKeyState and the choice of system keys follow; no key message is sent.
+// The left and right variants of Shift, Ctrl and Alt are let go with their key; the mouse
+// buttons and the toggled states stay as they are.
+void followKeyboard(const std::array<bool, 256>& held);
+
 // A keyboard layout: the character (Windows-1252; -1 for none) each key types, by scan code, plain,
 // with Shift, with AltGr (Ctrl+Alt held) and with Shift+AltGr. With Caps Lock on, a letter types
 // its Shift character. Keys the layout does not list, and Ctrl without Alt, translate as on a US

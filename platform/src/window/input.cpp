@@ -686,6 +686,20 @@ void injectKey(UINT vk, bool down, UINT scanCode) {
   injectKeyboard(msg, vk, lParam);
 }
 
+void followKeyboard(const std::array<bool, 256>& held) {
+  CoreLock hold(coreMutex());
+  for (UINT vk = 0; vk < 256; ++vk) {
+    if (vk == VK_LBUTTON || vk == VK_RBUTTON || (vk >= 0x04 && vk <= 0x06)) continue;  // the mouse's
+    // A left or right Shift, Ctrl or Alt is left as it is while its key is held (either side).
+    if (vk >= 0xA0 && vk <= 0xA5 && held[vk <= 0xA1 ? VK_SHIFT : vk <= 0xA3 ? VK_CONTROL : VK_MENU]) continue;
+    const bool down = held[vk];
+    // Only where the program's idea differs: the state GetKeyState reads lags behind while key
+    // messages of this key are still queued, and those bring it along as they are taken.
+    if (((sAsyncKeys[vk] & 0x80) != 0) == down) continue;
+    for (BYTE* keys : {sAsyncKeys, sSyncKeys}) keys[vk] = down ? (keys[vk] | 0x80) : (keys[vk] & 0x7F);
+  }
+}
+
 void injectChar(char c) {
   CoreLock hold(coreMutex());
   injectKeyboard(WM_CHAR, static_cast<unsigned char>(c), 1);

@@ -208,7 +208,7 @@ struct PasteReading {
   Atom target = 0;                                // what the owner was asked for; 0: nothing
   bool chunked = false;                           // the owner hands it over in chunks
   std::string received;                           // the chunks so far
-  int64_t progressNs = 0;                         // when it was asked for or last went forward
+  int64_t deadlineNs = 0;                         // when the paste gives up, whatever has come
   DisplayClipboard found = DisplayClipboard::NoText;
   std::string utf8;                               // the text found
 };
@@ -759,7 +759,7 @@ void createWindow(Presenter& p, HWND hwnd, Shown& s, const RECT& content) {
   a.backing_store = WhenMapped;
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+                 KeyReleaseMask | KeymapStateMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
   int width = std::max<int>(1, content.right - content.left), height = std::max<int>(1, content.bottom - content.top);
   s.xwin = XCreateWindow(p.dpy, p.root, content.left, content.top, width, height, 0, p.depth, InputOutput, p.visual,
                          CWOverrideRedirect | CWBackPixmap | CWBackingStore | CWBitGravity | CWEventMask, &a);
@@ -1030,8 +1030,24 @@ void continueTransfer(Presenter& p, const XPropertyEvent& e) {
 
 // What a paste takes in from another program: far more than an edit field holds.
 constexpr size_t kPasteLimit = size_t{16} << 20;
-// A paste stops waiting for another program that has handed nothing over for this long.
-constexpr int64_t kPasteQuietNs = 2000000000;
+// How long a paste waits for another program in all, from the moment it is asked for: one that
+// hangs, or hands its text over in pieces too slowly, gives nothing by then.
+constexpr int64_t kPasteDeadlineNs = 2000000000;
+
+// A new window to take in pastes (never mapped). Lock held.
+void newPasteWindow(Presenter& p) {
+  p.pasteWindow = XCreateSimpleWindow(p.dpy, p.root, -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(p.dpy, p.pasteWindow, PropertyChangeMask);
+}
+
+// Leaves the reading of a paste where it stands: its window goes, and with it what the owner
+// still answers or hands over (the owner of a chunked answer finds the requestor gone and stops,
+// as when any program that asked goes away); a new window takes in the next paste. Lock held.
+void abandonPaste(Presenter& p) {
+  XDestroyWindow(p.dpy, p.pasteWindow);
+  newPasteWindow(p);
+  XFlush(p.dpy);
+}
 
 // Answers the paste being read. Lock held.
 void answerPaste(Presenter& p, DisplayClipboard found, std::string utf8 = {}) {
@@ -1049,7 +1065,6 @@ void askForText(Presenter& p, Atom target) {
   p.paste.target = target;
   p.paste.chunked = false;
   p.paste.received.clear();
-  p.paste.progressNs = steadyNs();
   XDeleteProperty(p.dpy, p.pasteWindow, p.pasteProperty);
   XConvertSelection(p.dpy, p.clipboard, target, p.pasteProperty, p.pasteWindow, CurrentTime);
   XFlush(p.dpy);
@@ -1057,6 +1072,7 @@ void askForText(Presenter& p, Atom target) {
 
 // A paste asks what the display's clipboard holds. Lock held.
 void startPaste(Presenter& p) {
+  if (p.paste.target) abandonPaste(p);  // the paste before gave up while its owner was at work
   p.paste.started = p.paste.asked;
   applyClipboard(p);  // a copy the program has just made is the display's before anyone is asked
   const ::Window owner = XGetSelectionOwner(p.dpy, p.clipboard);
@@ -1111,17 +1127,29 @@ void readPasted(Presenter& p, const XSelectionEvent& e) {
   std::string bytes = takePasteProperty(p, type);
   if (type == p.incr) {
     p.paste.chunked = true;  // deleting the property asked for the first chunk
-    p.paste.progressNs = steadyNs();
     return;
   }
   finishPaste(p, std::move(bytes));
 }
 
-// The next chunk of a chunked answer; an empty one ends it.
+// A paste still being read at its deadline gives nothing, as one whose owner never answered.
+// Returns the milliseconds until the deadline of a paste being read (-1: none). Lock held.
+int checkPasteDeadline(Presenter& p) {
+  if (!p.paste.target) return -1;
+  const int64_t left = p.paste.deadlineNs - steadyNs();
+  if (left > 0) return static_cast<int>(left / 1000000 + 1);
+  abandonPaste(p);
+  answerPaste(p, DisplayClipboard::Unanswered);
+  return -1;
+}
+
+// The next chunk of a chunked answer; an empty one ends it, and so does the paste's limit (the
+// rest is left with the owner). An owner quick enough to keep the presenter busy still meets the
+// deadline here.
 void continuePaste(Presenter& p, const XPropertyEvent& e) {
   if (e.state != PropertyNewValue || e.atom != p.pasteProperty) return;
   std::lock_guard<std::mutex> hold(p.lock);
-  if (!p.paste.target || !p.paste.chunked) return;
+  if (!p.paste.target || !p.paste.chunked || checkPasteDeadline(p) < 0) return;
   Atom type;
   std::string bytes = takePasteProperty(p, type);
   if (bytes.empty()) {
@@ -1129,31 +1157,65 @@ void continuePaste(Presenter& p, const XPropertyEvent& e) {
     return;
   }
   p.paste.received.append(bytes, 0, kPasteLimit - std::min(kPasteLimit, p.paste.received.size()));
-  p.paste.progressNs = steadyNs();
+  if (p.paste.received.size() >= kPasteLimit) {
+    abandonPaste(p);
+    finishPaste(p, std::move(p.paste.received));
+  }
 }
 
 // The reader a paste calls on the user-interface thread (see clipboard_hook.h): asks the
-// presenter thread and waits for its answer while the owner goes on handing the text over.
+// presenter thread and waits for its answer, until the paste's deadline at most.
 DisplayClipboard readDisplayClipboard(std::string& utf8) {
   sPicturesTaking.fetch_add(1);
   DisplayClipboard found = DisplayClipboard::Ours;
   if (Presenter* p = sPresenter.load()) {
     std::unique_lock<std::mutex> hold(p->lock);
     const uint64_t ticket = ++p->paste.asked;
-    p->paste.progressNs = steadyNs();
+    p->paste.deadlineNs = steadyNs() + kPasteDeadlineNs;
+    const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(p->paste.deadlineNs)};
     wake(*p);
     found = DisplayClipboard::Unanswered;
-    for (;;) {
-      if (p->pasteCv.wait_for(hold, std::chrono::milliseconds(50), [&] { return p->paste.answered >= ticket; })) {
-        found = p->paste.found;
-        utf8 = p->paste.utf8;
-        break;
-      }
-      if (steadyNs() - p->paste.progressNs > kPasteQuietNs) break;
+    if (p->pasteCv.wait_until(hold, deadline, [&] { return p->paste.answered >= ticket; })) {
+      found = p->paste.found;
+      utf8 = p->paste.utf8;
     }
   }
   sPicturesTaking.fetch_sub(1);
   return found;
+}
+
+// The platform's virtual keys a key of the display's keyboard stands for, as the presenter
+// hands its presses on: AltGr is Ctrl and Alt together, as the program's keyboard layouts know
+// it. Returns how many there are (0 to 2).
+int virtualKeysOf(Display* dpy, unsigned keycode, bool numLock, std::array<UINT, 2>& vks) {
+  XKeyEvent key{};
+  key.display = dpy;
+  key.keycode = keycode;
+  const KeySym unshifted = XLookupKeysym(&key, 0), shifted = XLookupKeysym(&key, 1);
+  if (unshifted == XK_ISO_Level3_Shift || unshifted == XK_Mode_switch) {
+    vks = {VK_CONTROL, VK_MENU};
+    return 2;
+  }
+  UINT vk = virtualKeyFor(unshifted, shifted, numLock);
+  if (!vk) vk = virtualKeyByPlace(keycode);
+  vks[0] = vk;
+  return vk ? 1 : 0;
+}
+
+// The program's keys held down follow the keyboard's (a bit for each key code) when its windows
+// get the keyboard back: while another program or the window manager had it, keys were let go
+// (the release of Alt after Alt+F4 goes to the manager) or pressed without the program hearing.
+void followKeymap(Presenter& p, const char (&keys)[32]) {
+  XkbStateRec state{};
+  const bool numLock = XkbGetState(p.dpy, XkbUseCoreKbd, &state) == Success && (state.mods & Mod2Mask);
+  std::array<bool, 256> held{};
+  for (unsigned code = 8; code < 256; ++code) {
+    if (!(static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8)))) continue;
+    std::array<UINT, 2> vks{};
+    const int n = virtualKeysOf(p.dpy, code, numLock, vks);
+    for (int i = 0; i < n; ++i) held[vks[i] & 0xFF] = true;
+  }
+  platform::followKeyboard(held);
 }
 
 // Makes the display follow the table. Lock held. Returns true when pictures were put.
@@ -1612,6 +1674,10 @@ void handleEvent(Presenter& p, XEvent& e) {
         }
       }
       break;
+    case KeymapNotify:
+      // Comes right after the focus comes in to one of the program's windows (it names none).
+      followKeymap(p, e.xkeymap.key_vector);
+      return;
     default:
       if (p.xkbEventBase && e.type == p.xkbEventBase) {
         // The keyboard's layout changed (an XKB client does not get core mapping notices).
@@ -1693,18 +1759,12 @@ void handleEvent(Presenter& p, XEvent& e) {
     }
     case KeyPress:
     case KeyRelease: {
-      KeySym unshifted = XLookupKeysym(&e.xkey, 0), shifted = XLookupKeysym(&e.xkey, 1);
       bool down = e.type == KeyPress;
       UINT scan = e.xkey.keycode >= 8 && e.xkey.keycode <= 255 + 8 ? e.xkey.keycode - 8 : 0;
-      if (unshifted == XK_ISO_Level3_Shift || unshifted == XK_Mode_switch) {
-        // AltGr: Ctrl and Alt together, as the program's keyboard layouts know it.
-        platform::injectKey(down ? VK_CONTROL : VK_MENU, down, scan);
-        platform::injectKey(down ? VK_MENU : VK_CONTROL, down, scan);
-        break;
-      }
-      UINT vk = virtualKeyFor(unshifted, shifted, (e.xkey.state & Mod2Mask) != 0);
-      if (!vk) vk = virtualKeyByPlace(e.xkey.keycode);
-      if (vk) platform::injectKey(vk, down, scan);
+      std::array<UINT, 2> vks{};
+      const int n = virtualKeysOf(p.dpy, e.xkey.keycode, (e.xkey.state & Mod2Mask) != 0, vks);
+      // AltGr's Ctrl and Alt go down in that order and up the other way round.
+      for (int i = 0; i < n; ++i) platform::injectKey(vks[down ? i : n - 1 - i], down, scan);
       break;
     }
     case FocusOut:
@@ -1805,9 +1865,11 @@ void run(Presenter& p) {
       handleEvent(p, e);
     }
     if (p.stopping) return;
+    int pasteLeftMs;
     {
       std::lock_guard<std::mutex> hold(p.lock);
       if (p.paste.asked != p.paste.started) startPaste(p);
+      pasteLeftMs = checkPasteDeadline(p);
     }
     uint64_t syncTarget;
     bool due;
@@ -1858,6 +1920,7 @@ void run(Presenter& p) {
       std::lock_guard<std::mutex> hold(p.lock);
       if (p.changed && !p.held) timeout = static_cast<int>(std::max<int64_t>(0, (nextPut - steadyNs()) / 1000000) + 1);
     }
+    if (pasteLeftMs >= 0 && (timeout < 0 || pasteLeftMs < timeout)) timeout = pasteLeftMs;
     pollfd fds[2] = {{xfd, POLLIN, 0}, {p.wakeFd, POLLIN, 0}};
     poll(fds, 2, timeout);
     if (fds[1].revents & POLLIN) {
@@ -1967,8 +2030,7 @@ bool startPresenter(const char* display, std::string* whyNot) {
   // The clipboard's window: never mapped, it owns the selection and takes in the time stamps.
   p->selectionWindow = XCreateSimpleWindow(dpy, p->root, -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(dpy, p->selectionWindow, PropertyChangeMask);
-  p->pasteWindow = XCreateSimpleWindow(dpy, p->root, -10, -10, 1, 1, 0, 0, 0);
-  XSelectInput(dpy, p->pasteWindow, PropertyChangeMask);
+  newPasteWindow(*p);
   long maxRequest = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
   p->chunk = std::min<size_t>(256 * 1024, static_cast<size_t>(maxRequest) * 4 - 1024);
   p->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
