@@ -65,7 +65,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 3>"$work/
 pids+=($!)
 for _ in $(seq 100); do grep -qx '[0-9][0-9]*' "$work/display" 2>/dev/null && break; sleep 0.1; done
 grep -qx '[0-9][0-9]*' "$work/display" || { echo "window_soak: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
@@ -317,3 +318,4 @@ for phase in "${phases[@]}"; do
   summary "$phase"
 done
 printf 'end                 VmRSS %8d kB\n' "$(rss)"
+printf 'engine started %d times, stopped by STOP %d times\n' "$(said "$started")" "$(said "$stopped")"
