@@ -1,5 +1,7 @@
 // The simulated printer: device caps, documents and pages written as PNG files, failure switches,
 // the record of StretchDIBits calls, and the PNG writer and reader themselves.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,8 +11,20 @@
 #include "internal/gdi_dc.h"
 #include "platform/png.h"
 #include "platform/print_automation.h"
+#include "platform/run_mode.h"
 
 namespace {
+
+// What the printer says on standard error while act runs, at the program's usual report level.
+template <class Act>
+std::string saidWhile(Act act, platform::ReportLevel level = platform::ReportLevel::Normal) {
+  platform::setReportLevel(level);
+  testing::internal::CaptureStderr();
+  act();
+  std::string said = testing::internal::GetCapturedStderr();
+  platform::setReportLevel(platform::ReportLevel::Quiet);
+  return said;
+}
 
 class PrintTest : public ::testing::Test {
  protected:
@@ -202,13 +216,18 @@ TEST_F(PrintTest, FailureSwitchesAndCallsOutOfOrder) {
   DOCINFOA di{sizeof(DOCINFOA), "Tembrik", nullptr, nullptr, 0};
   EXPECT_LT(StartPage(dc), 0) << "no document started";
   platform::setStartDocFails(true);
-  EXPECT_LT(StartDocA(dc, &di), 0);
+  int result = 0;
+  EXPECT_EQ(saidWhile([&] { result = StartDocA(dc, &di); }),
+            "orvanta: print of \"Tembrik\" not started: the printer refuses documents\n");
+  EXPECT_LT(result, 0);
   platform::setStartDocFails(false);
   ASSERT_GT(StartDocA(dc, &di), 0);
   EXPECT_LT(StartDocA(dc, &di), 0) << "one document at a time";
   StartPage(dc);
   platform::setEndPageFails(true);
-  EXPECT_LT(EndPage(dc), 0);
+  EXPECT_EQ(saidWhile([&] { result = EndPage(dc); }),
+            "orvanta: page 1 of \"Tembrik\" not printed: the printer refuses the page\n");
+  EXPECT_LT(result, 0);
   EXPECT_TRUE(platform::printedPages().empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "spool" / "Tembrik-1.png"));
   EXPECT_GT(AbortDoc(dc), 0);
@@ -218,6 +237,59 @@ TEST_F(PrintTest, FailureSwitchesAndCallsOutOfOrder) {
   auto log = platform::printerLog();
   EXPECT_EQ(log.front(), "StartPage failed");
   EXPECT_EQ(log[1], "StartDoc Tembrik failed");
+}
+
+// A page that cannot be written says on standard error where and why: the spool folder that could
+// not be made, or the page's file, with the system's reason. The box the program shows says only
+// that the job failed.
+TEST_F(PrintTest, APageThatCannotBeWrittenSaysWhereAndWhy) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    fs::path spool;
+    std::string document;
+    std::string says;     // after "not printed: "
+    bool permissionOnly;  // only permissions stop the write, and they do not stop root
+  };
+  const fs::path file = dir / "file";
+  const fs::path readOnly = dir / "read-only";
+  const std::string longName(300, 'x');  // "<name>-1.png" is longer than a file system's names
+  const Case cases[] = {
+      {"spool folder is a file", file, "Tembrik", "spool folder " + file.string() + ": " + std::strerror(ENOTDIR)},
+      {"spool folder inside a file", file / "spool", "Tembrik",
+       "spool folder " + (file / "spool").string() + ": " + std::strerror(ENOTDIR)},
+      {"read-only spool folder", readOnly, "Tembrik",
+       (readOnly / "Tembrik-1.png").string() + ": " + std::strerror(EACCES), true},
+      {"page name too long", dir / "spool", longName,
+       (dir / "spool" / (longName + "-1.png")).string() + ": " + std::strerror(ENAMETOOLONG)},
+  };
+  fs::create_directories(readOnly);
+  std::ofstream(file) << "not a folder";
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.permissionOnly && geteuid() == 0) {
+      std::printf("not tried as root, whom permissions do not stop: %s\n", c.name);
+      continue;
+    }
+    platform::setSpoolFolder(c.spool.string());
+    HDC dc = platform::detail::createPrinterDC();
+    DOCINFOA di{sizeof(DOCINFOA), c.document.c_str(), nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    int ended = 0;
+    EXPECT_EQ(saidWhile([&] { ended = EndPage(dc); }),
+              "orvanta: page 1 of \"" + c.document + "\" not printed: " + c.says + "\n");
+    EXPECT_EQ(ended, SP_ERROR);
+    // --quiet keeps it to the box.
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_EQ(saidWhile([&] { ended = EndPage(dc); }, platform::ReportLevel::Quiet), "");
+    EXPECT_EQ(ended, SP_ERROR);
+    AbortDoc(dc);
+    DeleteDC(dc);
+  }
+  EXPECT_TRUE(platform::printedPages().empty());
+  fs::permissions(readOnly, fs::perms::owner_all);
 }
 
 TEST(Png, WriteAndReadBack) {

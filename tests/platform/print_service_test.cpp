@@ -1,12 +1,15 @@
 // Printing through the system's print service. The suite runs a print scheduler of its own
-// (cupsd on a private socket, in a temporary directory) with two queues whose device is a file:
-// "Pages", the default, takes any job as it is; "Sheets" has a PPD with three paper sizes. What
-// reaches a queue's file is what the scheduler was sent, so a printed page is read back from it.
+// (cupsd on a private socket, in a temporary directory) with three queues whose device is a file:
+// "Pages", the default, takes any job as it is; "Sheets" has a PPD with three paper sizes;
+// "Stopped" refuses jobs. What reaches a queue's file is what the scheduler was sent, so a printed
+// page is read back from it.
 // Skips when cupsd is not installed (tools/deps installs it).
 #include <unistd.h>
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
+
+#include <cups/cups.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "platform/png.h"
 #include "testkit/testkit.h"
 #include "platform/print_automation.h"
+#include "platform/run_mode.h"
 #include "print/print_service.h"
 
 using namespace dlgtest;
@@ -106,7 +110,9 @@ bool startScheduler() {
   write(gRoot / "printers.conf", "<DefaultPrinter Pages>\nDeviceURI pagefile:" + root + "/Pages.out\n"
                                  "State Idle\nAccepting Yes\n</DefaultPrinter>\n"
                                  "<Printer Sheets>\nDeviceURI pagefile:" + root + "/Sheets.out\n"
-                                 "State Idle\nAccepting Yes\n</Printer>\n");
+                                 "State Idle\nAccepting Yes\n</Printer>\n"
+                                 "<Printer Stopped>\nDeviceURI pagefile:" + root + "/Stopped.out\n"
+                                 "State Stopped\nAccepting No\n</Printer>\n");
   write(gRoot / "ppd/Sheets.ppd", kSheetsPpd, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                                   fs::perms::others_read);
   const auto script = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -266,9 +272,10 @@ class PrintService : public DialogTest {
 
 TEST_F(PrintService, ItsPrintersComeWithTheirPageSizesTheDefaultFirst) {
   std::vector<platform::detail::ServicePrinter> printers = platform::detail::servicePrinters();
-  ASSERT_EQ(printers.size(), 2u);
+  ASSERT_EQ(printers.size(), 3u);
   EXPECT_EQ(printers[0].name, "Pages");
   EXPECT_TRUE(printers[0].isDefault);
+  EXPECT_EQ(printers[2].name, "Stopped");
   const auto& sheets = printers[1];
   EXPECT_EQ(sheets.name, "Sheets");
   struct Size {
@@ -324,7 +331,7 @@ TEST_F(PrintService, ThePersonChoosesAnotherPrinterAndItsPaperInTheSetUpDialog) 
   ASSERT_EQ(gPaperTexts.size(), 3u);
   // The first size of "Sheets", drawn at 300 dots per inch.
   std::vector<platform::detail::ServicePrinter> printers = platform::detail::servicePrinters();
-  ASSERT_EQ(printers.size(), 2u);
+  ASSERT_EQ(printers.size(), 3u);
   const auto& first = printers[1].pages.at(0);
   EXPECT_EQ(gPaperTexts[0], first.text);
   int width = GetDeviceCaps(pd.hDC, HORZRES), height = GetDeviceCaps(pd.hDC, VERTRES);
@@ -335,19 +342,48 @@ TEST_F(PrintService, ThePersonChoosesAnotherPrinterAndItsPaperInTheSetUpDialog) 
   expectPage("Sheets", width, height);
 }
 
-TEST_F(PrintService, APageThePrintServiceRefusesFailsAtEndPage) {
-  HDC dc = platform::detail::createServicePrinterDC("NoSuchPrinter", "", 14800, 21000);
-  DOCINFOA doc{};
-  doc.cbSize = sizeof doc;
-  doc.lpszDocName = "Response";
-  ASSERT_GT(StartDocA(dc, &doc), 0);
-  ASSERT_GT(StartPage(dc), 0);
-  EXPECT_EQ(EndPage(dc), SP_ERROR);
-  std::vector<std::string> log = platform::printerLog();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().rfind("EndPage NoSuchPrinter failed", 0), 0u) << log.back();
-  AbortDoc(dc);
-  DeleteDC(dc);
+// A page the service does not take fails at EndPage, where the program looks, and says on standard
+// error which printer and what the service said.
+TEST_F(PrintService, APageThePrintServiceRefusesFailsAtEndPageAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* printer;
+    std::string server;  // "" for the suite's scheduler
+    std::string says;    // the line after "not printed: " starts so
+    const char* reason;  // and then holds this, the service's own words
+  };
+  const std::string gone = (gRoot / "gone.sock").string();  // no scheduler listens there
+  const Case cases[] = {
+      {"no such printer", "NoSuchPrinter", "", "printer \"NoSuchPrinter\": no printer \"NoSuchPrinter\"", ""},
+      {"a printer that refuses jobs", "Stopped", "", "printer \"Stopped\": ", "not accepting jobs"},
+      {"the service went away", "Pages", gone, "printer \"Pages\": no print service at " + gone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cupsSetServer(c.server.empty() ? nullptr : c.server.c_str());  // nullptr: CUPS_SERVER, the suite's
+    HDC dc = platform::detail::createServicePrinterDC(c.printer, "", 14800, 21000);
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = "Response";
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    platform::setReportLevel(platform::ReportLevel::Normal);
+    testing::internal::CaptureStderr();
+    const int ended = EndPage(dc);
+    const std::string said = testing::internal::GetCapturedStderr();
+    platform::setReportLevel(platform::ReportLevel::Quiet);
+    cupsSetServer(nullptr);
+    EXPECT_EQ(ended, SP_ERROR);
+    const std::string start = "orvanta: page 1 of \"Response\" not printed: " + c.says;
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_NE(said.find(c.reason, start.size()), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::vector<std::string> log = platform::printerLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind(std::string("EndPage ") + c.printer + " failed", 0), 0u) << log.back();
+    AbortDoc(dc);
+    DeleteDC(dc);
+  }
 }
 
 }  // namespace

@@ -44,6 +44,15 @@ std::string sizeText(const std::string& media) {
   return text;
 }
 
+// What the service said of the last request; one that never reached it names where it was sought.
+std::string serviceSaid() {
+  const char* said = cupsLastErrorString();
+  std::string text = said && *said ? said : ippErrorString(cupsLastError());
+  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+    text = std::string("no print service at ") + cupsServer() + " (" + text + ")";
+  return text;
+}
+
 }  // namespace
 
 bool printServiceOn() { return sServiceOn; }
@@ -96,7 +105,8 @@ int submitPngJob(const std::string& printer, const std::string& title, const std
   cups_dest_t* dest = cupsGetDest(printer.c_str(), nullptr, count, dests);
   int job = 0;
   if (!dest) {
-    error = "no printer \"" + printer + "\"";
+    // The list came back empty when the service could not be asked: then that is the reason.
+    error = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? serviceSaid() : "no printer \"" + printer + "\"";
   } else if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
     cups_option_t* options = nullptr;
     int optionCount = 0;
@@ -104,20 +114,21 @@ int submitPngJob(const std::string& printer, const std::string& title, const std
     // The page is a picture of the whole sheet at the printer's resolution: printed at its size.
     optionCount = cupsAddOption("ppi", std::to_string(dpi).c_str(), optionCount, &options);
     if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &job, title.c_str(), optionCount, options) != IPP_STATUS_OK) {
+      error = serviceSaid();
       job = 0;
     } else if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, job, title.c_str(), "image/png", 0, nullptr, 1) !=
                    HTTP_STATUS_CONTINUE ||
                cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(png.data()), png.size()) !=
                    HTTP_STATUS_CONTINUE ||
                cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info) != IPP_STATUS_OK) {
+      error = serviceSaid();  // before the cancel, a request whose answer would take its place
       cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job);
       job = 0;
     }
-    if (!job) error = cupsLastErrorString();
     cupsFreeOptions(optionCount, options);
     cupsFreeDestInfo(info);
   } else {
-    error = cupsLastErrorString();
+    error = serviceSaid();
   }
   cupsFreeDests(count, dests);
   return job;

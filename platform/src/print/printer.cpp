@@ -3,14 +3,17 @@
 // records tests read.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
 
 #include "gdi/gdi_internal.h"
 #include "internal/gdi_dc.h"
+#include "platform/code_page.h"
 #include "platform/png.h"
 #include "platform/print_automation.h"
+#include "platform/run_mode.h"
 #include "print/print_service.h"
 
 namespace platform::detail::gdi {
@@ -79,6 +82,15 @@ std::string spoolPagePath(const std::string& folder, const PrintJob& job) {
   }
   path += ".png";
   return path;
+}
+
+// A print that fails shows the person only the program's box; the reason goes to standard error.
+void sayDocumentRefused(const std::string& name, const char* why) {
+  platform::report(platform::ReportLevel::Normal, "print of \"%s\" not started: %s", name.c_str(), why);
+}
+void sayPageFailed(const PrintJob& job, const std::string& why) {
+  platform::report(platform::ReportLevel::Normal, "page %d of \"%s\" not printed: %s", job.pageNo, job.docName.c_str(),
+                   why.c_str());
 }
 
 void clearPage(PrintJob& job) {
@@ -219,6 +231,9 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   }
   if (!dc || fail || dc->job->inDoc) {
     log("StartDoc " + name + " failed");
+    sayDocumentRefused(name, !dc              ? "not a printer's device context"
+                             : dc->job->inDoc ? "a document is open on the printer already"
+                                              : "the printer refuses documents");
     return SP_ERROR;
   }
   dc->job->inDoc = true;
@@ -254,6 +269,7 @@ int EndPage(HDC hdc) {
   }
   if (!dc || !dc->job->inPage || fail) {
     log("EndPage failed");
+    if (dc) sayPageFailed(*dc->job, dc->job->inPage ? "the printer refuses the page" : "no page was started");
     return SP_ERROR;
   }
   PrintJob& job = *dc->job;
@@ -271,24 +287,33 @@ int EndPage(HDC hdc) {
     int id = encoded ? submitPngJob(job.servicePrinter, title, job.media, job.dpiX, png, error) : 0;
     if (!id) {
       log("EndPage " + job.servicePrinter + " failed: " + error);
+      sayPageFailed(job, "printer \"" + job.servicePrinter + "\": " + platform::ansiFromUtf8(error));
       return SP_ERROR;
     }
     log("EndPage " + job.servicePrinter + " job " + std::to_string(id));
     return 1;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  std::error_code madeFolder;
+  std::filesystem::create_directories(folder, madeFolder);
   std::string path;
   bool ok;
+  int error = 0;
   {
     std::lock_guard<std::mutex> hold(job.page->lock);
     do {
       path = spoolPagePath(folder, job);
+      errno = 0;
       ok = platform::writeNewPng(path.c_str(), job.page->width, job.page->height, job.page->pixels.data());
-    } while (!ok && errno == EEXIST && ++job.copy < kMaxCopies);
+      error = errno;
+    } while (!ok && error == EEXIST && ++job.copy < kMaxCopies);
   }
   if (!ok) {
     log("EndPage " + path + " failed");
+    // A folder that could not be made is why; otherwise what the page's own file met.
+    if (madeFolder)
+      sayPageFailed(job, "spool folder " + platform::programPath(folder) + ": " + madeFolder.message());
+    else
+      sayPageFailed(job, platform::programPath(path) + ": " + (error ? std::strerror(error) : "not written"));
     return SP_ERROR;
   }
   {
