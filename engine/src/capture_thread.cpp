@@ -158,15 +158,16 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   }
   if (ready) {
     DwmEnableMMCSS(FALSE);
+    gCaptureSetUp.store(kSetUpReady, std::memory_order_release);
     SetEvent(gCaptureReadyEvent);
     // "Capture Timing" 1: the render stream is ready before this one starts; otherwise after.
     bool renderReady = true;
     if (pr_file->settings.captureTiming == 1) {
-      renderReady = WaitForSingleObject(gRenderReadyEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+      renderReady = awaitSetUp(gRenderReadyEvent, gRenderSetUp);
       ready = renderReady && startStream(side);
     } else {
       ready = startStream(side);
-      if (ready) ready = renderReady = WaitForSingleObject(gRenderReadyEvent, kEngineWaitMs) == WAIT_OBJECT_0;
+      if (ready) ready = renderReady = awaitSetUp(gRenderReadyEvent, gRenderSetUp);
     }
     if (!renderReady) why = kRenderNotReadyText;
   }
@@ -262,6 +263,11 @@ DWORD WINAPI engineCaptureThread(LPVOID) {
   }
 
   endEngineRun(why, side.last);
+  // A set-up that failed ends the render side's wait (the run has ended: it says nothing more).
+  if (gCaptureSetUp.load(std::memory_order_acquire) != kSetUpReady) {
+    gCaptureSetUp.store(kSetUpFailed, std::memory_order_release);
+    SetEvent(gCaptureReadyEvent);
+  }
   if (side.client) side.client->Stop();
   releaseEngineWorkers();
   closeStream(side, "CAPTURING ERROR - RESTART");

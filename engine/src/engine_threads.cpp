@@ -53,6 +53,9 @@ std::atomic<std::int64_t> gLongestBlockTicks{0};
 std::atomic<std::uint64_t> gLateBlocks{0};
 std::atomic<std::uint64_t> gClippedSamples{0};
 
+std::atomic<int> gCaptureSetUp{kSetUpPending};
+std::atomic<int> gRenderSetUp{kSetUpPending};
+
 namespace {
 
 std::atomic<int> sThreadsAlive{0};
@@ -238,6 +241,11 @@ void noteBlockWork(std::int64_t ticks, std::int64_t periodTicks) {
   if (ticks > periodTicks) gLateBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
+bool awaitSetUp(HANDLE readyEvent, const std::atomic<int>& outcome) {
+  return WaitForSingleObject(readyEvent, kEngineSetUpWaitMs) == WAIT_OBJECT_0 &&
+         outcome.load(std::memory_order_acquire) == kSetUpReady;
+}
+
 void engineThreadEnded() { sThreadsAlive.fetch_sub(1, std::memory_order_acq_rel); }
 int engineThreadsAlive() { return sThreadsAlive.load(std::memory_order_acquire); }
 
@@ -263,6 +271,8 @@ bool startSoundCardEngine(HWND dialog) {
   if (!beginRun(dialog)) return false;
   clearEngineDspState();
   SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+  gCaptureSetUp.store(kSetUpPending, std::memory_order_relaxed);
+  gRenderSetUp.store(kSetUpPending, std::memory_order_relaxed);
   gRenderReadyEvent = makeEvent();
   gCaptureReadyEvent = makeEvent();
   gOutputPrimedEvent = makeEvent();

@@ -27,8 +27,10 @@ HRESULT timeOfNextWrite(StreamSide& side, IAudioClock* clock, std::uint64_t* fra
 
 DWORD WINAPI engineRenderThread(LPVOID) {
   enableDenormalFlush();
-  if (WaitForSingleObject(gCaptureReadyEvent, kEngineWaitMs) != WAIT_OBJECT_0) {
+  if (!awaitSetUp(gCaptureReadyEvent, gCaptureSetUp)) {
     noteEngineOutputEnded(kCaptureNotReadyText, S_OK);
+    gRenderSetUp.store(kSetUpFailed, std::memory_order_release);
+    SetEvent(gRenderReadyEvent);
     gRenderThreadEnded.store(1, std::memory_order_release);
     engineThreadEnded();
     return 0;
@@ -56,6 +58,7 @@ DWORD WINAPI engineRenderThread(LPVOID) {
     ready = side.mmcss != nullptr;
   }
   if (ready) {
+    gRenderSetUp.store(kSetUpReady, std::memory_order_release);
     SetEvent(gRenderReadyEvent);
     // "Render Timing" 1: the first output block is ready before the stream starts; otherwise after.
     bool primed = true;
@@ -145,6 +148,11 @@ DWORD WINAPI engineRenderThread(LPVOID) {
 
   if (clock) clock->Release();
   if (why) noteEngineOutputEnded(why, side.last);
+  // A set-up that failed ends the capture side's wait once the failure is noted.
+  if (gRenderSetUp.load(std::memory_order_acquire) != kSetUpReady) {
+    gRenderSetUp.store(kSetUpFailed, std::memory_order_release);
+    SetEvent(gRenderReadyEvent);
+  }
   if (side.client) side.client->Stop();
   gRenderThreadEnded.store(1, std::memory_order_release);
   closeStream(side, "RENDERING ERROR - RESTART");

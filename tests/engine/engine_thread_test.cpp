@@ -3,8 +3,10 @@
 // convolution in double precision says, for both block sizes, each output mode, with the output
 // queue, gains, trims, polarity, delays and bass management; and failures at every set-up step,
 // at ticks and a stopped clock end the engine cleanly. Runs under ThreadSanitizer too.
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "core/frame_globals.h"
 #include "core/window_handles.h"
@@ -367,6 +369,32 @@ TEST_F(EngineFailures, EverySetUpStepThatFailsEndsTheEngineWithItsText) {
   EXPECT_TRUE(drew(2, 90, "GetDevicePeriod OK, 3 ms Period"));
   play(3, 0);
   stopAndWait();
+}
+
+// A stream's set-up may take longer than any period wait (a sound server that has just come back
+// answers a new connection and its ports late on a busy machine): the other stream waits for it to
+// be done, and the run plays.
+TEST_F(EngineFailures, ASlowSetUpOfEitherStreamIsWaitedForAndTheRunPlays) {
+  for (const wchar_t* id : {kVirtualCaptureId, kVirtualRenderId}) {
+    SCOPED_TRACE(id == kVirtualCaptureId ? "capture" : "render");
+    platform::slowAudioCall(platform::AudioCall::Initialize, 3 * kEngineWaitMs, id);
+    testkit::ReportCapture said;
+    ASSERT_TRUE(startSoundCardEngine(nullptr));
+    ASSERT_TRUE(waitUntil([] { return platform::slowAudioCallWaiting(); }));
+    for (int ms = 0; ms < 3 * kEngineWaitMs; ms += 50) {
+      platform::advanceVirtualClockMs(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualCaptureId, true, 10000));
+    ASSERT_TRUE(platform::waitForAudioStream(kVirtualRenderId, true, 10000));
+    play(3, 0);
+    EXPECT_EQ(gAudioRunning.load(), 1);
+    stopAndWait();
+    EXPECT_EQ(printed(said, "engine stopped"), 1) << said.text();
+    EXPECT_EQ(said.countStarting("engine started"), 1) << said.text();
+    EXPECT_EQ(said.countStarting("engine stopped"), 1) << said.text();
+    EXPECT_EQ(said.countStarting("engine output stopped"), 0) << said.text();
+  }
 }
 
 TEST_F(EngineFailures, AStreamWhoseBufferIsNotOneBlockIsRefused) {

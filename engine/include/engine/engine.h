@@ -28,7 +28,10 @@
 // ---- Limits -------------------------------------------------------------------------------------
 
 inline constexpr int kMaxBlockSize = 4096;
-inline constexpr int kEngineWaitMs = 1000;              // every engine wait's limit
+inline constexpr int kEngineWaitMs = 1000;              // every engine wait's limit but the next
+// A stream thread's wait for the other's set-up: the server's answers to a new connection and its
+// ports, not a period; it ends at once when the other side gets ready or fails.
+inline constexpr int kEngineSetUpWaitMs = 10000;
 inline constexpr int kEngineBlockLimit = 10000000;      // each thread ends after this many blocks
 inline constexpr int kCaptureBlockBytes = 393216;
 inline constexpr int kOutputFramesBytes = 1114112;

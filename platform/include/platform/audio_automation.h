@@ -228,6 +228,11 @@ inline constexpr int kAudioFailAlways = -1;
 // name no endpoint (CoCreateInstance, EnumAudioEndpoints, GetDefaultAudioEndpoint,
 // CollectionGetCount) only match an empty id.
 void failAudioCall(AudioCall call, HRESULT result, const std::wstring& endpointId = L"", int times = 1);
+// The next such call (on that endpoint, as above) takes `ms` longer on the platform clock (a
+// virtual one: until the test has moved it that far) and then goes on, as a call to a sound server
+// that answers late. Cleared with the failures; slowAudioCallWaiting() while one waits.
+void slowAudioCall(AudioCall call, int ms, const std::wstring& endpointId = L"");
+bool slowAudioCallWaiting();
 void clearAudioCallFailures();
 
 enum class PacketCall { GetBuffer, ReleaseBuffer };

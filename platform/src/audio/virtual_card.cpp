@@ -227,15 +227,28 @@ std::shared_ptr<Endpoint> VirtualCard::defaultEndpoint(EDataFlow flow) {
 
 HRESULT VirtualCard::injectedFailure(AudioCall call, const std::wstring& endpointId) {
   if (!anyFailure.load(std::memory_order_acquire)) return S_OK;
-  std::lock_guard<std::mutex> hold(mutex);
-  for (auto it = failures.begin(); it != failures.end(); ++it) {
-    if (it->call != call || (!it->endpointId.empty() && it->endpointId != endpointId)) continue;
-    HRESULT result = it->result;
-    if (it->times > 0 && --it->times == 0) failures.erase(it);
-    anyFailure.store(!failures.empty(), std::memory_order_release);
-    return result;
+  HRESULT result = S_OK;
+  int delayMs = 0;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    for (auto it = failures.begin(); it != failures.end(); ++it) {
+      if (it->call != call || (!it->endpointId.empty() && it->endpointId != endpointId)) continue;
+      result = it->result;
+      delayMs = it->delayMs;
+      if (it->times > 0 && --it->times == 0) failures.erase(it);
+      anyFailure.store(!failures.empty(), std::memory_order_release);
+      break;
+    }
   }
-  return S_OK;
+  // On the platform clock (a virtual one moves only when the test moves it), outside the lock:
+  // other calls go on meanwhile.
+  if (delayMs > 0) {
+    slowCallsWaiting.fetch_add(1, std::memory_order_acq_rel);
+    const int64_t until = clockNowNs() + int64_t{delayMs} * 1000000;
+    while (clockNowNs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    slowCallsWaiting.fetch_sub(1, std::memory_order_acq_rel);
+  }
+  return result;
 }
 
 void VirtualCard::ensurePlatformClockListener() {
@@ -504,6 +517,15 @@ void failAudioCall(AudioCall call, HRESULT result, const std::wstring& endpointI
   c.failures.push_back({call, result, endpointId, times});
   c.anyFailure.store(true, std::memory_order_release);
 }
+
+void slowAudioCall(AudioCall call, int ms, const std::wstring& endpointId) {
+  VirtualCard& c = configuredCard();
+  std::lock_guard<std::mutex> hold(c.mutex);
+  c.failures.push_back({call, S_OK, endpointId, 1, ms});
+  c.anyFailure.store(true, std::memory_order_release);
+}
+
+bool slowAudioCallWaiting() { return configuredCard().slowCallsWaiting.load(std::memory_order_acquire) > 0; }
 
 void clearAudioCallFailures() {
   VirtualCard& c = configuredCard();

@@ -176,9 +176,11 @@ class VirtualCard final : public Backend {
     HRESULT result;
     std::wstring endpointId;
     int times;
+    int delayMs = 0;  // a slow call: it waits this long, then goes on (result S_OK)
   };
   std::vector<CallFailure> failures;  // guarded by mutex
   std::atomic<bool> anyFailure{false};
+  std::atomic<int> slowCallsWaiting{0};
   bool settingsDone = false;  // guarded by mutex
 
   std::shared_ptr<VirtualEndpointImpl> findLocked(const std::wstring& id);
