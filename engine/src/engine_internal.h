@@ -63,14 +63,9 @@ void drawStepText(StreamSide& side, int y, const char* text);
 
 // ---- Set-up hand-over between the stream threads ----
 
-// How a stream thread's set-up ended, published before its ready event is set: each stream thread
-// sets its event when its stream is ready, and also when it ends without getting there (after it
-// has said why), so the other side's wait ends at once either way. The starter clears both.
-enum SetUpOutcome : int { kSetUpPending = 0, kSetUpReady = 1, kSetUpFailed = 2 };
+// Each stream thread's set-up outcome (engine/exclusive_stream.h); the starter clears both.
 extern std::atomic<int> gCaptureSetUp;
 extern std::atomic<int> gRenderSetUp;
-// Waits for the other side's event (kEngineSetUpWaitMs at most); true when it got ready.
-bool awaitSetUp(HANDLE readyEvent, const std::atomic<int>& outcome);
 
 // ---- Threads ----
 

@@ -241,11 +241,6 @@ void noteBlockWork(std::int64_t ticks, std::int64_t periodTicks) {
   if (ticks > periodTicks) gLateBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool awaitSetUp(HANDLE readyEvent, const std::atomic<int>& outcome) {
-  return WaitForSingleObject(readyEvent, kEngineSetUpWaitMs) == WAIT_OBJECT_0 &&
-         outcome.load(std::memory_order_acquire) == kSetUpReady;
-}
-
 void engineThreadEnded() { sThreadsAlive.fetch_sub(1, std::memory_order_acq_rel); }
 int engineThreadsAlive() { return sThreadsAlive.load(std::memory_order_acquire); }
 

@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "core/shared.h"
 #include "engine/endpoints.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ void releaseExclusiveStream(ExclusiveStream& s) {
   s.device = nullptr;
   s.enumerator = nullptr;
   s.comInitialised = false;
+}
+
+bool awaitSetUp(HANDLE readyEvent, const std::atomic<int>& outcome) {
+  return WaitForSingleObject(readyEvent, kEngineSetUpWaitMs) == WAIT_OBJECT_0 &&
+         outcome.load(std::memory_order_acquire) == kSetUpReady;
 }
 
 WAVEFORMATEXTENSIBLE renderStreamFormat() {

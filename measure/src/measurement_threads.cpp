@@ -38,7 +38,6 @@ namespace {
 
 struct PairConfig {
   HANDLE* startEvents;
-  DWORD captureStartWaitMs;   // capture thread: wait for the render-ready event
   int captureProgressX;       // "C%d " column; "R%d " is at x = 110 for both
 };
 
@@ -52,8 +51,8 @@ constexpr int kCaptureProgressDivisor = 264;   // the capture count runs to 124 
 constexpr int kRenderProgressDivisor = 256;
 
 PairConfig configOf(MeasurementPair pair) {
-  if (pair == MeasurementPair::Mls) return {gMlsStartEvents, kMlsCaptureStartWaitMs, 65};
-  return {gRoomEqStartEvents, kRoomEqCaptureStartWaitMs, 70};
+  if (pair == MeasurementPair::Mls) return {gMlsStartEvents, 65};
+  return {gRoomEqStartEvents, 70};
 }
 
 HWND statusWindowOf(MeasurementPair pair) { return pair == MeasurementPair::Mls ? gMlsImpulseWindow : gRoomEqImpulsePlot; }
@@ -116,7 +115,19 @@ struct MeasureSide : ExclusiveStream {
   bool counting = false;       // streaming: the losses since lossesAtStart are this run's
   platform::AudioLosses lossesAtStart{};
   int flaggedPackets = 0;      // capture packets with DATA_DISCONTINUITY
+  std::atomic<int>* setUp = nullptr;  // this side's set-up outcome, told with readyEvent
+  HANDLE readyEvent = nullptr;
 };
+
+// Each side's set-up outcome (engine/exclusive_stream.h), told with start event [0] (capture) or
+// [2] (render); the starter clears both.
+std::atomic<int> sCaptureSetUp{kSetUpPending};
+std::atomic<int> sRenderSetUp{kSetUpPending};
+
+void tellSetUp(std::atomic<int>& outcome, HANDLE readyEvent, SetUpOutcome how) {
+  outcome.store(how, std::memory_order_release);
+  SetEvent(readyEvent);
+}
 
 // The last run's losses, published by each thread as it ends.
 std::atomic<int> sFlaggedPackets{0};
@@ -298,6 +309,9 @@ void endSide(MeasureSide& side, std::atomic<int>& runningFlag, const char* error
   releaseExclusiveStream(side);
   if (FAILED(side.last)) sErrorTitle.store(errorTitle, std::memory_order_release);
   const bool noted = why && sEnding.note(why, side.last);
+  // A set-up that did not get ready ends the other side's wait once this side has said why; before
+  // the flag is cleared, while the pair's events are still this run's.
+  if (side.setUp->load(std::memory_order_acquire) != kSetUpReady) tellSetUp(*side.setUp, side.readyEvent, kSetUpFailed);
   runningFlag.store(0, std::memory_order_release);
   if (FAILED(side.last) || noted) sWake.post();
 }
@@ -394,10 +408,12 @@ DWORD captureThread(MeasurementPair pair) {
   const PairConfig config = configOf(pair);
   MeasureSide side{};
   beginSide(side, false);
+  side.setUp = &sCaptureSetUp;
+  side.readyEvent = config.startEvents[0];
   if (setUpStream(side)) {
-    SetEvent(config.startEvents[0]);
+    tellSetUp(sCaptureSetUp, side.readyEvent, kSetUpReady);
     // Without the render side's set-up the stream is never started (and no title is set).
-    if (WaitForSingleObject(config.startEvents[2], config.captureStartWaitMs) != WAIT_OBJECT_0)
+    if (!awaitSetUp(config.startEvents[2], sRenderSetUp))
       side.why = "the render stream did not get ready";
     else if (startStream(side))
       captureLoop(side);
@@ -408,14 +424,17 @@ DWORD captureThread(MeasurementPair pair) {
 
 DWORD renderThread(MeasurementPair pair) {
   const PairConfig config = configOf(pair);
-  if (WaitForSingleObject(config.startEvents[0], kRenderStartWaitMs) != WAIT_OBJECT_0) {
+  if (!awaitSetUp(config.startEvents[0], sCaptureSetUp)) {
+    tellSetUp(sRenderSetUp, config.startEvents[2], kSetUpFailed);
     gRenderRunning.store(0, std::memory_order_release);
     return kRenderGaveUpExitCode;
   }
   MeasureSide side{};
   beginSide(side, true);
+  side.setUp = &sRenderSetUp;
+  side.readyEvent = config.startEvents[2];
   if (setUpStream(side)) {
-    SetEvent(config.startEvents[2]);
+    tellSetUp(sRenderSetUp, side.readyEvent, kSetUpReady);
     if (startStream(side)) renderLoop(side);
   }
   endSide(side, gRenderRunning, kRenderErrorTitle);
@@ -482,6 +501,8 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
   sWake.aim(sStatusWindow ? sStatusWindow : gFrameWindow);
   sCaptureProgressShown = -1;
   sRenderProgressShown = -1;
+  sCaptureSetUp.store(kSetUpPending, std::memory_order_relaxed);
+  sRenderSetUp.store(kSetUpPending, std::memory_order_relaxed);
 
   gAudioRunning.store(1, std::memory_order_release);
   gRenderRunning.store(1, std::memory_order_release);
@@ -494,7 +515,10 @@ bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE thre
     return false;
   }
   sPairThreads[p][1] = CreateThread(nullptr, 0, mls ? mlsRenderThread : roomEqRenderThread, parameter, 0, &id);
-  if (!sPairThreads[p][1].load()) gRenderRunning.store(0, std::memory_order_release);
+  if (!sPairThreads[p][1].load()) {
+    tellSetUp(sRenderSetUp, events[2], kSetUpFailed);  // the capture thread ends at once
+    gRenderRunning.store(0, std::memory_order_release);
+  }
   if (threads) {
     threads[0] = sPairThreads[p][0];
     threads[1] = sPairThreads[p][1];

@@ -275,6 +275,49 @@ TEST_F(MeasurementThreads, LoopbackResponseAppearsAtItsDelay) {
   }
 }
 
+// A stream's set-up may take longer than a packet's wait (a sound server that has just come back
+// answers a new connection and its ports late on a busy machine): the other side waits until it is
+// done, and the measurement runs through and shows the loopback's response at its delay.
+TEST_F(MeasurementThreads, ASlowSetUpOfEitherStreamIsWaitedForAndTheRunCompletes) {
+  const std::vector<double> taps = {1.0, 0.5, -0.25};
+  const int delay = 37;
+  const double gain = 0.8;
+  const double a = 833860.0;  // 32-bit stimulus in 24-bit units
+  for (MeasurementPair pair : {MeasurementPair::Mls, MeasurementPair::RoomEq}) {
+    for (const wchar_t* id : {kVirtualCaptureId, kVirtualRenderId}) {
+      SCOPED_TRACE(testing::Message() << (pair == MeasurementPair::Mls ? "MLS " : "room ")
+                                      << (id == kVirtualCaptureId ? "capture" : "render"));
+      ASSERT_TRUE(waitEnded(0) && waitEnded(1));
+      platform::resetAudioAutomation();
+      platform::setAudioClock(L"", {platform::AudioClockMode::Manual});
+      platform::setCaptureLoopback(kVirtualCaptureId, 0, {kVirtualRenderId, 0, 0, {1.0}, 1.0});
+      platform::setCaptureLoopback(kVirtualCaptureId, 1, {kVirtualRenderId, 1, delay, taps, gain});
+      std::memset(gRawCapture, 0x55, kRawCaptureBytes);
+      testkit::ReportCapture said;
+      platform::slowAudioCall(platform::AudioCall::Initialize, 3000, id);
+      start(pair);
+      ASSERT_TRUE(waitUntil([] { return platform::slowAudioCallWaiting(); }));
+      for (int ms = 0; ms < 3000; ms += 50) {
+        platform::advanceVirtualClockMs(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      playThrough(pair);
+      EXPECT_TRUE(measurementRunComplete());
+      EXPECT_EQ(exitCode(0), kCaptureExitCode);
+      EXPECT_EQ(exitCode(1), kRenderExitCode);
+      ASSERT_TRUE(ui.waitIdle());
+      EXPECT_EQ(title(), "Frame");
+      EXPECT_EQ(said.countStarting("measurement stopped"), 0) << said.text();
+
+      const std::vector<double> reference = impulseOf(0);
+      const std::vector<double> measured = impulseOf(1);
+      EXPECT_NEAR(reference[0], a, 1e-3 * a);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(measured[delay + i], gain * taps[i] * a, 1e-3 * a) << i;
+      for (int i : {0, delay - 1, delay + 3, 1000}) EXPECT_NEAR(measured[i], 0.0, 1e-3 * a) << i;
+    }
+  }
+}
+
 TEST_F(MeasurementThreads, ProgressTextsWithoutDebugAndStepTextsWithIt) {
   for (MeasurementPair pair : {MeasurementPair::Mls, MeasurementPair::RoomEq}) {
     for (int debug : {0, 1}) {
@@ -370,35 +413,27 @@ TEST_F(MeasurementThreads, ASetUpFailureEndsItsThreadWithItsTextAndTitle) {
       ui.run([this] { SetWindowTextA(frame, "Frame"); });
       platform::failAudioCall(c.call, c.result, c.render ? kVirtualRenderId : kVirtualCaptureId,
                               platform::kAudioFailAlways);
+      testkit::ReportCapture said;
       start(pair);
-      HANDLE* events = pair == MeasurementPair::Mls ? gMlsStartEvents : gRoomEqStartEvents;
-      const DWORD captureWait = pair == MeasurementPair::Mls ? 2000 : 1000;
+      // The failing side ends, and the other side's wait for it ends at once (the clock stands).
+      ASSERT_TRUE(waitEnded(0) && waitEnded(1));
       if (!c.render) {
-        // The capture ends at once; the render waits 1,000 ms for it, then gives up before set-up.
-        ASSERT_TRUE(waitEnded(0));
-        EXPECT_EQ(gAudioRunning.load(), 0);
-        ASSERT_TRUE(waitUntil([&] { return platform::threadsWaitingOn(events[0]) == 1; }));
-        platform::advanceVirtualClockMs(999);
-        EXPECT_FALSE(ended(1));
-        platform::advanceVirtualClockMs(1);
-        ASSERT_TRUE(waitEnded(1));
+        // The render gives up before its set-up.
         EXPECT_EQ(exitCode(1), kRenderGaveUpExitCode);
         EXPECT_EQ(textsAt(300), 0);
         EXPECT_TRUE(waitUntil([this] { return title() == "CAPTURING ERROR - RESTART"; }));
       } else {
-        // The render ends at once; the capture waits for it as long as its pair says, unstarted.
-        ASSERT_TRUE(waitEnded(1));
+        // The capture never starts its stream.
         EXPECT_EQ(exitCode(1), kRenderExitCode);
-        EXPECT_TRUE(waitUntil([this] { return title() == "RENDERING ERROR - RESTART"; }));
-        ASSERT_TRUE(waitUntil([&] { return platform::threadsWaitingOn(events[2]) == 1; }));
-        platform::advanceVirtualClockMs(captureWait - 1);
-        EXPECT_FALSE(ended(0));
-        EXPECT_EQ(gAudioRunning.load(), 1);
-        platform::advanceVirtualClockMs(1);
-        ASSERT_TRUE(waitEnded(0));
         EXPECT_FALSE(drew(10, 250, "Start OK"));
+        EXPECT_TRUE(waitUntil([this] { return title() == "RENDERING ERROR - RESTART"; }));
+        ASSERT_TRUE(ui.waitIdle());
         EXPECT_EQ(title(), "RENDERING ERROR - RESTART");   // the capture adds no title of its own
       }
+      // Only the failing side says why the run ended.
+      ASSERT_TRUE(ui.waitIdle());
+      EXPECT_EQ(said.countStarting("measurement stopped"), 1) << said.text();
+      EXPECT_EQ(said.countStarting("measurement stopped: the render stream did not get ready"), 0) << said.text();
       EXPECT_EQ(exitCode(0), kCaptureExitCode);
       EXPECT_EQ(gAudioRunning.load(), 0);
       EXPECT_EQ(gRenderRunning.load(), 0);

@@ -1,7 +1,10 @@
 // One exclusive, event-driven stream on an endpoint: the set-up steps every audio thread runs
 // (the engine's capture and render threads, the file player's render thread and the measurement
-// threads), the render format and buffer durations they share, and the release at their end.
+// threads), the render format and buffer durations they share, the release at their end, and the
+// hand-over between the set-ups of a capture and a render thread.
 #pragma once
+
+#include <atomic>
 
 #include "platform/win32.h"
 
@@ -58,6 +61,16 @@ bool startExclusiveStream(ExclusiveStream& stream, const StreamRequest& request)
 // Closes the event, releases the service, client, device and enumerator and uninitialises COM;
 // each only when it was obtained.
 void releaseExclusiveStream(ExclusiveStream& stream);
+
+// ---- Set-up hand-over between the two stream threads of a pair ----
+
+// How a stream thread's set-up ended, published before its ready event is set: each stream thread
+// sets its event when its stream is ready, and also when it ends without getting there (after it
+// has said why), so the other side's wait ends at once either way. The starter clears both.
+enum SetUpOutcome : int { kSetUpPending = 0, kSetUpReady = 1, kSetUpFailed = 2 };
+// Waits for the other side's event (kEngineSetUpWaitMs at most: the sound server's answers to a
+// new connection and its ports, not a period); true when it got ready.
+bool awaitSetUp(HANDLE readyEvent, const std::atomic<int>& outcome);
 
 // ---- The engine's stream parameters (the file player renders with the same) ----
 

@@ -6,7 +6,10 @@
 // runs at a time.
 //
 // Hand-off: the capture thread signals start event [0] when its stream is set up and waits for
-// [2]; the render thread waits for [0], sets up, signals [2] and starts playing at once. Each
+// [2]; the render thread waits for [0], sets up, signals [2] and starts playing at once. A side
+// whose set-up fails signals its event too, with the outcome failed (engine/exclusive_stream.h),
+// so the other's wait ends at once; a set-up that is merely slow (a sound server answering a new
+// connection late) is waited for, up to kEngineSetUpWaitMs. Each
 // thread clears its own running flag as it ends (capture: gAudioRunning, render:
 // gRenderRunning); the starting dialog reads the capture and the stamps only after both are 0.
 // While streaming the threads only wait for their packet event, copy a fixed packet and count
@@ -24,10 +27,7 @@ inline constexpr int kRawCaptureBytes = 3162000;
 inline constexpr int kMeasurePacketFrames = 1024;
 inline constexpr int kMeasureCapturePackets = 330;
 inline constexpr int kMeasureRenderPackets = 256;
-inline constexpr int kMeasurePacketWaitMs = 1000;    // a packet event that does not come in time
-inline constexpr int kRenderStartWaitMs = 1000;      // render thread: wait for the capture's set-up
-inline constexpr int kMlsCaptureStartWaitMs = 2000;  // capture thread: wait for the render's set-up
-inline constexpr int kRoomEqCaptureStartWaitMs = 1000;
+inline constexpr int kMeasurePacketWaitMs = 1000;  // a packet event that does not come in time
 inline constexpr DWORD kCaptureExitCode = 10;
 inline constexpr DWORD kRenderExitCode = 20;
 inline constexpr DWORD kRenderGaveUpExitCode = 1;    // the capture never became ready
@@ -67,8 +67,8 @@ enum class MeasurementPair { Mls, RoomEq };
 // stay valid until the next start of the same pair (threads, when not null, receives them).
 // False, starting nothing, while a measurement runs or when the capture or stimulus buffer is
 // missing or an event or the capture thread cannot be made; false too when the render thread
-// cannot be made, and the capture thread then ends by itself (clearing gAudioRunning) once its
-// wait for the render runs out.
+// cannot be made, and the capture thread then ends by itself (clearing gAudioRunning) as soon as
+// its stream is set up or has failed.
 bool startMeasurementThreads(MeasurementPair pair, LPVOID parameter, HANDLE threads[2] = nullptr);
 // The capture (render false) or render thread of the pair's last start; null before any. Valid
 // until the next start of the same pair. Any thread.
