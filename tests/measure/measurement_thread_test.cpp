@@ -1,10 +1,10 @@
 // The measurement threads end to end on the virtual card: the stimulus is played through a
 // loopback of known delay, gain and impulse response, and the deconvolved capture shows that
 // response at that delay; the stream format and packet durations; the start stamps and the
-// latency read-out; the progress and debug texts; set-up failures, a missing partner, packets
-// that stop coming and failing packet calls; and nothing allocated while streaming. The platform
-// clock is virtual, so every 1,000 ms time-out runs only when a test moves the clock. Runs under
-// ThreadSanitizer too.
+// latency read-out; the progress and debug texts; set-up failures, a slow set-up, a missing
+// partner, packets that stop coming and failing packet calls; and nothing allocated while
+// streaming. The platform clock is virtual, so every time-out runs only when a test moves the
+// clock. Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -562,9 +562,10 @@ TEST_F(MeasurementThreads, TheWindowsThreadSpinsWhileTheThreadsDrawAndFail) {
     });
   });
   // The render side fails at Initialize once the capture side is set up; the clock stands until
-  // then, so that the render's 1,000 ms wait for its partner cannot run out on a slow machine.
+  // then, so that the render's wait for its partner cannot run out on a slow machine.
   EXPECT_TRUE(waitUntil([this] { return drew(300, 150, "Initialize AUDCLNT_E_DEVICE_IN_USE"); }));
-  // The capture then waits 2,000 ms for a render that never becomes ready.
+  // The capture then ends without starting, its partner having failed (the clock moving changes
+  // nothing).
   EXPECT_TRUE(waitUntil([&] {
     platform::advanceVirtualClockMs(50);
     return waited.load();
