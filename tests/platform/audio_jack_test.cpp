@@ -524,7 +524,7 @@ TEST(PrivateJackServer, SaysJackdCannotRunHereOnlyWhereNoNameCouldStart) {
       std::filesystem::permissions(jackd, std::filesystem::perms::owner_all);
     }
     setenv("PATH", bin.path().c_str(), 1);
-    testkit::PrivateJackServer server;
+    testkit::PrivateJackServer server("orvanta-fake-" + std::to_string(getpid()) + "-");
     std::string why;
     const bool started = server.start(kRate, kPeriod, 2, &why);
     setenv("PATH", path.c_str(), 1);

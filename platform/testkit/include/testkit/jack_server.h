@@ -25,6 +25,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -65,6 +66,10 @@ inline int takeTestServerTurn(std::string* why) {
 
 class PrivateJackServer {
  public:
+  PrivateJackServer() = default;
+  // Servers named `<namePrefix><n>`: a test of the server kit itself, with a jackd of its own on
+  // the path, takes names no real test server holds, so one left running cannot change its result.
+  explicit PrivateJackServer(std::string namePrefix) : namePrefix_(std::move(namePrefix)) {}
   ~PrivateJackServer() { stop(); }
 
   // Starts jackd and waits until a client can connect. False, with the reason, when it did not:
@@ -85,7 +90,7 @@ class PrivateJackServer {
     if (!takeTurn(why)) return false;
     bool everyNameRefusedByTheMachine = true;
     for (int k = 0; k < 8; ++k) {
-      name_ = "orvanta-test-" + std::to_string((getpid() + k) % 8);
+      name_ = namePrefix_ + std::to_string((getpid() + k) % 8);
       std::string failure;
       const Outcome outcome = startNamed(rate, period, channels, &failure);
       if (outcome == Outcome::Started) return true;
@@ -282,6 +287,7 @@ class PrivateJackServer {
 
   pid_t pid_ = 0;
   int turn_ = -1;  // the test servers' lock file, held while this server is the machine's
+  std::string namePrefix_ = "orvanta-test-";
   std::string name_;
   bool synchronous_ = false;
   bool cannotRun_ = false;
