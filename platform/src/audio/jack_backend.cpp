@@ -45,6 +45,17 @@ void quiet(const char*) {}
 
 class JackStream;
 
+// A port registered on `client`; null when the server refused it. PipeWire's libjack takes an
+// error that its server sends about another client's object that went meanwhile (a JACK client
+// that just closed: its ports and node) as the answer to the request it is waiting for, so a live
+// server may refuse a registration once by chance: it is asked up to three times. A client whose
+// server went refuses every time, at once.
+jack_port_t* registerPort(jack_client_t* client, const char* name, unsigned long flags) {
+  for (int attempt = 0; attempt < 3; ++attempt)
+    if (jack_port_t* port = jack_port_register(client, name, JACK_DEFAULT_AUDIO_TYPE, flags, 0)) return port;
+  return nullptr;
+}
+
 // One client of one server, shared by the streams opened through it; closed when the backend and
 // every stream have let go of it.
 struct JackConnection {
@@ -75,7 +86,7 @@ struct JackConnection {
   bool answers() {
     std::lock_guard<std::mutex> hold(requests);
     if (dead.load(std::memory_order_acquire)) return false;
-    jack_port_t* port = jack_port_register(client, "probe", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    jack_port_t* port = registerPort(client, "probe", JackPortIsOutput);
     if (!port) return false;
     jack_port_unregister(client, port);
     return true;
@@ -111,8 +122,7 @@ class JackStream final : public DeviceStream {
     const bool capture = flow_ == eCapture;
     for (unsigned c = 0; c < channels_; ++c) {
       std::string name = (capture ? "capture_" : "playback_") + std::to_string(c + 1);
-      jack_port_t* port = jack_port_register(connection_->client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                             capture ? JackPortIsInput : JackPortIsOutput, 0);
+      jack_port_t* port = registerPort(connection_->client, name.c_str(), capture ? JackPortIsInput : JackPortIsOutput);
       if (!port) return false;
       ports_.push_back(port);
     }
@@ -516,7 +526,10 @@ HRESULT JackEndpoint::open(const StreamRequest& request, std::unique_ptr<Stream>
   c = backend_.renew(c);
   if (!c) return backend_.noServer();
   hr = openOn(c, request, stream, &refused);
-  return refused ? AUDCLNT_E_DEVICE_IN_USE : hr;
+  if (!refused) return hr;
+  // A server that answers but will not take the stream's ports: not a stream already open here.
+  report(ReportLevel::Normal, "the JACK server refused the %s stream's ports", flow_ == eCapture ? "capture" : "render");
+  return AUDCLNT_E_DEVICE_IN_USE;
 }
 
 HRESULT JackEndpoint::openOn(const std::shared_ptr<JackConnection>& c, const StreamRequest& request,
